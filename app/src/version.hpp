@@ -1,0 +1,15 @@
+// The program's version and build number, fixed at build time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+inline constexpr std::string_view kVersion = "1.0.2";
+inline constexpr std::string_view kBuild = "202612100745";
+
+// "1.0.2 (202612100745)": what --version prints, the "started" line and the Settings page show.
+std::string version_text();
+
+}  // namespace tavrin

@@ -1,0 +1,99 @@
+# Shared by the end-to-end scripts: ctest passes the exe, the Wine runner and the prefix.
+#   script EXE WINE_RUN PREFIX
+EXE=$1
+WINE_RUN=$2
+PREFIX=$3
+failures=0
+
+run_exe() { "$WINE_RUN" --prefix="$PREFIX" "$EXE" "$@"; }
+
+expect_eq() {
+  if [ "$2" != "$3" ]; then
+    printf 'FAIL %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+    failures=$((failures + 1))
+  else
+    printf 'ok   %s\n' "$1"
+  fi
+}
+
+finish() {
+  [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+  exit 0
+}
+
+# --- Running copies of the program in the background (start-up scripts) ---
+export LC_ALL=C.UTF-8  # Wine turns the environment into UTF-16 by the locale
+HELPER="$(dirname "$EXE")/post-message.exe"
+started_pids=()
+xvfb_pid=
+scratch=
+
+# One X display for every process of a script, so the program and xclip share a clipboard.
+ensure_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local num
+  read -r -t 20 -u "$fd" num || { echo "Xvfb did not start"; exit 125; }
+  exec {fd}<&-
+  export DISPLAY=":$num"
+}
+
+# A scratch folder (removed on exit) with a non-ASCII name.
+make_scratch() {
+  scratch=$(mktemp -d /tmp/tavrin-e2e-XXXXXX)
+  mkdir -p "$scratch/Données été"
+}
+
+# The Windows form of a Unix path (Wine maps / to Z:).
+win_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Starts the program in its own process group; the group's id is left in $last_pid.
+start_bg() {
+  setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" "$@" </dev/null >/dev/null 2>&1 &
+  last_pid=$!
+  started_pids+=("$last_pid")
+}
+
+# post-message.exe MESSAGE [TIMEOUT_MS]: prints the shell window owner's process id.
+post_message() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" "$@" 2>/dev/null | tr -d '\r'; }
+
+# wait_for_text FILE TEXT SECONDS: true once FILE holds TEXT.
+wait_for_text() {
+  local deadline=$((SECONDS + $3))
+  while [ $SECONDS -lt "$deadline" ]; do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# wait_pid_for PID SECONDS: the exit code of a background job, or 124 after the time is up.
+wait_pid_for() {
+  local deadline=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt "$deadline" ] || return 124
+    sleep 0.2
+  done
+  wait "$1"
+}
+
+expect_true() {
+  local name=$1
+  shift
+  if "$@"; then printf 'ok   %s\n' "$name"; else printf 'FAIL %s\n' "$name"; failures=$((failures + 1)); fi
+}
+
+# Ends what the script started: a copy still running is asked to quit, then its group is killed.
+cleanup_started() {
+  local pid alive=0
+  for pid in "${started_pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+  [ "$alive" = 1 ] && post_message 0x8009 500 >/dev/null
+  for pid in "${started_pids[@]}"; do
+    wait_pid_for "$pid" 5 >/dev/null 2>&1 || kill -- "-$pid" 2>/dev/null
+  done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$scratch" ] && rm -rf "$scratch"
+  return 0
+}

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, from Debian only, and builds the source packages we
+# cross-compile (Dear ImGui) into a cache keyed by package version. Idempotent: a second run only checks.
+#
+#   tools/deps.sh            packages + source packages
+#   TAVRIN_DEPS_DIR=...      where the cache lives (default: ~/.cache/tavrin-deps)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+deps_dir=${TAVRIN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrin-deps}
+mkdir -p "$deps_dir"
+
+packages=(
+  cmake ninja-build g++ make
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  wine wine64 xvfb xauth xclip x11-utils xdotool libgl1-mesa-dri fonts-dejavu-core
+  googletest libfmt-dev libstb-dev libz-mingw-w64-dev unicode-data
+  dpkg-dev autoconf automake libtool
+)
+
+log() { printf 'deps: %s\n' "$*" >&2; }
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# A private apt configuration whose deb-src entries mirror the machine's own deb entries, so source
+# packages come from the same archive the machine already trusts. Nothing outside $deps_dir changes.
+apt_dir="$deps_dir/apt"
+apt_opts=()
+setup_source_apt() {
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
+  local out="$apt_dir/sources.list.d/src.sources" tmp
+  tmp=$(mktemp)
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # deb822: keep stanzas whose Types include "deb", turned into deb-src.
+    awk 'BEGIN{RS=""; ORS="\n\n"} /(^|\n)Types:[^\n]*(^| )deb( |\n|$)/ {
+           gsub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$f" >>"$tmp"
+  done
+  local list="$apt_dir/sources.list"
+  : >"$list"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f" >>"$list"
+  done
+  mv "$tmp" "$out"
+  apt_opts=(
+    -o "Dir::Etc::SourceList=$list"
+    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache"
+    -o "Debug::NoLocking=1"
+    -o "APT::Sandbox::User=root"
+  )
+  # Refresh the source index at most once a day.
+  local stamp="$apt_dir/updated"
+  if [ ! -f "$stamp" ] || [ -n "$(find "$stamp" -mmin +1440)" ]; then
+    apt-get "${apt_opts[@]}" update -q >/dev/null
+    touch "$stamp"
+  fi
+}
+
+source_version() {
+  apt-cache "${apt_opts[@]}" showsrc "$1" | awk '/^Version:/ {print $2; exit}'
+}
+
+# Fetches and unpacks source package $1 into $2 (if not there yet); prints the source folder.
+fetch_source() {
+  local pkg=$1 into=$2
+  if [ ! -d "$into/src" ]; then
+    rm -rf "$into/fetch"
+    mkdir -p "$into/fetch"
+    (cd "$into/fetch" && apt-get "${apt_opts[@]}" source -q "$pkg" >/dev/null 2>&1)
+    local d
+    d=$(find "$into/fetch" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    [ -n "$d" ] || { log "could not unpack source package $pkg"; return 1; }
+    mv "$d" "$into/src"
+    rm -rf "$into/fetch"
+  fi
+}
+
+build_imgui() {
+  local ver dir
+  ver=$(source_version imgui)
+  [ -n "$ver" ] || { log "no source package imgui"; return 1; }
+  dir="$deps_dir/imgui-$ver"
+  if [ -f "$dir/.done" ]; then
+    echo "$dir"
+    return 0
+  fi
+  log "building imgui $ver for Windows"
+  mkdir -p "$dir"
+  fetch_source imgui "$dir"
+  local src="$dir/src" obj="$dir/obj" inc="$dir/include"
+  rm -rf "$obj" "$inc" "$dir/lib"
+  mkdir -p "$obj" "$inc" "$dir/lib"
+  local cxx=x86_64-w64-mingw32-g++-posix files=(
+    imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp imgui_demo.cpp
+    backends/imgui_impl_win32.cpp backends/imgui_impl_opengl3.cpp
+  )
+  local pids=() f
+  for f in "${files[@]}"; do
+    "$cxx" -std=c++17 -O2 -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 -I"$src" -I"$src/backends" \
+      -c "$src/$f" -o "$obj/$(basename "${f%.cpp}").o" &
+    pids+=($!)
+  done
+  for f in "${pids[@]}"; do wait "$f"; done
+  x86_64-w64-mingw32-ar rcs "$dir/lib/libimgui.a" "$obj"/*.o
+  cp "$src"/imgui.h "$src"/imconfig.h "$src"/imgui_internal.h "$src"/imstb_*.h "$inc"/ 2>/dev/null || true
+  cp "$src"/backends/imgui_impl_win32.h "$src"/backends/imgui_impl_opengl3.h \
+     "$src"/backends/imgui_impl_opengl3_loader.h "$inc"/ 2>/dev/null || true
+  rm -rf "$obj"
+  touch "$dir/.done"
+  echo "$dir"
+}
+
+install_packages
+setup_source_apt
+imgui_dir=$(build_imgui)
+
+# The build reads this to find what was built here.
+cat >"$deps_dir/deps.cmake" <<EOF
+set(TAVRIN_IMGUI_DIR "$imgui_dir")
+EOF
+log "ready ($deps_dir)"

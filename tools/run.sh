@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Windows program and starts it under Wine on the current display
+# (a private Xvfb when there is none). Arguments are passed to the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+tools/deps.sh
+cmake --preset windows >/dev/null
+cmake --build build/windows -j "$(nproc)" --target tavrin_exe
+exec tools/wine-run --prefix="$root/build/windows/wine-prefix" "$root/build/windows/bin/Tavrin Clipboard Manager.exe" "$@"

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both presets and runs every test: the portable libraries natively
+# under AddressSanitizer and UBSan, the Windows build under Wine. Ends with "N passed, N failed".
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+tools/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+
+# Adds one preset's results to the summary: gtest cases from the XML reports, one count per other test.
+tally() {
+  local build=$1 log=$2
+  local name status xml
+  while read -r name status; do
+    xml="$build/test-results/$name.xml"
+    if [ -f "$xml" ]; then
+      head -c 2000 "$xml" | awk -v st="$status" 'match($0, /<testsuites [^>]*>/) {
+          t = substr($0, RSTART, RLENGTH)
+          n = f = e = d = 0
+          if (match(t, / tests="[0-9]+"/)) n = substr(t, RSTART + 8, RLENGTH - 9)
+          if (match(t, / failures="[0-9]+"/)) f = substr(t, RSTART + 11, RLENGTH - 12)
+          if (match(t, / errors="[0-9]+"/)) e = substr(t, RSTART + 9, RLENGTH - 10)
+          if (match(t, / disabled="[0-9]+"/)) d = substr(t, RSTART + 11, RLENGTH - 12)
+          bad = f + e
+          if (st != "Passed" && bad == 0) bad = 1
+          print n - f - e - d, bad; exit }' >>"$summary"
+    elif [ "$status" = "Passed" ]; then
+      echo "1 0" >>"$summary"
+    else
+      echo "0 1" >>"$summary"
+    fi
+  done < <(sed -n 's/^ *[0-9]*\/[0-9]* *Test *#[0-9]*: \([^ ]*\) \.*[* ]*\([A-Za-z]*\).*/\1 \2/p' "$log")
+}
+
+run_preset() {
+  local preset=$1 build="$root/build/$1" log
+  log="$build/ctest.log"
+  if ! cmake --preset "$preset" >/dev/null || ! cmake --build "$build" -j "$jobs"; then
+    echo "build of the $preset preset failed"
+    echo "0 1" >>"$summary"
+    return
+  fi
+  rm -rf "$build/test-results"
+  mkdir -p "$build/test-results"
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
+  tally "$build" "$log"
+}
+
+run_preset host
+
+# One display and one wineserver for the whole Windows run: each process start then costs little.
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r -t 20 -u "$fd" num && export DISPLAY=":$num"
+  exec {fd}<&-
+fi
+export TAVRIN_WINEPREFIX="$root/build/windows/wine-prefix"
+cmake --preset windows >/dev/null 2>&1
+tools/wine-run --prefix="$TAVRIN_WINEPREFIX" --init
+WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -p
+run_preset windows
+WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -k 2>/dev/null
+[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+
+read -r passed failed < <(awk '{p += $1; f += $2} END {print p + 0, f + 0}' "$summary")
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
