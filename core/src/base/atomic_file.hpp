@@ -1,0 +1,37 @@
+// Replacing a file so that readers see either the old or the new content, never a mix:
+// the bytes go to a temporary file beside the target, which is then moved over it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace tavrin {
+
+enum class FlushMode {
+    flush,    // flush to the disk before the move (history files)
+    no_flush  // just close it (preferences)
+};
+
+// "pinned.json" -> "pinned.tmp-<pid>"; "<id>.thumb.png" -> "<id>.thumb.tmp-<pid>".
+std::filesystem::path temp_path_replacing_extension(const std::filesystem::path& target);
+
+// "windows-settings.json" -> "windows-settings.json.tmp-<pid>".
+std::filesystem::path temp_path_appending(const std::filesystem::path& target);
+
+// Writes `bytes` to `temp` (created or emptied), optionally flushes, closes and moves it
+// over `target`. The error is the system's error text (os_error_text). After a failure the
+// target keeps its old content and the temporary file may stay behind.
+Status<std::string> write_file_atomic(const std::filesystem::path& target,
+                                      const std::filesystem::path& temp, std::string_view bytes,
+                                      FlushMode mode);
+
+// The three steps, for callers and tests that need them apart.
+Status<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                                     FlushMode mode);
+Status<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                                 FlushMode mode);
+
+}  // namespace tavrin

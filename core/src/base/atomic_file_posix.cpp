@@ -1,0 +1,68 @@
+#include "base/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "base/os_error.hpp"
+
+namespace tavrin {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    bool close() {
+        if (!valid()) return true;
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        return closed;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+Status<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                                     FlushMode mode) {
+    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.valid()) return err(last_os_error_text());
+
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return err(last_os_error_text());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (mode == FlushMode::flush && ::fsync(file.get()) != 0) return err(last_os_error_text());
+    if (!file.close()) return err(last_os_error_text());
+    return ok_unit;
+}
+
+Status<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                                 FlushMode mode) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return err(last_os_error_text());
+    if (mode == FlushMode::flush) {
+        // Make the new directory entry durable too; failing to is not worth an error.
+        std::filesystem::path folder = to.parent_path();
+        if (folder.empty()) folder = ".";
+        Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.valid()) ::fsync(dir.get());
+    }
+    return ok_unit;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,53 @@
+// UTF-8 / UTF-16 conversion, path conversion and a few scalar-level text helpers.
+// Invalid input never fails: every maximal invalid subpart of UTF-8 and every unpaired UTF-16
+// surrogate becomes one U+FFFD, the way browsers and the Unicode standard recommend.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// One decoded UTF-8 step: the scalar (U+FFFD for an invalid subpart) and the bytes it took (>= 1).
+struct Utf8Step {
+    char32_t scalar;
+    std::size_t length;
+};
+
+// Decodes the sequence at the start of `text`, which must not be empty.
+Utf8Step decode_utf8_step(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+
+// Appends the UTF-8 form of `scalar`; surrogates and values above U+10FFFF become U+FFFD.
+void append_utf8(std::string& out, char32_t scalar);
+
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+
+// wchar_t strings: UTF-16 where wchar_t has 16 bits (Windows), UTF-32 elsewhere.
+std::wstring utf8_to_wide(std::string_view text);
+std::string wide_to_utf8(std::wstring_view text);
+
+// Paths from and to UTF-8 text. On Windows both go through the wide form, so a narrow
+// UTF-8 string never reaches the C runtime's code page conversion.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// Unicode White_Space property (25 code points).
+bool is_white_space(char32_t c);
+
+// `text` without leading and trailing White_Space.
+std::string_view trim_white_space(std::string_view text);
+
+// Number of scalars; each maximal invalid subpart counts as one.
+std::size_t count_scalars(std::string_view text);
+
+// The longest prefix of `text` with at most `max_scalars` scalars; never splits a sequence.
+std::string_view cut_to_scalars(std::string_view text, std::size_t max_scalars);
+
+}  // namespace tavrin

@@ -1,0 +1,98 @@
+#include "base/atomic_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "base/process.hpp"
+#include "base/text.hpp"
+
+namespace tavrin {
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               path_from_utf8("tavrin-atomic-" + std::to_string(std::random_device{}()) + "-\xC3\x9C");
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    static std::string read(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::filesystem::path dir_;
+};
+
+TEST(AtomicFileNames, TemporaryNamesCarryTheProcessId) {
+    const std::string pid = std::to_string(current_process_id());
+    const std::filesystem::path folder = path_from_utf8("data");
+    const struct {
+        const char* target;
+        const char* replacing;
+        const char* appending;
+    } cases[] = {
+        {"pinned.json", "pinned.tmp-", "pinned.json.tmp-"},
+        {"0123abcd.thumb.png", "0123abcd.thumb.tmp-", "0123abcd.thumb.png.tmp-"},
+        {"windows-settings.json", "windows-settings.tmp-", "windows-settings.json.tmp-"},
+        {"noext", "noext.tmp-", "noext.tmp-"},
+    };
+    for (const auto& c : cases) {
+        const auto target = folder / path_from_utf8(c.target);
+        EXPECT_EQ(temp_path_replacing_extension(target), folder / path_from_utf8(c.replacing + pid)) << c.target;
+        EXPECT_EQ(temp_path_appending(target), folder / path_from_utf8(c.appending + pid)) << c.target;
+    }
+}
+
+TEST_F(AtomicFileTest, CreatesAndReplacesTheTargetAndConsumesTheTemporaryFile) {
+    const auto target = dir_ / "pinned.json";
+    const auto temp = temp_path_replacing_extension(target);
+    for (FlushMode mode : {FlushMode::flush, FlushMode::no_flush}) {
+        std::string big(3 << 20, '\0');
+        for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
+        for (const std::string& content : {std::string("{\"version\": 1}"), big, std::string()}) {
+            const auto written = write_file_atomic(target, temp, content, mode);
+            ASSERT_TRUE(written.ok()) << written.error();
+            EXPECT_EQ(read(target), content);
+            EXPECT_FALSE(std::filesystem::exists(temp));
+        }
+    }
+}
+
+TEST_F(AtomicFileTest, FailedMoveKeepsTheTargetAndLeavesTheTemporaryFile) {
+    // A folder in the target's place cannot be replaced by a file.
+    const auto target = dir_ / "pinned.json";
+    std::filesystem::create_directories(target / "inside");
+    const auto temp = temp_path_replacing_extension(target);
+
+    const auto written = write_file_atomic(target, temp, "new", FlushMode::flush);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().find(" (os error "), std::string::npos) << written.error();
+    EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+    EXPECT_EQ(read(temp), "new");
+
+    // The next save of the same process overwrites the leftover.
+    std::filesystem::remove_all(target);
+    ASSERT_TRUE(write_file_atomic(target, temp, "newer", FlushMode::flush).ok());
+    EXPECT_EQ(read(target), "newer");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+TEST_F(AtomicFileTest, FailedCreateLeavesNothing) {
+    const auto target = dir_ / "missing-folder" / "settings.json";
+    const auto written = write_file_atomic(target, temp_path_appending(target), "x", FlushMode::no_flush);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().find(" (os error "), std::string::npos) << written.error();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing-folder"));
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,37 @@
+#include "base/os_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace tavrin {
+namespace {
+
+TEST(OsErrorText, SystemMessageThenCodeWithoutLineBreak) {
+    for (int code : {2, 5, 13, 32}) {
+        const std::string text = os_error_text(code);
+        const std::string suffix = " (os error " + std::to_string(code) + ")";
+        ASSERT_GT(text.size(), suffix.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix) << text;
+        EXPECT_EQ(text.substr(0, text.size() - suffix.size()), system_message(static_cast<std::uint32_t>(code)));
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+        EXPECT_NE(text[0], ' ') << text;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
+#endif
+}
+
+TEST(OsErrorText, ErrorCodesOfTheStandardLibrary) {
+    const std::error_code system(2, std::system_category());
+    EXPECT_EQ(error_code_text(system), os_error_text(2));
+    const std::error_code generic = std::make_error_code(std::errc::no_such_file_or_directory);
+    EXPECT_EQ(error_code_text(generic), generic.message() + " (os error " + std::to_string(ENOENT) + ")");
+}
+
+TEST(HresultText, UnknownCodeIsTheUpperCaseHexAlone) {
+    EXPECT_EQ(hresult_text(static_cast<std::int32_t>(0xA7E5C0DEu)), "0xA7E5C0DE");
+}
+
+}  // namespace
+}  // namespace tavrin
