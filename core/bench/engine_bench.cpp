@@ -1,0 +1,201 @@
+// Figures of the engine's hot paths on a full history: 1,000 unpinned and 50 pinned text items
+// kept on disk (keep_all), driven through requests as the application drives them.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "engine/engine.hpp"
+#include "history/files.hpp"
+#include "history/item.hpp"
+#include "history/picture.hpp"
+#include "history/store.hpp"
+#include "peak_memory.hpp"
+
+namespace tavrin::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Figure {
+    double best = 0;
+    double median = 0;
+    double worst = 0;
+};
+
+template <class F>
+Figure measure(int runs, F&& run) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) times.push_back(run());
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2], times.back()};
+}
+
+void print(const char* what, const Figure& f, double aim_ms) {
+    std::printf("%-44s best %8.3f  median %8.3f  worst %8.3f ms   aim < %g ms%s\n", what, f.best, f.median,
+                f.worst, aim_ms, f.median < aim_ms ? "" : "   (over)");
+}
+
+// A sentence-like text of a typical clipboard size.
+std::string sample_text(int i) {
+    std::string text = "Item " + std::to_string(i) + ": ";
+    for (int w = 0; w < 12 + i % 40; ++w) text += "word" + std::to_string((i * 31 + w) % 97) + " ";
+    return text;
+}
+
+Item text_item(std::string text, std::int64_t copied, bool pinned) {
+    Item item;
+    item.id = content_id(ItemKind::Text, text);
+    item.bytes = text.size();
+    item.text = std::move(text);
+    item.pinned = pinned;
+    item.pinned_at = pinned ? copied : 0;
+    item.copied = copied;
+    item.first_copied = copied;
+    item.source = "Editor";
+    return item;
+}
+
+// Writes the data folder of a full history.
+void seed_folder(const std::string& dir) {
+    PinnedFile pinned;
+    PinnedFile history;
+    for (int i = 0; i < 1050; ++i) {
+        const bool is_pinned = i % 21 == 0;  // 50 of them
+        (is_pinned ? pinned : history).items.push_back(text_item(sample_text(i), 1'700'000'000'000 - i, is_pinned));
+    }
+    Settings settings;
+    settings.max_items = 1000;
+    settings.keep_all = true;
+    fs::create_directories(path_from_utf8(dir));
+    (void)write_file_atomic(settings_file_path(dir), settings_file_text(settings));
+    (void)write_item_file(pinned_file_path(dir), pinned);
+    (void)write_item_file(history_file_path(dir), history);
+}
+
+// A photo-like 1920 x 1080 PNG: smooth gradients with fine noise, so it neither compresses
+// to nothing nor is pure noise.
+std::string screenshot_png(std::uint32_t seed) {
+    Picture p;
+    p.width = 1920;
+    p.height = 1080;
+    p.rgba.resize(std::size_t{1920} * 1080 * 4);
+    std::uint32_t noise = 12345 + seed;
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            unsigned char* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+            px[0] = static_cast<unsigned char>(x * 255 / 1919 + (noise >> 29));
+            px[1] = static_cast<unsigned char>(y * 255 / 1079 + (noise >> 30));
+            px[2] = static_cast<unsigned char>((x + y) / 12);
+            px[3] = 255;
+        }
+    }
+    Result<std::string, std::string> png = encode_png(p);
+    return png ? *png : std::string();
+}
+
+int run() {
+    const fs::path root = fs::temp_directory_path() / ("tavrin-bench-" + std::to_string(current_process_id()));
+    fs::remove_all(root);
+    const std::string dir = path_to_utf8(root / "data");
+    seed_folder(dir);
+
+    std::printf("engine bench: 1000 unpinned + 50 pinned text items, keep_all on\n");
+
+    // Opening: engine with its store (reads settings.json, pinned.json, history.json).
+    const std::string config = json::write_compact(json::Value(json::Object{
+        json::Member{"data_dir", json::Value(dir), {}}, json::Member{"fixture", json::Value(true), {}}}));
+    print("open_engine (store with 1,050 items)", measure(15, [&] {
+              const auto start = Clock::now();
+              Result<std::unique_ptr<Engine>, EngineError> engine = open_engine(config, nullptr);
+              const double ms = ms_since(start);
+              if (!engine) std::printf("open failed: %s\n", engine.error().message.c_str());
+              return ms;
+          }),
+          2);
+
+    std::string last_event;
+    Clock::time_point event_at;
+    Result<std::unique_ptr<Engine>, EngineError> opened = open_engine(config, [&](std::string_view text) {
+        event_at = Clock::now();
+        last_event = std::string(text);
+    });
+    if (!opened) return 1;
+    Engine& engine = **opened;
+    (void)handle_request(engine, "watch.poll", "");  // the empty pasteboard's first change
+
+    std::size_t reply_bytes = 0;
+    print("history.list reply", measure(50, [&] {
+              const auto start = Clock::now();
+              reply_bytes = handle_request(engine, "history.list", "").size();
+              return ms_since(start);
+          }),
+          2);
+    std::printf("%-44s %zu bytes\n", "  history.list reply size", reply_bytes);
+
+    int copy_no = 0;
+    print("text copy (poll step to event, saves)", measure(30, [&] {
+              const std::string text = "a freshly copied text number " + std::to_string(copy_no++);
+              engine.shared().fixture->fixture_set_contents({{"public.utf8-plain-text", text}}, "Editor");
+              const auto start = Clock::now();
+              (void)handle_request(engine, "watch.poll", "");
+              return std::chrono::duration<double, std::milli>(event_at - start).count();
+          }),
+          2);
+
+    // The default setting: unpinned items live in memory only, so recording a new text writes no file.
+    (void)handle_request(engine, "settings.set", "{\"settings\":{\"keep_all\":false}}");
+    print("text copy with keep_all off (no file write)", measure(30, [&] {
+              const std::string text = "a text copied without keep_all " + std::to_string(copy_no++);
+              engine.shared().fixture->fixture_set_contents({{"public.utf8-plain-text", text}}, "Editor");
+              const auto start = Clock::now();
+              (void)handle_request(engine, "watch.poll", "");
+              return std::chrono::duration<double, std::milli>(event_at - start).count();
+          }),
+          2);
+    (void)handle_request(engine, "settings.set", "{\"settings\":{\"keep_all\":true}}");
+
+    Result<HistoryStore, EngineError> store = open_history(dir);
+    if (!store) return 1;
+    print("save_history with keep_all (pins too)", measure(30, [&] {
+              const auto start = Clock::now();
+              (void)save_history(*store, true);
+              return ms_since(start);
+          }),
+          2);
+
+    // Distinct pictures, so that every copy is a new item.
+    std::vector<std::string> pngs;
+    for (std::uint32_t seed = 0; seed < 7; ++seed) pngs.push_back(screenshot_png(seed));
+    std::printf("%-44s %zu bytes\n", "1920 x 1080 picture PNG", pngs[0].size());
+    std::size_t picture_no = 0;
+    print("picture copy (decode, thumbnail, PNG writes)", measure(static_cast<int>(pngs.size()), [&] {
+              engine.shared().fixture->fixture_set_contents({{"public.png", pngs[picture_no++]}}, "Paint");
+              const auto start = Clock::now();
+              (void)handle_request(engine, "watch.poll", "");
+              return std::chrono::duration<double, std::milli>(event_at - start).count();
+          }),
+          150);
+    std::printf("%-44s %s\n", "  last event", last_event.c_str());
+
+    std::printf("%-44s %.1f MiB\n", "peak memory", static_cast<double>(peak_memory_bytes()) / (1024.0 * 1024.0));
+    opened = err(EngineError{});  // closes the engine before its folder goes
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
+}  // namespace
+}  // namespace tavrin::bench
+
+int main() { return tavrin::bench::run(); }

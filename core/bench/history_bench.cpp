@@ -1,0 +1,139 @@
+// Figures for the history store: opening, saving with keep_all, listing and one large picture.
+// Prints median times over several runs; not a test.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "history/picture.hpp"
+#include "history/rules.hpp"
+#include "history/store.hpp"
+#include "peak_memory.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tavrin;
+using Clock = std::chrono::steady_clock;
+
+double median_ms(int runs, const std::function<void()>& body) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        body();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void report(const char* what, double ms) { std::printf("%-58s %9.3f ms\n", what, ms); }
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        std::exit(1);
+    }
+}
+
+std::string sample_text(int i) {
+    return "Clipboard sample " + std::to_string(i) +
+           ": the quick brown fox jumps over the lazy dog, äöü ß — “quoted” text\nsecond line " + std::to_string(i * 7);
+}
+
+// A photo-like picture: smooth gradients with some fine detail, so the PNG is not trivially small.
+std::string make_photo_png(std::uint32_t w, std::uint32_t h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    std::uint32_t noise = 12345;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            unsigned char* px = &p.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            px[0] = static_cast<unsigned char>((x * 255) / w + ((noise >> 16) & 7));
+            px[1] = static_cast<unsigned char>((y * 255) / h);
+            px[2] = static_cast<unsigned char>(((x + y) * 3) & 0xFF);
+            px[3] = 255;
+        }
+    }
+    auto png = encode_png(p);
+    check(png.ok(), "encode sample picture");
+    return *png;
+}
+
+}  // namespace
+
+int main() {
+    const fs::path dir = fs::temp_directory_path() / ("tavrin-history-bench-" + std::to_string(current_process_id()));
+    fs::remove_all(dir);
+    const std::string data_dir = path_to_utf8(dir);
+
+    auto opened = open_history(data_dir);
+    check(opened.ok(), "open empty store");
+    HistoryStore store = std::move(opened).value();
+    Settings settings = store.settings;
+    settings.keep_all = true;
+    settings.max_items = 1000;
+    check(apply_settings(store, settings).ok(), "apply keep_all");
+    std::int64_t now = 1'700'000'000'000;
+    // 50 pinned items spread through 1,000 unpinned ones.
+    for (int i = 0; i < 1050; ++i) {
+        check(add_item(store, ClipText{sample_text(i), std::nullopt, std::nullopt}, "Bench", ++now).ok(), "add text");
+        if (i % 21 == 0) check(set_pinned(store, store.items[0].id, true, now).ok(), "pin");
+    }
+    std::printf("history: %zu items, %zu pinned\n", store.items.size(), pinned_count(store));
+
+    report("open store (settings, pinned.json, history.json, images)", median_ms(21, [&] {
+               auto s = open_history(data_dir);
+               check(s.ok() && s->items.size() == store.items.size(), "reopen");
+           }));
+    report("history.json text only (no write)", median_ms(21, [&] {
+               check(!item_file_text_of(store.items, false).empty(), "text");
+           }));
+    report("save history.json (keep_all)", median_ms(21, [&] { check(save_history(store, false).ok(), "save"); }));
+    report("save pinned.json + history.json", median_ms(21, [&] { check(save_history(store, true).ok(), "save"); }));
+    report("item views of all items", median_ms(21, [&] {
+               check(item_views(store.data_dir, store.items).size() == store.items.size(), "views");
+           }));
+    report("item views of all items as compact JSON", median_ms(21, [&] {
+               json::Value items = json::Value::array();
+               for (const ItemView& v : item_views(store.data_dir, store.items)) items.push(item_view_to_json(v));
+               check(!json::write_compact(items).empty(), "list");
+           }));
+    int n = 0;
+    report("add one new text item (prune + save)", median_ms(21, [&] {
+               check(add_item(store, ClipText{"fresh " + std::to_string(n++), std::nullopt, std::nullopt}, "Bench", ++now).ok(),
+                     "add");
+           }));
+
+    const std::string png = make_photo_png(1920, 1080);
+    std::printf("picture: 1920 x 1080, PNG of %zu bytes\n", png.size());
+    Picture decoded;
+    report("decode PNG", median_ms(5, [&] {
+               auto p = decode_png(png);
+               check(p.ok(), "decode");
+               decoded = std::move(p).value();
+           }));
+    Picture thumb;
+    report("thumbnail 480 x 270", median_ms(5, [&] { thumb = make_thumbnail(decoded); }));
+    report("encode thumbnail PNG", median_ms(5, [&] { check(encode_png(thumb).ok(), "encode"); }));
+    int variant = 0;
+    report("add picture item (decode, thumbnail, both writes, save)", median_ms(5, [&] {
+               std::string copy = png;
+               copy.append(1, static_cast<char>(variant++));  // trailing byte after IEND: a new id each run
+               check(add_item(store, ClipImage{copy}, "Bench", ++now).ok(), "add picture");
+           }));
+
+    std::printf("peak memory: %.1f MiB\n", static_cast<double>(bench::peak_memory_bytes()) / (1024.0 * 1024.0));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "engine/engine.hpp"
+
+#include <system_error>
+
+#include "base/text.hpp"
+#include "engine/thread_name.hpp"
+#include "pasteboard/system.hpp"
+
+namespace tavrin {
+
+EngineError request_parse_error(std::string_view description) {
+    return engine_error(error_code::bad_request, "The request isn't valid: " + std::string(description));
+}
+
+json::Value error_to_json(const EngineError& error) {
+    json::Value v = json::Value::object();
+    v.set("code", error.code);
+    v.set("message", error.message);
+    return v;
+}
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    const auto since_epoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return since_epoch < 0 ? 0 : static_cast<std::int64_t>(since_epoch);
+}
+
+void emit_event(const EngineShared& shared, const json::Value& event) {
+    if (!shared.on_event || !*shared.on_event) return;
+    const std::string text = json::write_compact(event);
+    (*shared.on_event)(text);
+}
+
+void emit_history_changed(const EngineShared& shared, std::uint64_t count, std::string_view reason) {
+    json::Value event = json::Value::object();
+    event.set("count", count);
+    event.set("reason", reason);
+    event.set("type", "history_changed");
+    emit_event(shared, event);
+}
+
+void emit_skipped(const EngineShared& shared, std::string_view why) {
+    json::Value event = json::Value::object();
+    event.set("type", "skipped");
+    event.set("why", why);
+    emit_event(shared, event);
+}
+
+Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config_json, EventCallback on_event) {
+    Result<Config, std::string> config = parse_config(config_json);
+    if (!config) return err(request_parse_error(config.error()));
+
+    Result<HistoryStore, EngineError> store = open_history(config->data_dir);
+    if (!store) return err(std::move(store.error()));
+
+    auto shared = std::make_shared<EngineShared>();
+    if (config->fixture) {
+        shared->fixture = std::make_shared<FixturePasteboard>();
+        shared->pasteboard = shared->fixture;
+    } else {
+        Result<std::shared_ptr<Pasteboard>, EngineError> system = start_windows_pasteboard();
+        if (!system) return err(std::move(system.error()));
+        shared->pasteboard = std::move(system).value();
+    }
+    shared->poll_interval = clamp_poll_interval(config->poll_ms);
+    shared->history = std::move(store).value();
+    shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
+    return std::make_unique<Engine>(std::move(shared));
+}
+
+Engine::~Engine() { stop_watching(); }
+
+void Engine::start_watching() {
+    std::lock_guard lock(watching_mutex_);
+    if (watching_) return;
+    std::weak_ptr<EngineShared> weak = shared_;
+    const std::chrono::milliseconds interval = shared_->poll_interval;
+    try {
+        watching_.emplace([weak = std::move(weak), interval] {
+            set_current_thread_name("clip-watcher");
+            poll_thread_main(weak, interval);
+        });
+    } catch (const std::system_error&) {
+        // Nothing kept: the next "watch.start" tries again.
+    }
+}
+
+void Engine::stop_watching() {
+    shared_->stop.store(true);
+    std::lock_guard lock(watching_mutex_);
+    if (!watching_) return;
+    if (watching_->get_id() == std::this_thread::get_id()) {
+        // Dropped from an event of the poll loop: the thread cannot wait for itself; it ends at
+        // its next pass, and its own reference keeps the shared state alive until then.
+        watching_->detach();
+    } else {
+        watching_->join();
+    }
+    watching_.reset();
+}
+
+bool Engine::is_watching() {
+    std::lock_guard lock(watching_mutex_);
+    return watching_.has_value();
+}
+
+namespace {
+
+Result<std::string, EngineError> run_request(Engine& engine, std::string_view method, std::string_view params_json) {
+    const std::string_view text = trim_white_space(params_json).empty() ? std::string_view("{}") : params_json;
+    Result<json::Value, json::Error> params = json::parse(text);
+    if (!params) return err(request_parse_error(params.error().describe()));
+    json::keep_last_duplicates(*params);
+    return dispatch_method(engine, method, std::move(params).value());
+}
+
+}  // namespace
+
+std::string handle_request(Engine& engine, std::string_view method, std::string_view params_json) {
+    const Result<std::string, EngineError> result = run_request(engine, method, params_json);
+    // One member, so the envelope itself needs no sorting; the values inside come sorted.
+    if (result) {
+        std::string reply;
+        reply.reserve(result->size() + 7);
+        reply += "{\"ok\":";
+        reply += *result;
+        reply.push_back('}');
+        return reply;
+    }
+    std::string reply = "{\"error\":";
+    json::append_compact(reply, error_to_json(result.error()));
+    reply.push_back('}');
+    return reply;
+}
+
+}  // namespace tavrin

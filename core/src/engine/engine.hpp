@@ -1,0 +1,122 @@
+// The clipboard engine's outer frame: opening, the request envelope, events and the poll loop.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "history/engine_error.hpp"
+#include "history/store.hpp"
+#include "pasteboard/fixture.hpp"
+#include "pasteboard/pasteboard.hpp"
+
+namespace tavrin {
+
+// Called with one compact JSON event text, from whichever thread caused the change; may be
+// entered by several threads at once.
+using EventCallback = std::function<void(std::string_view event_json)>;
+
+struct Config {
+    std::string data_dir;
+    bool fixture = false;
+    std::uint64_t poll_ms = 250;
+
+    friend bool operator==(const Config&, const Config&) = default;
+};
+
+inline constexpr std::uint64_t min_poll_ms = 50;
+inline constexpr std::uint64_t max_poll_ms = 5000;
+// No pasteboard produces this change count, so the first poll step always sees a change.
+inline constexpr std::uint64_t unseen_change_count = std::uint64_t{1} << 63;
+
+// Reads the configuration text (an object, or an array in the order data_dir, fixture, poll_ms).
+// The error is the reader's description with its position.
+Result<Config, std::string> parse_config(std::string_view text);
+
+std::chrono::milliseconds clamp_poll_interval(std::uint64_t poll_ms);
+
+// "bad_request", "The request isn't valid: " + the reader's description.
+EngineError request_parse_error(std::string_view description);
+
+// {"code":C,"message":M}
+json::Value error_to_json(const EngineError& error);
+
+// Milliseconds since 1970 UTC from the precise wall clock; 0 before 1970.
+std::int64_t now_ms();
+
+struct EngineShared {
+    std::chrono::milliseconds poll_interval{250};
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<const EventCallback> on_event;
+
+    std::mutex history_mutex;
+    HistoryStore history;  // guarded by history_mutex
+
+    std::shared_ptr<FixturePasteboard> fixture;  // the same object as `pasteboard`, test engine only
+
+    std::atomic<std::uint64_t> last_seen{unseen_change_count};
+    std::atomic<std::uint64_t> own_write{unseen_change_count};
+    std::atomic<bool> stop{false};
+
+    // Held by "history.copy" from before its write until `own_write` holds the write's count,
+    // and by the poll step from its change-count check through its read: a poll step therefore
+    // sees the engine's own write only as `own_write`, never as a foreign copy, and never reads
+    // the engine's content for an earlier foreign change. Never held together with
+    // `history_mutex` or the thread-handle lock.
+    std::mutex write_gate;
+};
+
+// The application's handle. Destroying it stops the poll thread and releases the shared state.
+class Engine {
+public:
+    explicit Engine(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) {}
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    EngineShared& shared() const { return *shared_; }
+
+    // Starts "clip-watcher" unless it runs; a failure to start is not reported (a later call retries).
+    void start_watching();
+    // Sets `stop` and waits for the poll thread, if one runs. Not from the poll thread itself.
+    void stop_watching();
+    bool is_watching();
+
+private:
+    std::shared_ptr<EngineShared> shared_;
+    std::mutex watching_mutex_;
+    std::optional<std::thread> watching_;  // guarded by watching_mutex_
+};
+
+// Opens the store in the data folder and the pasteboard. On failure the callback is released
+// without being called.
+Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config_json, EventCallback on_event);
+
+// {"ok":V} or {"error":{"code":C,"message":M}}, compact, keys in ascending byte order at every depth.
+std::string handle_request(Engine& engine, std::string_view method, std::string_view params_json);
+
+// The method table; `params` is the parsed parameters text. The result is the compact JSON text
+// of the reply's "ok" value (keys in ascending byte order at every depth).
+Result<std::string, EngineError> dispatch_method(Engine& engine, std::string_view method, json::Value params);
+
+// One poll step: true when an item was recorded (new or moved to the front).
+bool poll_once(EngineShared& shared);
+
+// Body of "clip-watcher"; never keeps the shared state alive across its wait.
+void poll_thread_main(std::weak_ptr<EngineShared> shared, std::chrono::milliseconds interval);
+
+// Events: written like replies and handed to `on_event` on the calling thread.
+void emit_event(const EngineShared& shared, const json::Value& event);
+void emit_history_changed(const EngineShared& shared, std::uint64_t count, std::string_view reason);
+void emit_skipped(const EngineShared& shared, std::string_view why);
+
+}  // namespace tavrin

@@ -1,0 +1,130 @@
+// The "history." methods: list, get, pin, copy, delete, clear.
+#include "engine/methods.hpp"
+#include "history/item.hpp"
+#include "history/rules.hpp"
+
+namespace tavrin {
+
+namespace {
+
+std::string empty_object() { return "{}"; }
+
+}  // namespace
+
+MethodResult method_history_list(Engine& engine, const json::Value&) {
+    EngineShared& s = engine.shared();
+    std::vector<ItemView> views;
+    std::uint64_t pinned = 0;
+    std::uint64_t count = 0;
+    std::uint64_t max_items = 0;
+    {
+        std::lock_guard lock(s.history_mutex);
+        views = item_views(s.history.data_dir, s.history.items);
+        pinned = pinned_count(s.history);
+        count = s.history.items.size();
+        max_items = s.history.settings.max_items;
+    }
+    return history_list_text(views, count, max_items, pinned);
+}
+
+MethodResult method_history_get(Engine& engine, const json::Value& params) {
+    Result<std::string_view, EngineError> id = required_string_param(params, "id");
+    if (!id) return err(std::move(id.error()));
+    EngineShared& s = engine.shared();
+    ItemView view;
+    std::string text;
+    {
+        std::lock_guard lock(s.history_mutex);
+        const Item* item = find_item(s.history, *id);
+        if (item == nullptr) return err(error_item_not_found());
+        view = item_view(s.history.data_dir, *item);
+        text = item->text;
+    }
+    json::Value reply = json::Value::object();
+    reply.set("item", item_view_to_json(view));
+    reply.set("text", std::move(text));
+    return reply_text(reply);
+}
+
+MethodResult method_history_pin(Engine& engine, const json::Value& params) {
+    Result<std::string_view, EngineError> id = required_string_param(params, "id");
+    if (!id) return err(std::move(id.error()));
+    const std::optional<bool> pinned = bool_param(params, "pinned");
+    if (!pinned) return err(error_param_missing("pinned"));
+    EngineShared& s = engine.shared();
+    std::uint64_t count = 0;
+    {
+        std::lock_guard lock(s.history_mutex);
+        Status<EngineError> done = set_pinned(s.history, *id, *pinned, now_ms());
+        if (!done) return err(std::move(done.error()));
+        count = s.history.items.size();
+    }
+    emit_history_changed(s, count, *pinned ? "pinned" : "unpinned");
+    return empty_object();
+}
+
+MethodResult method_history_copy(Engine& engine, const json::Value& params) {
+    Result<std::string_view, EngineError> id = required_string_param(params, "id");
+    if (!id) return err(std::move(id.error()));
+    const bool plain = bool_param(params, "plain").value_or(false);
+    EngineShared& s = engine.shared();
+
+    Result<ClipContent, EngineError> content = [&]() -> Result<ClipContent, EngineError> {
+        std::lock_guard lock(s.history_mutex);
+        return item_content(s.history, *id, plain);
+    }();
+    if (!content) return err(std::move(content.error()));
+
+    {
+        // Held until own_write names this write; see EngineShared::write_gate.
+        std::lock_guard gate(s.write_gate);
+        Result<std::uint64_t, EngineError> written = s.pasteboard->write(*content);
+        if (!written) return err(std::move(written.error()));
+        s.own_write.exchange(*written);
+    }
+
+    std::uint64_t count = 0;
+    {
+        std::lock_guard lock(s.history_mutex);
+        Status<EngineError> done = mark_pasted(s.history, *id, now_ms());
+        if (!done) return err(std::move(done.error()));
+        count = s.history.items.size();
+    }
+    emit_history_changed(s, count, "pasted");
+    return empty_object();
+}
+
+MethodResult method_history_delete(Engine& engine, const json::Value& params) {
+    Result<std::string_view, EngineError> id = required_string_param(params, "id");
+    if (!id) return err(std::move(id.error()));
+    EngineShared& s = engine.shared();
+    std::uint64_t count = 0;
+    {
+        std::lock_guard lock(s.history_mutex);
+        Status<EngineError> done = delete_item(s.history, *id);
+        if (!done) return err(std::move(done.error()));
+        count = s.history.items.size();
+    }
+    emit_history_changed(s, count, "deleted");
+    return empty_object();
+}
+
+MethodResult method_history_clear(Engine& engine, const json::Value& params) {
+    const bool keep_pinned = bool_param(params, "keep_pinned").value_or(true);
+    EngineShared& s = engine.shared();
+    std::uint64_t removed = 0;
+    std::uint64_t count = 0;
+    {
+        std::lock_guard lock(s.history_mutex);
+        Result<std::uint64_t, EngineError> done = clear_history(s.history, keep_pinned);
+        if (!done) return err(std::move(done.error()));
+        removed = *done;
+        count = s.history.items.size();
+    }
+    emit_history_changed(s, count, "cleared");
+    json::Value reply = json::Value::object();
+    reply.set("removed", removed);
+    return reply_text(reply);
+}
+
+}  // namespace tavrin

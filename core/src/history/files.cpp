@@ -1,0 +1,277 @@
+// pinned.json / history.json: layout, reading with positions, the atomic write and the "io" error.
+#include "history/files.hpp"
+
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "base/atomic_file.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
+#include "history/file_read.hpp"
+
+namespace tavrin {
+namespace {
+
+using json::Decoder;
+using json::Value;
+
+constexpr std::string_view pinned_file_name = "struct PinnedFile";
+constexpr std::string_view pinned_file_len = "struct PinnedFile with 2 elements";
+constexpr std::string_view item_name = "struct Item";
+constexpr std::string_view item_len = "struct Item with 14 elements";
+
+// Members of an item, in declared (file) order; the array form uses the same order.
+enum ItemField { f_id, f_kind, f_text, f_rtf, f_html, f_width, f_height, f_bytes, f_pinned, f_pinned_at,
+                 f_copied, f_first_copied, f_times, f_source, item_field_count };
+constexpr std::string_view item_field_names[item_field_count] = {
+    "id", "kind", "text", "rtf", "html", "width", "height", "bytes", "pinned", "pinned_at", "copied", "first_copied",
+    "times", "source"};
+
+int item_field_id(std::string_view name) {
+    for (int i = 0; i < item_field_count; ++i)
+        if (item_field_names[i] == name) return i;
+    return -1;
+}
+
+// ---- writing
+
+void member_key(std::string& out, int indent, std::string_view key) {
+    out.append(static_cast<std::size_t>(indent), ' ');
+    json::append_string(out, key);
+    out += ": ";
+}
+
+void string_member(std::string& out, int indent, std::string_view key, std::string_view value) {
+    member_key(out, indent, key);
+    json::append_string(out, value);
+    out += ",\n";
+}
+
+template <class N>
+void number_member(std::string& out, int indent, std::string_view key, N value, bool last = false) {
+    member_key(out, indent, key);
+    fmt::format_to(std::back_inserter(out), "{}", value);
+    out += last ? "\n" : ",\n";
+}
+
+void append_item(std::string& out, const Item& item) {
+    constexpr int in = 6;
+    out += "    {\n";
+    string_member(out, in, "id", item.id);
+    string_member(out, in, "kind", item_kind_name(item.kind));
+    string_member(out, in, "text", item.text);
+    if (item.rtf) string_member(out, in, "rtf", *item.rtf);
+    if (item.html) string_member(out, in, "html", *item.html);
+    number_member(out, in, "width", item.width);
+    number_member(out, in, "height", item.height);
+    number_member(out, in, "bytes", item.bytes);
+    member_key(out, in, "pinned");
+    out += item.pinned ? "true,\n" : "false,\n";
+    number_member(out, in, "pinned_at", item.pinned_at);
+    number_member(out, in, "copied", item.copied);
+    number_member(out, in, "first_copied", item.first_copied);
+    number_member(out, in, "times", item.times);
+    member_key(out, in, "source");
+    json::append_string(out, item.source);
+    out += "\n    }";
+}
+
+// ---- reading
+
+using Fault = json::Error;
+
+Result<ItemKind, Fault> read_kind(const Decoder& d, const Value& v) {
+    if (!v.is_string()) return err(d.invalid_type(v, "variant identifier"));
+    if (v.as_string() == "text") return ItemKind::Text;
+    if (v.as_string() == "image") return ItemKind::Image;
+    return err(d.unknown_variant(v, json::expected_one_of({"text", "image"})));
+}
+
+Result<std::optional<std::string>, Fault> read_optional_string(const Decoder& d, const Value& v) {
+    if (v.is_null()) return std::optional<std::string>{};
+    auto s = d.read_string(v);
+    if (!s) return err(std::move(s).error());
+    return std::optional<std::string>(std::string(*s));
+}
+
+template <class T>
+Status<Fault> store(Result<T, Fault> r, T& into) {
+    if (!r) return err(std::move(r).error());
+    into = std::move(r).value();
+    return ok_unit;
+}
+
+Status<Fault> store_string(const Decoder& d, const Value& v, std::string& into) {
+    auto s = d.read_string(v);
+    if (!s) return err(std::move(s).error());
+    into.assign(s->data(), s->size());
+    return ok_unit;
+}
+
+Status<Fault> read_item_field(const Decoder& d, int field, const Value& v, Item& item) {
+    switch (field) {
+        case f_id: return store_string(d, v, item.id);
+        case f_kind: return store(read_kind(d, v), item.kind);
+        case f_text: return store_string(d, v, item.text);
+        case f_rtf: return store(read_optional_string(d, v), item.rtf);
+        case f_html: return store(read_optional_string(d, v), item.html);
+        case f_width: return store(d.read_u32(v), item.width);
+        case f_height: return store(d.read_u32(v), item.height);
+        case f_bytes: return store(d.read_u64(v), item.bytes);
+        case f_pinned: return store(d.read_bool(v), item.pinned);
+        case f_pinned_at: return store(d.read_i64(v), item.pinned_at);
+        case f_copied: return store(d.read_i64(v), item.copied);
+        case f_first_copied: return store(d.read_i64(v), item.first_copied);
+        case f_times: return store(d.read_u32(v), item.times);
+        case f_source: return store_string(d, v, item.source);
+        default: return ok_unit;
+    }
+}
+
+Result<Item, Fault> read_item_object(const Decoder& d, const Value& v) {
+    Item item;
+    bool seen[item_field_count] = {};
+    for (const json::Member& m : v.as_object()) {
+        const int field = item_field_id(m.key);
+        if (field < 0) continue;
+        if (seen[field]) return err(d.duplicate_field(m));
+        seen[field] = true;
+        if (auto r = read_item_field(d, field, m.value, item); !r) return err(std::move(r).error());
+    }
+    for (int required : {f_id, f_kind, f_copied})
+        if (!seen[required]) return err(d.missing_field(v, item_field_names[required]));
+    return item;
+}
+
+Result<Item, Fault> read_item_array(const Decoder& d, const Value& v) {
+    const json::Array& a = v.as_array();
+    if (a.size() > item_field_count) return err(d.invalid_length(v, a.size(), item_len));
+    Item item;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (auto r = read_item_field(d, static_cast<int>(i), a[i], item); !r) return err(std::move(r).error());
+    for (int required : {f_id, f_kind, f_copied})
+        if (a.size() <= static_cast<std::size_t>(required))
+            return err(d.invalid_length(v, static_cast<std::size_t>(required), item_len));
+    return item;
+}
+
+Result<Item, Fault> read_item(const Decoder& d, const Value& v) {
+    if (v.is_object()) return read_item_object(d, v);
+    if (v.is_array()) return read_item_array(d, v);
+    return err(d.invalid_type(v, item_name));
+}
+
+Result<std::vector<Item>, Fault> read_items(const Decoder& d, const Value& v) {
+    if (!v.is_array()) return err(d.invalid_type(v, "a sequence"));
+    std::vector<Item> items;
+    items.reserve(v.size());
+    for (const Value& element : v.as_array()) {
+        auto item = read_item(d, element);
+        if (!item) return err(std::move(item).error());
+        items.push_back(std::move(item).value());
+    }
+    return items;
+}
+
+Result<PinnedFile, Fault> read_pinned_file(const Decoder& d, const Value& v) {
+    PinnedFile file;
+    if (v.is_array()) {
+        const json::Array& a = v.as_array();
+        if (a.size() != 2) return err(d.invalid_length(v, a.size(), pinned_file_len));
+        if (auto r = store(d.read_u32(a[0]), file.version); !r) return err(std::move(r).error());
+        if (auto r = store(read_items(d, a[1]), file.items); !r) return err(std::move(r).error());
+        return file;
+    }
+    if (!v.is_object()) return err(d.invalid_type(v, pinned_file_name));
+    bool have_version = false, have_items = false;
+    for (const json::Member& m : v.as_object()) {
+        if (m.key == "version") {
+            if (have_version) return err(d.duplicate_field(m));
+            have_version = true;
+            if (auto r = store(d.read_u32(m.value), file.version); !r) return err(std::move(r).error());
+        } else if (m.key == "items") {
+            if (have_items) return err(d.duplicate_field(m));
+            have_items = true;
+            if (auto r = store(read_items(d, m.value), file.items); !r) return err(std::move(r).error());
+        }
+    }
+    if (!have_version) return err(d.missing_field(v, "version"));
+    if (!have_items) return err(d.missing_field(v, "items"));
+    return file;
+}
+
+// Writes the document with the items `keep` accepts.
+template <class Keep>
+std::string items_text(std::uint32_t version, const std::vector<Item>& items, Keep keep) {
+    std::string out;
+    std::size_t estimate = 64;
+    for (const Item& item : items)
+        if (keep(item)) estimate += 320 + item.text.size() + item.source.size();
+    out.reserve(estimate);
+    out += "{\n";
+    number_member(out, 2, "version", version);
+    member_key(out, 2, "items");
+    bool first = true;
+    for (const Item& item : items) {
+        if (!keep(item)) continue;
+        out += first ? "[\n" : ",\n";
+        first = false;
+        append_item(out, item);
+    }
+    out += first ? "[]\n}" : "\n  ]\n}";
+    return out;
+}
+
+std::string file_name_of(std::string_view path_utf8) {
+    return path_to_utf8(path_from_utf8(path_utf8).filename());
+}
+
+}  // namespace
+
+EngineError history_io_error(std::string_view system_description) {
+    return engine_error(error_code::io, fmt::format("Couldn't read or write the history files: {}", system_description));
+}
+
+EngineError history_io_error(const std::error_code& error) { return history_io_error(error_code_text(error)); }
+
+Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_view bytes) {
+    const std::filesystem::path target = path_from_utf8(path_utf8);
+    auto written = write_file_atomic(target, temp_path_replacing_extension(target), bytes, FlushMode::flush);
+    if (!written) return err(history_io_error(written.error()));
+    return ok_unit;
+}
+
+std::string item_file_text(const PinnedFile& file) {
+    return items_text(file.version, file.items, [](const Item&) { return true; });
+}
+
+std::string item_file_text_of(const std::vector<Item>& items, bool pinned) {
+    return items_text(1, items, [pinned](const Item& item) { return item.pinned == pinned; });
+}
+
+Status<EngineError> write_item_file(std::string_view path_utf8, const PinnedFile& file) {
+    return write_file_atomic(path_utf8, item_file_text(file));
+}
+
+Result<PinnedFile, std::string> parse_item_file_text(std::string_view text) {
+    auto value = json::parse(text);
+    if (!value) return err(value.error().describe());
+    auto file = read_pinned_file(Decoder{true}, *value);
+    if (!file) return err(file.error().describe());
+    return std::move(file).value();
+}
+
+Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view path_utf8) {
+    auto bytes = read_data_file(path_utf8);
+    if (!bytes) return err(history_io_error(bytes.error()));
+    if (!*bytes) return std::optional<PinnedFile>{};
+    auto file = parse_item_file_text(**bytes);
+    if (!file) {
+        return err(engine_error(error_code::io,
+                                fmt::format("{} is damaged: {}", file_name_of(path_utf8), file.error())));
+    }
+    return std::optional<PinnedFile>(std::move(file).value());
+}
+
+}  // namespace tavrin

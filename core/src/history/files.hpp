@@ -1,0 +1,76 @@
+// The engine's JSON files (pinned.json, history.json, settings.json), the atomic write
+// and the "io" error of every file operation of the engine.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "history/engine_error.hpp"
+#include "history/item.hpp"
+
+namespace tavrin {
+
+// Document of both pinned.json and history.json.
+struct PinnedFile {
+    std::uint32_t version = 1;
+    std::vector<Item> items;
+
+    friend bool operator==(const PinnedFile&, const PinnedFile&) = default;
+};
+
+struct Settings {
+    std::uint64_t max_items = 50;
+    bool skip_concealed = false;
+    bool paused = false;
+    bool keep_all = false;
+    // Members no field names, kept to be written back; std::map keeps ascending byte order.
+    std::map<std::string, json::Value> extra;
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+enum class SettingsField { MaxItems, SkipConcealed, Paused, KeepAll, Other };
+
+// Exact, case-sensitive: anything but the four names is Other (kept in `extra`).
+SettingsField settings_field_id(std::string_view name);
+
+// "Couldn't read or write the history files: " + the system's description.
+EngineError history_io_error(const std::error_code& error);
+EngineError history_io_error(std::string_view system_description);
+
+// Replaces the target through <stem>.tmp-<pid> beside it (flushed, then moved over).
+Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_view bytes);
+
+// The exact file texts (pretty layout, declared order, no final line break).
+std::string item_file_text(const PinnedFile& file);
+std::string settings_file_text(const Settings& settings);
+
+Status<EngineError> write_item_file(std::string_view path_utf8, const PinnedFile& file);
+
+// The text of a version-1 file holding the items whose `pinned` equals `pinned`, in list order
+// (what the store saves, without copying the items).
+std::string item_file_text_of(const std::vector<Item>& items, bool pinned);
+
+// None when the file (or a folder on its path) does not exist; "io" errors otherwise.
+Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view path_utf8);
+
+// Parses item file text; the fault description carries " at line L column C".
+Result<PinnedFile, std::string> parse_item_file_text(std::string_view text);
+
+// Parses settings.json text; the fault description carries " at line L column C".
+Result<Settings, std::string> parse_settings_text(std::string_view text);
+
+// Object with the four fields and every `extra` member (keys in ascending byte order).
+json::Value settings_to_json(const Settings& settings);
+
+// Reads a parsed value as settings; fault descriptions without position. No clamping.
+Result<Settings, std::string> settings_from_json(const json::Value& value);
+
+}  // namespace tavrin

@@ -1,0 +1,84 @@
+// History items, their identity, picture file places and the per-item view of the replies.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+
+namespace tavrin {
+
+enum class ItemKind { Text, Image };
+
+// "text" or "image".
+std::string_view item_kind_name(ItemKind kind);
+
+struct Item {
+    std::string id;
+    ItemKind kind = ItemKind::Text;
+    std::string text;
+    std::optional<std::string> rtf;
+    std::optional<std::string> html;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t bytes = 0;
+    bool pinned = false;
+    std::int64_t pinned_at = 0;
+    std::int64_t copied = 0;
+    std::int64_t first_copied = 0;
+    std::uint32_t times = 1;
+    std::string source;
+
+    friend bool operator==(const Item&, const Item&) = default;
+};
+
+struct ItemView {
+    std::string id;
+    ItemKind kind = ItemKind::Text;
+    std::string preview;
+    std::uint64_t chars = 0;
+    std::uint64_t lines = 0;
+    bool rich = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t bytes = 0;
+    bool pinned = false;
+    std::int64_t pinned_at = 0;
+    std::int64_t copied = 0;
+    std::int64_t first_copied = 0;
+    std::uint32_t times = 0;
+    std::string source;
+    std::optional<std::string> image;  // picture file path (UTF-8), image items only
+    std::optional<std::string> thumb;  // thumbnail file path (UTF-8), image items only
+
+    friend bool operator==(const ItemView&, const ItemView&) = default;
+};
+
+// 16 lowercase hex digits of FNV-1a 64 over kind word, 0xFF, content bytes, 0xFF.
+// For text the content is the UTF-8 text alone; for a picture the PNG bytes as copied.
+std::string content_id(ItemKind kind, std::string_view content);
+
+// Leading CR/LF skipped, trailing White_Space removed, first 400 scalars, "…" when cut.
+std::string preview_text(std::string_view text);
+
+// 1 + line feeds left after trailing White_Space is removed.
+std::uint64_t text_line_count(std::string_view text);
+
+// Paths (UTF-8) of an image item's files: <data_dir>/images/<id>.png and <id>.thumb.png.
+std::string image_path(std::string_view data_dir, std::string_view id);
+std::string thumb_path(std::string_view data_dir, std::string_view id);
+
+// True when id may serve as a file name: not empty, no separator, no colon, not "." or "..",
+// no control character. Ids read from files are outside input; others are treated as missing pictures.
+bool is_safe_item_id(std::string_view id);
+
+ItemView item_view(std::string_view data_dir, const Item& item);
+std::vector<ItemView> item_views(std::string_view data_dir, const std::vector<Item>& items);
+
+// JSON object with the view's keys; "image" and "thumb" only when present.
+json::Value item_view_to_json(const ItemView& view);
+
+}  // namespace tavrin

@@ -1,0 +1,186 @@
+// Recording copies, pins, deleting, clearing, pasting and the look-ups of the requests.
+#include "history/rules.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "history/file_read.hpp"
+#include "history/picture.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::size_t> find_index(const HistoryStore& store, std::string_view id) {
+    for (std::size_t i = 0; i < store.items.size(); ++i)
+        if (store.items[i].id == id) return i;
+    return std::nullopt;
+}
+
+void move_to_front(HistoryStore& store, std::size_t index) {
+    const auto first = store.items.begin();
+    std::rotate(first, first + static_cast<std::ptrdiff_t>(index), first + static_cast<std::ptrdiff_t>(index) + 1);
+}
+
+bool file_exists(const std::string& path_utf8) {
+    std::error_code ec;
+    return fs::is_regular_file(path_from_utf8(path_utf8), ec);
+}
+
+// Writes the picture and its thumbnail; the size of the decoded picture goes to `size`.
+Status<EngineError> write_picture_files(const HistoryStore& store, std::string_view id, std::string_view png,
+                                        PictureSize& size) {
+    auto picture = decode_png(png);
+    if (!picture) {
+        return err(engine_error(error_code::image, fmt::format("The copied image couldn't be read: {}", picture.error())));
+    }
+    size = {picture->width, picture->height};
+    if (auto written = write_file_atomic(image_path(store.data_dir, id), png); !written) return written;
+    auto thumb = encode_png(make_thumbnail(*picture));
+    if (!thumb) {
+        return err(engine_error(error_code::image,
+                                fmt::format("The image's thumbnail couldn't be made: {}", thumb.error())));
+    }
+    return write_file_atomic(thumb_path(store.data_dir, id), *thumb);
+}
+
+// A known content copied again: it moves to the front with the new time and source.
+Status<EngineError> add_again(HistoryStore& store, std::size_t index, const ClipContent& content,
+                              std::string_view source, std::int64_t now) {
+    Item& item = store.items[index];
+    if (const auto* image = std::get_if<ClipImage>(&content)) {
+        // The picture file was lost since the store opened: the copy brings it back, so the item can be pasted again.
+        if (is_safe_item_id(item.id) && !file_exists(image_path(store.data_dir, item.id))) {
+            PictureSize size;
+            if (auto written = write_picture_files(store, item.id, image->png, size); !written) return written;
+        }
+    }
+    item.copied = now;
+    if (item.times < std::numeric_limits<std::uint32_t>::max()) ++item.times;
+    if (!source.empty()) item.source = std::string(source);
+    if (const auto* text = std::get_if<ClipText>(&content)) {
+        item.rtf = text->rtf;
+        item.html = text->html;
+    }
+    const bool pinned = item.pinned;
+    move_to_front(store, index);
+    return save_history(store, pinned);
+}
+
+Status<EngineError> add_new(HistoryStore& store, Item item) {
+    store.items.insert(store.items.begin(), std::move(item));
+    prune_history(store);
+    return save_history(store, false);
+}
+
+Item new_item(std::string id, ItemKind kind, std::string_view source, std::int64_t now) {
+    Item item;
+    item.id = std::move(id);
+    item.kind = kind;
+    item.copied = now;
+    item.first_copied = now;
+    item.times = 1;
+    item.source = std::string(source);
+    return item;
+}
+
+}  // namespace
+
+Status<EngineError> add_item(HistoryStore& store, const ClipContent& content, std::string_view source,
+                             std::int64_t now) {
+    if (const auto* text = std::get_if<ClipText>(&content)) {
+        std::string id = content_id(ItemKind::Text, text->text);
+        if (auto index = find_index(store, id)) return add_again(store, *index, content, source, now);
+        Item item = new_item(std::move(id), ItemKind::Text, source, now);
+        item.text = text->text;
+        item.rtf = text->rtf;
+        item.html = text->html;
+        item.bytes = text->text.size();
+        return add_new(store, std::move(item));
+    }
+    const auto& image = std::get<ClipImage>(content);
+    std::string id = content_id(ItemKind::Image, image.png);
+    if (auto index = find_index(store, id)) return add_again(store, *index, content, source, now);
+    PictureSize size;
+    if (auto written = write_picture_files(store, id, image.png, size); !written) return written;
+    Item item = new_item(std::move(id), ItemKind::Image, source, now);
+    item.width = size.width;
+    item.height = size.height;
+    item.bytes = image.png.size();
+    return add_new(store, std::move(item));
+}
+
+Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pinned, std::int64_t now) {
+    const auto index = find_index(store, id);
+    if (!index) return err(error_item_not_found());
+    Item& item = store.items[*index];
+    if (item.pinned == pinned) return ok_unit;
+    item.pinned = pinned;
+    item.pinned_at = pinned ? now : 0;
+    prune_history(store);
+    return save_history(store, true);
+}
+
+Status<EngineError> delete_item(HistoryStore& store, std::string_view id) {
+    const auto index = find_index(store, id);
+    if (!index) return err(error_item_not_found());
+    const Item removed = std::move(store.items[*index]);
+    store.items.erase(store.items.begin() + static_cast<std::ptrdiff_t>(*index));
+    remove_item_files(store, removed);
+    return save_history(store, removed.pinned);
+}
+
+Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_pinned) {
+    std::vector<Item> staying;
+    std::vector<Item> removed;
+    for (Item& item : store.items) (keep_pinned && item.pinned ? staying : removed).push_back(std::move(item));
+    store.items = std::move(staying);
+    bool pins_changed = false;
+    for (const Item& item : removed) {
+        remove_item_files(store, item);
+        pins_changed = pins_changed || item.pinned;
+    }
+    if (auto saved = save_history(store, pins_changed); !saved) return err(std::move(saved).error());
+    return static_cast<std::uint64_t>(removed.size());
+}
+
+Status<EngineError> mark_pasted(HistoryStore& store, std::string_view id, std::int64_t now) {
+    const auto index = find_index(store, id);
+    if (!index) return err(error_item_not_found());
+    store.items[*index].copied = now;
+    const bool pinned = store.items[*index].pinned;
+    move_to_front(store, *index);
+    return save_history(store, pinned);
+}
+
+const Item* find_item(const HistoryStore& store, std::string_view id) {
+    const auto index = find_index(store, id);
+    return index ? &store.items[*index] : nullptr;
+}
+
+Result<ClipContent, EngineError> item_content(const HistoryStore& store, std::string_view id, bool plain) {
+    const Item* item = find_item(store, id);
+    if (item == nullptr) return err(error_item_not_found());
+    if (item->kind == ItemKind::Text) {
+        ClipText text{item->text, std::nullopt, std::nullopt};
+        if (!plain) {
+            text.rtf = item->rtf;
+            text.html = item->html;
+        }
+        return ClipContent(std::move(text));
+    }
+    const auto missing = [] {
+        return engine_error(error_code::not_found, "The image's file is missing, so it can't be pasted");
+    };
+    if (!is_safe_item_id(item->id)) return err(missing());
+    auto bytes = read_data_file(image_path(store.data_dir, item->id));
+    if (!bytes || !*bytes) return err(missing());
+    return ClipContent(ClipImage{std::move(**bytes)});
+}
+
+}  // namespace tavrin

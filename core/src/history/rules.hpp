@@ -1,0 +1,34 @@
+// The rules that change the history list, and the look-ups of the requests.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "history/engine_error.hpp"
+#include "history/item.hpp"
+#include "history/store.hpp"
+#include "pasteboard/clip_content.hpp"
+
+namespace tavrin {
+
+// Records a copied content: a known id moves to the front, a new one is added (pictures
+// are decoded, stored and thumbnailed first). Errors: "image", "io".
+Status<EngineError> add_item(HistoryStore& store, const ClipContent& content, std::string_view source,
+                             std::int64_t now);
+
+// Errors: "not_found", or the save's error.
+Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pinned, std::int64_t now);
+Status<EngineError> delete_item(HistoryStore& store, std::string_view id);
+Status<EngineError> mark_pasted(HistoryStore& store, std::string_view id, std::int64_t now);
+
+// Number of removed items, or the save's error.
+Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_pinned);
+
+// Null when no item has the id. The pointer lives until the list changes.
+const Item* find_item(const HistoryStore& store, std::string_view id);
+
+// What to put on the clipboard for an item. Errors: "not_found".
+Result<ClipContent, EngineError> item_content(const HistoryStore& store, std::string_view id, bool plain);
+
+}  // namespace tavrin

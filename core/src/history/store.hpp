@@ -1,0 +1,55 @@
+// The engine's history in memory and its data folder: opening, saving, settings, pruning.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "history/engine_error.hpp"
+#include "history/files.hpp"
+#include "history/item.hpp"
+
+namespace tavrin {
+
+struct HistoryStore {
+    std::string data_dir;     // UTF-8, as configured
+    std::vector<Item> items;  // newest first, pinned and unpinned mixed
+    Settings settings;        // max_items always within 5..1000 here
+};
+
+inline constexpr std::uint64_t min_max_items = 5;
+inline constexpr std::uint64_t max_max_items = 1000;
+
+// Clamps to 5..1000.
+std::uint64_t clamp_max_items(std::uint64_t max_items);
+
+// Paths (UTF-8) of the data folder's files.
+std::string settings_file_path(std::string_view data_dir);
+std::string pinned_file_path(std::string_view data_dir);
+std::string history_file_path(std::string_view data_dir);
+std::string images_dir_path(std::string_view data_dir);
+
+Result<HistoryStore, EngineError> open_history(std::string_view data_dir);
+
+// Writes pinned.json when pins_changed, then history.json while keep_all is on.
+Status<EngineError> save_history(const HistoryStore& store, bool pins_changed);
+
+// Clamps settings.max_items in place, writes settings.json, prunes, saves.
+Status<EngineError> apply_settings(HistoryStore& store, Settings& settings);
+
+// Drops unpinned items beyond max_items (with their files); never saves.
+void prune_history(HistoryStore& store);
+
+// Deletes an image item's picture and thumbnail; failures are ignored.
+void remove_item_files(const HistoryStore& store, const Item& item);
+
+// Index of the first image item at or after `from` whose picture file is missing.
+std::optional<std::size_t> next_missing_image(const HistoryStore& store, std::size_t from);
+
+// Number of pinned items.
+std::size_t pinned_count(const HistoryStore& store);
+
+}  // namespace tavrin

@@ -1,0 +1,42 @@
+// Clipboard pictures: a device-independent bitmap (CF_DIB) to PNG and back. Clipboard bytes come
+// from other programs, so every size is checked against the data before anything is read or
+// allocated, and the picture pixel cap of the history applies to DIBs as it does to PNGs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// What the header of a DIB says, in 64-bit numbers.
+struct DibLayout {
+    std::uint32_t header_size = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative: the rows run top-down
+    std::uint32_t bit_count = 0;
+    std::uint32_t compression = 0;
+    std::uint64_t mask_bytes = 0;
+    std::uint64_t colour_bytes = 0;  // colour table
+    std::uint64_t pixel_offset = 0;  // of the BMP file built from the DIB: 14 + header + masks + colours
+};
+
+// The layout of a DIB of `dib.size()` bytes; none when the header size is outside 12..124, is not
+// below the length, or the fixed fields don't fit.
+std::optional<DibLayout> dib_layout(std::string_view dib);
+
+// Whether DIB bytes (a clipboard block, before it is copied) may be converted: a sound layout,
+// a width and height whose pixel count is within the picture cap, the pixel rows of an
+// uncompressed DIB inside the data, and no more data than such a picture can need.
+bool dib_within_limits(std::string_view dib);
+
+// CF_DIB bytes as an 8-bit RGBA PNG; none when refused or undecodable. A 32-bit DIB whose alpha
+// is 0 everywhere becomes opaque.
+std::optional<std::string> dib_to_png(std::string_view dib);
+
+// PNG bytes as a bottom-up 32-bit BI_RGB DIB (40-byte header, BGRA, alpha not premultiplied);
+// none when the PNG can't be decoded or exceeds the pixel cap.
+std::optional<std::string> png_to_dib(std::string_view png);
+
+}  // namespace tavrin

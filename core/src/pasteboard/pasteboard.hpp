@@ -1,0 +1,86 @@
+// The engine's only view of a clipboard: the Pasteboard interface, the reader that a
+// pasteboard hands to the shared classifier, and the classifier's answer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.hpp"
+#include "history/engine_error.hpp"
+#include "pasteboard/clip_content.hpp"
+
+namespace tavrin {
+
+// Per-copy limits, applied to fetched bytes before anything is decoded or stored.
+inline constexpr std::uint64_t max_text_bytes = 8ull * 1024 * 1024;
+inline constexpr std::uint64_t max_flavor_bytes = 2ull * 1024 * 1024;
+inline constexpr std::uint64_t max_picture_bytes = 64ull * 1024 * 1024;
+
+enum class SkipReason { Files, Concealed, TooLarge };
+
+// "files", "concealed", "too_large": the word of the "skipped" event.
+std::string_view skip_reason_word(SkipReason reason);
+
+struct PasteboardEmpty {
+    friend bool operator==(const PasteboardEmpty&, const PasteboardEmpty&) = default;
+};
+struct PasteboardSkipped {
+    SkipReason reason;
+    friend bool operator==(const PasteboardSkipped&, const PasteboardSkipped&) = default;
+};
+struct PasteboardContent {
+    ClipContent content;
+    friend bool operator==(const PasteboardContent&, const PasteboardContent&) = default;
+};
+
+// Record it, report it as skipped, or ignore it.
+using PasteboardRead = std::variant<PasteboardEmpty, PasteboardSkipped, PasteboardContent>;
+
+// A captured clipboard content as the classifier sees it. Data is fetched lazily, one type at a time.
+class PasteboardReader {
+public:
+    virtual ~PasteboardReader() = default;
+    // Neutral type names in the implementation's order, duplicates allowed.
+    virtual std::vector<std::string> types() = 0;
+    // The bytes of the first entry of that type; none when absent or unavailable.
+    virtual std::optional<std::string> read(std::string_view type_name) = 0;
+    // PNG bytes for TIFF bytes, none when the reader cannot convert.
+    virtual std::optional<std::string> tiff_to_png(std::string_view tiff) = 0;
+};
+
+// A clipboard. Every operation may be called from several threads at once, and the engine calls
+// none of them while it holds its history or thread-handle lock.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    // Changes whenever the content changes, writes included.
+    virtual std::uint64_t change_count() = 0;
+    // Captures and classifies the current content; failures to fetch end as Empty.
+    virtual PasteboardRead read(bool skip_concealed) = 0;
+    // Replaces the whole content; answers the change count right after this write, which the
+    // engine keeps to recognise its own write.
+    virtual Result<std::uint64_t, EngineError> write(const ClipContent& content) = 0;
+    // The application the current content is attributed to, or empty.
+    virtual std::string source_app() = 0;
+    // Blocks up to `timeout`; may return earlier when the content changes.
+    virtual void wait(std::chrono::milliseconds timeout) = 0;
+};
+
+// Decides what a captured content is: files and concealed markers first, then a text (which
+// always wins over a picture offered with it), then a picture.
+PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed);
+
+// An RTF or HTML flavour: none when not listed, not fetched or above the flavour limit;
+// otherwise UTF-8 with each invalid sequence replaced by U+FFFD.
+std::optional<std::string> read_text_flavor(PasteboardReader& reader, const std::vector<std::string>& types,
+                                            std::string_view type_name);
+
+// `bytes` as UTF-8 with each invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace tavrin

@@ -1,0 +1,193 @@
+// Scratch data folders, an event recorder and engine builders for the engine tests.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/json.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "engine/engine.hpp"
+#include "history/picture.hpp"
+
+namespace tavrin::testing {
+
+namespace fs = std::filesystem;
+
+class ScratchDir {
+public:
+    explicit ScratchDir(std::string_view leaf = "engine") {
+        static std::atomic<int> counter{0};
+        const std::string name = "tavrin-" + std::to_string(current_process_id()) + "-" +
+                                 std::to_string(counter++) + "-" + std::string(leaf);
+        path_ = fs::temp_directory_path() / path_from_utf8(name);
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string utf8() const { return path_to_utf8(path_); }
+    fs::path operator/(std::string_view name) const { return path_ / path_from_utf8(name); }
+
+private:
+    fs::path path_;
+};
+
+inline void write_file(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool file_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+// A JSON string literal of `text` (quoted and escaped).
+inline std::string json_quoted(std::string_view text) { return json::write_compact(json::Value(text)); }
+
+inline std::string make_png(std::uint32_t width, std::uint32_t height, unsigned char seed = 0) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = static_cast<unsigned char>(i * 7 + seed);
+    Result<std::string, std::string> png = encode_png(p);
+    EXPECT_TRUE(png.ok());
+    return png.ok() ? *png : std::string();
+}
+
+// Every event text, in arrival order, from whichever thread sent it.
+class EventLog {
+public:
+    EventCallback callback() {
+        return [this](std::string_view text) {
+            {
+                std::lock_guard lock(mutex_);
+                events_.emplace_back(text);
+            }
+            cv_.notify_all();
+        };
+    }
+
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(events_, {});
+    }
+
+    // Waits until an event equal to `text` arrived; true when it did.
+    bool wait_for(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] {
+            for (const std::string& e : events_)
+                if (e == text) return true;
+            return false;
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::string> events_;
+};
+
+inline std::string changed_event(std::uint64_t count, std::string_view reason) {
+    return "{\"count\":" + std::to_string(count) + ",\"reason\":\"" + std::string(reason) +
+           "\",\"type\":\"history_changed\"}";
+}
+inline std::string skipped_event(std::string_view why) {
+    return "{\"type\":\"skipped\",\"why\":\"" + std::string(why) + "\"}";
+}
+
+// A test engine on its own data folder, driven through requests like the application.
+class TestEngine {
+public:
+    explicit TestEngine(const ScratchDir& dir, std::uint64_t poll_ms = 250) : dir_(dir.utf8()) {
+        const std::string config =
+            "{\"data_dir\":" + json_quoted(dir_) + ",\"fixture\":true,\"poll_ms\":" + std::to_string(poll_ms) + "}";
+        Result<std::unique_ptr<Engine>, EngineError> opened = open_engine(config, events.callback());
+        if (!opened) {
+            ADD_FAILURE() << "open_engine failed: " << opened.error().code << ": " << opened.error().message;
+            return;
+        }
+        engine = std::move(opened).value();
+    }
+
+    std::string request(std::string_view method, std::string_view params = "") {
+        return handle_request(*engine, method, params);
+    }
+
+    // The "ok" value of a request; fails the test on an error reply.
+    json::Value ok(std::string_view method, std::string_view params = "") {
+        const std::string reply = request(method, params);
+        Result<json::Value, json::Error> parsed = json::parse(reply);
+        EXPECT_TRUE(parsed.ok()) << reply;
+        if (!parsed) return {};
+        const json::Value* value = parsed->find("ok");
+        EXPECT_NE(value, nullptr) << method << " " << params << " -> " << reply;
+        return value != nullptr ? *value : json::Value();
+    }
+
+    // Puts a foreign text on the test pasteboard and records it with one poll step.
+    void copy_text(std::string_view text, std::string_view app = "") {
+        EXPECT_EQ(request("fixture.copy", "{\"text\":" + json_quoted(text) + ",\"app\":" + json_quoted(app) + "}"),
+                  "{\"ok\":{}}");
+        EXPECT_EQ(request("watch.poll"), "{\"ok\":{\"added\":true}}") << text;
+    }
+
+    // Ids of the history in list order.
+    std::vector<std::string> ids() {
+        std::vector<std::string> out;
+        const json::Value list = ok("history.list");
+        if (const json::Value* items = list.find("items"))
+            for (const json::Value& item : items->as_array()) out.push_back(item.find("id")->as_string());
+        return out;
+    }
+
+    FixturePasteboard& fixture() { return *engine->shared().fixture; }
+
+    const std::string& data_dir() const { return dir_; }
+
+    EventLog events;
+    std::unique_ptr<Engine> engine;
+
+private:
+    std::string dir_;
+};
+
+// Builds an engine around any pasteboard, for cases a fixture engine cannot show.
+inline std::unique_ptr<Engine> engine_with_pasteboard(const ScratchDir& dir, std::shared_ptr<Pasteboard> pasteboard,
+                                                      EventCallback on_event) {
+    Result<HistoryStore, EngineError> store = open_history(dir.utf8());
+    EXPECT_TRUE(store.ok());
+    auto shared = std::make_shared<EngineShared>();
+    shared->pasteboard = std::move(pasteboard);
+    shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
+    if (store) shared->history = std::move(store).value();
+    return std::make_unique<Engine>(std::move(shared));
+}
+
+}  // namespace tavrin::testing

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "history/picture.hpp"
+#include "history_test_support.hpp"
+#include "picture_test_support.hpp"
+
+namespace tavrin {
+namespace {
+
+TEST(ThumbnailSize, FitsWithin480KeepingAspect) {
+    struct Case {
+        std::uint32_t w, h, tw, th;
+    };
+    const Case cases[] = {
+        {480, 300, 480, 300}, {960, 480, 480, 240}, {2000, 1, 480, 1},   {1, 2000, 1, 480},
+        {481, 481, 480, 480}, {1920, 1080, 480, 270}, {1000, 333, 480, 160}, {1, 1, 1, 1},
+        {480, 480, 480, 480}, {4294967295u, 1, 480, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thumbnail_size(c.w, c.h), (PictureSize{c.tw, c.th})) << c.w << "x" << c.h;
+}
+
+TEST(DecodePng, RoundTripKeepsPixels) {
+    Picture p;
+    p.width = 3;
+    p.height = 2;
+    p.rgba = {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 128, 10, 11, 12, 255, 13, 14, 15, 1, 16, 17, 18, 2};
+    auto png = encode_png(p);
+    ASSERT_TRUE(png.ok());
+    auto back = decode_png(*png);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back->width, 3u);
+    EXPECT_EQ(back->height, 2u);
+    EXPECT_EQ(back->rgba, p.rgba);
+}
+
+TEST(DecodePng, RefusesWhatIsNotAReadablePng) {
+    const std::string good = testing::make_png(4, 4);
+    for (const std::string& bad : {std::string(), std::string("GIF89a"), std::string("\x89PNG\r\n\x1a\n"),
+                                   good.substr(0, good.size() / 2), std::string("\xff\xd8\xff\xe0 jpeg")}) {
+        auto picture = decode_png(bad);
+        ASSERT_FALSE(picture.ok());
+        EXPECT_FALSE(picture.error().empty());
+    }
+}
+
+TEST(DecodePng, DeclaredSizeAboveTheCapIsRefusedBeforeDecoding) {
+    // 10000 x 10000 fits the decoder's own limits and would take 400 MB of pixels.
+    const std::string huge = testing::png_with_declared_size(testing::make_png(1, 1), 10000, 10000);
+    auto picture = decode_png(huge);
+    ASSERT_FALSE(picture.ok());
+    EXPECT_EQ(picture.error(), "the picture is 10000 × 10000 pixels, more than the 67108864 pixels allowed");
+    // Sides whose product overflows 32 bits are measured in 64 bits.
+    auto wide = decode_png(testing::png_with_declared_size(testing::make_png(1, 1), 70000, 70000));
+    ASSERT_FALSE(wide.ok());
+}
+
+TEST(MakeThumbnail, ScalesOrKeepsThePicture) {
+    Picture p;
+    p.width = 960;
+    p.height = 480;
+    p.rgba.assign(static_cast<std::size_t>(960) * 480 * 4, 200);
+    const Picture t = make_thumbnail(p);
+    EXPECT_EQ(t.width, 480u);
+    EXPECT_EQ(t.height, 240u);
+    ASSERT_EQ(t.rgba.size(), static_cast<std::size_t>(480) * 240 * 4);
+    EXPECT_EQ(t.rgba[0], 200);  // a flat colour stays flat
+    EXPECT_EQ(t.rgba[t.rgba.size() - 1], 200);
+
+    Picture small;
+    small.width = 2;
+    small.height = 1;
+    small.rgba = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(make_thumbnail(small).rgba, small.rgba);
+}
+
+TEST(EncodePng, RefusesInconsistentPictures) {
+    Picture p;
+    p.width = 2;
+    p.height = 2;
+    p.rgba.assign(4, 0);
+    EXPECT_FALSE(encode_png(p).ok());
+    EXPECT_FALSE(encode_png(Picture{}).ok());
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/picture.hpp"
+#include "pasteboard/dib_png.hpp"
+
+namespace tavrin {
+namespace {
+
+using Rgba = std::vector<unsigned char>;
+
+void put16(std::string& b, std::uint32_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string& b, std::uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+std::uint32_t get32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
+    return v;
+}
+std::uint32_t get16(const std::string& b, std::size_t at) {
+    return static_cast<unsigned char>(b.at(at)) | (static_cast<unsigned char>(b.at(at + 1)) << 8);
+}
+
+// A BITMAPINFOHEADER-style header of `size` bytes (40, 108 or 124), the rest zero.
+std::string info_header(std::int32_t width, std::int32_t height, std::uint32_t bits, std::uint32_t compression,
+                        std::uint32_t colours_used = 0, std::uint32_t size = 40) {
+    std::string h;
+    put32(h, size);
+    put32(h, static_cast<std::uint32_t>(width));
+    put32(h, static_cast<std::uint32_t>(height));
+    put16(h, 1);
+    put16(h, bits);
+    put32(h, compression);
+    put32(h, 0);
+    put32(h, 2835);
+    put32(h, 2835);
+    put32(h, colours_used);
+    put32(h, 0);
+    h.resize(size, '\0');
+    return h;
+}
+
+std::string core_header(std::uint16_t width, std::uint16_t height, std::uint16_t bits) {
+    std::string h;
+    put32(h, 12);
+    put16(h, width);
+    put16(h, height);
+    put16(h, 1);
+    put16(h, bits);
+    return h;
+}
+
+Picture decoded(const std::optional<std::string>& png) {
+    EXPECT_TRUE(png.has_value());
+    if (!png) return {};
+    Result<Picture, std::string> picture = decode_png(*png);
+    EXPECT_TRUE(picture.ok());
+    return picture.ok() ? std::move(picture).value() : Picture{};
+}
+
+Picture picture_of(std::uint32_t w, std::uint32_t h, Rgba rgba) { return Picture{w, h, std::move(rgba)}; }
+
+// 8-bit, 2 x 2, bottom-up: the bottom row holds indices 1 and 2, the top row 3 and 4.
+std::string indexed_rows() { return std::string("\x01\x02\0\0\x03\x04\0\0", 8); }
+
+TEST(DibLayout, PixelOffsetsOfTheBmpFile) {
+    struct Case {
+        const char* what;
+        std::string header;
+        std::uint64_t offset;
+    };
+    const Case cases[] = {
+        {"core header, 8 bit", core_header(2, 2, 8), 14 + 12 + 256 * 3},
+        {"core header, 24 bit", core_header(2, 2, 24), 14 + 12},
+        {"info header, 8 bit, 16 colours used", info_header(2, 2, 8, 0, 16), 14 + 40 + 16 * 4},
+        {"info header, 8 bit, all colours", info_header(2, 2, 8, 0, 0), 14 + 40 + 256 * 4},
+        {"info header, 1 bit", info_header(2, 2, 1, 0, 0), 14 + 40 + 2 * 4},
+        {"info header, 24 bit", info_header(2, 2, 24, 0), 14 + 40},
+        {"info header, 32 bit, bit fields", info_header(2, 2, 32, 3), 14 + 40 + 12},
+        {"info header, 32 bit, alpha bit fields", info_header(2, 2, 32, 6), 14 + 40 + 16},
+        {"info header, 16 bit, bit fields, 2 colours used", info_header(2, 2, 16, 3, 2), 14 + 40 + 12 + 2 * 4},
+        {"v5 header, 32 bit, bit fields", info_header(2, 2, 32, 3, 0, 124), 14 + 124},
+    };
+    for (const Case& c : cases) {
+        const std::string dib = c.header + std::string(4096, '\0');
+        const std::optional<DibLayout> layout = dib_layout(dib);
+        ASSERT_TRUE(layout.has_value()) << c.what;
+        EXPECT_EQ(layout->pixel_offset, c.offset) << c.what;
+    }
+}
+
+TEST(DibToPng, CoreHeaderPaletteSitsBeforeOffset794) {
+    std::string dib = core_header(2, 2, 8);
+    for (int i = 0; i < 256; ++i) {  // blue, green, red
+        dib.push_back(static_cast<char>(i));
+        dib.push_back(static_cast<char>(255 - i));
+        dib.push_back(static_cast<char>(i * 2));
+    }
+    ASSERT_EQ(dib.size() + 14, 794u);
+    dib += indexed_rows();
+    const Picture p = decoded(dib_to_png(dib));
+    EXPECT_EQ(p.width, 2u);
+    EXPECT_EQ(p.height, 2u);
+    EXPECT_EQ(p.rgba, (Rgba{6, 252, 3, 255, 8, 251, 4, 255, 2, 254, 1, 255, 4, 253, 2, 255}));
+}
+
+TEST(DibToPng, ColoursUsedSizeTheTableBeforeOffset118) {
+    std::string dib = info_header(2, 2, 8, 0, 16);
+    for (int i = 0; i < 16; ++i) {  // blue, green, red, reserved
+        dib.push_back(static_cast<char>(10 * i));
+        dib.push_back(static_cast<char>(20 + i));
+        dib.push_back(static_cast<char>(200 - i));
+        dib.push_back('\0');
+    }
+    ASSERT_EQ(dib.size() + 14, 118u);
+    dib += indexed_rows();
+    const Picture p = decoded(dib_to_png(dib));
+    EXPECT_EQ(p.rgba, (Rgba{197, 23, 30, 255, 196, 24, 40, 255, 199, 21, 10, 255, 198, 22, 20, 255}));
+}
+
+TEST(DibToPng, BitFieldMasksSitBeforeOffset66) {
+    std::string dib = info_header(1, 1, 32, 3);
+    put32(dib, 0x000000FF);  // red in the low byte
+    put32(dib, 0x0000FF00);
+    put32(dib, 0x00FF0000);  // blue in the third byte
+    ASSERT_EQ(dib.size() + 14, 66u);
+    dib += std::string("\x11\x22\x33\x00", 4);
+    const Picture p = decoded(dib_to_png(dib));
+    EXPECT_EQ(p.rgba, (Rgba{0x11, 0x22, 0x33, 255}));
+}
+
+TEST(DibToPng, TopDownRowsKeepTheirOrder) {
+    std::string up = info_header(1, 2, 24, 0);
+    up += std::string("\x01\x02\x03\0\x04\x05\x06\0", 8);  // bottom row first
+    std::string down = info_header(1, -2, 24, 0);
+    down += std::string("\x01\x02\x03\0\x04\x05\x06\0", 8);  // top row first
+    EXPECT_EQ(decoded(dib_to_png(up)).rgba, (Rgba{6, 5, 4, 255, 3, 2, 1, 255}));
+    EXPECT_EQ(decoded(dib_to_png(down)).rgba, (Rgba{3, 2, 1, 255, 6, 5, 4, 255}));
+}
+
+TEST(DibToPng, AlphaOfThirtyTwoBitPictures) {
+    struct Case {
+        const char* what;
+        std::string header;
+        std::string pixels;  // BGRA
+        Rgba expected;
+    };
+    std::string v5 = info_header(2, 1, 32, 3, 0, 124);
+    // Masks of a V5 header: red, green, blue, alpha.
+    std::string masks;
+    put32(masks, 0x00FF0000);
+    put32(masks, 0x0000FF00);
+    put32(masks, 0x000000FF);
+    put32(masks, 0xFF000000);
+    v5.replace(40, 16, masks);
+    const Case cases[] = {
+        {"all alpha 0 becomes opaque", info_header(2, 1, 32, 0), std::string("\x01\x02\x03\0\x04\x05\x06\0", 8),
+         Rgba{3, 2, 1, 255, 6, 5, 4, 255}},
+        {"one non-zero alpha keeps them all", info_header(2, 1, 32, 0),
+         std::string("\x01\x02\x03\0\x04\x05\x06\x80", 8), Rgba{3, 2, 1, 0, 6, 5, 4, 0x80}},
+        {"v5 bit fields with alpha 0 become opaque", v5, std::string("\x01\x02\x03\0\x04\x05\x06\0", 8),
+         Rgba{3, 2, 1, 255, 6, 5, 4, 255}},
+        {"v5 bit fields keep real alpha", v5, std::string("\x01\x02\x03\x10\x04\x05\x06\x00", 8),
+         Rgba{3, 2, 1, 0x10, 6, 5, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decoded(dib_to_png(c.header + c.pixels)).rgba, c.expected) << c.what;
+    }
+}
+
+TEST(DibToPng, RefusesWhatTheHeaderDoesNotSupport) {
+    const std::string pixel("\x01\x02\x03\x00", 4);
+    std::string huge_table = info_header(1, 1, 8, 0, 0xFFFFFFFFu);
+    huge_table += std::string(8, '\0');
+    struct Case {
+        const char* what;
+        std::string dib;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"three bytes", std::string("\x28\0\0", 3)},
+        {"exactly 40 bytes with a 40-byte header", info_header(1, 1, 24, 0)},
+        {"header size 11", std::string("\x0B\0\0\0", 4) + std::string(60, '\0')},
+        {"header size 125", std::string("\x7D\0\0\0", 4) + std::string(200, '\0')},
+        {"header size 16 in 30 bytes", std::string("\x10\0\0\0", 4) + std::string(26, '\0')},
+        {"zero width", info_header(0, 1, 24, 0) + pixel},
+        {"negative width", info_header(-1, 1, 24, 0) + pixel},
+        {"zero height", info_header(1, 0, 24, 0) + pixel},
+        {"colour table beyond the data", huge_table},
+        {"rows cut short", info_header(4, 4, 24, 0) + std::string(47, '\x7F')},
+        {"not a picture", std::string(64, '\xFF')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(dib_within_limits(c.dib)) << c.what;
+        EXPECT_EQ(dib_to_png(c.dib), std::nullopt) << c.what;
+    }
+}
+
+TEST(DibLimits, PixelCapAppliesBeforeAnyPixelIsRead) {
+    // 100000 x 100000 declared in a few bytes: refused from the header alone.
+    const std::string bomb = info_header(100000, 100000, 32, 0) + std::string(16, '\0');
+    EXPECT_FALSE(dib_within_limits(bomb));
+    EXPECT_EQ(dib_to_png(bomb), std::nullopt);
+    // Around the cap with all rows present (1 bit per pixel keeps the test small).
+    auto one_bit = [](std::int32_t w, std::int32_t h) {
+        const std::uint64_t stride = (static_cast<std::uint64_t>(w) + 31) / 32 * 4;
+        const std::uint64_t rows = static_cast<std::uint64_t>(h < 0 ? -static_cast<std::int64_t>(h) : h);
+        return info_header(w, h, 1, 0, 2) + std::string(8, '\0') + std::string(static_cast<std::size_t>(stride * rows), '\0');
+    };
+    EXPECT_TRUE(dib_within_limits(one_bit(8192, 8192)));  // exactly the cap
+    EXPECT_FALSE(dib_within_limits(one_bit(8193, 8192)));
+    EXPECT_FALSE(dib_within_limits(one_bit(8192, -8193)));
+}
+
+TEST(PngToDib, OnePixelGivesA44ByteDib) {
+    const std::string png = encode_png(picture_of(1, 1, {10, 20, 30, 40})).value();
+    const std::optional<std::string> dib = png_to_dib(png);
+    ASSERT_TRUE(dib.has_value());
+    ASSERT_EQ(dib->size(), 44u);
+    EXPECT_EQ(get32(*dib, 0), 40u);       // biSize
+    EXPECT_EQ(get32(*dib, 4), 1u);        // biWidth
+    EXPECT_EQ(get32(*dib, 8), 1u);        // biHeight, bottom-up
+    EXPECT_EQ(get16(*dib, 12), 1u);       // biPlanes
+    EXPECT_EQ(get16(*dib, 14), 32u);      // biBitCount
+    EXPECT_EQ(get32(*dib, 16), 0u);       // BI_RGB
+    EXPECT_EQ(get32(*dib, 20), 4u);       // biSizeImage
+    EXPECT_EQ(get32(*dib, 24), 2835u);
+    EXPECT_EQ(get32(*dib, 28), 2835u);
+    EXPECT_EQ(get32(*dib, 32), 0u);
+    EXPECT_EQ(get32(*dib, 36), 0u);
+    EXPECT_EQ(dib->substr(40), std::string("\x1E\x14\x0A\x28", 4));  // blue, green, red, alpha
+}
+
+TEST(PngToDib, LastRowFirstAndRoundTrip) {
+    Rgba rgba;
+    for (int i = 0; i < 7 * 5; ++i) {
+        rgba.insert(rgba.end(), {static_cast<unsigned char>(i * 7), static_cast<unsigned char>(255 - i),
+                                 static_cast<unsigned char>(i * 3 + 1), static_cast<unsigned char>(1 + i * 5)});
+    }
+    const Picture original = picture_of(7, 5, rgba);
+    const std::optional<std::string> dib = png_to_dib(encode_png(original).value());
+    ASSERT_TRUE(dib.has_value());
+    ASSERT_EQ(dib->size(), 40u + 7 * 5 * 4);
+    EXPECT_EQ(get32(*dib, 20), 7u * 5 * 4);
+    // The first stored row is the picture's last one.
+    const std::size_t last_row = 4 * 7 * 4;
+    EXPECT_EQ(static_cast<unsigned char>((*dib)[40]), rgba[last_row + 2]);
+    EXPECT_EQ(static_cast<unsigned char>((*dib)[41]), rgba[last_row + 1]);
+    EXPECT_EQ(static_cast<unsigned char>((*dib)[42]), rgba[last_row + 0]);
+    EXPECT_EQ(static_cast<unsigned char>((*dib)[43]), rgba[last_row + 3]);
+    // Alpha is not premultiplied, so the way back gives the same pixels.
+    const Picture back = decoded(dib_to_png(*dib));
+    EXPECT_EQ(back.width, 7u);
+    EXPECT_EQ(back.height, 5u);
+    EXPECT_EQ(back.rgba, rgba);
+}
+
+TEST(PngToDib, RefusesUndecodableAndOversizedPictures) {
+    EXPECT_EQ(png_to_dib(""), std::nullopt);
+    EXPECT_EQ(png_to_dib("not a png at all"), std::nullopt);
+    // A PNG header declaring 100000 x 100000 pixels: refused before decoding.
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    std::string ihdr;
+    put32(ihdr, 0x0D000000);  // chunk length 13, big-endian
+    ihdr += "IHDR";
+    ihdr += std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0\x08\x06\x00\x00\x00", 13);
+    ihdr += std::string("\0\0\0\0", 4);
+    png += ihdr + std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    EXPECT_EQ(png_to_dib(png), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavrin
