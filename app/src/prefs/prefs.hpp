@@ -1,0 +1,109 @@
+// The user's preferences: one plain value, stored as windows-settings.json in the data folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace tavrin {
+
+// Modifier bits, the values RegisterHotKey uses.
+inline constexpr std::uint32_t kModAlt = 1;
+inline constexpr std::uint32_t kModCtrl = 2;
+inline constexpr std::uint32_t kModShift = 4;
+inline constexpr std::uint32_t kModWin = 8;
+
+struct Shortcut {
+    std::uint32_t vk = 0;    // Windows virtual-key code
+    std::uint32_t mods = 0;  // kMod* bits
+
+    friend bool operator==(const Shortcut&, const Shortcut&) = default;
+};
+
+enum class Placement : std::uint8_t { Pointer = 0, Center = 1 };
+enum class PictureFormat : std::uint8_t { Png = 0, Jpeg = 1 };
+enum class RecordArea : std::uint8_t { Drag = 0, Screen = 1 };
+
+std::string_view placement_text(Placement p);
+std::string_view picture_format_text(PictureFormat f);
+std::string_view record_area_text(RecordArea a);
+
+struct ScreenshotPrefs {
+    std::optional<Shortcut> shortcut = Shortcut{83, kModWin | kModAlt};  // Win+Alt+S
+    bool copy = true;
+    bool save = true;
+    std::string folder;  // empty: the default screenshots folder
+    PictureFormat format = PictureFormat::Png;
+    bool sound = true;
+    std::uint32_t thumbnail = 15;  // seconds; 0: no thumbnail
+
+    friend bool operator==(const ScreenshotPrefs&, const ScreenshotPrefs&) = default;
+};
+
+struct RecordingPrefs {
+    std::optional<Shortcut> shortcut = Shortcut{67, kModWin | kModAlt};  // Win+Alt+C
+    RecordArea area = RecordArea::Drag;
+    std::uint32_t longest = 60;  // seconds
+    std::uint32_t fps = 30;
+    bool half = false;
+    bool pointer = true;
+    bool audio = true;
+    bool copy = true;
+    bool reveal = false;
+    std::string folder;  // empty: the default recordings folder
+    std::uint32_t thumbnail = 15;
+
+    friend bool operator==(const RecordingPrefs&, const RecordingPrefs&) = default;
+};
+
+struct Prefs {
+    std::uint32_t version = 1;
+    std::optional<Shortcut> show_history = Shortcut{86, kModWin | kModAlt};  // Win+Alt+V
+    bool quick_paste = true;
+    std::uint32_t quick_mods = kModAlt | kModCtrl | kModShift;
+    bool paste_after = true;
+    Placement placement = Placement::Pointer;
+    bool check_updates = true;
+    double last_update_check = 0;  // seconds since 1970 (UTC); 0: never
+    std::string skipped_version;
+    bool login_set_up = false;
+    ScreenshotPrefs screenshot;
+    RecordingPrefs recording;
+    // Top-level keys of the file this program does not know, written back after the others.
+    std::map<std::string, json::Value> extra;
+
+    friend bool operator==(const Prefs&, const Prefs&) = default;
+};
+
+inline constexpr std::string_view kPrefsFileName = "windows-settings.json";
+
+// Reading. Any fault (not JSON, wrong type, unknown enumeration text, duplicate key...) gives
+// the defaults; the result is always normalised.
+Prefs prefs_from_json(std::string_view text);
+Prefs load_prefs(const std::filesystem::path& data_dir);
+
+// The strict reading alone, without the fall-back and without normalisation (for tests and
+// diagnostics); the error says what was rejected.
+Result<Prefs, json::Error> parse_prefs(std::string_view text);
+
+// Brings the values into range (quick-paste modifiers, recording limits, thumbnail times) and
+// migrates layout version 0.
+Prefs normalize_prefs(Prefs p);
+
+// The file's text: declared order, two-space indentation, no line break at the end.
+std::string prefs_to_text(const Prefs& p);
+
+// The same members as the file, as a JSON object with its keys in ascending order.
+json::Value preferences_to_value(const Prefs& p);
+
+// Writes windows-settings.json through "windows-settings.json.tmp-<pid>" (closed, not flushed)
+// and a rename. The error is the system's text of the failed step.
+Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data_dir);
+
+}  // namespace tavrin

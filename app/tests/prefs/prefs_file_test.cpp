@@ -1,0 +1,267 @@
+// The preferences file: the exact text of a save, the round trip and the atomic write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "base/process.hpp"
+#include "prefs/prefs.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDefaultFile = R"({
+  "version": 1,
+  "show_history": {
+    "vk": 86,
+    "mods": 9
+  },
+  "quick_paste": true,
+  "quick_mods": 7,
+  "paste_after": true,
+  "placement": "pointer",
+  "check_updates": true,
+  "last_update_check": 0.0,
+  "skipped_version": "",
+  "login_set_up": false,
+  "screenshot": {
+    "shortcut": {
+      "vk": 83,
+      "mods": 9
+    },
+    "copy": true,
+    "save": true,
+    "folder": "",
+    "format": "png",
+    "sound": true,
+    "thumbnail": 15
+  },
+  "recording": {
+    "shortcut": {
+      "vk": 67,
+      "mods": 9
+    },
+    "area": "drag",
+    "longest": 60,
+    "fps": 30,
+    "half": false,
+    "pointer": true,
+    "audio": true,
+    "copy": true,
+    "reveal": false,
+    "folder": "",
+    "thumbnail": 15
+  }
+})";
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class PrefsFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tavrin-prefs-" + std::to_string(current_process_id()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    fs::path file() const { return dir_ / "windows-settings.json"; }
+    fs::path dir_;
+};
+
+TEST(PrefsTextTest, DefaultsWriteTheGoldenFile) {
+    const std::string text = prefs_to_text(Prefs{});
+    EXPECT_EQ(text, kDefaultFile);
+    EXPECT_EQ(text.size(), 728u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 42);  // 43 lines, none after the brace
+    EXPECT_EQ(text.back(), '}');
+}
+
+TEST(PrefsTextTest, ValuesAndEscapes) {
+    Prefs p;
+    p.show_history.reset();
+    p.placement = Placement::Center;
+    p.last_update_check = 1765357503.25;
+    p.skipped_version = "1.2 \"beta\"\\\t\x01/é";
+    p.screenshot.format = PictureFormat::Jpeg;
+    p.recording.area = RecordArea::Screen;
+    p.recording.shortcut.reset();
+    const std::string text = prefs_to_text(p);
+    EXPECT_NE(text.find("  \"show_history\": null,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  \"placement\": \"center\",\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"last_update_check\": 1765357503.25,\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"skipped_version\": \"1.2 \\\"beta\\\"\\\\\\t\\u0001/é\",\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    \"format\": \"jpeg\",\n"), std::string::npos);
+    EXPECT_NE(text.find("    \"shortcut\": null,\n    \"area\": \"screen\",\n"), std::string::npos);
+    EXPECT_EQ(prefs_from_json(text), p);
+}
+
+TEST(PrefsTextTest, ExtraKeysFollowInSortedOrderWithSortedMembers) {
+    Prefs p = prefs_from_json(R"({"version":1,"zeta":[],"alpha":{"b":2,"a":{}},"Mid":1.5e300,"big":12})");
+    ASSERT_EQ(p.extra.size(), 4u);
+    const std::string text = prefs_to_text(p);
+    const std::string tail = R"(
+  },
+  "Mid": 1.5e300,
+  "alpha": {
+    "a": {},
+    "b": 2
+  },
+  "big": 12,
+  "zeta": []
+})";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_EQ(prefs_from_json(text), p);
+}
+
+// A non-finite time must never reach the file as null: the reader would reject the whole file.
+TEST(PrefsTextTest, NonFiniteLastCheckIsStoredAsNever) {
+    for (double t : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        Prefs p;
+        p.last_update_check = t;
+        p.login_set_up = true;
+        const std::string text = prefs_to_text(p);
+        EXPECT_EQ(text.find("null"), std::string::npos) << text;
+        EXPECT_NE(text.find("\"last_update_check\": 0.0,"), std::string::npos);
+        auto back = parse_prefs(text);
+        ASSERT_TRUE(back.ok()) << back.error().describe();
+        EXPECT_TRUE(back->login_set_up);  // nothing else lost
+        const json::Value value = preferences_to_value(p);
+        const json::Value* v = value.find("last_update_check");
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(v->is_number());
+    }
+}
+
+TEST(PrefsTextTest, DeclaredNamesInExtraAreNotWrittenTwice) {
+    Prefs p;
+    p.extra["version"] = json::Value(7);
+    p.extra["other"] = json::Value(true);
+    const std::string text = prefs_to_text(p);
+    auto back = parse_prefs(text);
+    ASSERT_TRUE(back.ok()) << back.error().describe();
+    EXPECT_EQ(back->version, 1u);
+    EXPECT_EQ(back->extra.count("other"), 1u);
+}
+
+TEST(PrefsValueTest, SortedKeysSameMembers) {
+    Prefs p;
+    p.extra["aaa"] = json::Value("x");
+    const json::Value v = preferences_to_value(p);
+    ASSERT_TRUE(v.is_object());
+    std::vector<std::string> keys;
+    for (const auto& m : v.as_object()) keys.push_back(m.key);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys.size(), 13u);
+    ASSERT_NE(v.find("recording"), nullptr);
+    const json::Value* rec = v.find("recording");
+    std::vector<std::string> rec_keys;
+    for (const auto& m : rec->as_object()) rec_keys.push_back(m.key);
+    EXPECT_EQ(rec_keys.front(), "area");
+    EXPECT_TRUE(std::is_sorted(rec_keys.begin(), rec_keys.end()));
+    EXPECT_EQ(v.find("show_history")->find("vk")->as_u64(), 86u);
+    EXPECT_EQ(v.find("placement")->as_string(), "pointer");
+    EXPECT_EQ(v.find("aaa")->as_string(), "x");
+}
+
+TEST_F(PrefsFolder, NoFileGivesDefaultsAndCreatesNothing) {
+    Prefs p = load_prefs(dir_);
+    EXPECT_EQ(p, Prefs{});
+    EXPECT_EQ(p.version, 1u);
+    EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(PrefsFolder, SaveWritesTheGoldenFileAndLeavesNoTemporary) {
+    ASSERT_TRUE(save_prefs(Prefs{}, dir_).ok());
+    EXPECT_EQ(read_bytes(file()), kDefaultFile);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(load_prefs(dir_), Prefs{});
+}
+
+TEST_F(PrefsFolder, SaveThenLoadKeepsEveryValue) {
+    Prefs p;
+    p.show_history = Shortcut{0x70, kModCtrl | kModShift};
+    p.quick_paste = false;
+    p.quick_mods = kModWin;
+    p.paste_after = false;
+    p.placement = Placement::Center;
+    p.check_updates = false;
+    p.last_update_check = 0.1;
+    p.skipped_version = "2.0.0";
+    p.login_set_up = true;
+    p.screenshot = {std::nullopt, false, false, "D:\\Shots ✓", PictureFormat::Jpeg, false, 0};
+    p.recording = {Shortcut{1, 15}, RecordArea::Screen, 300, 60, true, false, false, false, true, "R", 60};
+    p.extra["future"] = json::Value(json::Array{json::Value(1), json::Value(nullptr), json::Value("s")});
+    ASSERT_TRUE(save_prefs(p, dir_).ok());
+    EXPECT_EQ(load_prefs(dir_), p);
+    // A removed shortcut stays removed and an unknown key survives any number of rounds.
+    ASSERT_TRUE(save_prefs(load_prefs(dir_), dir_).ok());
+    EXPECT_EQ(load_prefs(dir_), p);
+}
+
+TEST_F(PrefsFolder, SaveReplacesTheFile) {
+    write_bytes(file(), "garbage");
+    Prefs p;
+    p.login_set_up = true;
+    ASSERT_TRUE(save_prefs(p, dir_).ok());
+    EXPECT_TRUE(load_prefs(dir_).login_set_up);
+}
+
+TEST_F(PrefsFolder, TemporaryNameIsTheFileNameWithPid) {
+    // A directory in the temporary file's place makes the write fail there, before the rename.
+    const fs::path temp = dir_ / ("windows-settings.json.tmp-" + std::to_string(current_process_id()));
+    fs::create_directory(temp);
+    write_bytes(file(), kDefaultFile);
+    Prefs p;
+    p.quick_paste = false;
+    auto saved = save_prefs(p, dir_);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().empty());
+    EXPECT_EQ(read_bytes(file()), kDefaultFile);  // untouched
+}
+
+TEST_F(PrefsFolder, SaveIntoAMissingFolderFails) {
+    auto saved = save_prefs(Prefs{}, dir_ / "missing");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().empty());
+}
+
+TEST_F(PrefsFolder, UnreadableFilesGiveDefaults) {
+    write_bytes(file(), "{\"quick_paste\":false");
+    EXPECT_EQ(load_prefs(dir_), Prefs{});
+    fs::remove(file());
+    fs::create_directory(file());
+    EXPECT_EQ(load_prefs(dir_), Prefs{});
+}
+
+TEST_F(PrefsFolder, LoadReadsBytesExactly) {
+    write_bytes(file(), "{\"version\":1,\"skipped_version\":\"é\\r\\n\",\"recording\":{\"audio\":false}}\r\n");
+    Prefs p = load_prefs(dir_);
+    EXPECT_EQ(p.skipped_version, "é\r\n");
+    EXPECT_FALSE(p.recording.audio);
+}
+
+}  // namespace
+}  // namespace tavrin
