@@ -1,0 +1,31 @@
+// Emptying a folder of the program's own (the Updates folder at start) without ever leaving it:
+// links inside are removed as links, and what they point to stays untouched.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+struct FolderCleanup {
+    std::size_t removed = 0;  // files, folders and links removed
+    std::size_t failed = 0;   // failures met: a listing that broke off, a removal refused
+
+    friend bool operator==(const FolderCleanup&, const FolderCleanup&) = default;
+};
+
+// The extended-length form (\\?\C:\..., \\?\UNC\server\share\...) of a full path, so that deep
+// trees stay reachable past 260 characters; forward slashes become backslashes first, since
+// Windows no longer converts them in that form. Paths already in a form that bypasses the path
+// rules (\\?\, \??\, \\.\) come back unchanged.
+std::wstring extended_length_path(std::wstring_view full_path);
+
+// Removes everything inside `folder` and keeps the folder. Junctions and symbolic links (to
+// files or folders) are deleted themselves and never entered. A folder that is itself a link is
+// left alone (one failure); a missing folder is no error. Every failure is skipped, and the rest
+// goes on. (Windows only.)
+FolderCleanup remove_folder_contents(const std::filesystem::path& folder);
+
+}  // namespace tavrin
