@@ -1,0 +1,29 @@
+// Full Unicode lower- and upper-case mappings of single code points (UnicodeData plus the
+// unconditional SpecialCasing entries), for search folding and key captions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// One to three code points.
+struct CaseMapping {
+    char32_t chars[3];
+    std::uint8_t size;
+
+    std::u32string_view view() const& { return {chars, size}; }
+    // A view of a temporary would dangle (as in a range-for over a call).
+    std::u32string_view view() const&& = delete;
+};
+
+// A code point without a mapping maps to itself.
+CaseMapping to_lower_full(char32_t c);
+CaseMapping to_upper_full(char32_t c);
+
+// UTF-8 in, UTF-8 out; invalid input becomes U+FFFD first.
+std::string to_upper_utf8(std::string_view text);
+std::string to_lower_utf8(std::string_view text);
+
+}  // namespace tavrin
