@@ -1,0 +1,151 @@
+#include "pasteboard/windows/watcher.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/os_error.hpp"
+#include "engine/thread_name.hpp"
+#include "pasteboard/system.hpp"
+#include "pasteboard/windows/clipboard.hpp"
+#include "pasteboard/windows/handles.hpp"
+
+namespace tavrin {
+
+namespace {
+
+EngineError watcher_not_running() {
+    return engine_error(error_code::pasteboard, "The clipboard watcher isn't running");
+}
+
+EngineError watcher_window_failed() {
+    return engine_error(error_code::pasteboard, "The clipboard watcher's window couldn't be made");
+}
+
+WatcherShared* watcher_of(HWND hwnd) {
+    return reinterpret_cast<WatcherShared*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+HWND create_watcher_window() {
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = watcher_window_proc;
+    window_class.hInstance = module;
+    window_class.lpszClassName = watcher_class_name;
+    // Fails harmlessly when an earlier watcher of this process registered the class.
+    RegisterClassW(&window_class);
+    return CreateWindowExW(0, watcher_class_name, watcher_class_name, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module,
+                           nullptr);
+}
+
+void run_message_loop() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Body of "clip-clipboard". Its reference keeps the shared state (whose address the window
+// holds) alive until the window is gone.
+void watcher_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr<WatcherShared> watcher) {
+    set_current_thread_name("clip-clipboard");
+    WindowOwner window(create_watcher_window());
+    if (window.get() == nullptr) {
+        handoff->report(0);
+        return;
+    }
+    SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(watcher.get()));
+    AddClipboardFormatListener(window.get());
+    // A starter that gave up waiting never learns of this window, so it goes again at once.
+    if (!handoff->report(reinterpret_cast<std::uintptr_t>(window.get()))) return;
+    run_message_loop();
+}
+
+// Whether `hwnd` is a window of this process: a stale handle may since name another program's window.
+bool is_own_window(HWND hwnd) {
+    DWORD process_id = 0;
+    return GetWindowThreadProcessId(hwnd, &process_id) != 0 && process_id == GetCurrentProcessId();
+}
+
+}  // namespace
+
+LRESULT CALLBACK watcher_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CLIPBOARDUPDATE:
+        if (WatcherShared* watcher = watcher_of(hwnd)) watcher->flag_change();
+        return 0;
+    case watcher_write_message: {
+        // Any process can find this window and send the message: only a request that a thread of
+        // this process registered and still waits for is ever dereferenced.
+        auto* request = reinterpret_cast<ClipboardWriteRequest*>(lparam);
+        WatcherShared* watcher = watcher_of(hwnd);
+        if (watcher != nullptr && watcher->take_request(request))
+            request->result = write_clipboard_entries(hwnd, *request->entries);
+        return 0;
+    }
+    case WM_CLOSE:
+        // Only the owner's close counts; anyone else's would silently end the watching.
+        if (WatcherShared* watcher = watcher_of(hwnd); watcher != nullptr && watcher->closing()) DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        RemoveClipboardFormatListener(hwnd);
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+}
+
+Result<std::uint64_t, EngineError> send_write_request(HWND hwnd, WatcherShared& watcher,
+                                                      const std::vector<ClipboardEntry>& entries) {
+    if (watcher.closing() || !is_own_window(hwnd)) return err(watcher_not_running());
+    ClipboardWriteRequest request;
+    request.entries = &entries;
+    watcher.add_request(&request);
+    SendMessageW(hwnd, watcher_write_message, 0, reinterpret_cast<LPARAM>(&request));
+    watcher.remove_request(&request);
+    if (!request.result) return err(watcher_not_running());
+    return std::move(*request.result);
+}
+
+Result<std::unique_ptr<WindowsPasteboard>, EngineError> start_watcher() {
+    auto watcher = std::make_shared<WatcherShared>();
+    auto handoff = std::make_shared<WindowHandoff>();
+    try {
+        std::thread(watcher_thread_main, handoff, watcher).detach();
+    } catch (const std::system_error& e) {
+        return err(engine_error(error_code::pasteboard,
+                                fmt::format("The clipboard watcher couldn't start: {}", error_code_text(e.code()))));
+    }
+    const std::optional<std::uintptr_t> window = handoff->await(watcher_start_timeout);
+    if (!window || *window == 0) return err(watcher_window_failed());
+    return std::make_unique<WindowsPasteboard>(std::move(watcher), reinterpret_cast<HWND>(*window));
+}
+
+Result<std::shared_ptr<Pasteboard>, EngineError> start_windows_pasteboard() {
+    Result<std::unique_ptr<WindowsPasteboard>, EngineError> started = start_watcher();
+    if (!started) return err(std::move(started.error()));
+    return std::shared_ptr<Pasteboard>(std::move(started).value());
+}
+
+WindowsPasteboard::~WindowsPasteboard() {
+    watcher_->begin_closing();
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
+
+std::uint64_t WindowsPasteboard::change_count() { return windows_change_count(); }
+
+PasteboardRead WindowsPasteboard::read(bool skip_concealed) { return windows_read(skip_concealed); }
+
+Result<std::uint64_t, EngineError> WindowsPasteboard::write(const ClipContent& content) {
+    const std::vector<ClipboardEntry> entries = clipboard_entries_for_content(content);
+    return send_write_request(hwnd_, *watcher_, entries);
+}
+
+std::string WindowsPasteboard::source_app() { return windows_source_app(); }
+
+void WindowsPasteboard::wait(std::chrono::milliseconds timeout) { watcher_->wait_for_change(timeout); }
+
+}  // namespace tavrin

@@ -1,0 +1,226 @@
+// Reading the real clipboard (Wine's, which adds synthesised formats of its own): what other
+// programs put there becomes the engine's neutral view and is classified as the engine expects.
+#include <gtest/gtest.h>
+
+#include "clipboard_test_support.hpp"
+#include "pasteboard/dib_png.hpp"
+#include "pasteboard/windows/clipboard.hpp"
+
+namespace tavrin {
+namespace {
+
+using namespace tavrin::testing;
+
+std::string describe(const PasteboardRead& r) {
+    if (std::holds_alternative<PasteboardEmpty>(r)) return "Empty";
+    if (const auto* s = std::get_if<PasteboardSkipped>(&r)) return "Skipped " + std::string(skip_reason_word(s->reason));
+    const ClipContent& c = std::get<PasteboardContent>(r).content;
+    if (const auto* t = std::get_if<ClipText>(&c)) {
+        return "Text " + ::testing::PrintToString(t->text) + " rtf=" + ::testing::PrintToString(t->rtf) +
+               " html=" + ::testing::PrintToString(t->html);
+    }
+    return "Image " + std::to_string(std::get<ClipImage>(c).png.size()) + " bytes";
+}
+
+class ClipboardRead : public ::testing::Test {
+protected:
+    void SetUp() override { empty_clipboard(); }
+    void TearDown() override { empty_clipboard(); }
+
+    const UINT png = format_id("PNG");
+    const UINT image_png = format_id("image/png");
+    const UINT rtf = format_id("Rich Text Format");
+    const UINT html = format_id("HTML Format");
+    const UINT group = format_id("FileGroupDescriptorW");
+    const UINT exclude = format_id("ExcludeClipboardContentFromMonitorProcessing");
+    const UINT viewer_ignore = format_id("Clipboard Viewer Ignore");
+    const UINT can_include = format_id("CanIncludeInClipboardHistory");
+    const UINT drop_effect = format_id("Preferred DropEffect");
+};
+
+TEST_F(ClipboardRead, TextAndItsFlavours) {
+    copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"Gr\u00FC\u00DFe \U0001F600")},
+                            {rtf, std::string("{\\rtf1 hi}\0junk", 15)},
+                            {html, std::string("<b>hi</b>\0", 10)}});
+    EXPECT_EQ(describe(windows_read(true)),
+              describe(PasteboardContent{ClipText{"Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", "{\\rtf1 hi}", "<b>hi</b>"}}));
+}
+
+TEST_F(ClipboardRead, NarrowTextArrivesThroughTheUnicodeFormat) {
+    copy_from_other_thread({{CF_TEXT, std::string("plain ascii\0", 12)}});
+    EXPECT_EQ(describe(windows_read(true)), describe(PasteboardContent{ClipText{"plain ascii", {}, {}}}));
+}
+
+TEST_F(ClipboardRead, PngIsCutAfterItsEndChunk) {
+    const std::string picture = png_of(3, 2, std::vector<unsigned char>(24, 0x7F));
+    for (UINT format : {png, image_png}) {
+        copy_from_other_thread({{format, picture + std::string(61, '\0')}});
+        const PasteboardRead r = windows_read(true);
+        ASSERT_TRUE(std::holds_alternative<PasteboardContent>(r)) << describe(r);
+        EXPECT_EQ(std::get<ClipImage>(std::get<PasteboardContent>(r).content).png, picture);
+    }
+}
+
+TEST_F(ClipboardRead, DibBecomesAnOpaquePng) {
+    // 2 x 1, alpha 0 everywhere: the usual screenshot DIB.
+    copy_from_other_thread({{CF_DIB, dib32(2, 1, std::string("\x01\x02\x03\0\x04\x05\x06\0", 8))}});
+    const PasteboardRead r = windows_read(true);
+    ASSERT_TRUE(std::holds_alternative<PasteboardContent>(r)) << describe(r);
+    const Picture p = decode_png(std::get<ClipImage>(std::get<PasteboardContent>(r).content).png).value();
+    EXPECT_EQ(p.width, 2u);
+    EXPECT_EQ(p.rgba, (std::vector<unsigned char>{3, 2, 1, 255, 6, 5, 4, 255}));
+}
+
+TEST_F(ClipboardRead, OutcomesByFormats) {
+    const std::string picture = png_of(1, 1, {1, 2, 3, 255});
+    const std::string text = utf16z(u"secret");
+    const std::string zero("\0\0\0\0", 4), one("\1\0\0\0", 4);
+    struct Case {
+        const char* what;
+        std::vector<Format> formats;
+        bool skip_concealed;
+        std::string expected;
+    };
+    const std::string secret_text = describe(PasteboardContent{ClipText{"secret", {}, {}}});
+    const std::string image = "Image " + std::to_string(picture.size()) + " bytes";
+    const Case cases[] = {
+        {"nothing", {}, true, "Empty"},
+        {"file drop with text", {{CF_HDROP, hdrop_of({u"C:\\a.txt"})}, {drop_effect, one}, {CF_UNICODETEXT, text}},
+         true, "Skipped files"},
+        {"file drop next to a picture", {{CF_HDROP, hdrop_of({u"C:\\a.png"})}, {png, picture}}, true, image},
+        {"file descriptors next to a picture", {{group, std::string(600, '\0')}, {png, picture}}, true,
+         "Skipped files"},
+        {"excluded from monitors", {{CF_UNICODETEXT, text}, {exclude, ""}}, true, "Skipped concealed"},
+        {"viewer ignore", {{CF_UNICODETEXT, text}, {viewer_ignore, ""}}, true, "Skipped concealed"},
+        {"concealment not asked for", {{CF_UNICODETEXT, text}, {exclude, ""}}, false, secret_text},
+        {"history refused", {{CF_UNICODETEXT, text}, {can_include, zero}}, true, "Skipped concealed"},
+        {"history allowed", {{CF_UNICODETEXT, text}, {can_include, one}}, true, secret_text},
+        {"history value too short", {{CF_UNICODETEXT, text}, {can_include, std::string("\0\0", 2)}}, true,
+         secret_text},
+        {"lone address beside its picture", {{CF_UNICODETEXT, utf16z(u" https://x.test/a.png\n")}, {png, picture}},
+         true, image},
+    };
+    for (const Case& c : cases) {
+        copy_from_other_thread(c.formats);
+        EXPECT_EQ(describe(windows_read(c.skip_concealed)), c.expected) << c.what;
+    }
+}
+
+TEST_F(ClipboardRead, NeutralTypesOfRealClipboardStates) {
+    // Windows (and Wine) add formats of their own, such as CF_TEXT beside CF_UNICODETEXT or
+    // CF_BITMAP and CF_DIBV5 beside CF_DIB; the neutral types must not change with them.
+    using Types = std::vector<std::string>;
+    const std::string picture = png_of(1, 1, {1, 2, 3, 255});
+    struct Case {
+        const char* what;
+        std::vector<Format> formats;
+        Types expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"unicode text", {{CF_UNICODETEXT, utf16z(u"t")}}, {"public.utf8-plain-text"}},
+        {"narrow text", {{CF_TEXT, std::string("t\0", 2)}}, {"public.utf8-plain-text"}},
+        {"text with flavours, ignored by viewers",
+         {{CF_UNICODETEXT, utf16z(u"t")}, {rtf, "{\\rtf1 t}"}, {html, "<p>t</p>"}, {viewer_ignore, ""}},
+         {"org.nspasteboard.ConcealedType", "public.utf8-plain-text", "public.rtf", "public.html"}},
+        {"dib", {{CF_DIB, dib32(1, 1, std::string(4, '\x10'))}}, {"public.png"}},
+        {"png and dib", {{png, picture}, {CF_DIB, dib32(1, 1, std::string(4, '\x10'))}}, {"public.png"}},
+        {"file drop", {{CF_HDROP, hdrop_of({u"C:\\x.txt"})}, {drop_effect, std::string("\1\0\0\0", 4)}},
+         {"public.file-url"}},
+        {"file descriptors with text", {{group, std::string(600, '\0')}, {CF_UNICODETEXT, utf16z(u"x.txt")}},
+         {"public.file-url", "public.utf8-plain-text"}},
+        {"history refused alone", {{can_include, std::string("\0\0\0\0", 4)}}, {"org.nspasteboard.ConcealedType"}},
+        {"history allowed alone", {{can_include, std::string("\1\0\0\0", 4)}}, {}},
+    };
+    for (const Case& c : cases) {
+        copy_from_other_thread(c.formats);
+        EXPECT_EQ(windows_clipboard_types(), std::optional<Types>(c.expected)) << c.what;
+    }
+}
+
+TEST_F(ClipboardRead, OversizedOutsideInputIsRefusedWithoutTrust) {
+    // A DIB header announcing 100000 x 100000 pixels in a few bytes.
+    std::string bomb = dib32(100000, 100000, std::string(64, '\0'));
+    // A header size larger than the block.
+    std::string liar = dib32(1, 1, std::string(4, '\0'));
+    liar[0] = 124;
+    for (const std::string& dib : {bomb, liar}) {
+        copy_from_other_thread({{CF_DIB, dib}});
+        EXPECT_EQ(describe(windows_read(true)), "Empty");
+    }
+    // One unit over the text limit; the copy out of the clipboard stops right there.
+    copy_from_other_thread({{CF_UNICODETEXT, utf16z(std::u16string(max_text_bytes + 1, u'a'))}});
+    EXPECT_EQ(describe(windows_read(true)), "Skipped too_large");
+    copy_from_other_thread({{CF_UNICODETEXT, utf16z(std::u16string(max_text_bytes, u'a'))}});
+    const PasteboardRead at_limit = windows_read(true);
+    ASSERT_TRUE(std::holds_alternative<PasteboardContent>(at_limit));
+    EXPECT_EQ(std::get<ClipText>(std::get<PasteboardContent>(at_limit).content).text.size(), max_text_bytes);
+}
+
+TEST_F(ClipboardRead, HeldClipboardGivesEmptyAfterTheRetries) {
+    copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"held")}});
+    PasteboardRead r = PasteboardEmpty{};
+    std::chrono::steady_clock::duration took{};
+    {
+        ClipboardHolder holder;
+        ASSERT_TRUE(holder.holding());
+        const auto start = std::chrono::steady_clock::now();
+        r = windows_read(true);
+        took = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_EQ(describe(r), "Empty");
+    EXPECT_GE(took, 320ms);
+    EXPECT_LT(took, 3000ms);
+    // Once it is free again the same content is read.
+    EXPECT_EQ(describe(windows_read(true)), describe(PasteboardContent{ClipText{"held", {}, {}}}));
+}
+
+TEST(ClipboardFormatNames, RealFormatIds) {
+    const UINT registered = format_id("Tavrin \u00C9t\u00E9 Test Format");
+    ASSERT_NE(registered, 0u);
+    EXPECT_EQ(clipboard_format_name(registered), "Tavrin \u00C9t\u00E9 Test Format");
+    EXPECT_EQ(register_clipboard_format("Tavrin \u00C9t\u00E9 Test Format"), registered);
+    EXPECT_EQ(clipboard_format_name(CF_UNICODETEXT), "CF_UNICODETEXT");
+    EXPECT_EQ(clipboard_format_name(CF_DIBV5), "CF_DIBV5");
+    EXPECT_EQ(clipboard_format_name(3), "CF_3");
+    EXPECT_EQ(clipboard_format_name(0xFFFF), "CF_65535");
+    EXPECT_EQ(clipboard_format_name(format_id("PNG")), "PNG");
+}
+
+TEST(ClipboardChangeCount, FollowsTheSequenceNumber) {
+    const std::uint64_t before = windows_change_count();
+    EXPECT_EQ(before, GetClipboardSequenceNumber());
+    copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"count")}});
+    EXPECT_NE(windows_change_count(), before);
+}
+
+LRESULT CALLBACK plain_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST(SourceApp, ProgramOfTheForegroundWindow) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = plain_window_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TavrinClipTestForeground";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"foreground", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                                  100, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(window);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (GetForegroundWindow() != window) {
+        DestroyWindow(window);
+        GTEST_SKIP() << "this desktop gives the test no foreground window";
+    }
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::string expected = program_file_stem(wide_to_utf8(path));
+    EXPECT_EQ(expected, "core_pasteboard_win_tests");
+    EXPECT_EQ(windows_source_app(), expected);
+    DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace tavrin
