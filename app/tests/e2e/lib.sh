@@ -69,6 +69,16 @@ wait_for_text() {
   return 1
 }
 
+# wait_for_count FILE TEXT N SECONDS: true once N lines of FILE hold TEXT.
+wait_for_count() {
+  local deadline=$((SECONDS + $4))
+  while [ $SECONDS -lt "$deadline" ]; do
+    [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # wait_pid_for PID SECONDS: the exit code of a background job, or 124 after the time is up.
 wait_pid_for() {
   local deadline=$((SECONDS + $2))

@@ -1,0 +1,199 @@
+// The start-up routine on Windows: single instance, engine, Core, update leftovers, the shell
+// thread and the main thread's event loop.
+#include <windows.h>
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <variant>
+
+#include "base/env.hpp"
+#include "base/text.hpp"
+#include "core/core.hpp"
+#include "core/installed_note.hpp"
+#include "engine/engine_client.hpp"
+#include "engine/history_list.hpp"
+#include "folders/folders.hpp"
+#include "folders/log_line.hpp"
+#include "main/startup.hpp"
+#include "main/startup_win.hpp"
+#include "prefs/prefs.hpp"
+#include "selftest/demo_items.hpp"
+#include "selftest/test_folder.hpp"
+#include "shell/shell_ids.hpp"
+#include "shell/shell_thread.hpp"
+#include "sys/folder_cleanup.hpp"
+#include "sys/handles_win.hpp"
+#include "sys/program_path.hpp"
+#include "sys/sign_in.hpp"
+#include "updater/leftovers.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view kAppLog = "app.log";
+constexpr std::string_view kUpdatesLog = "updates.log";
+// Posted to the main thread to wake its loop; carries nothing.
+constexpr UINT kWakeMessage = WM_APP;
+
+bool data_dir_overridden() {
+    const auto value = env_native(kDataDirVar);
+    return value && !value->empty();
+}
+
+// Names the calling thread where Windows can (SetThreadDescription is Windows 10 1607+).
+void name_current_thread(const wchar_t* name) {
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr) return;
+    auto set = reinterpret_cast<SetDescription>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+    if (set != nullptr) set(GetCurrentThread(), name);
+}
+
+// Starts the unnamed thread that keeps trying to delete the previous program.
+bool start_retry_thread(std::filesystem::path old_program) {
+    try {
+        std::thread(remove_previous_program, std::move(old_program)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+void remove_update_leftovers() {
+    DeleteFileW(installed_json_path().c_str());
+    // Not cache_subdir: a missing Updates folder is no error and needn't be made.
+    remove_folder_contents(join_path(cache_dir(), "Updates"));
+    auto program = program_path();
+    if (!program) return;
+    remove_program_leftovers(*program, real_retry_steps(), start_retry_thread);
+}
+
+// Starts "shell" and waits for its report; a thread that can't start means no wait.
+void start_shell_thread(const std::shared_ptr<Core>& core, bool background) {
+    auto [report, started] = make_channel<std::monostate>();
+    try {
+        std::thread([report = std::move(report), core, background]() mutable {
+            name_current_thread(L"shell");
+            shell_thread_main(std::move(report), std::move(core), !background);
+        }).detach();
+    } catch (const std::system_error&) {
+        return;  // the sender went with the lambda: nothing to wait for
+    }
+    (void)started.recv_for(kShellReportWait);
+}
+
+// Stands in for the GUI until the main window exists: keeps the main thread's message loop and
+// takes the UI events as they arrive. Runs until WM_QUIT (or the process ends elsewhere).
+Status<std::string> run_event_loop(Core& core, UiEventReceiver events) {
+    const DWORD main_thread = GetCurrentThreadId();
+    set_repaint_request(core, [main_thread] { PostThreadMessageW(main_thread, kWakeMessage, 0, 0); });
+    (void)events.drain();  // what was sent before the loop existed
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        (void)events.drain();
+    }
+    return ok_unit;
+}
+
+struct Started {
+    std::shared_ptr<Core> core;
+    bool fixture = false;
+};
+
+Result<Started, std::string> start_normal(UiEventSender sender) {
+    const auto data = data_dir();
+    Prefs prefs = load_prefs(data);
+    const bool fixture = uses_test_pasteboard();
+    auto engine = start_engine(data, fixture, on_engine_event);
+    if (!engine) return err(std::move(engine).error());
+    if (fixture) {
+        auto list = history_list(*engine);
+        if (list && list->items.empty()) seed_demo_items(*engine, data);
+    }
+    set_up_sign_in_once(
+        prefs, data_dir_overridden(), [] { (void)set_start_at_sign_in(true); },
+        [&data](const Prefs& p) { (void)save_prefs(p, data); });
+    auto core = new_core(std::move(*engine), std::move(prefs), data, std::move(sender), false);
+    return Started{std::move(core), fixture};
+}
+
+Result<Started, std::string> start_snapshot(const std::string& folder, UiEventSender sender) {
+    if (auto made = make_snapshot_folder(folder); !made) return err(std::move(made).error());
+    const auto data = make_test_folder("snapshot");
+    auto engine = start_engine(data, true, [](std::string_view) {});
+    if (!engine) return err(std::move(engine).error());
+    seed_demo_items(*engine, data);
+    auto core = new_core(std::move(*engine), Prefs{}, data, std::move(sender), true);
+    return Started{std::move(core), true};
+}
+
+}  // namespace
+
+bool signal_running_copy(std::string_view instance_id) {
+    const std::wstring klass = utf8_to_wide(kShellWindowClass);
+    const std::wstring title = utf8_to_wide(instance_id);
+    HWND window = FindWindowW(klass.c_str(), title.c_str());
+    if (window == nullptr) return false;
+    // Only the running copy may take the foreground, not every process.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != 0) AllowSetForegroundWindow(pid);
+    return PostMessageW(window, message_id(ShellMessage::ShowHistory), 0, 0) != FALSE;
+}
+
+bool another_copy_runs(std::string_view instance_id) {
+    const std::wstring name = utf8_to_wide(single_instance_mutex_name(instance_id));
+    // Never closed: the name stays taken until the process ends.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    return mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+void wait_for_previous_copy(std::uint32_t pid) {
+    KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!process) return;
+    const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(kPreviousCopyWait.count()));
+    process.reset();
+    log_line(kUpdatesLog, previous_copy_wait_line(pid, waited == WAIT_OBJECT_0));
+}
+
+Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool background) {
+    auto [sender, receiver] = make_ui_event_channel();
+
+    Result<Started, std::string> started = err(std::string());
+    if (snapshot_folder) {
+        started = start_snapshot(*snapshot_folder, std::move(sender));
+    } else {
+        const std::string instance = instance_name();
+        if (another_copy_runs(instance)) {
+            signal_running_copy(instance);
+            return ok_unit;
+        }
+        started = start_normal(std::move(sender));
+    }
+    if (!started) return err(std::move(started).error());
+    const std::shared_ptr<Core> core = started->core;
+
+    publish_core(core);
+    remove_update_leftovers();
+    if (snapshot_folder) {
+        // The pictures need the main window, which this build doesn't have yet.
+        return err(std::string("snapshot mode isn't available in this build"));
+    }
+    if (!started->fixture) {
+        auto watching = engine_request(core->engine, "watch.start", json::Value::object());
+        if (!watching) return err(std::move(watching).error());
+    }
+    start_shell_thread(core, background);
+    log_line(kAppLog, started_line());
+    return run_event_loop(*core, std::move(receiver));
+}
+
+}  // namespace tavrin

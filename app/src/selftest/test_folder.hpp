@@ -1,0 +1,18 @@
+// Scratch folders of the self-test and the snapshot mode, under the cache folder's SelfTest folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace tavrin {
+
+// <parent>\<name>-<process id>: emptied with `empty` (which must not follow links), then made
+// anew with its parents; failures are ignored.
+std::filesystem::path make_test_folder_in(const std::filesystem::path& parent, std::string_view name,
+                                          const std::function<void(const std::filesystem::path&)>& empty);
+
+// SelfTest\<name>-<process id> in the cache folder, emptied and made anew.
+std::filesystem::path make_test_folder(std::string_view name);
+
+}  // namespace tavrin

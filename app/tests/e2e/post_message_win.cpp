@@ -1,0 +1,39 @@
+// Test helper for the end-to-end scripts, run under the same environment as the program:
+//   post-message.exe MESSAGE [TIMEOUT_MS]   waits for this instance's shell window, prints the
+//                                           owner's process id, posts MESSAGE (0: post nothing);
+//                                           exit 0, or 2 when no window appeared in time
+//   post-message.exe --data-dir             prints the data folder
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "base/text.hpp"
+#include "folders/folders.hpp"
+#include "shell/shell_ids.hpp"
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return 64;
+    if (std::wstring(argv[1]) == L"--data-dir") {
+        std::printf("%s\n", tavrin::path_to_utf8(tavrin::data_dir()).c_str());
+        return 0;
+    }
+    const UINT message = static_cast<UINT>(std::wcstoul(argv[1], nullptr, 0));
+    const DWORD timeout = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 10000;
+    const std::wstring klass = tavrin::utf8_to_wide(tavrin::kShellWindowClass);
+    const std::wstring title = tavrin::utf8_to_wide(tavrin::instance_name());
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    for (;;) {
+        if (HWND window = FindWindowW(klass.c_str(), title.c_str())) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            std::printf("%lu\n", static_cast<unsigned long>(pid));
+            std::fflush(stdout);
+            if (message != 0 && !PostMessageW(window, message, 0, 0)) return 1;
+            return 0;
+        }
+        if (GetTickCount64() >= deadline) return 2;
+        Sleep(100);
+    }
+}
