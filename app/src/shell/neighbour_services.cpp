@@ -1,0 +1,49 @@
+#include "shell/neighbour_services.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "folders/log_line.hpp"
+
+namespace tavrin {
+
+void stop_recording_and_wait(Core& core) {
+    const auto handle = core.recording.get();
+    if (!handle || handle->finished->load()) return;
+    handle->stop->store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!handle->finished->load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+PostedPayloads<ThumbnailRequest>& posted_thumbnails() {
+    static PostedPayloads<ThumbnailRequest> requests;
+    return requests;
+}
+
+void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
+    // No thumbnail window in this build: the request goes with the box.
+    request.reset();
+}
+
+bool hide_thumbnail() { return false; }
+
+void auto_check_tick(Core&) {}
+
+void check_updates_now(Core& core) {
+    core.update.with([](UpdateState& state) {
+        state.install_message.reset();
+        state.asked = true;
+        state.status = update_status::Failed{UpdateError{UpdateErrorKind::System, std::string(kUpdatesUnavailable)}};
+    });
+}
+
+void install_update(Core& core) {
+    core.update.with([](UpdateState& state) { state.install_message = std::string(kUpdatesUnavailable); });
+    log_line("updates.log", kUpdatesUnavailable);
+}
+
+UpdateState snapshot_update_state(const Core& core) { return core.update.get(); }
+
+}  // namespace tavrin

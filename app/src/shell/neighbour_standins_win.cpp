@@ -1,0 +1,30 @@
+// Captures are not part of this build: the shortcuts and menu commands beep, as they do when a
+// capture can't start. A running recording is still stopped.
+#include <windows.h>
+
+#include "shell/neighbour_services.hpp"
+#include "shell/shell_ids.hpp"
+
+namespace tavrin {
+
+void start_screenshot(Core&) { MessageBeep(MB_OK); }
+
+void toggle_recording(Core& core) {
+    const auto handle = core.recording.get();
+    if (handle && !handle->finished->load()) {
+        handle->stop->store(true);
+        return;
+    }
+    MessageBeep(MB_OK);
+}
+
+void request_thumbnail(const Core& core, ThumbnailRequest request) {
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    if (shell == nullptr) return;
+    const std::uintptr_t key = posted_thumbnails().hand_over(std::make_unique<ThumbnailRequest>(std::move(request)));
+    if (PostMessageW(shell, message_id(ShellMessage::ShowThumbnail), 0, static_cast<LPARAM>(key)) == FALSE) {
+        posted_thumbnails().take(key);
+    }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,88 @@
+// Ids shared by the shell window and the threads that talk to it: private messages, timers,
+// global-shortcut ids and notification-menu commands. Plain integers, no <windows.h>.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tavrin {
+
+inline constexpr std::uint32_t kWmApp = 0x8000;
+
+// Private messages of the shell window (WM_APP + n).
+enum class ShellMessage : std::uint32_t {
+    TrayCallback = kWmApp + 1,
+    RegisterShortcuts = kWmApp + 2,
+    ShortcutRecorder = kWmApp + 3,
+    WriteClipboard = kWmApp + 4,
+    ClearHistory = kWmApp + 5,
+    RefreshTrayIcon = kWmApp + 6,
+    ShowNotice = kWmApp + 7,
+    ShowHistory = kWmApp + 8,
+    Quit = kWmApp + 9,
+    ShowThumbnail = kWmApp + 10,
+    HideThumbnail = kWmApp + 11,
+};
+
+constexpr std::uint32_t message_id(ShellMessage m) { return static_cast<std::uint32_t>(m); }
+
+// Timers of the shell window.
+inline constexpr std::uintptr_t kTimerRecordingIcon = 1;
+inline constexpr std::uintptr_t kTimerUpdateCheck = 2;
+inline constexpr std::uintptr_t kTimerShortcutRecorder = 3;
+inline constexpr std::uint32_t kRecordingIconPeriodMs = 500;
+inline constexpr std::uint32_t kShortcutRecorderTimeoutMs = 20'000;
+
+// RegisterHotKey ids on the shell window.
+enum class HotkeyId : int {
+    ShowHistory = 1,
+    Screenshot = 2,
+    Record = 3,
+    QuickPaste1 = 101,  // ... QuickPaste1 + 8 for item 9
+};
+inline constexpr int kQuickPasteFirstId = 101;
+inline constexpr int kQuickPasteLastId = 109;
+
+// Quick-paste item number (1..9) of a hot-key id, or 0 when the id is not a quick paste.
+constexpr int quick_paste_item(int hotkey_id) {
+    return (hotkey_id >= kQuickPasteFirstId && hotkey_id <= kQuickPasteLastId) ? hotkey_id - 100 : 0;
+}
+
+// Command ids of the notification-area menu; history entries are kTrayHistoryBase + index.
+enum class TrayCommand : std::uint32_t {
+    None = 0,
+    ShowHistory = 1,
+    TakeScreenshot = 2,
+    RecordScreen = 3,
+    ClearHistory = 4,
+    Settings = 5,
+    CheckForUpdates = 6,
+    Quit = 7,
+};
+inline constexpr std::uint32_t kTrayHistoryBase = 100;
+
+// The notification icon.
+inline constexpr std::uint32_t kTrayIconUid = 1;
+inline constexpr std::uint32_t kTrayIconMinSize = 16;
+inline constexpr std::uint32_t kTrayIconMaxSize = 64;
+
+inline constexpr std::string_view kShellWindowClass = "TavrinClipboardManagerShell";
+inline constexpr std::string_view kTaskbarCreatedMessage = "TaskbarCreated";
+
+// Window classes of Windows' own shell; such a window never becomes the paste target.
+inline constexpr std::string_view kWindowsShellClasses[] = {
+    "#32768",
+    "Progman",
+    "WorkerW",
+    "Shell_TrayWnd",
+    "Shell_SecondaryTrayWnd",
+    "NotifyIconOverflowWindow",
+    "Windows.UI.Core.CoreWindow",
+    "XamlExplorerHostIslandWindow",
+    "TopLevelWindowForOverflowXamlIsland",
+};
+
+// Exact, case-sensitive match against the list above.
+bool is_windows_shell_class(std::string_view class_name);
+
+}  // namespace tavrin

@@ -1,0 +1,60 @@
+// What other threads hand the shell window: balloon notices (posted, owned by the shell once
+// posted) and clipboard writes (sent, lent for the duration of the call). Both registries are
+// process-wide because any thread may post and the shell window may be found by any process:
+// only an lParam found here is ever touched.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/core.hpp"
+#include "pasteboard/formats.hpp"
+#include "shell/payload_registry.hpp"
+
+namespace tavrin {
+
+namespace notice_action {
+struct None {
+    friend bool operator==(None, None) = default;
+};
+struct ShowFile {
+    std::filesystem::path path;
+    friend bool operator==(const ShowFile&, const ShowFile&) = default;
+};
+struct OpenUpdate {
+    friend bool operator==(OpenUpdate, OpenUpdate) = default;
+};
+struct OpenSettings {
+    friend bool operator==(OpenSettings, OpenSettings) = default;
+};
+}  // namespace notice_action
+
+// What a click on the last balloon does.
+using NoticeAction =
+    std::variant<notice_action::None, notice_action::ShowFile, notice_action::OpenUpdate, notice_action::OpenSettings>;
+
+struct Notice {
+    std::string title;
+    std::string text;
+    NoticeAction action;
+};
+
+struct ShellClipboardWrite {
+    std::vector<ClipboardEntry> entries;
+    bool ok = false;
+};
+
+PostedPayloads<Notice>& posted_notices();
+LentPayloads<ShellClipboardWrite>& lent_clipboard_writes();
+
+// Any thread: a balloon on the notification icon. Dropped when there is no shell window yet;
+// a failed post is not reported.
+void post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action);
+
+// Any thread but the shell's: puts the entries on the clipboard with the shell window as owner.
+// True when every entry was placed. With the engine on its test pasteboard: true, untouched.
+bool write_clipboard_via_shell(const Core& core, std::vector<ClipboardEntry> entries);
+
+}  // namespace tavrin
