@@ -38,7 +38,7 @@ tally() {
 }
 
 run_preset() {
-  local preset=$1 build="$root/build/$1" log
+  local preset=$1 build="$root/build/$1" log test_jobs=$2
   log="$build/ctest.log"
   if ! cmake --preset "$preset" >/dev/null || ! cmake --build "$build" -j "$jobs"; then
     echo "build of the $preset preset failed"
@@ -47,11 +47,11 @@ run_preset() {
   fi
   rm -rf "$build/test-results"
   mkdir -p "$build/test-results"
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
+  ctest --test-dir "$build" -j "$test_jobs" --output-on-failure 2>&1 | tee "$log"
   tally "$build" "$log"
 }
 
-run_preset host
+run_preset host "$jobs"
 
 # One display and one wineserver for the whole Windows run: each process start then costs little.
 xvfb_pid=
@@ -66,7 +66,8 @@ export TAVRIN_WINEPREFIX="$root/build/windows/wine-prefix"
 cmake --preset windows >/dev/null 2>&1
 tools/wine-run --prefix="$TAVRIN_WINEPREFIX" --init
 WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -p
-run_preset windows
+# Wine processes share one desktop, clipboard and wineserver: one test at a time keeps them apart.
+run_preset windows 1
 WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -k 2>/dev/null
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 
