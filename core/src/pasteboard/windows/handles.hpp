@@ -74,12 +74,12 @@ private:
 };
 
 // A kernel handle closed with CloseHandle.
-class KernelHandle {
+class ProcessHandle {
 public:
-    explicit KernelHandle(HANDLE handle) : handle_(handle) {}
-    KernelHandle(const KernelHandle&) = delete;
-    KernelHandle& operator=(const KernelHandle&) = delete;
-    ~KernelHandle() {
+    explicit ProcessHandle(HANDLE handle) : handle_(handle) {}
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    ~ProcessHandle() {
         if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     }
 

@@ -17,7 +17,7 @@ std::string windows_source_app() {
     if (foreground == nullptr) return {};
     DWORD process_id = 0;
     GetWindowThreadProcessId(foreground, &process_id);
-    KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+    ProcessHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
     if (!process) return {};
     wchar_t buffer[image_name_units] = {};
     DWORD units = image_name_units;
