@@ -66,6 +66,9 @@ export TAVRIN_WINEPREFIX="$root/build/windows/wine-prefix"
 cmake --preset windows >/dev/null 2>&1
 tools/wine-run --prefix="$TAVRIN_WINEPREFIX" --init
 WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -p
+# Wine starts its desktop and services with the first program, and they inherit that program's
+# output: start them here on /dev/null, or the first test's pipe never closes.
+tools/wine-run --prefix="$TAVRIN_WINEPREFIX" cmd /c exit 0 </dev/null >/dev/null 2>&1
 # Wine processes share one desktop, clipboard and wineserver: one test at a time keeps them apart.
 run_preset windows 1
 WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -k 2>/dev/null
