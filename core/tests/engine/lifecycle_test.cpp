@@ -123,7 +123,11 @@ TEST(Restart, TheNextEngineReadsWhatTheLastOneWrote) {
     {
         TestEngine a(dir);
         a.ok("settings.set", R"({"settings":{"keep_all":true,"max_items":7,"theme":"dark"}})");
-        for (const char* text : {"a", "b", "c"}) a.copy_text(text, "Editor");
+        // Opening orders items by copy time (ties keep pinned.json first): give each copy its own millisecond.
+        for (const char* text : {"a", "b", "c"}) {
+            a.copy_text(text, "Editor");
+            std::this_thread::sleep_for(milliseconds(3));
+        }
         a.ok("fixture.copy", "{\"png_file\":" + json_quoted(path_to_utf8(dir / "in.png")) + "}");
         ASSERT_EQ(a.request("watch.poll"), R"({"ok":{"added":true}})");
         a.ok("history.pin", "{\"id\":\"" + id_of("b") + "\",\"pinned\":true}");
