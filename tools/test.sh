@@ -34,7 +34,9 @@ tally() {
     else
       echo "0 1" >>"$summary"
     fi
-  done < <(sed -n 's/^ *[0-9]*\/[0-9]* *Test *#[0-9]*: \([^ ]*\) \.*[* ]*\([A-Za-z]*\).*/\1 \2/p' "$log")
+  done < <(awk '/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: / {
+              for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9]+:$/) { name = $(i + 1); break }
+              print name, ($0 ~ / Passed +[0-9.]+ sec$/ ? "Passed" : "Failed") }' "$log")
 }
 
 run_preset() {
