@@ -14,7 +14,7 @@ packages=(
   cmake ninja-build g++ make
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth xclip x11-utils xdotool libgl1-mesa-dri fonts-dejavu-core
-  googletest libfmt-dev libstb-dev libz-mingw-w64-dev unicode-data
+  googletest libfmt-dev libstb-dev libz-mingw-w64-dev unicode-data python3-fonttools
   dpkg-dev autoconf automake libtool
 )
 
@@ -93,7 +93,8 @@ build_imgui() {
   local ver dir
   ver=$(source_version imgui)
   [ -n "$ver" ] || { log "no source package imgui"; return 1; }
-  dir="$deps_dir/imgui-$ver"
+  # 32-bit characters: the library and every user must agree, so the flag is part of the cache key.
+  dir="$deps_dir/imgui-$ver-wchar32"
   if [ -f "$dir/.done" ]; then
     echo "$dir"
     return 0
@@ -110,7 +111,7 @@ build_imgui() {
   )
   local pids=() f
   for f in "${files[@]}"; do
-    "$cxx" -std=c++17 -O2 -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 -I"$src" -I"$src/backends" \
+    "$cxx" -std=c++17 -O2 -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 -DIMGUI_USE_WCHAR32 -I"$src" -I"$src/backends" \
       -c "$src/$f" -o "$obj/$(basename "${f%.cpp}").o" &
     pids+=($!)
   done

@@ -1,0 +1,45 @@
+// Where the main window opens for each view: its size in points, and the rectangle on the work area
+// of the monitor under the pointer. Pure geometry here, any thread; placement_win.hpp applies it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/core.hpp"
+
+namespace tavrin::ui {
+
+struct SizePt {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const SizePt&, const SizePt&) = default;
+};
+
+struct Rect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct PixelPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// The window of each view in points (Hidden has the List's size).
+SizePt view_size(View view);
+
+// The window's rectangle for `view`: at the pointer (offset 12 points up and left) or centred on
+// the work area, then pushed inside it; a window larger than the work area keeps its top-left
+// corner on the work area's.
+Rect place_view(View view, bool at_pointer, PixelPoint cursor, Rect work_area, double scale);
+
+// Only the List opens at the pointer, and only when the preferences say so.
+bool opens_at_pointer(View view, bool placement_is_pointer);
+
+// The main window in snapshot mode: the view's width in pixels and twice the smaller of the view's
+// height and (work-area height / 2 - 8), cut to an integer; at the work area's top-left corner.
+Rect snapshot_window_rect(View view, Rect work_area);
+
+}  // namespace tavrin::ui

@@ -1,0 +1,65 @@
+// Where the main window opens: size per view, pointer or centre, kept inside the work area.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "ui/placement.hpp"
+
+namespace tavrin::ui {
+namespace {
+
+std::string text(const Rect& r) { return fmt::format("{},{} {}x{}", r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+TEST(Placement, Table) {
+    const Rect work{0, 0, 1920, 1040};
+    struct Case {
+        View view;
+        bool at_pointer;
+        PixelPoint cursor;
+        Rect work;
+        double scale;
+        const char* expected;
+    } cases[] = {
+        {View::List, true, {500, 400}, work, 1.0, "488,388 460x540"},
+        {View::List, true, {500, 400}, {0, 0, 2560, 1400}, 1.5, "482,382 690x810"},  // 18 px up and left at 144 DPI
+        {View::Settings, false, {10, 10}, work, 1.0, "690,140 540x760"},
+        {View::Update, false, {10, 10}, work, 1.0, "700,320 520x400"},
+        {View::Preview, false, {10, 10}, work, 1.0, "624,274 672x492"},
+        {View::Hidden, true, {10, 10}, work, 1.0, "0,0 460x540"},          // pushed back to the left/top
+        {View::List, true, {1910, 1030}, work, 1.0, "1460,500 460x540"},   // near the bottom right corner
+        {View::List, true, {100, 100}, {0, 0, 300, 200}, 1.0, "0,0 460x540"},  // work area smaller
+        {View::List, true, {-1500, 300}, {-1920, 0, 0, 1080}, 1.0, "-1512,288 460x540"},  // left monitor
+        {View::List, true, {500, 400}, {0, 0, 2560, 1400}, 1.25, "485,385 575x675"},
+        {View::List, true, {500, 400}, work, 1.5, "482,230 690x810"},  // pushed up from the bottom
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(place_view(c.view, c.at_pointer, c.cursor, c.work, c.scale)), c.expected)
+            << static_cast<int>(c.view) << " at " << c.cursor.x << "," << c.cursor.y;
+    }
+}
+
+TEST(Placement, OnlyTheListOpensAtThePointer) {
+    EXPECT_TRUE(opens_at_pointer(View::List, true));
+    EXPECT_FALSE(opens_at_pointer(View::List, false));
+    EXPECT_FALSE(opens_at_pointer(View::Settings, true));
+    EXPECT_FALSE(opens_at_pointer(View::Preview, true));
+}
+
+TEST(Placement, SnapshotWindow) {
+    struct Case {
+        View view;
+        Rect work;
+        const char* expected;
+    } cases[] = {
+        {View::List, {0, 0, 1920, 1040}, "0,0 920x1024"},
+        {View::Settings, {0, 0, 1920, 1040}, "0,0 1080x1024"},  // 2 x (520 - 8)
+        {View::Preview, {0, 0, 1920, 1040}, "0,0 1344x984"},
+        {View::Update, {0, 0, 1920, 1040}, "0,0 1040x800"},
+        {View::List, {0, 0, 1920, 1000}, "0,0 920x984"},
+        {View::List, {10, 20, 1000, 36}, "10,20 920x0"},  // no room at all
+    };
+    for (const Case& c : cases) EXPECT_EQ(text(snapshot_window_rect(c.view, c.work)), c.expected);
+}
+
+}  // namespace
+}  // namespace tavrin::ui
