@@ -1,0 +1,14 @@
+# Dear ImGui's core built natively from the same sources and defines as the Windows library, so
+# the portable views can run headless in the host tests (under the sanitizers). No backend.
+if(NOT WIN32 AND TAVRIN_IMGUI_DIR AND EXISTS "${TAVRIN_IMGUI_DIR}/src/imgui.cpp")
+  set(imgui_src "${TAVRIN_IMGUI_DIR}/src")
+  add_library(imgui STATIC "${imgui_src}/imgui.cpp" "${imgui_src}/imgui_draw.cpp"
+                           "${imgui_src}/imgui_tables.cpp" "${imgui_src}/imgui_widgets.cpp")
+  target_include_directories(imgui SYSTEM PUBLIC "${imgui_src}")
+  # Must match the Windows library: ImWchar's width changes the layout of the font types.
+  target_compile_definitions(imgui PUBLIC IMGUI_USE_WCHAR32)
+  set_target_properties(imgui PROPERTIES CXX_STANDARD 17)
+  set(TAVRIN_HAVE_IMGUI ON)
+elseif(NOT WIN32)
+  message(FATAL_ERROR "Dear ImGui's sources were not found in ${TAVRIN_DEPS_DIR}: run tools/deps.sh")
+endif()
