@@ -34,4 +34,22 @@ Status<std::string> write_file_atomic(const std::filesystem::path& target,
     return replace_file(temp, target, mode);
 }
 
+Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file) {
+    const std::string stem = path_to_utf8(file.stem());
+    const std::string extension = path_to_utf8(file.extension());
+    std::string last_error;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string suffix = n == 1 ? ".damaged" : fmt::format(".damaged-{}", n);
+        std::filesystem::path aside = file;
+        aside.replace_filename(path_from_utf8(stem + suffix + extension));
+        auto moved = move_file_no_replace(file, aside);
+        if (moved) return aside;
+        last_error = std::move(moved).error();
+        // Only a taken name is worth another try; a missing or held file fails the same every time.
+        std::error_code ec;
+        if (!std::filesystem::exists(aside, ec)) break;
+    }
+    return err(std::move(last_error));
+}
+
 }  // namespace tavrin

@@ -34,4 +34,12 @@ Status<std::string> write_whole_file(const std::filesystem::path& path, std::str
 Status<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                  FlushMode mode);
 
+// Moves `from` to `to` only when nothing is there yet; the error is the system's text.
+Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Moves a file that could not be used out of the way, so that nothing saves over it:
+// "settings.json" becomes "settings.damaged.json" beside it, or "settings.damaged-2.json" and so on
+// when that name is taken. Answers the new path, or the system's text for the failure.
+Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file);
+
 }  // namespace tavrin

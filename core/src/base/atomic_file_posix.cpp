@@ -65,4 +65,15 @@ Status<std::string> replace_file(const std::filesystem::path& from, const std::f
     return ok_unit;
 }
 
+Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // link() refuses an existing name, which rename() would replace.
+    if (::link(from.c_str(), to.c_str()) != 0) return err(last_os_error_text());
+    if (::unlink(from.c_str()) != 0) {
+        const std::string error = last_os_error_text();
+        ::unlink(to.c_str());
+        return err(error);
+    }
+    return ok_unit;
+}
+
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/file_read.hpp"
 #include "base/os_error.hpp"
 
 namespace tavrin {
@@ -34,9 +35,18 @@ private:
 
 Status<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                      FlushMode mode) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return err(last_os_error_text());
+    const auto start = std::chrono::steady_clock::now();
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (;;) {
+        created = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created != INVALID_HANDLE_VALUE) break;
+        const DWORD code = GetLastError();
+        if (!is_brief_file_hold(code, path) || !wait_out_file_hold(start)) {
+            return err(os_error_text(static_cast<int>(code)));
+        }
+    }
+    FileHandle file(created);
 
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -56,7 +66,25 @@ Status<std::string> replace_file(const std::filesystem::path& from, const std::f
     DWORD flags = MOVEFILE_REPLACE_EXISTING;
     // Write-through only matters when the content itself was flushed.
     if (mode == FlushMode::flush) flags |= MOVEFILE_WRITE_THROUGH;
-    if (!MoveFileExW(from.c_str(), to.c_str(), flags)) return err(last_os_error_text());
+    const auto start = std::chrono::steady_clock::now();
+    while (!MoveFileExW(from.c_str(), to.c_str(), flags)) {
+        // Either side may be held for a moment by another process that opened it without sharing.
+        const DWORD code = GetLastError();
+        if ((!is_brief_file_hold(code, to) && !is_brief_file_hold(code, from)) || !wait_out_file_hold(start)) {
+            return err(os_error_text(static_cast<int>(code)));
+        }
+    }
+    return ok_unit;
+}
+
+Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!MoveFileExW(from.c_str(), to.c_str(), 0)) {
+        const DWORD code = GetLastError();
+        if (!is_brief_file_hold(code, from) || !wait_out_file_hold(start)) {
+            return err(os_error_text(static_cast<int>(code)));
+        }
+    }
     return ok_unit;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "base/process.hpp"
 #include "base/text.hpp"
@@ -92,6 +93,39 @@ TEST_F(AtomicFileTest, FailedCreateLeavesNothing) {
     ASSERT_FALSE(written.ok());
     EXPECT_NE(written.error().find(" (os error "), std::string::npos) << written.error();
     EXPECT_FALSE(std::filesystem::exists(dir_ / "missing-folder"));
+}
+
+TEST_F(AtomicFileTest, DamagedFilesAreKeptAsideWithoutReplacingEarlierOnes) {
+    const auto file = dir_ / "windows-settings.json";
+    const std::vector<std::filesystem::path> expected = {
+        dir_ / "windows-settings.damaged.json", dir_ / "windows-settings.damaged-2.json",
+        dir_ / "windows-settings.damaged-3.json"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::ofstream(file, std::ios::binary) << "damaged " << i;
+        auto aside = keep_file_aside(file);
+        ASSERT_TRUE(aside.ok()) << aside.error();
+        EXPECT_EQ(*aside, expected[i]);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(read(expected[i]), "damaged " + std::to_string(i));
+}
+
+TEST_F(AtomicFileTest, KeepingAsideAMissingFileFailsWithTheSystemsText) {
+    auto aside = keep_file_aside(dir_ / "history.json");
+    ASSERT_FALSE(aside.ok());
+    EXPECT_NE(aside.error().find(" (os error "), std::string::npos) << aside.error();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "history.damaged.json"));
+}
+
+TEST_F(AtomicFileTest, MoveWithoutReplaceLeavesAnExistingTarget) {
+    std::ofstream(dir_ / "a", std::ios::binary) << "a";
+    std::ofstream(dir_ / "b", std::ios::binary) << "b";
+    EXPECT_FALSE(move_file_no_replace(dir_ / "a", dir_ / "b").ok());
+    EXPECT_EQ(read(dir_ / "a"), "a");
+    EXPECT_EQ(read(dir_ / "b"), "b");
+    ASSERT_TRUE(move_file_no_replace(dir_ / "a", dir_ / "c").ok());
+    EXPECT_EQ(read(dir_ / "c"), "a");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "a"));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// Reading a whole file, waiting out another process that holds it open for a moment.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace tavrin {
+
+// How long a file that another process holds without sharing (an indexer, an antivirus, an
+// editor saving) is tried again before the failure stands.
+inline constexpr std::chrono::milliseconds kFileHoldWait{1000};
+
+// The file's bytes; none when the file or a folder on its path does not exist; otherwise the
+// system's text for the failure (os_error_text), a folder in the file's place included.
+Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// Whether Win32 error `code` from opening or moving onto `path` means another process holds the
+// file briefly: a sharing or lock violation, or access denied while the file waits to be deleted.
+bool is_brief_file_hold(unsigned long code, const std::filesystem::path& path);
+
+// Sleeps before the next try; false once kFileHoldWait has passed since `start`.
+bool wait_out_file_hold(std::chrono::steady_clock::time_point start);
+#endif
+
+}  // namespace tavrin

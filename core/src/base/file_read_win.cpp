@@ -1,0 +1,103 @@
+#include "base/file_read.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "base/os_error.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+
+using RtlGetLastNtStatusFn = LONG(WINAPI*)();
+
+// Win32 folds "delete pending" into access denied; the thread's last NT status still tells them apart.
+bool last_status_is_delete_pending() {
+    static const auto get_status = reinterpret_cast<RtlGetLastNtStatusFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+    return get_status != nullptr && get_status() == kStatusDeletePending;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+}  // namespace
+
+bool is_brief_file_hold(unsigned long code, const std::filesystem::path& path) {
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+    if (code != ERROR_ACCESS_DENIED) return false;
+    if (last_status_is_delete_pending()) return true;
+    // A file waiting to be deleted hides even its attributes.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD why = GetLastError();
+        return why == ERROR_ACCESS_DENIED || why == ERROR_DELETE_PENDING;
+    }
+    // A folder or a read-only file stays what it is, however long we wait.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+    // Moving onto a file that another process holds without delete sharing is refused as access
+    // denied; asking for delete access ourselves tells that apart from a real denial.
+    const HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool wait_out_file_hold(std::chrono::steady_clock::time_point start) {
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= kFileHoldWait) return false;
+    // Short steps first: most holds (an indexer's read) last a few milliseconds.
+    const auto step = waited < std::chrono::milliseconds(100) ? std::chrono::milliseconds(10)
+                                                              : std::chrono::milliseconds(50);
+    std::this_thread::sleep_for(step);
+    return true;
+}
+
+Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
+    const auto start = std::chrono::steady_clock::now();
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    for (;;) {
+        opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (opened != INVALID_HANDLE_VALUE) break;
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::optional<std::string>{};
+        if (!is_brief_file_hold(code, path) || !wait_out_file_hold(start)) {
+            return err(os_error_text(static_cast<int>(code)));
+        }
+    }
+    Handle file(opened);
+    std::string bytes;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) < bytes.max_size()) {
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return err(last_os_error_text());
+        if (got == 0) break;
+        bytes.append(buffer, got);
+    }
+    return std::optional<std::string>(std::move(bytes));
+}
+
+}  // namespace tavrin

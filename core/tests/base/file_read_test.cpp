@@ -1,0 +1,59 @@
+#include "base/file_read.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "base/text.hpp"
+
+namespace tavrin {
+namespace {
+
+class FileReadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               path_from_utf8("tavrin-read-" + std::to_string(std::random_device{}()) + "-\xC3\x9C");
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    void write(const std::filesystem::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(FileReadTest, ReadsEveryByte) {
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 256);
+    for (const std::string& content : {std::string(), std::string("a\r\nb\0c", 6), big}) {
+        const auto file = dir_ / path_from_utf8("f\xC3\xA9.json");
+        write(file, content);
+        auto read = read_file_if_exists(file);
+        ASSERT_TRUE(read.ok()) << read.error();
+        ASSERT_TRUE(read->has_value());
+        EXPECT_EQ(**read, content);
+    }
+}
+
+TEST_F(FileReadTest, MissingFileOrFolderIsNone) {
+    for (const auto& path : {dir_ / "missing.json", dir_ / "missing" / "x.json"}) {
+        auto read = read_file_if_exists(path);
+        ASSERT_TRUE(read.ok()) << read.error();
+        EXPECT_FALSE(read->has_value());
+    }
+}
+
+TEST_F(FileReadTest, FolderInThePlaceOfTheFileIsTheSystemsError) {
+    std::filesystem::create_directories(dir_ / "history.json");
+    auto read = read_file_if_exists(dir_ / "history.json");
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error().find(" (os error "), std::string::npos) << read.error();
+}
+
+}  // namespace
+}  // namespace tavrin
