@@ -1,20 +1,89 @@
 // windows-settings.json in the data folder: loading with its fall-back, and the atomic save.
+#include <fmt/format.h>
+
+#include <mutex>
+#include <set>
+
 #include "base/atomic_file.hpp"
-#include "core/file_bytes.hpp"
+#include "base/file_read.hpp"
+#include "base/text.hpp"
 #include "folders/folders.hpp"
+#include "folders/log_line.hpp"
 #include "prefs/prefs.hpp"
 
 namespace tavrin {
 
+namespace {
+
+// Files that were there at start but could be neither read nor moved aside: saving over them
+// would lose what the user had, so a save first tries again to move them out of the way.
+struct UnreadFiles {
+    std::mutex lock;
+    std::set<std::filesystem::path> paths;
+};
+
+UnreadFiles& unread_files() {
+    static UnreadFiles files;
+    return files;
+}
+
+// Moves the file aside and logs it; false when it had to stay where it is.
+bool set_aside(const std::filesystem::path& file, std::string_view why) {
+    auto aside = keep_file_aside(file);
+    if (aside) {
+        log_line("app.log", fmt::format("couldn't read the preferences: {}; the file is kept as {}", why,
+                                        path_to_utf8(aside->filename())));
+        return true;
+    }
+    log_line("app.log", fmt::format("couldn't read the preferences: {}; the file couldn't be moved aside ({}) "
+                                    "and won't be saved over",
+                                    why, aside.error()));
+    return false;
+}
+
+}  // namespace
+
 Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data_dir) {
     const std::filesystem::path target = join_path(data_dir, kPrefsFileName);
+    {
+        UnreadFiles& unread = unread_files();
+        std::lock_guard<std::mutex> hold(unread.lock);
+        if (unread.paths.count(target) != 0) {
+            auto aside = keep_file_aside(target);
+            if (!aside) {
+                return err(fmt::format("{} couldn't be read at start and is kept as it is ({})", kPrefsFileName,
+                                       aside.error()));
+            }
+            log_line("app.log", fmt::format("the preferences file that couldn't be read is kept as {}",
+                                            path_to_utf8(aside->filename())));
+            unread.paths.erase(target);
+        }
+    }
     return write_file_atomic(target, temp_path_appending(target), prefs_to_text(p), FlushMode::no_flush);
 }
 
 Prefs load_prefs(const std::filesystem::path& data_dir) {
-    auto bytes = read_file_bytes(join_path(data_dir, kPrefsFileName));
-    if (!bytes) return normalize_prefs(Prefs{});
-    return prefs_from_json(*bytes);
+    const std::filesystem::path file = join_path(data_dir, kPrefsFileName);
+    auto bytes = read_file_if_exists(file);
+    if (bytes && !bytes->has_value()) return normalize_prefs(Prefs{});  // the first run
+    std::string why;
+    if (bytes) {
+        auto parsed = parse_prefs(**bytes);
+        if (parsed) return normalize_prefs(std::move(parsed).value());
+        why = fmt::format("{} is damaged ({})", kPrefsFileName, parsed.error().describe());
+    } else {
+        why = std::move(bytes).error();
+    }
+    if (!set_aside(file, why)) {
+        UnreadFiles& unread = unread_files();
+        std::lock_guard<std::mutex> hold(unread.lock);
+        unread.paths.insert(file);
+    }
+    // Only the first run writes the file, so the first run is over: the user's sign-in choice
+    // (perhaps off) was in the file we couldn't read, and must not be overridden.
+    Prefs defaults;
+    defaults.login_set_up = true;
+    return normalize_prefs(defaults);
 }
 
 }  // namespace tavrin

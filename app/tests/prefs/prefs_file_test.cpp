@@ -7,8 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "base/env.hpp"
 #include "base/process.hpp"
+#include "base/text.hpp"
 #include "prefs/prefs.hpp"
 
 namespace tavrin {
@@ -77,15 +81,22 @@ protected:
                ("tavrin-prefs-" + std::to_string(current_process_id()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        fs::create_directories(dir_ / "data");
+        cache_ = std::make_unique<ScopedEnvVar>("CLIPBOARD_MANAGER_CACHE_DIR", path_to_utf8(dir_ / "cache"));
+        dir_ /= "data";
     }
     void TearDown() override {
+        cache_.reset();
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
+        fs::remove_all(dir_.parent_path(), ec);
     }
     fs::path file() const { return dir_ / "windows-settings.json"; }
+    std::string app_log() const { return read_bytes(dir_.parent_path() / "cache" / "Logs" / "app.log"); }
     fs::path dir_;
+
+private:
+    std::unique_ptr<ScopedEnvVar> cache_;
 };
 
 TEST(PrefsTextTest, DefaultsWriteTheGoldenFile) {
@@ -248,12 +259,58 @@ TEST_F(PrefsFolder, SaveIntoAMissingFolderFails) {
     EXPECT_FALSE(saved.error().empty());
 }
 
-TEST_F(PrefsFolder, UnreadableFilesGiveDefaults) {
-    write_bytes(file(), "{\"quick_paste\":false");
-    EXPECT_EQ(load_prefs(dir_), Prefs{});
-    fs::remove(file());
-    fs::create_directory(file());
-    EXPECT_EQ(load_prefs(dir_), Prefs{});
+// What a file that is there but can't be used gives: the defaults, with the first run over.
+Prefs defaults_after_a_first_run() {
+    Prefs p;
+    p.login_set_up = true;
+    return p;
+}
+
+TEST_F(PrefsFolder, DamagedFilesAreKeptAsideLoggedAndNeverSavedOver) {
+    const char* const damaged[] = {
+        "{\"quick_paste\":false",                                   // cut short
+        "{\"login_set_up\":false,\"placement\":\"Center\"}",          // a bad member
+        "{\"login_set_up\":true,\"last_update_check\":1e400}",      // a time out of range
+        "{\"last_update_check\":-1e999,\"quick_paste\":false}",
+        "\xEF\xBB\xBF{}",
+    };
+    std::vector<fs::path> kept;
+    for (const char* text : damaged) {
+        write_bytes(file(), text);
+        EXPECT_EQ(load_prefs(dir_), defaults_after_a_first_run()) << text;
+        EXPECT_FALSE(fs::exists(file())) << text;
+        kept.push_back(kept.empty() ? dir_ / "windows-settings.damaged.json"
+                                    : dir_ / ("windows-settings.damaged-" + std::to_string(kept.size() + 1) + ".json"));
+        EXPECT_EQ(read_bytes(kept.back()), text);
+        const std::string log = app_log();
+        EXPECT_NE(log.find("couldn't read the preferences: windows-settings.json is damaged"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("kept as " + path_to_utf8(kept.back().filename()) + "\n"), std::string::npos) << log;
+        ASSERT_TRUE(save_prefs(Prefs{}, dir_).ok());
+        fs::remove(file());
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(read_bytes(kept[i]), damaged[i]);
+}
+
+TEST_F(PrefsFolder, OnlyAMissingFileIsAFirstRun) {
+    EXPECT_FALSE(load_prefs(dir_).login_set_up);
+    write_bytes(file(), "{\"version\":1}");
+    EXPECT_FALSE(load_prefs(dir_).login_set_up);  // a readable file says so itself
+    write_bytes(file(), "{\"version\":1,\"x\":[1,}");
+    EXPECT_TRUE(load_prefs(dir_).login_set_up);
+    EXPECT_TRUE(app_log().find("couldn't read the preferences") != std::string::npos);
+}
+
+TEST_F(PrefsFolder, AFolderInThePlaceOfTheFileIsNotAFirstRun) {
+    fs::create_directories(file() / "inside");
+    EXPECT_EQ(load_prefs(dir_), defaults_after_a_first_run());
+    EXPECT_NE(app_log().find("couldn't read the preferences: "), std::string::npos) << app_log();
+    // Whatever the folder became, nothing in it is lost by a save.
+    (void)save_prefs(Prefs{}, dir_);
+    bool inside_kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+        inside_kept = inside_kept || entry.path().filename() == "inside";
+    EXPECT_TRUE(inside_kept);
 }
 
 TEST_F(PrefsFolder, LoadReadsBytesExactly) {
