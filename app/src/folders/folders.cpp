@@ -62,7 +62,7 @@ std::string instance_name_for_folder(std::string_view folder_utf8) {
 std::string instance_name() {
     const auto chosen = env_native(kDataDirVar);
     if (!chosen || chosen->empty()) return std::string(kInstanceIdBase);
-    return instance_name_for_folder(path_to_utf8(data_dir()));
+    return instance_name_for_folder(canonical_folder_text(data_dir()));
 }
 
 }  // namespace tavrin

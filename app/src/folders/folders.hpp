@@ -23,11 +23,16 @@ std::filesystem::path data_dir();
 std::filesystem::path cache_dir();
 std::filesystem::path cache_subdir(std::string_view name);
 
-// "Tavrin.ClipboardManager", with "." and the FNV-1a hash of the data folder when one is set.
+// "Tavrin.ClipboardManager", with "." and the FNV-1a hash of the data folder when one is set, so
+// that two copies on one folder, however each spells it, find each other.
 std::string instance_name();
 
-// The instance id for a given data folder text (UTF-8).
+// The instance id for a data folder text (UTF-8), hashed as given: pass canonical_folder_text.
 std::string instance_name_for_folder(std::string_view folder_utf8);
+
+// One text for one folder however it is spelled: the full path with `.` and `..` resolved and no
+// trailing separator; on Windows with backslashes and upper-cased as NTFS compares names.
+std::string canonical_folder_text(const std::filesystem::path& folder);
 
 // Joins with one separator unless `base` is empty or already ends in one. Unlike
 // path::operator/, "C:" + "x" gives "C:\x" and an absolute `part` does not replace `base`.

@@ -9,4 +9,13 @@ std::filesystem::path user_temp_folder() {
     return "/tmp";
 }
 
+std::string canonical_folder_text(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(folder, ec);
+    if (ec) full = folder;
+    std::string text = full.lexically_normal().native();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 }  // namespace tavrin

@@ -1,5 +1,8 @@
 #include "folders/folders.hpp"
 
+#include <cctype>
+#include <vector>
+
 #include "folders_fixture.hpp"
 
 namespace tavrin::testing {
@@ -63,11 +66,13 @@ TEST_F(FoldersTest, EmptyDataDirVariableMeansTheDefaultFolderAndPlainInstanceId)
     EXPECT_EQ(instance_name(), "Tavrin.ClipboardManager");
 }
 
-TEST_F(FoldersTest, RelativeDataDirIsCreatedInTheWorkingFolderAndHashed) {
+TEST_F(FoldersTest, RelativeDataDirIsCreatedInTheWorkingFolderAndHashedAsItsFullPath) {
     set_env_var("CLIPBOARD_MANAGER_DATA_DIR", "abc");
     EXPECT_EQ(data_dir().native(), path_from_utf8("abc").native());
     EXPECT_TRUE(std::filesystem::is_directory(in_scratch({"abc"})));
-    EXPECT_EQ(instance_name(), "Tavrin.ClipboardManager.fc182483ee0806dc");
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(in_scratch({"abc"}))));
+    // The hash itself: FNV-1a of the text's bytes and one 0xFF byte.
+    EXPECT_EQ(instance_name_for_folder("abc"), "Tavrin.ClipboardManager.fc182483ee0806dc");
 }
 
 TEST_F(FoldersTest, NonAsciiDataDirIsUsedAsGivenAndHashedAsUtf8) {
@@ -82,26 +87,42 @@ TEST_F(FoldersTest, NonAsciiDataDirIsUsedAsGivenAndHashedAsUtf8) {
         found = found || path_to_utf8(entry.path().filename()) == kNonAsciiFolder;
     EXPECT_TRUE(found);
     const std::string id = instance_name();
-    EXPECT_EQ(id, instance_name_for_folder(text));
+    EXPECT_EQ(id, instance_name_for_folder(canonical_folder_text(folder)));
     EXPECT_EQ(id, instance_name());
     EXPECT_EQ(id.size(), std::string("Tavrin.ClipboardManager.").size() + 16);
 }
 
-TEST_F(FoldersTest, FolderTextsThatDifferOnlyInCaseOrTrailingSeparatorGiveDifferentIds) {
+TEST_F(FoldersTest, OneFolderHoweverSpelledGivesOneInstanceId) {
+    std::filesystem::create_directories(in_scratch({"sub"}));
     const std::string folder = path_to_utf8(in_scratch({"Data"}));
+    const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    std::vector<std::string> spellings = {
+        folder, folder + sep, folder + sep + sep, "Data", "Data" + sep, "." + sep + "Data",
+        "Data" + sep + ".", "sub" + sep + ".." + sep + "Data", folder + sep + "." + sep,
+    };
+#ifdef _WIN32
     std::string lower = folder;
-    lower.back() = 'a';
-    lower[lower.size() - 4] = 'd';
-    const std::string trailing = folder + static_cast<char>(std::filesystem::path::preferred_separator);
-    std::vector<std::string> ids;
-    for (const std::string& value : {folder, lower, trailing, folder}) {
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string slashes = folder;
+    for (char& c : slashes) c = c == '\\' ? '/' : c;
+    spellings.insert(spellings.end(), {lower, lower + "\\", slashes, slashes + "/", "data", "DATA/", "./dAtA"});
+#endif
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", folder);
+    const std::string id = instance_name();
+    for (const std::string& value : spellings) {
         set_env_var("CLIPBOARD_MANAGER_DATA_DIR", value);
-        ids.push_back(instance_name());
+        EXPECT_EQ(instance_name(), id) << value;
     }
-    EXPECT_NE(ids[0], ids[1]);
-    EXPECT_NE(ids[0], ids[2]);
-    EXPECT_NE(ids[1], ids[2]);
-    EXPECT_EQ(ids[0], ids[3]);
+    // Other folders keep other ids.
+    for (const std::string& other : {folder + "2", path_to_utf8(in_scratch({"sub"})), std::string("sub")}) {
+        set_env_var("CLIPBOARD_MANAGER_DATA_DIR", other);
+        EXPECT_NE(instance_name(), id) << other;
+    }
+#ifndef _WIN32
+    // Names that differ in case are different folders here.
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", path_to_utf8(in_scratch({"data"})));
+    EXPECT_NE(instance_name(), id);
+#endif
 }
 
 TEST_F(FoldersTest, AppDataEmptyGivesRelativeFolderAndUnsetGivesTemporaryFolder) {
@@ -138,7 +159,7 @@ TEST_F(FoldersTest, FoldersThatCannotBeCreatedAreStillReturned) {
     EXPECT_EQ(data_dir(), data);
     EXPECT_EQ(cache_dir(), cache);
     EXPECT_EQ(cache_subdir("Logs"), cache / "Logs");
-    EXPECT_EQ(instance_name(), instance_name_for_folder(path_to_utf8(data)));
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(data)));
     EXPECT_FALSE(std::filesystem::exists(data));
     EXPECT_FALSE(std::filesystem::exists(cache));
 }

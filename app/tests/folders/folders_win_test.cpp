@@ -12,7 +12,7 @@ TEST_F(FoldersTest, DataDirVariableIsReadInUtf16) {
     ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", value.c_str()));
     EXPECT_EQ(data_dir().native(), value);
     EXPECT_NE(GetFileAttributesW(value.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(instance_name(), instance_name_for_folder(wide_to_utf8(value)));
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(value)));
 }
 
 TEST_F(FoldersTest, UnpairedSurrogateInDataDirHashesAsReplacementCharacter) {
@@ -20,8 +20,31 @@ TEST_F(FoldersTest, UnpairedSurrogateInDataDirHashesAsReplacementCharacter) {
     value.push_back(static_cast<wchar_t>(0xD800));
     ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", value.c_str()));
     EXPECT_EQ(data_dir().native(), value);  // the folder itself keeps the exact name
-    EXPECT_EQ(instance_name(), instance_name_for_folder("abc\xEF\xBF\xBD"));
-    EXPECT_NE(instance_name(), instance_name_for_folder("abc"));
+    const std::string canonical = canonical_folder_text(value);
+    ASSERT_GE(canonical.size(), 7u);
+    EXPECT_EQ(canonical.substr(canonical.size() - 7), "\\ABC\xEF\xBF\xBD");
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical));
+
+    std::wstring other = L"abc";
+    other.push_back(static_cast<wchar_t>(0xDBFF));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", other.c_str()));
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(other)));
+}
+
+TEST_F(FoldersTest, CanonicalFolderTextIsTheFullUpperCasePathWithoutTrailingSeparator) {
+    const struct {
+        const wchar_t* spelling;
+        const char* canonical;
+    } cases[] = {
+        {L"c:\\Users\\Me\\Data\\", "C:\\USERS\\ME\\DATA"},
+        {L"C:/users/me/./data/", "C:\\USERS\\ME\\DATA"},
+        {L"C:\\Users\\x\\..\\Me\\Data", "C:\\USERS\\ME\\DATA"},
+        {L"\\\\?\\C:\\Users\\Me\\Data", "C:\\USERS\\ME\\DATA"},
+        {L"c:\\", "C:\\"},
+        {L"C:\\Daten-\u00fc\u00ef\u00e7\u00f8\\", "C:\\DATEN-\xC3\x9C\xC3\x8F\xC3\x87\xC3\x98"},
+        {L"\\\\server\\Share\\data\\", "\\\\SERVER\\SHARE\\DATA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(canonical_folder_text(c.spelling), c.canonical) << wide_to_utf8(c.spelling);
 }
 
 TEST_F(FoldersTest, TemporaryFolderEndsWithASeparatorAndJoinsWithoutADoubleOne) {
