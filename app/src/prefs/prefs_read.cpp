@@ -1,5 +1,6 @@
 // Reading windows-settings.json: strict JSON, every declared field typed, unknown top-level keys
 // kept. A fault anywhere rejects the whole text; the caller falls back to the defaults.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -146,6 +147,36 @@ Status<Error> read_record(const Value& v, Rec& out, std::string_view type_name,
 
 void skip_member(const Member&) {}
 
+// The bytes of a value in the text it was read from; empty when it has no position there.
+std::string_view value_text(std::string_view text, const Value& v) {
+    if (!v.pos().known() || !v.end().known()) return {};
+    auto offset_of = [text](json::Position at) -> std::size_t {
+        std::size_t line_start = 0;
+        for (std::uint32_t line = 1; line < at.line; ++line) {
+            line_start = text.find('\n', line_start);
+            if (line_start == std::string_view::npos) return text.size();
+            ++line_start;
+        }
+        return std::min(text.size(), line_start + at.column - 1);
+    };
+    const std::size_t first = offset_of(v.pos());
+    const std::size_t last = offset_of(v.end());
+    if (last < first || last >= text.size()) return {};
+    return text.substr(first, last - first + 1);
+}
+
+// The reader turns a number too small for a double into 0. As a time that is out of range just as
+// one too large is, so it rejects the file the same way.
+Status<Error> check_time_in_range(std::string_view text, const Value& object) {
+    const Value* v = object.is_object() ? object.find("last_update_check") : nullptr;
+    if (v == nullptr || !v->is_number() || v->to_f64() != 0) return ok_unit;
+    for (char c : value_text(text, *v)) {
+        if (c == 'e' || c == 'E') break;
+        if (c >= '1' && c <= '9') return err(kDecoder.invalid_value(*v, "a number a double can hold"));
+    }
+    return ok_unit;
+}
+
 Status<Error> read_placement(const Value& v, Placement& out) {
     return read_enum_into(v, out, "enum Placement",
                           {{"pointer", Placement::Pointer}, {"center", Placement::Center}},
@@ -225,6 +256,7 @@ Result<Prefs, Error> parse_prefs(std::string_view text) {
     };
     if (auto r = read_record(*parsed, p, "struct Prefs", kPrefsFields, false, keep_unknown); !r)
         return err(std::move(r).error());
+    if (auto r = check_time_in_range(text, *parsed); !r) return err(std::move(r).error());
     p.extra = std::move(extra);
     return p;
 }
