@@ -9,6 +9,7 @@
 #include "engine/thread_name.hpp"
 #include "shell/paste_plan.hpp"
 #include "shell/shell_state_win.hpp"
+#include "shell/shell_texts.hpp"
 
 namespace tavrin {
 
@@ -76,6 +77,13 @@ void paste_thread_main(PasteJob job) {
     wait_for_modifiers_up();
     bring_to_front(job.target);
     Sleep(kPastePauseMs);
+    // Ctrl+V goes to whatever has the focus: into any other window it would paste into the wrong
+    // place, or act as a shortcut there.
+    if (GetForegroundWindow() != job.target) {
+        send_ui_event(*job.core, ui_event::Error{std::string(kPasteTargetNotInFront)});
+        MessageBeep(MB_OK);
+        return;
+    }
     send_paste_keys();
 }
 

@@ -1,4 +1,4 @@
-// Texts the shell shows: the icon's tips and the start balloon.
+// Texts the shell shows: the icon's tips, the start balloon and the paste failure.
 #pragma once
 
 #include <chrono>
@@ -14,6 +14,8 @@ namespace tavrin {
 
 inline constexpr std::string_view kTrayTip = "Tavrin Clipboard Manager";
 inline constexpr std::string_view kStartNoticeTitle = "Tavrin Clipboard Manager is running";
+inline constexpr std::string_view kPasteTargetNotInFront =
+    "Couldn't paste: the window to paste into didn't come to the front. The item is on the clipboard.";
 
 // "It's in the notification area. Win+Alt+V shows the clipboard history." (or how to use the
 // icon when no history shortcut is set).

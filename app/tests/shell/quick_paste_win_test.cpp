@@ -4,88 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "base/json.hpp"
 #include "shell/shell_ids.hpp"
+#include "shell/shell_texts.hpp"
 #include "shell_fixture_win.hpp"
-#include "sys/handles_win.hpp"
 
 namespace tavrin::testing {
 namespace {
-
-void put_text_on_clipboard(const std::wstring& text) {
-    ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != FALSE; }));
-    EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    ASSERT_NE(block, nullptr);
-    std::memcpy(GlobalLock(block), text.c_str(), bytes);
-    GlobalUnlock(block);
-    if (SetClipboardData(CF_UNICODETEXT, block) == nullptr) GlobalFree(block);
-    CloseClipboard();
-}
-
-struct FoundWindow {
-    DWORD process;
-    HWND hwnd;
-};
-
-HWND top_window_of(DWORD process) {
-    FoundWindow found{process, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto& f = *reinterpret_cast<FoundWindow*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == f.process && IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) == nullptr) {
-                f.hwnd = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found.hwnd;
-}
-
-std::wstring text_of(HWND hwnd) {
-    wchar_t buffer[256] = {};
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, nullptr);
-    return buffer;
-}
-
-// Notepad in a process of its own, ended with the test.
-class Notepad {
-public:
-    Notepad() {
-        wchar_t system[MAX_PATH] = {};
-        GetSystemDirectoryW(system, MAX_PATH);
-        std::wstring command = L"\"" + std::wstring(system) + L"\\notepad.exe\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-            process_ = KernelHandle(info.hProcess);
-            KernelHandle thread(info.hThread);
-            WaitForInputIdle(process_.get(), 10000);
-            wait_until([&] { return (window_ = top_window_of(info.dwProcessId)) != nullptr; }, std::chrono::seconds(10));
-            if (window_ != nullptr) edit_ = FindWindowExW(window_, nullptr, L"Edit", nullptr);
-        }
-    }
-    ~Notepad() {
-        if (process_) {
-            TerminateProcess(process_.get(), 0);
-            WaitForSingleObject(process_.get(), 5000);
-        }
-    }
-    HWND window() const { return window_; }
-    HWND edit() const { return edit_; }
-
-private:
-    KernelHandle process_;
-    HWND window_ = nullptr;
-    HWND edit_ = nullptr;
-};
 
 TEST_F(ShellThread, QuickPasteTypesTheItemIntoTheWindowInFront) {
     start(Engine::Windows);
@@ -99,8 +24,7 @@ TEST_F(ShellThread, QuickPasteTypesTheItemIntoTheWindowInFront) {
 
     Notepad notepad;
     ASSERT_NE(notepad.edit(), nullptr);
-    SetForegroundWindow(notepad.window());
-    ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == notepad.window(); }));
+    ASSERT_TRUE(notepad.to_front());
     ASSERT_EQ(text_of(notepad.edit()), L"");
 
     PostMessageW(shell_, WM_HOTKEY, kQuickPasteFirstId + 1, 0);
@@ -108,6 +32,27 @@ TEST_F(ShellThread, QuickPasteTypesTheItemIntoTheWindowInFront) {
         << wide_to_utf8(text_of(notepad.edit()));
     // The pasted item moved to the front of the history.
     EXPECT_TRUE(wait_until([&] { return !items().empty() && items()[0].preview == "older words"; }));
+}
+
+// A paste target that can't be brought to the front (here a child window, which never is the
+// foreground window): Ctrl+V would go to the window in front, so nothing is pasted and the GUI hears why.
+TEST_F(ShellThread, PasteIntoAWindowThatStaysBehindPastesNothing) {
+    start(Engine::Fixture);
+    copy_fixture_text("history words");
+    put_text_on_clipboard(L"clipboard words");
+    Notepad in_front;
+    Notepad target;
+    ASSERT_NE(in_front.edit(), nullptr);
+    ASSERT_NE(target.edit(), nullptr);
+    ASSERT_TRUE(in_front.to_front());
+
+    start_paste(core_, items().front().id, false, target.edit(), true);
+    const auto error = next_event<ui_event::Error>(std::chrono::seconds(10));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->text, kPasteTargetNotInFront);
+    // The paste thread has ended with the report: had it typed Ctrl+V, the text would be here.
+    EXPECT_EQ(text_of(in_front.edit()), L"");
+    EXPECT_EQ(text_of(target.edit()), L"");
 }
 
 }  // namespace
