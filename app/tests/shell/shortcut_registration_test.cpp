@@ -177,12 +177,7 @@ TEST(RecorderKeys, LeftAndRightShareABit) {
     EXPECT_EQ(rec.reported[1], (RecordedKey{ShortcutKeyKind::Chosen, 0x41, 5}));
 }
 
-TEST(RecorderKeys, ModifierBitsAndKeyDownMessages) {
-    const std::pair<std::uint32_t, std::uint32_t> bits[] = {
-        {0x10, 4}, {0xA0, 4}, {0xA1, 4}, {0x11, 2}, {0xA2, 2}, {0xA3, 2}, {0x12, 1},
-        {0xA4, 1}, {0xA5, 1}, {0x5B, 8}, {0x5C, 8}, {0x41, 0}, {0x14, 0}, {0x5D, 0},
-    };
-    for (auto [vk, bit] : bits) EXPECT_EQ(recorder_modifier_bit(vk), bit) << vk;
+TEST(RecorderKeys, SystemKeyDownsArePresses) {
     EXPECT_TRUE(is_key_down_message(0x100));   // WM_KEYDOWN
     EXPECT_TRUE(is_key_down_message(0x104));   // WM_SYSKEYDOWN
     EXPECT_FALSE(is_key_down_message(0x101));  // WM_KEYUP

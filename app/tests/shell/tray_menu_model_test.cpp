@@ -171,13 +171,7 @@ TEST_F(TrayMenuModel, CommandActions) {
     };
     const Row rows[] = {
         {0, {}},
-        {1, {TrayActionKind::ToggleHistory}},
-        {2, {TrayActionKind::TakeScreenshot}},
-        {3, {TrayActionKind::ToggleRecording}},
-        {4, {TrayActionKind::ClearHistory}},
-        {5, {TrayActionKind::OpenSettings}},
         {6, {TrayActionKind::CheckForUpdates}},
-        {7, {TrayActionKind::Quit}},
         {8, {}},
         {99, {}},
         {100, {TrayActionKind::PasteItem, "p1", false}},

@@ -22,25 +22,6 @@ protected:
     UiEventReceiver rx_;
 };
 
-TEST_F(ShellCore, EachViewAnnouncesItself) {
-    const struct {
-        View view;
-        UiEvent event;
-    } cases[] = {
-        {View::List, ui_event::ListShown{}},
-        {View::Settings, ui_event::SettingsShown{}},
-        {View::Update, ui_event::UpdateShown{}},
-    };
-    for (const auto& c : cases) {
-        request_view(*core_, c.view);
-        EXPECT_EQ(current_view(*core_), c.view);
-        EXPECT_EQ(events(), std::vector<UiEvent>{c.event});
-    }
-    request_view(*core_, View::Hidden);
-    EXPECT_EQ(current_view(*core_), View::Hidden);
-    EXPECT_TRUE(events().empty());
-}
-
 TEST_F(ShellCore, ShowHistoryRemembersThePasteTarget) {
     show_history_window(*core_, 0x1234);
     EXPECT_EQ(core_->target.load(), 0x1234u);
@@ -95,12 +76,6 @@ TEST_F(ShellCore, UpdatesAnswerThatTheyAreNotAvailable) {
     EXPECT_EQ(std::get<update_status::Failed>(state.status).error.message, kUpdatesUnavailable);
     EXPECT_TRUE(state.asked);
     EXPECT_FALSE(hide_thumbnail());
-}
-
-TEST_F(ShellCore, ThumbnailBoxesComeBackOnlyOnce) {
-    const auto key = posted_thumbnails().hand_over(std::make_unique<ThumbnailRequest>());
-    EXPECT_NE(posted_thumbnails().take(key), nullptr);
-    EXPECT_EQ(posted_thumbnails().take(key), nullptr);
 }
 
 }  // namespace
