@@ -57,14 +57,6 @@ function(tavrin_add_test_folders prefix root)
     if(TAVRIN_HAVE_IMGUI)
       target_link_libraries(${name}_tests PRIVATE imgui)
     endif()
-    # Wine does not survive several shell threads in one process: each shell case runs in its own.
-    if(WIN32 AND folder STREQUAL "shell")
-      include(GoogleTest)
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                           TEST_PREFIX "${name}."
-                           PROPERTIES TIMEOUT 120 LABELS "${prefix}" RESOURCE_LOCK clipboard)
-      continue()
-    endif()
     # Under Wine a Unix path must go through drive Z: to mean the same folder.
     set(report "${CMAKE_BINARY_DIR}/test-results/${name}.xml")
     if(WIN32)

@@ -57,10 +57,11 @@ struct ShellState {
     HWINEVENTHOOK foreground_hook = nullptr;
     UINT taskbar_created = 0;
     std::uint32_t recorder_mods = 0;
+    bool quitting = false;  // the quit steps run once
     ShellHooks hooks;
 };
 
-// The thread's state; null on any other thread and before the window exists.
+// The thread's state; null on any other thread, before the window exists and after the loop ends.
 ShellState* shell_state();
 
 // The thread body with replaceable hooks (shell_thread_main passes the real ones).

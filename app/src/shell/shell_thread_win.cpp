@@ -21,7 +21,9 @@ namespace tavrin {
 
 namespace {
 
-thread_local std::unique_ptr<ShellState> t_state;
+// Plain pointer: the state itself is a local of the thread body. A thread_local with a destructor
+// would run after MinGW's emulated TLS block is gone.
+thread_local ShellState* t_state = nullptr;
 
 constexpr UINT msg(ShellMessage m) { return static_cast<UINT>(message_id(m)); }
 
@@ -159,7 +161,7 @@ ATOM register_shell_class(HINSTANCE module, const std::wstring& name) {
 
 }  // namespace
 
-ShellState* shell_state() { return t_state.get(); }
+ShellState* shell_state() { return t_state; }
 
 bool is_shell_window(HWND hwnd) {
     wchar_t name[128] = {};
@@ -177,7 +179,8 @@ HWND target_window() {
 
 void quit_shell() {
     ShellState* state = shell_state();
-    if (state == nullptr) return;
+    if (state == nullptr || state->quitting) return;
+    state->quitting = true;
     const std::shared_ptr<Core> core = state->core;
     const auto end_process = state->hooks.end_process;
     stop_recording_and_wait(*core);
@@ -218,6 +221,8 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         }
         case msg(ShellMessage::Quit): quit_shell(); return 0;
+        // Closing the window (taskkill without /f) is the user asking the program to quit.
+        case WM_CLOSE: quit_shell(); return 0;
         case msg(ShellMessage::ShowThumbnail): on_show_thumbnail(lparam); return 0;
         case msg(ShellMessage::HideThumbnail): return hide_thumbnail() ? 1 : 0;
         case WM_HOTKEY: on_hotkey(static_cast<int>(wparam)); return 0;
@@ -255,14 +260,15 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     const UINT taskbar_created = RegisterWindowMessageW(utf8_to_wide(kTaskbarCreatedMessage).c_str());
     const HWND foreground = GetForegroundWindow();
 
-    t_state = std::make_unique<ShellState>();
-    t_state->core = core;
-    t_state->hwnd = hwnd;
-    t_state->icon = std::move(icon);
-    t_state->last_foreground = foreground;
-    t_state->foreground_hook = foreground_hook;
-    t_state->taskbar_created = taskbar_created;
-    t_state->hooks = std::move(hooks);
+    ShellState state;
+    state.core = core;
+    state.hwnd = hwnd;
+    state.icon = std::move(icon);
+    state.last_foreground = foreground;
+    state.foreground_hook = foreground_hook;
+    state.taskbar_created = taskbar_created;
+    state.hooks = std::move(hooks);
+    t_state = &state;
 
     add_tray_icon();
     register_hotkeys();
@@ -278,9 +284,11 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     }
 
     stop_shortcut_recorder();
-    remove_tray_icon();
-    if (t_state->foreground_hook != nullptr) UnhookWinEvent(t_state->foreground_hook);
-    t_state.reset();
+    if (state.foreground_hook != nullptr) UnhookWinEvent(state.foreground_hook);
+    // However the loop ended (a WM_QUIT or WM_DESTROY from any process), a copy without its shell
+    // window has no icon and no shortcuts yet holds the single-instance name: it quits instead.
+    quit_shell();
+    t_state = nullptr;
     // The handle is gone with the window; later posts must fail rather than reach a reused handle.
     WindowId expected = window_id(hwnd);
     core->shell.compare_exchange_strong(expected, 0);

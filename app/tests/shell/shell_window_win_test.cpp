@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "../sys/dialog_answerer_win.hpp"
 #include "sys/confirm.hpp"
 #include "sys/confirm_win.hpp"
@@ -14,6 +18,32 @@ namespace tavrin::testing {
 namespace {
 
 UINT msg(ShellMessage m) { return message_id(m); }
+
+// A dialog window of the thread, if any (the confirmation is one).
+HWND dialog_of_thread(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (std::wstring(name) != L"#32770") return TRUE;
+            *reinterpret_cast<HWND*>(param) = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Shell threads come and go without harm to the process (each one's state goes with its thread).
+TEST_F(ShellThread, ManyShellThreadsInOneProcess) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        start(Engine::None);
+        stop();
+        EXPECT_EQ(exit_code_.exchange(-1), 0);
+    }
+}
 
 TEST_F(ShellThread, WindowIsFoundByClassAndTitleAndTheIconIsAdded) {
     start(Engine::Fixture);
@@ -149,14 +179,19 @@ TEST_F(ShellThread, ClearHistoryWithOnlyPinnedItemsShowsNoDialog) {
     start(Engine::Fixture);
     copy_fixture_text("kept");
     ASSERT_TRUE(history_pin(core_->engine, items().front().id, true).ok());
+    // Closes a dialog should one come, so that a failing test still ends.
+    DialogAnswerer answerer([](HWND dialog) { SendMessageW(dialog, TDM_CLICK_BUTTON, IDCANCEL, 0); });
     PostMessageW(shell_, msg(ShellMessage::ClearHistory), 0, 0);
-    post_notice(*core_, "after", "after", notice_action::None{});
-    ASSERT_TRUE(wait_until([] { return posted_notices().pending() == 0; }));
+    sync();
+    // A dialog exists before its own loop handles the notice that follows the request.
+    EXPECT_EQ(dialog_of_thread(GetWindowThreadProcessId(shell_, nullptr)), nullptr);
+    EXPECT_FALSE(answerer.answered());
     EXPECT_EQ(items().size(), 1u);
 }
 
-TEST_F(ShellThread, QuitRemovesTheIconLogsAndEndsWithZero) {
+TEST_F(ShellThread, QuitWaitsForTheRecordingRemovesTheIconLogsAndEndsWithZero) {
     start(Engine::Fixture);
+    ASSERT_TRUE(tray_icon_present(shell_));
     RecordingHandle recording;
     core_->recording.set(recording);
     // The recording stops when asked, a moment later.
@@ -169,31 +204,81 @@ TEST_F(ShellThread, QuitRemovesTheIconLogsAndEndsWithZero) {
     ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(20)));
     recorder.join();
     EXPECT_EQ(exit_code_.load(), 0);
+    EXPECT_EQ(icon_at_exit_.load(), 0);
     EXPECT_TRUE(recording.finished->load());  // waited for before quitting
     const std::string log = app_log();
     EXPECT_GE(log.size(), 25u);
     EXPECT_EQ(log.substr(log.size() - 5), "quit\n") << log;
 }
 
-TEST_F(ShellThread, HistoryRequestsShowTheListAndRememberTheTarget) {
+struct EndCase {
+    const char* name;
+    UINT message;
+};
+
+class ShellEnd : public ShellThread, public ::testing::WithParamInterface<EndCase> {};
+
+// Whatever ends the shell window's loop, also a message any process can post, ends the program
+// as Quit does: no copy stays behind without icon or shortcuts.
+TEST_P(ShellEnd, EndsTheProgramAsQuitDoes) {
     start(Engine::Fixture);
+    ASSERT_TRUE(tray_icon_present(shell_));
+    PostMessageW(shell_, GetParam().message, 0, 0);
+    ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(exit_code_.load(), 0);
+    EXPECT_EQ(icon_at_exit_.load(), 0);
+    thread_.join();
+    const std::string log = app_log();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log.substr(log.size() - 5), "quit\n") << log;
+    EXPECT_EQ(log.find("quit"), log.size() - 5) << log;  // once
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellEnd,
+                         ::testing::Values(EndCase{"quit", msg(ShellMessage::Quit)}, EndCase{"close", WM_CLOSE},
+                                           EndCase{"wm_quit", WM_QUIT}, EndCase{"destroy", WM_DESTROY}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellThread, HistoryRequestsShowTheListAndRememberTheTarget) {
+    // The window in front when the shell starts is the first paste target.
+    Notepad notepad;
+    ASSERT_NE(notepad.window(), nullptr);
+    ASSERT_TRUE(notepad.to_front());
+    start(Engine::Fixture);
+    const auto expected = reinterpret_cast<WindowId>(notepad.window());
     for (UINT message : {msg(ShellMessage::ShowHistory), UINT{WM_HOTKEY}}) {
         set_view(*core_, View::Hidden);
+        core_->target.store(0);
         PostMessageW(shell_, message, message == WM_HOTKEY ? 1 : 0, 0);
         EXPECT_TRUE(next_event<ui_event::ListShown>()) << message;
         EXPECT_EQ(current_view(*core_), View::List);
+        EXPECT_EQ(core_->target.load(), expected) << message;
     }
 }
 
 TEST_F(ShellThread, QuickPasteBeyondTheHistoryPastesNothing) {
-    start(Engine::Fixture);
-    copy_fixture_text("only");
-    const std::string before = items().front().id;
-    PostMessageW(shell_, WM_HOTKEY, 103, 0);
-    post_notice(*core_, "after", "after", notice_action::None{});
-    ASSERT_TRUE(wait_until([] { return posted_notices().pending() == 0; }));
-    EXPECT_FALSE(next_event<ui_event::Error>(std::chrono::milliseconds(300)));
-    EXPECT_EQ(items().front().id, before);
+    Prefs prefs;
+    prefs.paste_after = false;
+    start(Engine::Fixture, prefs);
+    copy_fixture_text("older");
+    copy_fixture_text("newer");
+    ASSERT_EQ(items().size(), 2u);
+    const std::string newer = items()[0].id;
+    set_view(*core_, View::List);
+    PostMessageW(shell_, WM_HOTKEY, kQuickPasteFirstId + 2, 0);
+    sync();
+    EXPECT_EQ(current_view(*core_), View::Hidden);  // handled: the list hid first
+    EXPECT_EQ(items()[0].id, newer);
+    for (const UiEvent& event : events_.drain()) EXPECT_FALSE(std::holds_alternative<ui_event::Error>(event));
+
+    // Item 2 is in the history: that one is pasted, and moves to the front.
+    PostMessageW(shell_, WM_HOTKEY, kQuickPasteFirstId + 1, 0);
+    EXPECT_TRUE(wait_until([&] { return items()[0].preview == "older"; }));
+}
+
+bool has_shortcuts_changed(const std::vector<UiEvent>& events) {
+    return std::any_of(events.begin(), events.end(),
+                       [](const UiEvent& e) { return std::holds_alternative<ui_event::ShortcutsChanged>(e); });
 }
 
 TEST_F(ShellThread, RecorderEndsAndRegistersTheShortcutsAgain) {
@@ -202,7 +287,8 @@ TEST_F(ShellThread, RecorderEndsAndRegistersTheShortcutsAgain) {
     PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 1, 0);
     // While recording, a registration request registers nothing and says nothing.
     PostMessageW(shell_, msg(ShellMessage::RegisterShortcuts), 0, 0);
-    EXPECT_FALSE(next_event<ui_event::ShortcutsChanged>(std::chrono::milliseconds(300)));
+    sync();
+    EXPECT_FALSE(has_shortcuts_changed(events_.drain()));
     PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 0, 0);
     EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
     EXPECT_EQ(held_recorder_mods.load(), 0u);

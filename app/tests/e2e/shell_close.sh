@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Whatever ends the shell window's loop ends the program as Quit does: taskkill without /f (a
+# WM_CLOSE), and a WM_QUIT or WM_DESTROY posted by another process. No copy stays behind without
+# icon and shortcuts while holding the single-instance name, so the next start runs.
+set -u
+source "$(dirname "$0")/lib.sh"
+trap cleanup_started EXIT
+ensure_display
+make_scratch
+
+data="$scratch/Données été"
+cache="$scratch/cache"
+export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$data")
+export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
+export CLIPBOARD_MANAGER_FIXTURE=
+app_log="$cache/Logs/app.log"
+
+round=0
+for how in taskkill 0x0012 0x0002; do
+  round=$((round + 1))
+  start_bg --background
+  expect_true "$how: start $round writes the started line" wait_for_count "$app_log" "started" "$round" 45
+  pid=$(post_message 0 5000)
+  expect_true "$how: shell window found" test -n "$pid"
+  if [ "$how" = taskkill ]; then
+    "$WINE_RUN" --prefix="$PREFIX" taskkill /pid "$pid" </dev/null >/dev/null 2>&1
+  else
+    post_message "$how" 5000 >/dev/null
+  fi
+  wait_pid_for "$last_pid" 30
+  expect_eq "$how: exit code" 0 "$?"
+  expect_eq "$how: quit lines" "$round" "$(grep -c ' quit$' "$app_log")"
+  expect_eq "$how: last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
+done
+finish
