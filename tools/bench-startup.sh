@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cold start of the program under Wine: time from process start to the "started" line in app.log,
-# then CPU time used and resident memory after 10 s of idling (the Wine process as Linux sees it).
+# Cold start of the program under Wine: the program's size, the time from process start to the
+# "started" line in app.log, then CPU time used and resident memory after 10 s of idling (the Wine
+# process as Linux sees it).
 #   tools/bench-startup.sh [BUILD_DIR]      (default build/windows)
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,6 +10,8 @@ exe="$build/bin/Tavrin Clipboard Manager.exe"
 helper="$build/bin/post-message.exe"
 prefix="$build/wine-prefix"
 [ -f "$exe" ] || { echo "no program at $exe (build first)" >&2; exit 1; }
+echo "program size: $(( $(stat -c %s "$exe") / 1024 )) KiB$(x86_64-w64-mingw32-objdump -h "$exe" 2>/dev/null |
+  grep -q ' \.debug_' && echo ' (with debug sections)')"
 export LC_ALL=C.UTF-8 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 xvfb_pid=

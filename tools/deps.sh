@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from Debian only, and builds the source packages we
-# cross-compile (Dear ImGui) into a cache keyed by package version. Idempotent: a second run only checks.
+# cross-compile (Dear ImGui, libspng, libdeflate) into a cache keyed by package version. Idempotent: a
+# second run only checks. Configuring runs it again when the cache's deps.cmake is older than the tree.
 #
 #   tools/deps.sh            packages + source packages
 #   TAVRIN_DEPS_DIR=...      where the cache lives (default: ~/.cache/tavrin-deps)
@@ -10,11 +11,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 deps_dir=${TAVRIN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrin-deps}
 mkdir -p "$deps_dir"
 
+# One run at a time: several build trees may configure at once.
+exec 9>"$deps_dir/.lock"
+flock 9
+
 packages=(
   cmake ninja-build g++ make
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth xclip x11-utils xdotool libgl1-mesa-dri fonts-dejavu-core
   googletest libfmt-dev libstb-dev libz-mingw-w64-dev unicode-data python3-fonttools
+  libspng-dev libdeflate-dev zlib1g-dev
   dpkg-dev autoconf automake libtool
 )
 
@@ -125,12 +131,56 @@ build_imgui() {
   echo "$dir"
 }
 
+# Builds the C library of source package $1 for Windows as a static lib$2.a with its public headers:
+# $3 lists source globs, $4 header paths (both relative to the source folder), $5 compiler flags.
+build_c_library() {
+  local pkg=$1 lib=$2 globs=$3 headers=$4 flags=$5 ver dir
+  ver=$(source_version "$pkg")
+  [ -n "$ver" ] || { log "no source package $pkg"; return 1; }
+  dir="$deps_dir/$pkg-$ver"
+  if [ -f "$dir/.done" ]; then
+    echo "$dir"
+    return 0
+  fi
+  log "building $pkg $ver for Windows"
+  mkdir -p "$dir"
+  fetch_source "$pkg" "$dir"
+  local src="$dir/src" obj="$dir/obj"
+  rm -rf "$obj" "$dir/include" "$dir/lib"
+  mkdir -p "$obj" "$dir/include" "$dir/lib"
+  local pids=() f g h n=0
+  for g in $globs; do
+    for f in "$src"/$g; do
+      [ -f "$f" ] || continue
+      n=$((n + 1))
+      # shellcheck disable=SC2086
+      x86_64-w64-mingw32-gcc-posix -std=c99 -O2 -fomit-frame-pointer $flags -I"$src" \
+        -c "$f" -o "$obj/$n-$(basename "${f%.c}").o" &
+      pids+=($!)
+    done
+  done
+  for f in "${pids[@]}"; do wait "$f"; done
+  x86_64-w64-mingw32-ar rcs "$dir/lib/lib$lib.a" "$obj"/*.o
+  for h in $headers; do cp "$src/$h" "$dir/include/"; done
+  rm -rf "$obj"
+  touch "$dir/.done"
+  echo "$dir"
+}
+
 install_packages
 setup_source_apt
 imgui_dir=$(build_imgui)
+# Pictures: PNG decoding with libspng (over MinGW's zlib) and deflate for PNG encoding.
+spng_dir=$(build_c_library libspng spng "spng/spng.c" "spng/spng.h" "-DSPNG_STATIC")
+deflate_dir=$(build_c_library libdeflate deflate "lib/*.c lib/x86/*.c" "libdeflate.h" "")
 
-# The build reads this to find what was built here.
-cat >"$deps_dir/deps.cmake" <<EOF
+# The build reads this to find what was built here. TAVRIN_DEPS_FORMAT goes up whenever this script
+# builds something new: configuring runs the script again when the cache holds an older one.
+cat >"$deps_dir/deps.cmake.tmp" <<EOF
+set(TAVRIN_DEPS_FORMAT 2)
 set(TAVRIN_IMGUI_DIR "$imgui_dir")
+set(TAVRIN_SPNG_DIR "$spng_dir")
+set(TAVRIN_LIBDEFLATE_DIR "$deflate_dir")
 EOF
+mv "$deps_dir/deps.cmake.tmp" "$deps_dir/deps.cmake"
 log "ready ($deps_dir)"
