@@ -75,6 +75,17 @@ void start_shortcut_recorder() {
     SetTimer(state->hwnd, kTimerShortcutRecorder, kShortcutRecorderTimeoutMs, nullptr);
 }
 
+bool request_shortcut_recording(const Core& core) {
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    if (shell == nullptr) return false;
+    const std::uintptr_t key = posted_recorder_starts().hand_over(std::make_unique<RecorderStart>());
+    if (PostMessageW(shell, message_id(ShellMessage::ShortcutRecorder), 1, static_cast<LPARAM>(key)) == FALSE) {
+        posted_recorder_starts().take(key);
+        return false;
+    }
+    return true;
+}
+
 void end_shortcut_recorder() {
     stop_shortcut_recorder();
     register_hotkeys();

@@ -7,6 +7,11 @@ PostedPayloads<Notice>& posted_notices() {
     return notices;
 }
 
+PostedPayloads<RecorderStart>& posted_recorder_starts() {
+    static PostedPayloads<RecorderStart> starts;
+    return starts;
+}
+
 LentPayloads<ShellClipboardWrite>& lent_clipboard_writes() {
     static LentPayloads<ShellClipboardWrite> writes;
     return writes;

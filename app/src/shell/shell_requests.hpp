@@ -46,12 +46,21 @@ struct ShellClipboardWrite {
     bool ok = false;
 };
 
+// A request to record a shortcut. Recording installs a system-wide keyboard hook, so the shell
+// starts it only for a request that this process posted.
+struct RecorderStart {};
+
 PostedPayloads<Notice>& posted_notices();
 LentPayloads<ShellClipboardWrite>& lent_clipboard_writes();
+PostedPayloads<RecorderStart>& posted_recorder_starts();
 
 // Any thread: a balloon on the notification icon. Dropped when there is no shell window yet;
 // a failed post is not reported.
 void post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action);
+
+// Any thread: asks the shell window to start recording a shortcut (ShortcutRecorder, wParam 1).
+// False when there is no shell window or the post failed.
+bool request_shortcut_recording(const Core& core);
 
 // Any thread but the shell's: puts the entries on the clipboard with the shell window as owner.
 // True when every entry was placed. With the engine on its test pasteboard: true, untouched.

@@ -198,10 +198,10 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         case msg(ShellMessage::TrayCallback): on_tray_callback(wparam, lparam); return 0;
         case msg(ShellMessage::RegisterShortcuts): register_hotkeys(); return 0;
         case msg(ShellMessage::ShortcutRecorder):
-            if (wparam != 0) {
-                start_shortcut_recorder();
-            } else {
+            if (wparam == 0) {
                 end_shortcut_recorder();
+            } else if (posted_recorder_starts().take(static_cast<std::uintptr_t>(lparam)) != nullptr) {
+                start_shortcut_recorder();
             }
             return 0;
         case msg(ShellMessage::WriteClipboard): handle_write_clipboard(hwnd, lparam); return 0;

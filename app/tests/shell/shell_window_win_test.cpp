@@ -284,14 +284,28 @@ bool has_shortcuts_changed(const std::vector<UiEvent>& events) {
 TEST_F(ShellThread, RecorderEndsAndRegistersTheShortcutsAgain) {
     start(Engine::Fixture);
     ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
-    PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 1, 0);
+    ASSERT_TRUE(request_shortcut_recording(*core_));
     // While recording, a registration request registers nothing and says nothing.
     PostMessageW(shell_, msg(ShellMessage::RegisterShortcuts), 0, 0);
     sync();
     EXPECT_FALSE(has_shortcuts_changed(events_.drain()));
+    EXPECT_EQ(posted_recorder_starts().pending(), 0u);
     PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 0, 0);
     EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
     EXPECT_EQ(held_recorder_mods.load(), 0u);
+}
+
+// The recorder's keyboard hook sees every key in the system: another process can't switch it on.
+TEST_F(ShellThread, RecorderStartsOnlyWhenThisProcessAsks) {
+    start(Engine::Fixture);
+    ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    RecorderStart forged;
+    for (LPARAM lparam : {LPARAM{0}, LPARAM{1}, static_cast<LPARAM>(0xDEADBEEF), reinterpret_cast<LPARAM>(&forged)}) {
+        PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 1, lparam);
+    }
+    PostMessageW(shell_, msg(ShellMessage::RegisterShortcuts), 0, 0);
+    sync();
+    EXPECT_TRUE(has_shortcuts_changed(events_.drain()));  // not recording: the shortcuts were registered
 }
 
 }  // namespace
