@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/history_list.hpp"
+#include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"
 #include "shell/clear_history_text.hpp"
 #include "shell/shell_ids.hpp"
@@ -69,6 +70,10 @@ bool write_clipboard_via_shell(const Core& core, std::vector<ClipboardEntry> ent
     LentPayloads<ShellClipboardWrite>::Lease lease(lent_clipboard_writes(), write);
     SendMessageW(shell, message_id(ShellMessage::WriteClipboard), 0, static_cast<LPARAM>(lease.lparam()));
     return write.ok;
+}
+
+bool copy_picture_to_clipboard(const Core& core, std::string png) {
+    return write_clipboard_via_shell(core, clipboard_entries_for_content(ClipImage{std::move(png)}));
 }
 
 void clear_history_with_confirm(std::shared_ptr<Core> core, HWND owner) {

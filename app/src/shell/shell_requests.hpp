@@ -66,4 +66,8 @@ bool request_shortcut_recording(const Core& core);
 // True when every entry was placed. With the engine on its test pasteboard: true, untouched.
 bool write_clipboard_via_shell(const Core& core, std::vector<ClipboardEntry> entries);
 
+// Any thread but the shell's: the picture as "PNG" with these bytes, then CF_DIB when they
+// decode, written through the shell window as above.
+bool copy_picture_to_clipboard(const Core& core, std::string png);
+
 }  // namespace tavrin

@@ -10,6 +10,7 @@
 #include "../sys/dialog_answerer_win.hpp"
 #include "sys/confirm.hpp"
 #include "sys/confirm_win.hpp"
+#include "history/picture.hpp"
 #include "shell/neighbour_services.hpp"
 #include "shell/shell_ids.hpp"
 #include "shell_fixture_win.hpp"
@@ -306,6 +307,40 @@ TEST_F(ShellThread, RecorderStartsOnlyWhenThisProcessAsks) {
     PostMessageW(shell_, msg(ShellMessage::RegisterShortcuts), 0, 0);
     sync();
     EXPECT_TRUE(has_shortcuts_changed(events_.drain()));  // not recording: the shortcuts were registered
+}
+
+TEST_F(ShellThread, PictureGoesOnTheClipboardAsPngThenDib) {
+    start(Engine::None);
+    Picture picture{3, 2, std::vector<unsigned char>(3 * 2 * 4, 0x80)};
+    auto png = encode_png(picture);
+    ASSERT_TRUE(png.ok()) << png.error();
+    const UINT png_format = RegisterClipboardFormatW(L"PNG");
+
+    ASSERT_TRUE(copy_picture_to_clipboard(*core_, *png));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const UINT first = EnumClipboardFormats(0);
+    const UINT second = EnumClipboardFormats(first);
+    EXPECT_EQ(first, png_format);
+    EXPECT_EQ(second, UINT{CF_DIB});
+    const HANDLE bytes = GetClipboardData(png_format);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_GE(GlobalSize(bytes), png->size());
+    EXPECT_EQ(std::memcmp(GlobalLock(bytes), png->data(), png->size()), 0);
+    GlobalUnlock(bytes);
+    const HANDLE dib = GetClipboardData(CF_DIB);
+    ASSERT_NE(dib, nullptr);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+    EXPECT_EQ(header->biWidth, 3);
+    EXPECT_EQ(std::abs(header->biHeight), 2);
+    GlobalUnlock(dib);
+    CloseClipboard();
+
+    // Bytes that don't decode go on as "PNG" alone.
+    ASSERT_TRUE(copy_picture_to_clipboard(*core_, "not a picture"));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(IsClipboardFormatAvailable(png_format));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    CloseClipboard();
 }
 
 }  // namespace
