@@ -1,5 +1,11 @@
 // Figures of the engine's hot paths on a full history: 1,000 unpinned and 50 pinned text items
-// kept on disk (keep_all), driven through requests as the application drives them.
+// kept on disk (keep_all), driven through requests as the application drives them. The picture
+// path's stages are also timed against the stb codecs it used before, as the reference.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#include <stb/stb_image_resize.h>
+#include <stb/stb_image_write.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +20,7 @@
 #include "history/item.hpp"
 #include "history/picture.hpp"
 #include "history/store.hpp"
+#include "pasteboard/dib_png.hpp"
 #include "peak_memory.hpp"
 
 namespace tavrin::bench {
@@ -82,6 +89,39 @@ void seed_folder(const std::string& dir) {
     (void)write_item_file(history_file_path(dir), history);
 }
 
+void append_bytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+// The picture path as it was: stb_image decoding, one resample of the whole picture, stb_image_write.
+Picture stb_decode(const std::string& png) {
+    int w = 0, h = 0, comp = 0;
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                                static_cast<int>(png.size()), &w, &h, &comp, 4);
+    Picture p;
+    if (data == nullptr) return p;
+    p.width = static_cast<std::uint32_t>(w);
+    p.height = static_cast<std::uint32_t>(h);
+    p.rgba.assign(data, data + std::size_t{p.width} * p.height * 4);
+    stbi_image_free(data);
+    return p;
+}
+
+Picture stb_thumbnail(const Picture& p) {
+    const PictureSize size = thumbnail_size(p.width, p.height);
+    Picture t{size.width, size.height, std::vector<unsigned char>(std::size_t{size.width} * size.height * 4)};
+    stbir_resize_uint8_srgb(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height), 0, t.rgba.data(),
+                            static_cast<int>(t.width), static_cast<int>(t.height), 0, 4, 3, 0);
+    return t;
+}
+
+std::string stb_encode(const Picture& p) {
+    std::string out;
+    stbi_write_png_to_func(append_bytes, &out, static_cast<int>(p.width), static_cast<int>(p.height), 4,
+                           p.rgba.data(), static_cast<int>(p.width * 4));
+    return out;
+}
+
 // A photo-like 1920 x 1080 PNG: smooth gradients with fine noise, so it neither compresses
 // to nothing nor is pure noise.
 std::string screenshot_png(std::uint32_t seed) {
@@ -100,8 +140,72 @@ std::string screenshot_png(std::uint32_t seed) {
             px[3] = 255;
         }
     }
-    Result<std::string, std::string> png = encode_png(p);
-    return png ? *png : std::string();
+    return stb_encode(p);  // the same input before and after
+}
+
+// A 32-bit bottom-up DIB of the picture, as a program that offers only CF_DIB puts it on the clipboard.
+std::string dib_of(const Picture& p) { return png_to_dib(encode_png(p).value()).value(); }
+
+void picture_stages(const std::string& png) {
+    std::printf("picture stages, 1920 x 1080 (before: stb codecs and a direct resample; now: this build's)\n");
+    Picture decoded = stb_decode(png);
+    Picture thumb;
+    std::string encoded;
+    const Figure stb_dec = measure(7, [&] {
+        const auto start = Clock::now();
+        decoded = stb_decode(png);
+        return ms_since(start);
+    });
+    const Figure now_dec = measure(7, [&] {
+        const auto start = Clock::now();
+        decoded = decode_png(png).value();
+        return ms_since(start);
+    });
+    const Figure stb_thumb = measure(7, [&] {
+        const auto start = Clock::now();
+        thumb = stb_thumbnail(decoded);
+        return ms_since(start);
+    });
+    const Figure now_thumb = measure(7, [&] {
+        const auto start = Clock::now();
+        thumb = make_thumbnail(decoded);
+        return ms_since(start);
+    });
+    const Figure stb_enc = measure(7, [&] {
+        const auto start = Clock::now();
+        encoded = stb_encode(thumb);
+        return ms_since(start);
+    });
+    const std::size_t stb_thumb_bytes = encoded.size();
+    const Figure now_enc = measure(7, [&] {
+        const auto start = Clock::now();
+        encoded = encode_png(thumb).value();
+        return ms_since(start);
+    });
+    const std::string dib = dib_of(decoded);
+    const Figure stb_full = measure(3, [&] {
+        const auto start = Clock::now();
+        encoded = stb_encode(decoded);
+        return ms_since(start);
+    });
+    const std::size_t stb_full_bytes = encoded.size();
+    const Figure now_full = measure(3, [&] {
+        const auto start = Clock::now();
+        encoded = dib_to_png(dib).value();
+        return ms_since(start);
+    });
+    auto row = [](const char* what, const Figure& before, const Figure& now) {
+        std::printf("  %-42s before %8.3f  now %8.3f ms (medians)\n", what, before.median, now.median);
+    };
+    row("decode PNG", stb_dec, now_dec);
+    row("thumbnail 480 x 270", stb_thumb, now_thumb);
+    row("encode thumbnail PNG", stb_enc, now_enc);
+    row("sum of the three", Figure{0, stb_dec.median + stb_thumb.median + stb_enc.median, 0},
+        Figure{0, now_dec.median + now_thumb.median + now_enc.median, 0});
+    row("DIB to PNG (encode of the whole picture)", stb_full, now_full);
+    std::printf("  %-42s before %8zu  now %8zu bytes\n", "thumbnail PNG size", stb_thumb_bytes,
+                encode_png(thumb).value().size());
+    std::printf("  %-42s before %8zu  now %8zu bytes\n", "whole picture PNG size", stb_full_bytes, encoded.size());
 }
 
 int run() {
@@ -185,8 +289,9 @@ int run() {
               (void)handle_request(engine, "watch.poll", "");
               return std::chrono::duration<double, std::milli>(event_at - start).count();
           }),
-          150);
+          80);
     std::printf("%-44s %s\n", "  last event", last_event.c_str());
+    picture_stages(pngs[0]);
 
     std::printf("%-44s %.1f MiB\n", "peak memory", static_cast<double>(peak_memory_bytes()) / (1024.0 * 1024.0));
     opened = err(EngineError{});  // closes the engine before its folder goes

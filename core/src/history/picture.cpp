@@ -1,67 +1,219 @@
 #include "history/picture.hpp"
 
-#include <stb/stb_image.h>
+#include <libdeflate.h>
+#include <spng.h>
 #include <stb/stb_image_resize.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
-#include <climits>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include <fmt/format.h>
 
+#include "history/png_fast_decode.hpp"
+
 namespace tavrin {
 namespace {
 
 constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Ancillary chunks (text, colour profiles) are inflated by the decoder: bound what they may take.
+constexpr std::size_t max_chunk_bytes = std::size_t{16} * 1024 * 1024;
+constexpr std::size_t max_chunk_cache_bytes = std::size_t{32} * 1024 * 1024;
+// libdeflate level 4 with the Sub filter: a few times faster than zlib's default, and smaller.
+constexpr int png_compression_level = 4;
+constexpr std::size_t idat_chunk_bytes = std::size_t{1} << 20;
 
-struct StbFree {
-    void operator()(unsigned char* p) const { stbi_image_free(p); }
+struct SpngFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
-
-std::string stb_reason() {
-    const char* reason = stbi_failure_reason();
-    return reason != nullptr && *reason != '\0' ? std::string(reason) : std::string("unknown decoder failure");
-}
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
 
 bool has_png_signature(std::string_view bytes) {
     return bytes.size() >= sizeof png_signature && std::memcmp(bytes.data(), png_signature, sizeof png_signature) == 0;
 }
 
-void append_bytes(void* context, void* data, int size) {
-    if (size > 0) static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+std::string spng_text(int code) {
+    const char* text = spng_strerror(code);
+    return text != nullptr && *text != '\0' ? std::string(text) : fmt::format("decoder error {}", code);
+}
+
+void put_be32(std::string& out, std::uint32_t v) {
+    out.push_back(static_cast<char>((v >> 24) & 0xFF));
+    out.push_back(static_cast<char>((v >> 16) & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+    out.push_back(static_cast<char>(v & 0xFF));
+}
+
+void put_chunk(std::string& out, const char (&type)[5], const unsigned char* data, std::size_t size) {
+    put_be32(out, static_cast<std::uint32_t>(size));
+    const std::size_t type_at = out.size();
+    out.append(type, 4);
+    if (size > 0) out.append(reinterpret_cast<const char*>(data), size);
+    const std::uint32_t crc = libdeflate_crc32(0, out.data() + type_at, 4 + size);
+    put_be32(out, crc);
+}
+
+// Rows with the Sub filter (each byte minus the one a pixel to the left), each after its filter byte.
+std::vector<unsigned char> sub_filtered_rows(const Picture& picture) {
+    const std::size_t stride = std::size_t{picture.width} * 4;
+    std::vector<unsigned char> rows((stride + 1) * picture.height);
+    for (std::size_t y = 0; y < picture.height; ++y) {
+        const unsigned char* in = picture.rgba.data() + y * stride;
+        unsigned char* out = rows.data() + y * (stride + 1);
+        *out++ = 1;
+        std::memcpy(out, in, std::min<std::size_t>(4, stride));
+        for (std::size_t i = 4; i < stride; ++i) out[i] = static_cast<unsigned char>(in[i] - in[i - 4]);
+    }
+    return rows;
+}
+
+// sRGB bytes to linear light in 16 bits, and back to the nearest sRGB byte.
+struct SrgbTables {
+    std::array<std::uint16_t, 256> to_linear{};
+    std::array<std::uint16_t, 255> midpoints{};  // linear values halfway between neighbouring bytes
+    std::array<std::uint8_t, 4096> guess{};       // a byte near the answer, by the top 12 bits
+
+    SrgbTables() {
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            const double l = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            to_linear[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::lround(l * 65535.0));
+        }
+        for (std::size_t i = 0; i < 255; ++i)
+            midpoints[i] = static_cast<std::uint16_t>((to_linear[i] + to_linear[i + 1] + 1) / 2);
+        std::size_t byte = 0;
+        for (std::size_t g = 0; g < guess.size(); ++g) {
+            while (byte < 255 && midpoints[byte] <= (g << 4)) ++byte;
+            guess[g] = static_cast<std::uint8_t>(byte);
+        }
+    }
+
+    std::uint8_t to_srgb(std::uint32_t linear) const {
+        std::size_t byte = guess[linear >> 4];
+        while (byte < 255 && midpoints[byte] <= linear) ++byte;
+        return static_cast<std::uint8_t>(byte);
+    }
+};
+
+const SrgbTables& srgb_tables() {
+    static const SrgbTables tables;
+    return tables;
+}
+
+// Sums of one block of pixels: colours in linear light weighted by alpha, and alpha.
+struct BlockSum {
+    std::uint64_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// Adds a block of `rows` x `cols` pixels from `px`; K, when not 0, is `cols` known at compile time.
+template <std::uint32_t K>
+void add_block(BlockSum& s, const SrgbTables& t, const unsigned char* px, std::size_t stride, std::uint32_t rows,
+               std::uint32_t cols) {
+    const std::uint32_t n = K != 0 ? K : cols;
+    for (std::uint32_t y = 0; y < rows; ++y, px += stride) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const unsigned char* p = px + std::size_t{i} * 4;
+            const std::uint32_t alpha = p[3];
+            s.r += std::uint32_t{t.to_linear[p[0]]} * alpha;
+            s.g += std::uint32_t{t.to_linear[p[1]]} * alpha;
+            s.b += std::uint32_t{t.to_linear[p[2]]} * alpha;
+            s.a += alpha;
+        }
+    }
+}
+
+// One row of blocks as premultiplied linear-light floats.
+template <std::uint32_t K>
+void shrink_row(const SrgbTables& t, const unsigned char* top, std::size_t stride, std::uint32_t width,
+                std::uint32_t k, std::uint32_t rows, float* dst, std::uint32_t out_width) {
+    for (std::uint32_t ox = 0; ox < out_width; ++ox, dst += 4) {
+        const std::uint32_t cols = std::min(k, width - ox * k);
+        const unsigned char* px = top + std::size_t{ox} * k * 4;
+        BlockSum s;
+        if (K != 0 && cols == K)
+            add_block<K>(s, t, px, stride, rows, cols);
+        else
+            add_block<0>(s, t, px, stride, rows, cols);
+        const double alpha_scale = 1.0 / (255.0 * rows * cols);
+        const double colour_scale = alpha_scale / 65535.0;
+        dst[0] = static_cast<float>(static_cast<double>(s.r) * colour_scale);
+        dst[1] = static_cast<float>(static_cast<double>(s.g) * colour_scale);
+        dst[2] = static_cast<float>(static_cast<double>(s.b) * colour_scale);
+        dst[3] = static_cast<float>(static_cast<double>(s.a) * alpha_scale);
+    }
+}
+
+// Averages k x k blocks in linear light, weighted by alpha, into premultiplied floats; the blocks at
+// the right and bottom edges average what they have.
+std::vector<float> box_shrink(const Picture& picture, std::uint32_t k, std::uint32_t& width, std::uint32_t& height) {
+    const SrgbTables& t = srgb_tables();
+    width = (picture.width + k - 1) / k;
+    height = (picture.height + k - 1) / k;
+    std::vector<float> out(std::size_t{width} * height * 4);
+    const std::size_t stride = std::size_t{picture.width} * 4;
+    for (std::uint32_t oy = 0; oy < height; ++oy) {
+        const std::uint32_t rows = std::min(k, picture.height - oy * k);
+        const unsigned char* top = picture.rgba.data() + std::size_t{oy} * k * stride;
+        float* dst = out.data() + std::size_t{oy} * width * 4;
+        switch (k) {
+            case 2: shrink_row<2>(t, top, stride, picture.width, k, rows, dst, width); break;
+            case 3: shrink_row<3>(t, top, stride, picture.width, k, rows, dst, width); break;
+            case 4: shrink_row<4>(t, top, stride, picture.width, k, rows, dst, width); break;
+            default: shrink_row<0>(t, top, stride, picture.width, k, rows, dst, width); break;
+        }
+    }
+    return out;
+}
+
+// Premultiplied linear-light floats back to sRGB bytes with straight alpha.
+void to_srgb_bytes(const std::vector<float>& linear, std::vector<unsigned char>& rgba) {
+    const SrgbTables& t = srgb_tables();
+    for (std::size_t i = 0; i + 3 < linear.size(); i += 4) {
+        const float a = std::clamp(linear[i + 3], 0.0f, 1.0f);
+        rgba[i + 3] = static_cast<unsigned char>(a * 255.0f + 0.5f);
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float v = a > 0.0f ? std::clamp(linear[i + c] / a, 0.0f, 1.0f) : 0.0f;
+            rgba[i + c] = t.to_srgb(static_cast<std::uint32_t>(v * 65535.0f + 0.5f));
+        }
+    }
 }
 
 }  // namespace
 
 Result<Picture, std::string> decode_png(std::string_view png) {
     if (!has_png_signature(png)) return err(std::string("the data isn't a PNG file"));
-    if (png.size() > static_cast<std::size_t>(INT_MAX)) return err(std::string("the PNG file is too large"));
-    const auto* bytes = reinterpret_cast<const stbi_uc*>(png.data());
-    const int length = static_cast<int>(png.size());
+    // Checksums are not verified: a picture other programs show is not refused for a bad one.
+    std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
+    if (!ctx) return err(std::string("the PNG decoder could not start"));
+    spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+    spng_set_chunk_limits(ctx.get(), max_chunk_bytes, max_chunk_cache_bytes);
+    if (int e = spng_set_png_buffer(ctx.get(), png.data(), png.size()); e != 0) return err(spng_text(e));
 
     // The header alone tells the size; a tiny file can declare a huge picture.
-    int w = 0, h = 0, comp = 0;
-    if (stbi_info_from_memory(bytes, length, &w, &h, &comp) == 0) return err(stb_reason());
-    if (w <= 0 || h <= 0) return err(std::string("the picture has no pixels"));
-    const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    spng_ihdr ihdr{};
+    if (int e = spng_get_ihdr(ctx.get(), &ihdr); e != 0) return err(spng_text(e));
+    if (ihdr.width == 0 || ihdr.height == 0) return err(std::string("the picture has no pixels"));
+    const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
     if (pixels > max_picture_pixels) {
-        return err(fmt::format("the picture is {} × {} pixels, more than the {} pixels allowed", w, h,
-                               max_picture_pixels));
+        return err(fmt::format("the picture is {} × {} pixels, more than the {} pixels allowed", ihdr.width,
+                               ihdr.height, max_picture_pixels));
     }
 
-    int dw = 0, dh = 0, dcomp = 0;
-    std::unique_ptr<unsigned char, StbFree> data(stbi_load_from_memory(bytes, length, &dw, &dh, &dcomp, 4));
-    if (!data) return err(stb_reason());
-    if (dw != w || dh != h) return err(std::string("the picture's size changed while it was read"));
+    if (std::optional<Picture> fast = decode_png_fast(png)) return std::move(*fast);
 
+    std::size_t size = 0;
+    if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); e != 0) return err(spng_text(e));
+    if (size != pixels * 4) return err(std::string("the picture's size is inconsistent"));
     Picture picture;
-    picture.width = static_cast<std::uint32_t>(w);
-    picture.height = static_cast<std::uint32_t>(h);
-    const std::size_t size = static_cast<std::size_t>(pixels * 4);
-    picture.rgba.assign(data.get(), data.get() + size);
+    picture.width = ihdr.width;
+    picture.height = ihdr.height;
+    picture.rgba.resize(size);
+    if (int e = spng_decode_image(ctx.get(), picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); e != 0)
+        return err(spng_text(e));
     return picture;
 }
 
@@ -76,6 +228,13 @@ PictureSize thumbnail_size(std::uint32_t width, std::uint32_t height) {
     return {scaled(width), scaled(height)};
 }
 
+std::uint32_t thumbnail_pre_shrink(std::uint32_t width, std::uint32_t height) {
+    const PictureSize size = thumbnail_size(width, height);
+    if (size.width == 0 || size.height == 0) return 1;
+    // The quality resample still gets at least twice the thumbnail's size.
+    return std::max<std::uint32_t>(1, std::min(width / size.width, height / size.height) / 2);
+}
+
 Picture make_thumbnail(const Picture& picture) {
     const PictureSize size = thumbnail_size(picture.width, picture.height);
     if (size.width == picture.width && size.height == picture.height) return picture;
@@ -83,10 +242,23 @@ Picture make_thumbnail(const Picture& picture) {
     thumb.width = size.width;
     thumb.height = size.height;
     thumb.rgba.resize(static_cast<std::size_t>(size.width) * size.height * 4);
-    // Alpha-weighted sRGB filtering keeps edges of transparent pictures clean.
-    const int ok = stbir_resize_uint8_srgb(picture.rgba.data(), static_cast<int>(picture.width),
-                                           static_cast<int>(picture.height), 0, thumb.rgba.data(),
-                                           static_cast<int>(size.width), static_cast<int>(size.height), 0, 4, 3, 0);
+    const std::uint32_t k = thumbnail_pre_shrink(picture.width, picture.height);
+    int ok = 0;
+    if (k > 1) {
+        std::uint32_t w = 0, h = 0;
+        const std::vector<float> shrunk = box_shrink(picture, k, w, h);
+        std::vector<float> resampled(thumb.rgba.size());
+        ok = stbir_resize_float_generic(shrunk.data(), static_cast<int>(w), static_cast<int>(h), 0, resampled.data(),
+                                        static_cast<int>(size.width), static_cast<int>(size.height), 0, 4, 3,
+                                        STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                                        STBIR_COLORSPACE_LINEAR, nullptr);
+        if (ok != 0) to_srgb_bytes(resampled, thumb.rgba);
+    } else {
+        // Alpha-weighted sRGB filtering keeps edges of transparent pictures clean.
+        ok = stbir_resize_uint8_srgb(picture.rgba.data(), static_cast<int>(picture.width),
+                                     static_cast<int>(picture.height), 0, thumb.rgba.data(),
+                                     static_cast<int>(size.width), static_cast<int>(size.height), 0, 4, 3, 0);
+    }
     if (ok == 0) {
         // Only fails when its scratch memory can't be had; fall back to nearest neighbour.
         for (std::uint32_t y = 0; y < size.height; ++y) {
@@ -103,15 +275,32 @@ Picture make_thumbnail(const Picture& picture) {
 
 Result<std::string, std::string> encode_png(const Picture& picture) {
     if (picture.width == 0 || picture.height == 0) return err(std::string("the picture has no pixels"));
-    if (picture.width > static_cast<std::uint32_t>(INT_MAX / 4) || picture.height > static_cast<std::uint32_t>(INT_MAX))
+    // The format's own limit on a side.
+    if (picture.width > 0x7FFFFFFFu || picture.height > 0x7FFFFFFFu)
         return err(std::string("the picture is too large to encode"));
     if (picture.rgba.size() != static_cast<std::size_t>(picture.width) * picture.height * 4)
         return err(std::string("the picture's pixel data is incomplete"));
+
+    const std::vector<unsigned char> rows = sub_filtered_rows(picture);
+    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+        libdeflate_alloc_compressor(png_compression_level));
+    if (!compressor) return err(std::string("the PNG encoder could not start"));
+    std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    const std::size_t zlib_size =
+        libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), zlib.data(), zlib.size());
+    if (zlib_size == 0) return err(std::string("the PNG encoder failed"));
+
     std::string out;
-    const int ok = stbi_write_png_to_func(append_bytes, &out, static_cast<int>(picture.width),
-                                          static_cast<int>(picture.height), 4, picture.rgba.data(),
-                                          static_cast<int>(picture.width * 4));
-    if (ok == 0) return err(std::string("the PNG encoder failed"));
+    out.reserve(sizeof png_signature + 25 + zlib_size + (zlib_size / idat_chunk_bytes + 1) * 12 + 12);
+    out.append(reinterpret_cast<const char*>(png_signature), sizeof png_signature);
+    std::string ihdr;
+    put_be32(ihdr, picture.width);
+    put_be32(ihdr, picture.height);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    put_chunk(out, "IHDR", reinterpret_cast<const unsigned char*>(ihdr.data()), ihdr.size());
+    for (std::size_t at = 0; at < zlib_size; at += idat_chunk_bytes)
+        put_chunk(out, "IDAT", zlib.data() + at, std::min(idat_chunk_bytes, zlib_size - at));
+    put_chunk(out, "IEND", nullptr, 0);
     return out;
 }
 

@@ -1,9 +1,7 @@
-// The one translation unit that holds the stb image decoder, encoder and resizer.
+// The one translation unit that holds the stb image decoder (BMP, the icons) and resizer.
 // File names given to stb are UTF-8 on Windows too.
 #define STBI_WINDOWS_UTF8
-#define STBIW_WINDOWS_UTF8
 #define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 
 #if defined(__GNUC__)
@@ -26,7 +24,6 @@
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
-#include <stb/stb_image_write.h>
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop

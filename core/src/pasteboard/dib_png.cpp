@@ -169,14 +169,16 @@ std::optional<std::string> png_to_dib(std::string_view png) {
     put_u32(dib, pixels_per_metre);
     put_u32(dib, 0);
     put_u32(dib, 0);
+    const std::size_t header_end = dib.size();
+    dib.resize(header_end + static_cast<std::size_t>(image_bytes));
+    auto* out = reinterpret_cast<unsigned char*>(dib.data()) + header_end;
     for (std::uint64_t y = picture.height; y-- > 0;) {
-        const unsigned char* row = picture.rgba.data() + y * row_bytes;
-        for (std::uint64_t x = 0; x < picture.width; ++x) {
-            const unsigned char* px = row + x * 4;
-            dib.push_back(static_cast<char>(px[2]));
-            dib.push_back(static_cast<char>(px[1]));
-            dib.push_back(static_cast<char>(px[0]));
-            dib.push_back(static_cast<char>(px[3]));
+        const unsigned char* px = picture.rgba.data() + y * row_bytes;
+        for (std::uint64_t x = 0; x < picture.width; ++x, px += 4, out += 4) {
+            out[0] = px[2];
+            out[1] = px[1];
+            out[2] = px[0];
+            out[3] = px[3];
         }
     }
     return dib;

@@ -1,0 +1,18 @@
+// A fast path for the PNG files screenshots and most programs copy: 8-bit RGB or RGBA, not
+// interlaced, without a transparency key. The whole image stream is inflated at once with
+// libdeflate. Anything else, and any file that looks wrong, is left to the full decoder, which
+// then has the final word; so this path only needs to be right for what it accepts.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "history/picture.hpp"
+
+namespace tavrin {
+
+// The RGBA pixels of `png` (signature already checked, size within the picture cap), or none
+// when the file is not one this path takes or it can't be read this way.
+std::optional<Picture> decode_png_fast(std::string_view png);
+
+}  // namespace tavrin
