@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "pasteboard/watcher_state.hpp"
@@ -53,14 +57,30 @@ TEST(WatcherWait, TimeoutClearsAFlagRaisedLate) {
 }
 
 TEST(WatcherWait, HugeTimeoutStillEndsOnAChange) {
-    WatcherShared w;
-    std::thread changer([&] {
-        std::this_thread::sleep_for(30ms);
-        w.flag_change();
-    });
-    w.wait_for_change(std::chrono::milliseconds::max());
-    changer.join();
-    SUCCEED();
+    // Timeouts whose deadline can't be computed on the clock: the wait must neither end at once
+    // (a deadline that wrapped into the past) nor miss the change.
+    const std::chrono::milliseconds huge[] = {std::chrono::milliseconds::max(), std::chrono::milliseconds::max() / 2,
+                                              std::chrono::hours(24 * 365 * 1000)};
+    for (const std::chrono::milliseconds timeout : huge) {
+        auto w = std::make_shared<WatcherShared>();
+        auto flagged = std::make_shared<std::atomic<bool>>(false);
+        std::promise<bool> ended;
+        std::future<bool> ended_after_the_change = ended.get_future();
+        std::thread waiter([w, flagged, timeout, ended = std::move(ended)]() mutable {
+            w->wait_for_change(timeout);
+            ended.set_value(flagged->load());
+        });
+        std::this_thread::sleep_for(30ms);  // let the waiter start waiting (the result holds either way)
+        flagged->store(true);
+        w->flag_change();
+        if (ended_after_the_change.wait_for(30s) != std::future_status::ready) {
+            waiter.detach();  // it owns what it uses; the test has failed
+            ADD_FAILURE() << "a change did not end a wait of " << timeout.count() << " ms";
+            continue;
+        }
+        waiter.join();
+        EXPECT_TRUE(ended_after_the_change.get()) << "a wait of " << timeout.count() << " ms ended before the change";
+    }
 }
 
 TEST(WatcherRequests, OnlyRegisteredRequestsAreTakenAndOnlyOnce) {
