@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
+#include "base/base64.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "history/file_read.hpp"
@@ -34,6 +35,15 @@ int item_field_id(std::string_view name) {
     return -1;
 }
 
+// "rtf_base64" / "html_base64": a flavour whose bytes are not UTF-8 (objects only).
+constexpr std::string_view base64_suffix = "_base64";
+
+int base64_flavour_field(std::string_view name) {
+    if (name == "rtf_base64") return f_rtf;
+    if (name == "html_base64") return f_html;
+    return -1;
+}
+
 // ---- writing
 
 void member_key(std::string& out, int indent, std::string_view key) {
@@ -55,14 +65,24 @@ void number_member(std::string& out, int indent, std::string_view key, N value, 
     out += last ? "\n" : ",\n";
 }
 
+// A formatted flavour keeps its bytes exactly. JSON text holds only UTF-8, so bytes that are not
+// valid UTF-8 go under a second name in Base64; files without such bytes read as before.
+void flavour_member(std::string& out, int indent, std::string_view key, std::string_view bytes) {
+    if (is_valid_utf8(bytes)) {
+        string_member(out, indent, key, bytes);
+        return;
+    }
+    string_member(out, indent, std::string(key) + std::string(base64_suffix), base64_encode(bytes));
+}
+
 void append_item(std::string& out, const Item& item) {
     constexpr int in = 6;
     out += "    {\n";
     string_member(out, in, "id", item.id);
     string_member(out, in, "kind", item_kind_name(item.kind));
     string_member(out, in, "text", item.text);
-    if (item.rtf) string_member(out, in, "rtf", *item.rtf);
-    if (item.html) string_member(out, in, "html", *item.html);
+    if (item.rtf) flavour_member(out, in, "rtf", *item.rtf);
+    if (item.html) flavour_member(out, in, "html", *item.html);
     number_member(out, in, "width", item.width);
     number_member(out, in, "height", item.height);
     number_member(out, in, "bytes", item.bytes);
@@ -129,10 +149,27 @@ Status<Fault> read_item_field(const Decoder& d, int field, const Value& v, Item&
     }
 }
 
+Status<Fault> read_base64_flavour(const Decoder& d, const Value& v, std::optional<std::string>& into) {
+    auto s = d.read_string(v);
+    if (!s) return err(std::move(s).error());
+    std::optional<std::string> bytes = base64_decode(*s);
+    if (!bytes) return err(d.invalid_value(v, "Base64 text"));
+    into = std::move(bytes);
+    return ok_unit;
+}
+
 Result<Item, Fault> read_item_object(const Decoder& d, const Value& v) {
     Item item;
     bool seen[item_field_count] = {};
     for (const json::Member& m : v.as_object()) {
+        if (const int flavour = base64_flavour_field(m.key); flavour >= 0) {
+            // The plain and the Base64 form of one flavour count as the same member.
+            if (seen[flavour]) return err(d.duplicate_field(m));
+            seen[flavour] = true;
+            if (auto r = read_base64_flavour(d, m.value, flavour == f_rtf ? item.rtf : item.html); !r)
+                return err(std::move(r).error());
+            continue;
+        }
         const int field = item_field_id(m.key);
         if (field < 0) continue;
         if (seen[field]) return err(d.duplicate_field(m));

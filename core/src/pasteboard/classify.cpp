@@ -84,7 +84,7 @@ std::optional<std::string> read_text_flavor(PasteboardReader& reader, const std:
     if (!is_listed(types, type_name)) return std::nullopt;
     std::optional<std::string> data = reader.read(type_name);
     if (!data || data->size() > max_flavor_bytes) return std::nullopt;
-    return utf8_lossy(*data);
+    return data;
 }
 
 PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed) {

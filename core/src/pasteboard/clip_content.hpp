@@ -7,7 +7,7 @@
 
 namespace tavrin {
 
-// A text with its optional rich flavours (all UTF-8).
+// A text (UTF-8) with its optional rich flavours, kept as the bytes they came as.
 struct ClipText {
     std::string text;
     std::optional<std::string> rtf;

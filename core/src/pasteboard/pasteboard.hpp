@@ -75,8 +75,8 @@ public:
 // always wins over a picture offered with it), then a picture.
 PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed);
 
-// An RTF or HTML flavour: none when not listed, not fetched or above the flavour limit;
-// otherwise UTF-8 with each invalid sequence replaced by U+FFFD.
+// An RTF or HTML flavour: none when not listed, not fetched or above the flavour limit; otherwise
+// its bytes unchanged, so that a paste gives back exactly what was copied (valid UTF-8 or not).
 std::optional<std::string> read_text_flavor(PasteboardReader& reader, const std::vector<std::string>& types,
                                             std::string_view type_name);
 

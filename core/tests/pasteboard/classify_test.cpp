@@ -140,7 +140,7 @@ TEST(ReadPasteboardItem, EachConcealedMarkerSkipsOnlyWhileAsked) {
     EXPECT_EQ(read_pasteboard_item(near, true), text_read("x"));
 }
 
-TEST(ReadPasteboardItem, RichFlavoursAreBoundedAndRepaired) {
+TEST(ReadPasteboardItem, RichFlavoursAreBoundedAndKeptByteForByte) {
     struct FlavourCase {
         const char* name;
         std::string rtf;
@@ -148,7 +148,9 @@ TEST(ReadPasteboardItem, RichFlavoursAreBoundedAndRepaired) {
     };
     const std::vector<FlavourCase> cases = {
         {"valid", "{\\rtf1 hi}", "{\\rtf1 hi}"},
-        {"bad bytes become U+FFFD", "a\xFF" "b\xE2\x82", "a\uFFFD" "b\uFFFD"},
+        // A paste must give back what was copied: RTF in a legacy code page is not UTF-8.
+        {"bytes that are not UTF-8 are kept", "a\xFF" "b\xE2\x82", "a\xFF" "b\xE2\x82"},
+        {"Windows-1252 RTF", "{\\rtf1\\ansi Gr\xFC\xDF}", "{\\rtf1\\ansi Gr\xFC\xDF}"},
         {"exactly 2 MiB", std::string(max_flavor_bytes, 'r'), std::string(max_flavor_bytes, 'r')},
         {"above 2 MiB is dropped", std::string(max_flavor_bytes + 1, 'r'), std::nullopt},
     };
