@@ -73,6 +73,10 @@ struct EngineShared {
     // the engine's content for an earlier foreign change. Never held together with
     // `history_mutex` or the thread-handle lock.
     std::mutex write_gate;
+    // The change whose content could not be read yet, and how many reads of it failed; guarded
+    // by write_gate.
+    std::uint64_t unread_change = unseen_change_count;
+    int unread_attempts = 0;
 };
 
 // The application's handle. Destroying it stops the poll thread and releases the shared state.

@@ -78,8 +78,12 @@ MethodResult method_history_copy(Engine& engine, const json::Value& params) {
     {
         // Held until own_write names this write; see EngineShared::write_gate.
         std::lock_guard gate(s.write_gate);
-        Result<std::uint64_t, EngineError> written = s.pasteboard->write(*content);
-        if (!written) return err(std::move(written.error()));
+        Result<std::uint64_t, PasteboardWriteError> written = s.pasteboard->write(*content);
+        if (!written) {
+            // What a failed write left on the clipboard is still ours, not a copy to record.
+            if (written.error().changed_to) s.own_write.exchange(*written.error().changed_to);
+            return err(std::move(written.error().error));
+        }
         s.own_write.exchange(*written);
     }
 

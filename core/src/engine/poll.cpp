@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <utility>
+#include <variant>
+
 #include "engine/engine.hpp"
 #include "history/rules.hpp"
 
@@ -15,17 +19,44 @@ PollFlags read_poll_flags(EngineShared& shared) {
     return {shared.history.settings.paused, shared.history.settings.skip_concealed};
 }
 
+// A change whose content could not be had is read again at the next steps, which come soon
+// (another program usually holds the clipboard only briefly); after this many failed reads it is
+// given up and reported as unreadable.
+constexpr int max_reads_of_a_change = 20;
+constexpr std::chrono::milliseconds read_again_after{50};
+
+enum class ChangeRead { Done, ReadAgain, GivenUp };
+
+struct NewChange {
+    PasteboardRead read = PasteboardEmpty{};
+    ChangeRead outcome = ChangeRead::Done;
+};
+
 // The content of a foreign clipboard change, if there is a new one. Runs under the write gate
 // so that a "history.copy" write can neither slip between the change-count check and the read
-// nor be seen before its count is in `own_write`.
-PasteboardRead read_new_change(EngineShared& shared, const PollFlags& flags) {
+// nor be seen before its count is in `own_write`; the gate also keeps the steps one at a time.
+// A change counts as seen only once its content was had.
+NewChange read_new_change(EngineShared& shared, const PollFlags& flags) {
     std::lock_guard gate(shared.write_gate);
     const std::uint64_t count = shared.pasteboard->change_count();
-    if (shared.last_seen.exchange(count) == count) return PasteboardEmpty{};
-    if (count == shared.own_write.load()) return PasteboardEmpty{};
-    // A change made while paused stays consumed.
-    if (flags.paused) return PasteboardEmpty{};
-    return shared.pasteboard->read(flags.skip_concealed);
+    if (shared.last_seen.load() == count) return {};
+    // The engine's own write, and a change made while paused (it stays consumed), are not read.
+    if (count == shared.own_write.load() || flags.paused) {
+        shared.last_seen.store(count);
+        return {};
+    }
+    PasteboardRead read = shared.pasteboard->read(flags.skip_concealed);
+    if (std::holds_alternative<PasteboardUnavailable>(read)) {
+        if (shared.unread_change != count) {
+            shared.unread_change = count;
+            shared.unread_attempts = 0;
+        }
+        if (++shared.unread_attempts < max_reads_of_a_change) return {PasteboardEmpty{}, ChangeRead::ReadAgain};
+        shared.last_seen.store(count);
+        return {PasteboardEmpty{}, ChangeRead::GivenUp};
+    }
+    shared.last_seen.store(count);
+    return {std::move(read), ChangeRead::Done};
 }
 
 bool record_content(EngineShared& shared, const ClipContent& content) {
@@ -44,30 +75,45 @@ bool record_content(EngineShared& shared, const ClipContent& content) {
     return added;
 }
 
-}  // namespace
+struct PollStep {
+    bool added = false;
+    bool read_again = false;  // the change could not be read and waits for the next step
+};
 
-bool poll_once(EngineShared& shared) {
+PollStep poll_step(EngineShared& shared) {
     // Read before the gate is taken, so that the gate and the history lock are never held together.
     const PollFlags flags = read_poll_flags(shared);
-    const PasteboardRead read = read_new_change(shared, flags);
-    if (const auto* skipped = std::get_if<PasteboardSkipped>(&read)) {
-        emit_skipped(shared, skip_reason_word(skipped->reason));
-        return false;
+    const NewChange change = read_new_change(shared, flags);
+    if (change.outcome == ChangeRead::ReadAgain) return {false, true};
+    if (change.outcome == ChangeRead::GivenUp) {
+        emit_skipped(shared, "unreadable");
+        return {};
     }
-    if (const auto* content = std::get_if<PasteboardContent>(&read)) return record_content(shared, content->content);
-    return false;
+    if (const auto* skipped = std::get_if<PasteboardSkipped>(&change.read)) {
+        emit_skipped(shared, skip_reason_word(skipped->reason));
+        return {};
+    }
+    if (const auto* content = std::get_if<PasteboardContent>(&change.read))
+        return {record_content(shared, content->content), false};
+    return {};
 }
+
+}  // namespace
+
+bool poll_once(EngineShared& shared) { return poll_step(shared).added; }
 
 void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::milliseconds interval) {
     for (;;) {
         std::shared_ptr<Pasteboard> pasteboard;
+        bool read_again = false;
         {
             std::shared_ptr<EngineShared> shared = weak.lock();
             if (!shared || shared->stop.load()) return;
-            poll_once(*shared);
+            read_again = poll_step(*shared).read_again;
             pasteboard = shared->pasteboard;
         }
-        pasteboard->wait(interval);
+        // A change that could not be read is not followed by another notice: come back soon for it.
+        pasteboard->wait(read_again ? std::min(interval, read_again_after) : interval);
     }
 }
 

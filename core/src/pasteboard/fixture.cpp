@@ -67,7 +67,7 @@ PasteboardRead FixturePasteboard::read(bool skip_concealed) {
     return read_pasteboard_item(snapshot, skip_concealed);
 }
 
-Result<std::uint64_t, EngineError> FixturePasteboard::write(const ClipContent& content) {
+Result<std::uint64_t, PasteboardWriteError> FixturePasteboard::write(const ClipContent& content) {
     std::vector<PasteboardEntry> entries = entries_for_content(content);
     std::unique_lock lock(mutex_);
     if (timing_.mode == FixtureWriteTiming::Mode::Immediate) {

@@ -59,7 +59,7 @@ public:
 
     std::uint64_t change_count() override;
     PasteboardRead read(bool skip_concealed) override;
-    Result<std::uint64_t, EngineError> write(const ClipContent& content) override;
+    Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) override;
     std::string source_app() override;
     // Sleeps the whole timeout (WindowsLike: until a change or the timeout).
     void wait(std::chrono::milliseconds timeout) override;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -38,8 +39,25 @@ struct PasteboardContent {
     friend bool operator==(const PasteboardContent&, const PasteboardContent&) = default;
 };
 
-// Record it, report it as skipped, or ignore it.
-using PasteboardRead = std::variant<PasteboardEmpty, PasteboardSkipped, PasteboardContent>;
+// The content could not be had this time: another program held the clipboard, or took it away in
+// the middle of the read. The change is to be read again.
+struct PasteboardUnavailable {
+    friend bool operator==(const PasteboardUnavailable&, const PasteboardUnavailable&) = default;
+};
+
+// Record it, report it as skipped, ignore it, or read it again.
+using PasteboardRead = std::variant<PasteboardEmpty, PasteboardSkipped, PasteboardContent, PasteboardUnavailable>;
+
+// A write that failed, with the change count it left behind when it changed the clipboard all the
+// same (emptied it, or put only some of the entries on it): that content is the engine's own too.
+struct PasteboardWriteError {
+    EngineError error;
+    std::optional<std::uint64_t> changed_to;
+
+    PasteboardWriteError(EngineError e, std::optional<std::uint64_t> changed = std::nullopt)
+        : error(std::move(e)), changed_to(changed) {}
+    friend bool operator==(const PasteboardWriteError&, const PasteboardWriteError&) = default;
+};
 
 // A captured clipboard content as the classifier sees it. Data is fetched lazily, one type at a time.
 class PasteboardReader {
@@ -60,11 +78,11 @@ public:
     virtual ~Pasteboard() = default;
     // Changes whenever the content changes, writes included.
     virtual std::uint64_t change_count() = 0;
-    // Captures and classifies the current content; failures to fetch end as Empty.
+    // Captures and classifies the current content; Unavailable when it could not be had this time.
     virtual PasteboardRead read(bool skip_concealed) = 0;
     // Replaces the whole content; answers the change count right after this write, which the
-    // engine keeps to recognise its own write.
-    virtual Result<std::uint64_t, EngineError> write(const ClipContent& content) = 0;
+    // engine keeps to recognise its own write (a failed write that changed the clipboard names it too).
+    virtual Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) = 0;
     // The application the current content is attributed to, or empty.
     virtual std::string source_app() = 0;
     // Blocks up to `timeout`; may return earlier when the content changes.

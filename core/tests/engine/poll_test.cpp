@@ -146,5 +146,165 @@ TEST(PollStep, ACopyAgainMovesTheItemAndCountsIt) {
     EXPECT_GE(item.find("copied")->as_u64(), item.find("first_copied")->as_u64());
 }
 
+// The test pasteboard with reads that can be made to fail (as when another program holds the
+// clipboard), writes that can fail halfway, and a wait that records its timeouts.
+class FlakyPasteboard final : public Pasteboard {
+public:
+    std::uint64_t change_count() override { return inner.change_count(); }
+    PasteboardRead read(bool skip_concealed) override {
+        if (failing_reads.load() > 0) {
+            --failing_reads;
+            return PasteboardUnavailable{};
+        }
+        return inner.read(skip_concealed);
+    }
+    Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) override {
+        Result<std::uint64_t, PasteboardWriteError> written = inner.write(content);
+        if (!half_writes || !written) return written;
+        // The clipboard changed, but not every entry was taken.
+        return err(PasteboardWriteError(
+            engine_error(error_code::pasteboard, "Windows didn't take the item onto the clipboard (error 5)"), *written));
+    }
+    std::string source_app() override { return inner.source_app(); }
+    void wait(std::chrono::milliseconds timeout) override {
+        std::unique_lock lock(mutex_);
+        waits_.push_back(timeout);
+        cv_.wait_for(lock, timeout, [this] { return released_; });
+    }
+
+    std::vector<std::chrono::milliseconds> waits() {
+        std::lock_guard lock(mutex_);
+        return waits_;
+    }
+    // Ends every wait from now on, so that the poll thread stops at once.
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    FixturePasteboard inner;
+    std::atomic<int> failing_reads{0};
+    bool half_writes = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::chrono::milliseconds> waits_;
+    bool released_ = false;
+};
+
+std::string poll(Engine& engine) { return handle_request(engine, "watch.poll", ""); }
+
+TEST(PollStep, AChangeWhoseReadFailedIsReadAgain) {
+    ScratchDir dir("read-again");
+    auto board = std::make_shared<FlakyPasteboard>();
+    EventLog events;
+    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
+    board->inner.fixture_set_contents({{"public.utf8-plain-text", "older words"}}, "Notepad");
+    board->failing_reads = 2;
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(events.take(), std::vector<std::string>{}) << "a failed read is neither a copy nor a skip";
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":true}})");
+    EXPECT_EQ(events.take(), std::vector<std::string>{changed_event(1, "copied")});
+    // Once read, the change is seen.
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(events.take(), std::vector<std::string>{});
+}
+
+TEST(PollStep, AChangeThatCanNeverBeReadIsGivenUpAndReported) {
+    ScratchDir dir("never-read");
+    auto board = std::make_shared<FlakyPasteboard>();
+    EventLog events;
+    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
+    board->inner.fixture_set_contents({{"public.utf8-plain-text", "held"}}, "");
+    board->failing_reads = 1000;
+    std::vector<std::string> seen;
+    for (int i = 0; i < 100 && seen.empty(); ++i) {
+        EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
+        seen = events.take();
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{skipped_event("unreadable")});
+    const int reads_left = board->failing_reads.load();
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(board->failing_reads.load(), reads_left) << "a change given up is not read again";
+
+    // The next change is read as usual.
+    board->failing_reads = 0;
+    board->inner.fixture_set_contents({{"public.utf8-plain-text", "free again"}}, "");
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":true}})");
+}
+
+TEST(PollLoop, AFailedReadIsTriedAgainSoonWithoutANewChange) {
+    ScratchDir dir("loop-read-again");
+    auto board = std::make_shared<FlakyPasteboard>();
+    EventLog events;
+    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
+    engine->shared().poll_interval = std::chrono::milliseconds(max_poll_ms);
+    board->inner.fixture_set_contents({{"public.utf8-plain-text", "older words"}}, "");
+    board->failing_reads = 1;
+    EXPECT_EQ(handle_request(*engine, "watch.start", ""), "{\"ok\":{}}");
+    // No other change comes: only a step soon after the failed one records it.
+    EXPECT_TRUE(events.wait_for(changed_event(1, "copied"), std::chrono::seconds(60)));
+    const std::vector<std::chrono::milliseconds> waits = board->waits();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_LT(waits.front(), std::chrono::milliseconds(max_poll_ms)) << "the wait after a failed read is short";
+    board->release();
+    engine.reset();
+}
+
+TEST(PollStep, WhatAFailedWriteLeftOnTheClipboardIsNotACopy) {
+    ScratchDir dir("half-write");
+    auto board = std::make_shared<FlakyPasteboard>();
+    EventLog events;
+    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
+    for (const char* text : {"first", "second"}) {
+        board->inner.fixture_set_contents({{"public.utf8-plain-text", text}}, "");
+        ASSERT_EQ(poll(*engine), R"({"ok":{"added":true}})");
+    }
+    events.take();
+    board->half_writes = true;
+    const std::string first = content_id(ItemKind::Text, "first");
+    EXPECT_EQ(handle_request(*engine, "history.copy", "{\"id\":\"" + first + "\"}"),
+              R"x({"error":{"code":"pasteboard","message":"Windows didn't take the item onto the clipboard (error 5)"}})x");
+    EXPECT_EQ(engine->shared().own_write.load(), board->inner.change_count());
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(events.take(), std::vector<std::string>{});
+}
+
+TEST(PollStep, FormattedFlavoursComeBackByteForByte) {
+    ScratchDir dir("flavours");
+    // RTF in a Windows code page and HTML in Latin-1 are not UTF-8; a paste must give back the same bytes.
+    const std::string rtf = "{\\rtf1\\ansi\\ansicpg1252 Gr\xFC\xDF\\par}";
+    const std::string html = "<p>caf\xE9 \xC3\xA9</p>";
+    const std::string utf8_rtf = "{\\rtf1 caf\xC3\xA9}";
+    const std::string rich = content_id(ItemKind::Text, "rich"), plain = content_id(ItemKind::Text, "plain rtf");
+    {
+        TestEngine t(dir);
+        t.ok("settings.set", R"({"settings":{"keep_all":true}})");
+        t.fixture().fixture_set_contents(
+            {{"public.utf8-plain-text", "rich"}, {"public.rtf", rtf}, {"public.html", html}}, "Word");
+        EXPECT_EQ(t.request("watch.poll"), R"({"ok":{"added":true}})");
+        t.fixture().fixture_set_contents({{"public.utf8-plain-text", "plain rtf"}, {"public.rtf", utf8_rtf}}, "Word");
+        EXPECT_EQ(t.request("watch.poll"), R"({"ok":{"added":true}})");
+    }
+    // UTF-8 flavours stay plain JSON strings, as in files of earlier versions.
+    const std::string file = read_file(dir / "history.json");
+    EXPECT_NE(file.find("\"rtf\": " + json_quoted(utf8_rtf)), std::string::npos) << file;
+    EXPECT_TRUE(is_valid_utf8(file));
+
+    // Read back from the file by a new engine, then pasted.
+    TestEngine t(dir);
+    EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + rich + "\"}"), "{\"ok\":{}}");
+    EXPECT_EQ(t.fixture().fixture_contents(),
+              (std::vector<PasteboardEntry>{{"public.utf8-plain-text", "rich"}, {"public.rtf", rtf}, {"public.html", html}}));
+    EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + plain + "\"}"), "{\"ok\":{}}");
+    EXPECT_EQ(t.fixture().fixture_contents(),
+              (std::vector<PasteboardEntry>{{"public.utf8-plain-text", "plain rtf"}, {"public.rtf", utf8_rtf}}));
+}
+
 }  // namespace
 }  // namespace tavrin::testing

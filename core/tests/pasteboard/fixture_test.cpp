@@ -27,7 +27,7 @@ TEST(FixturePasteboard, CountsEveryChangeAndKeepsTheSourceAcrossWrites) {
     board.fixture_set_contents({{std::string(t::file_url), ""}}, "Files");
     EXPECT_EQ(board.read(false), PasteboardRead(PasteboardSkipped{SkipReason::Files}));
 
-    Result<std::uint64_t, EngineError> written = board.write(ClipText{"hello", "{\\rtf1 hello}", std::nullopt});
+    Result<std::uint64_t, PasteboardWriteError> written = board.write(ClipText{"hello", "{\\rtf1 hello}", std::nullopt});
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(*written, 3u);
     EXPECT_EQ(board.change_count(), 3u);
@@ -80,7 +80,7 @@ TEST(FixturePasteboard, WaitSleepsTheWholeTimeoutDespiteChanges) {
 TEST(FixturePasteboard, WindowsLikeWritesShowTwoChangesAndEndAWait) {
     FixturePasteboard board;
     board.set_write_timing({FixtureWriteTiming::Mode::WindowsLike, std::chrono::microseconds(0)});
-    Result<std::uint64_t, EngineError> written = board.write(ClipText{"x", std::nullopt, std::nullopt});
+    Result<std::uint64_t, PasteboardWriteError> written = board.write(ClipText{"x", std::nullopt, std::nullopt});
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(*written, 2u);
     EXPECT_EQ(board.change_count(), 2u);

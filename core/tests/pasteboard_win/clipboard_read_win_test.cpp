@@ -13,6 +13,7 @@ using namespace tavrin::testing;
 
 std::string describe(const PasteboardRead& r) {
     if (std::holds_alternative<PasteboardEmpty>(r)) return "Empty";
+    if (std::holds_alternative<PasteboardUnavailable>(r)) return "Unavailable";
     if (const auto* s = std::get_if<PasteboardSkipped>(&r)) return "Skipped " + std::string(skip_reason_word(s->reason));
     const ClipContent& c = std::get<PasteboardContent>(r).content;
     if (const auto* t = std::get_if<ClipText>(&c)) {
@@ -157,7 +158,7 @@ TEST_F(ClipboardRead, OversizedOutsideInputIsRefusedWithoutTrust) {
     EXPECT_EQ(std::get<ClipText>(std::get<PasteboardContent>(at_limit).content).text.size(), max_text_bytes);
 }
 
-TEST_F(ClipboardRead, HeldClipboardGivesEmptyAfterTheRetries) {
+TEST_F(ClipboardRead, HeldClipboardIsUnavailableAfterTheRetries) {
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"held")}});
     PasteboardRead r = PasteboardEmpty{};
     std::chrono::steady_clock::duration took{};
@@ -168,11 +169,56 @@ TEST_F(ClipboardRead, HeldClipboardGivesEmptyAfterTheRetries) {
         r = windows_read(true);
         took = std::chrono::steady_clock::now() - start;
     }
-    EXPECT_EQ(describe(r), "Empty");
+    // Not Empty: the change has yet to be read.
+    EXPECT_EQ(describe(r), "Unavailable");
     EXPECT_GE(took, 320ms);
     EXPECT_LT(took, 3000ms);
     // Once it is free again the same content is read.
     EXPECT_EQ(describe(windows_read(true)), describe(PasteboardContent{ClipText{"held", {}, {}}}));
+}
+
+// Many programs open the clipboard without a window. A read made while such a program is in the
+// middle of its copy must not take the clipboard from it (Wine lets a second open without a window
+// do that), or the program's text never reaches the clipboard.
+TEST_F(ClipboardRead, ReadDuringAnotherProgramsCopyLeavesItsCopyWhole) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int stage = 0;  // 1: the copier has emptied the clipboard; 2: the read is over
+    bool set_ok = false, close_ok = false;
+    std::thread copier([&] {
+        const bool opened = open_clipboard_patiently(nullptr);
+        const bool emptied = opened && EmptyClipboard() != FALSE;
+        {
+            std::lock_guard lock(mutex);
+            stage = 1;
+        }
+        cv.notify_all();
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return stage == 2; });
+        if (!opened || !emptied) return;
+        const std::string text = utf16z(u"copied meanwhile");
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size());
+        std::memcpy(GlobalLock(block), text.data(), text.size());
+        GlobalUnlock(block);
+        set_ok = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!set_ok) GlobalFree(block);
+        close_ok = CloseClipboard() != FALSE;
+    });
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return stage == 1; });
+    }
+    const PasteboardRead during = windows_read(false);
+    {
+        std::lock_guard lock(mutex);
+        stage = 2;
+    }
+    cv.notify_all();
+    copier.join();
+    EXPECT_EQ(describe(during), "Unavailable") << "the read waits for its turn, and has yet to see this change";
+    EXPECT_TRUE(set_ok) << "the copier lost the clipboard in the middle of its copy";
+    EXPECT_TRUE(close_ok);
+    EXPECT_EQ(describe(windows_read(false)), describe(PasteboardContent{ClipText{"copied meanwhile", {}, {}}}));
 }
 
 TEST(ClipboardFormatNames, RealFormatIds) {

@@ -210,11 +210,11 @@ TEST_F(EngineOnClipboard, WriteAfterTheEngineIsDroppedFails) {
     ASSERT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, L"TavrinClipEngineClipboard", nullptr), nullptr);
     WatcherShared leftover;
-    Result<std::uint64_t, EngineError> r =
+    Result<std::uint64_t, PasteboardWriteError> r =
         send_write_request(hwnd, leftover, clipboard_entries_for_content(ClipText{"late", {}, {}}));
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, "pasteboard");
-    EXPECT_EQ(r.error().message, "The clipboard watcher isn't running");
+    EXPECT_EQ(r.error().error.code, "pasteboard");
+    EXPECT_EQ(r.error().error.message, "The clipboard watcher isn't running");
 }
 
 TEST_F(EngineOnClipboard, DroppingWhileWatchingReturnsWithinAnInterval) {

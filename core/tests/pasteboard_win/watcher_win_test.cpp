@@ -101,8 +101,8 @@ TEST_F(Watcher, WriteIsOwnedByTheWindowAndAnswersTheSequenceNumber) {
     auto pb = start();
     ASSERT_TRUE(pb);
     const std::uint64_t before = windows_change_count();
-    Result<std::uint64_t, EngineError> written = pb->write(ClipText{"caf\xC3\xA9 \xF0\x9F\x98\x80", "{\\rtf1 c}", "<i>c</i>"});
-    ASSERT_TRUE(written.ok()) << written.error().message;
+    Result<std::uint64_t, PasteboardWriteError> written = pb->write(ClipText{"caf\xC3\xA9 \xF0\x9F\x98\x80", "{\\rtf1 c}", "<i>c</i>"});
+    ASSERT_TRUE(written.ok()) << written.error().error.message;
     EXPECT_NE(*written, before);
     EXPECT_EQ(*written, windows_change_count());
     EXPECT_EQ(GetClipboardOwner(), pb->window());
@@ -165,15 +165,76 @@ TEST_F(Watcher, ForeignWriteMessagesAreIgnored) {
     EXPECT_TRUE(pb->write(ClipText{"still", {}, {}}).ok());
 }
 
+TEST_F(Watcher, ForgedQuitOrDestroyDoesNotEndTheWatcher) {
+    struct Forged {
+        const char* name;
+        UINT message;
+        bool to_thread;
+    };
+    const Forged cases[] = {{"WM_QUIT to the window", WM_QUIT, false},
+                            {"WM_QUIT to the thread", WM_QUIT, true},
+                            {"WM_DESTROY to the window", WM_DESTROY, false},
+                            {"WM_CLOSE to the window", WM_CLOSE, false}};
+    for (const Forged& forged : cases) {
+        auto pb = start();
+        ASSERT_TRUE(pb);
+        const HWND hwnd = pb->window();
+        pb->wait(0ms);
+        if (forged.to_thread)
+            ASSERT_TRUE(PostThreadMessageW(GetWindowThreadProcessId(hwnd, nullptr), forged.message, 0, 0)) << forged.name;
+        else
+            ASSERT_TRUE(PostMessageW(hwnd, forged.message, 0, 0)) << forged.name;
+        // Each copy's notice is handled after the forged message: the window must still be listening
+        // and writing for both.
+        for (const char16_t* text : {u"after forged", u"and again"}) {
+            copy_from_other_thread({{CF_UNICODETEXT, utf16z(text)}});
+            EXPECT_LT(time_of([&] { pb->wait(30000ms); }), 20000ms) << forged.name;
+            Result<std::uint64_t, PasteboardWriteError> written = pb->write(ClipText{"written", {}, {}});
+            EXPECT_TRUE(written.ok()) << forged.name;
+            EXPECT_EQ(GetClipboardOwner(), hwnd) << forged.name;
+            pb->wait(0ms);  // the notice of the engine's own write
+        }
+        EXPECT_TRUE(IsWindow(hwnd)) << forged.name;
+        // The owner's own close still ends it.
+        pb.reset();
+        EXPECT_TRUE(window_gone_within(hwnd, 5000ms)) << forged.name;
+    }
+}
+
+TEST_F(Watcher, ARefusedEntryReportsItsOwnErrorAndWhatTheWriteLeft) {
+    auto pb = start();
+    ASSERT_TRUE(pb);
+    // The error Windows gives for a format it refuses, met the way the write meets it.
+    DWORD expected = 0;
+    ASSERT_TRUE(with_open_clipboard([&](HWND) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);
+        SetLastError(ERROR_SUCCESS);
+        if (SetClipboardData(0, block) == nullptr) {
+            expected = GetLastError();
+            GlobalFree(block);
+        }
+    }));
+    ASSERT_NE(expected, 0u);
+    const std::vector<ClipboardEntry> entries = {{CF_UNICODETEXT, utf16z(u"partly")}, {0, "refused"}};
+    Result<std::uint64_t, PasteboardWriteError> r = send_write_request(pb->window(), pb->watcher(), entries);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().error,
+              engine_error(error_code::pasteboard,
+                           "Windows didn't take the item onto the clipboard (error " + std::to_string(expected) + ")"));
+    // The text did go on the clipboard: the write names that change as its own.
+    EXPECT_EQ(r.error().changed_to, std::optional<std::uint64_t>(windows_change_count()));
+    EXPECT_EQ(clipboard_bytes(CF_UNICODETEXT)->substr(0, 14), utf16z(u"partly"));
+}
+
 TEST_F(Watcher, RequestOfAnotherWatcherIsNotAnswered) {
     auto a = start();
     auto b = start();
     ASSERT_TRUE(a && b);
     EXPECT_NE(a->window(), b->window());
     const std::vector<ClipboardEntry> entries = {{CF_UNICODETEXT, utf16z(u"x")}};
-    Result<std::uint64_t, EngineError> r = send_write_request(a->window(), b->watcher(), entries);
+    Result<std::uint64_t, PasteboardWriteError> r = send_write_request(a->window(), b->watcher(), entries);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), engine_error(error_code::pasteboard, "The clipboard watcher isn't running"));
+    EXPECT_EQ(r.error().error, engine_error(error_code::pasteboard, "The clipboard watcher isn't running"));
 }
 
 TEST_F(Watcher, SecondWatcherOutlivesTheFirst) {
@@ -184,8 +245,8 @@ TEST_F(Watcher, SecondWatcherOutlivesTheFirst) {
     first.reset();
     EXPECT_TRUE(window_gone_within(first_window, 5000ms));
     ASSERT_TRUE(IsWindow(second->window()));
-    Result<std::uint64_t, EngineError> r = second->write(ClipText{"second", {}, {}});
-    ASSERT_TRUE(r.ok()) << r.error().message;
+    Result<std::uint64_t, PasteboardWriteError> r = second->write(ClipText{"second", {}, {}});
+    ASSERT_TRUE(r.ok()) << r.error().error.message;
     EXPECT_EQ(GetClipboardOwner(), second->window());
 }
 
@@ -197,9 +258,9 @@ TEST_F(Watcher, WriteAfterTheWindowIsGoneFails) {
     ASSERT_TRUE(window_gone_within(hwnd, 5000ms));
     WatcherShared leftover;
     const std::vector<ClipboardEntry> entries = {{CF_UNICODETEXT, utf16z(u"late")}};
-    Result<std::uint64_t, EngineError> r = send_write_request(hwnd, leftover, entries);
+    Result<std::uint64_t, PasteboardWriteError> r = send_write_request(hwnd, leftover, entries);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), engine_error(error_code::pasteboard, "The clipboard watcher isn't running"));
+    EXPECT_EQ(r.error().error, engine_error(error_code::pasteboard, "The clipboard watcher isn't running"));
 }
 
 TEST_F(Watcher, WritesFromManyThreadsRunOneAfterTheOther) {
@@ -212,7 +273,7 @@ TEST_F(Watcher, WritesFromManyThreadsRunOneAfterTheOther) {
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([&, t] {
             for (int i = 0; i < 5; ++i) {
-                Result<std::uint64_t, EngineError> r = pb->write(ClipText{"w" + std::to_string(t * 10 + i), {}, {}});
+                Result<std::uint64_t, PasteboardWriteError> r = pb->write(ClipText{"w" + std::to_string(t * 10 + i), {}, {}});
                 std::lock_guard lock(mutex);
                 if (r.ok())
                     sequences.insert(*r);
@@ -229,15 +290,15 @@ TEST_F(Watcher, WritesFromManyThreadsRunOneAfterTheOther) {
 TEST_F(Watcher, HeldClipboardFailsTheWriteWithItsMessage) {
     auto pb = start();
     ASSERT_TRUE(pb);
-    Result<std::uint64_t, EngineError> r = std::uint64_t{0};
+    Result<std::uint64_t, PasteboardWriteError> r = std::uint64_t{0};
     {
         ClipboardHolder holder;
         ASSERT_TRUE(holder.holding());
         r = pb->write(ClipText{"blocked", {}, {}});
     }
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), engine_error(error_code::pasteboard,
-                                      "Another app is holding the clipboard, so the item wasn't put on it"));
+    EXPECT_EQ(r.error(), PasteboardWriteError(engine_error(
+                             error_code::pasteboard, "Another app is holding the clipboard, so the item wasn't put on it")));
 }
 
 }  // namespace

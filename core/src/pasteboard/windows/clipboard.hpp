@@ -37,14 +37,16 @@ std::uint64_t windows_change_count();
 // The file stem of the foreground application's program file, or empty.
 std::string windows_source_app();
 
-// Copies out one clipboard state while the clipboard is open, then classifies it.
+// Copies out one clipboard state while the clipboard is open, then classifies it. Unavailable when
+// the clipboard could not be opened or a listed format could not be fetched.
 PasteboardRead windows_read(bool skip_concealed);
 
 // The neutral type names of what is on the clipboard now; none when it can't be opened.
 std::optional<std::vector<std::string>> windows_clipboard_types();
 
 // The write step: empties the clipboard (making `owner` its owner) and puts the entries on it in
-// order. Answers the sequence number right after the clipboard was closed.
-Result<std::uint64_t, EngineError> write_clipboard_entries(HWND owner, const std::vector<ClipboardEntry>& entries);
+// order. Answers the sequence number right after the clipboard was closed (see run_clipboard_write).
+Result<std::uint64_t, PasteboardWriteError> write_clipboard_entries(HWND owner,
+                                                                    const std::vector<ClipboardEntry>& entries);
 
 }  // namespace tavrin

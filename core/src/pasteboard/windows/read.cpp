@@ -50,22 +50,38 @@ struct FormatList {
     }
 };
 
-FormatList enumerate_formats() {
+// The formats in enumeration order; none when the enumeration broke off with an error (under Wine
+// another thread that opens the clipboard without a window takes it over from this one).
+std::optional<FormatList> enumerate_formats() {
     FormatList list;
+    SetLastError(ERROR_SUCCESS);
     for (UINT id = EnumClipboardFormats(0); id != 0; id = EnumClipboardFormats(id)) {
         list.ids.push_back(id);
         list.names.push_back(clipboard_format_name(id));
+        SetLastError(ERROR_SUCCESS);
     }
+    if (GetLastError() != ERROR_SUCCESS) return std::nullopt;
     return list;
 }
 
+// Whether a listed format's data could be had; a read that missed one is tried again later.
+struct Fetches {
+    bool failed = false;
+};
+
 // Runs `take` on the locked bytes of a format's data; none without data or when the lock fails.
 template <class Take>
-std::optional<std::string> take_clipboard_data(std::uint32_t format, Take take) {
+std::optional<std::string> take_clipboard_data(std::uint32_t format, Fetches& fetches, Take take) {
     HANDLE data = GetClipboardData(format);
-    if (data == nullptr) return std::nullopt;
+    if (data == nullptr) {
+        fetches.failed = true;
+        return std::nullopt;
+    }
     GlobalLockView view(static_cast<HGLOBAL>(data));
-    if (!view.locked()) return std::nullopt;
+    if (!view.locked()) {
+        fetches.failed = true;
+        return std::nullopt;
+    }
     return take(view.bytes());
 }
 
@@ -73,33 +89,40 @@ bool has_type(const std::vector<std::string>& types, std::string_view type) {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-std::optional<std::string> copy_nul_terminated(std::uint32_t format) {
-    return take_clipboard_data(format, [](std::string_view bytes) {
+std::optional<std::string> copy_nul_terminated(std::uint32_t format, Fetches& fetches) {
+    return take_clipboard_data(format, fetches, [](std::string_view bytes) {
         // Beyond the flavour limit the flavour is dropped whole, so more bytes than that are never needed.
         return std::string(bytes_before_nul(bytes).substr(0, max_flavor_bytes + 1));
     });
 }
 
-std::optional<std::string> copy_text() {
-    return take_clipboard_data(clipboard_format::unicode_text, [](std::string_view bytes) {
+std::optional<std::string> copy_text(Fetches& fetches) {
+    return take_clipboard_data(clipboard_format::unicode_text, fetches, [](std::string_view bytes) {
         // Each unit gives at least one UTF-8 byte: a longer text is refused as too large anyway.
         return text_from_utf16le(bytes, max_text_bytes + 1);
     });
 }
 
-std::optional<std::string> copy_png(std::uint32_t format) {
-    return take_clipboard_data(format, [](std::string_view bytes) {
+std::optional<std::string> copy_png(std::uint32_t format, Fetches& fetches) {
+    return take_clipboard_data(format, fetches, [](std::string_view bytes) {
         // A picture above the size limit is refused whole; its excess is never needed.
         return std::string(cut_after_png_end(bytes).substr(0, max_picture_bytes + 1));
     });
 }
 
-std::optional<std::string> copy_dib() {
+std::optional<std::string> copy_dib(Fetches& fetches) {
     HANDLE data = GetClipboardData(clipboard_format::dib);
-    if (data == nullptr) return std::nullopt;
+    if (data == nullptr) {
+        fetches.failed = true;
+        return std::nullopt;
+    }
     GlobalLockView view(static_cast<HGLOBAL>(data));
+    if (!view.locked()) {
+        fetches.failed = true;
+        return std::nullopt;
+    }
     // The header is checked against the block before anything is copied.
-    if (!view.locked() || !dib_within_limits(view.bytes())) return std::nullopt;
+    if (!dib_within_limits(view.bytes())) return std::nullopt;
     return std::string(view.bytes());
 }
 
@@ -111,8 +134,9 @@ struct CanInclude {
 CanInclude read_can_include(const FormatList& formats) {
     std::optional<std::uint32_t> id = formats.first_named(clipboard_name::can_include);
     if (!id) return {};
+    Fetches ignored;  // a marker that can't be read counts as absent
     std::optional<std::string> bytes =
-        take_clipboard_data(*id, [](std::string_view b) { return std::string(b.substr(0, 4)); });
+        take_clipboard_data(*id, ignored, [](std::string_view b) { return std::string(b.substr(0, 4)); });
     if (!bytes) return {};
     std::optional<std::uint32_t> value = can_include_value_from(*bytes);
     if (!value) return {};
@@ -124,41 +148,63 @@ std::vector<std::string> types_of(const FormatList& formats) {
     return neutral_types_for_formats(formats.names, can_include.read, can_include.value);
 }
 
-void copy_flavours(ClipboardSnapshot& snapshot, const FormatList& formats) {
+void copy_flavours(ClipboardSnapshot& snapshot, const FormatList& formats, Fetches& fetches) {
     const std::vector<std::string>& types = snapshot.type_names;
-    if (has_type(types, pasteboard_type::plain_text)) snapshot.text = copy_text();
+    if (has_type(types, pasteboard_type::plain_text)) snapshot.text = copy_text(fetches);
     if (has_type(types, pasteboard_type::rtf)) {
-        if (auto id = formats.first_named(clipboard_name::rtf)) snapshot.rtf = copy_nul_terminated(*id);
+        if (auto id = formats.first_named(clipboard_name::rtf)) snapshot.rtf = copy_nul_terminated(*id, fetches);
     }
     if (has_type(types, pasteboard_type::html)) {
-        if (auto id = formats.first_named(clipboard_name::html)) snapshot.html = copy_nul_terminated(*id);
+        if (auto id = formats.first_named(clipboard_name::html)) snapshot.html = copy_nul_terminated(*id, fetches);
     }
     if (has_type(types, pasteboard_type::png)) {
         std::optional<std::uint32_t> id = formats.first_named(clipboard_name::png);
         if (!id) id = formats.first_named(clipboard_name::image_png);
-        if (id) snapshot.png = copy_png(*id);
-        if (!snapshot.png) snapshot.dib = copy_dib();
+        Fetches png_fetch;
+        if (id) snapshot.png = copy_png(*id, png_fetch);
+        // A PNG that can't be had is made up for by the DIB.
+        if (!snapshot.png) snapshot.dib = copy_dib(fetches);
     }
 }
+
+// A message-only window of the reading thread, or none when it can't be made.
+HWND make_read_window() {
+    return CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                           nullptr);
+}
+
+// The clipboard opened for reading with a window of this thread. Under Wine an open without a window
+// succeeds while another program that opened it without one is in the middle of its copy, and takes
+// the clipboard from it: that program's data then never reaches the clipboard. With a window the open
+// waits its turn, as on Windows. (The clipboard closes before the window goes.)
+struct ReadSession {
+    WindowOwner window{make_read_window()};
+    OpenClipboardSession clipboard{open_clipboard_with_retry(window.get())};
+};
 
 }  // namespace
 
 PasteboardRead windows_read(bool skip_concealed) {
     ClipboardSnapshot snapshot;
     {
-        OpenClipboardSession clipboard(open_clipboard_with_retry(nullptr));
-        if (!clipboard.is_open()) return PasteboardEmpty{};
-        const FormatList formats = enumerate_formats();
-        snapshot.type_names = types_of(formats);
-        if (!has_type(snapshot.type_names, pasteboard_type::file_url)) copy_flavours(snapshot, formats);
+        ReadSession session;
+        if (!session.clipboard.is_open()) return PasteboardUnavailable{};
+        const std::optional<FormatList> formats = enumerate_formats();
+        if (!formats) return PasteboardUnavailable{};
+        snapshot.type_names = types_of(*formats);
+        Fetches fetches;
+        if (!has_type(snapshot.type_names, pasteboard_type::file_url)) copy_flavours(snapshot, *formats, fetches);
+        if (fetches.failed) return PasteboardUnavailable{};
     }
     return read_pasteboard_item(snapshot, skip_concealed);
 }
 
 std::optional<std::vector<std::string>> windows_clipboard_types() {
-    OpenClipboardSession clipboard(open_clipboard_with_retry(nullptr));
-    if (!clipboard.is_open()) return std::nullopt;
-    return types_of(enumerate_formats());
+    ReadSession session;
+    if (!session.clipboard.is_open()) return std::nullopt;
+    const std::optional<FormatList> formats = enumerate_formats();
+    if (!formats) return std::nullopt;
+    return types_of(*formats);
 }
 
 }  // namespace tavrin

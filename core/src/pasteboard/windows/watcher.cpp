@@ -39,9 +39,17 @@ HWND create_watcher_window() {
                            nullptr);
 }
 
-void run_message_loop() {
+// Ends only on the quit message that follows the owner's close: any process can post WM_QUIT to the
+// window or the thread, and ending on it would leave the engine without its writer and listener.
+void run_message_loop(const WatcherShared& watcher) {
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1) return;
+        if (got == 0) {
+            if (watcher.closing()) return;
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -59,8 +67,11 @@ void watcher_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr
     SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(watcher.get()));
     AddClipboardFormatListener(window.get());
     // A starter that gave up waiting never learns of this window, so it goes again at once.
-    if (!handoff->report(reinterpret_cast<std::uintptr_t>(window.get()))) return;
-    run_message_loop();
+    if (!handoff->report(reinterpret_cast<std::uintptr_t>(window.get()))) {
+        watcher->begin_closing();
+        return;
+    }
+    run_message_loop(*watcher);
 }
 
 // Whether `hwnd` is a window of this process: a stale handle may since name another program's window.
@@ -90,6 +101,9 @@ LRESULT CALLBACK watcher_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPA
         if (WatcherShared* watcher = watcher_of(hwnd); watcher != nullptr && watcher->closing()) DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
+        // The window is destroyed only on the owner's close (or when the thread ends after it); a
+        // WM_DESTROY posted from outside must not stop the listening.
+        if (WatcherShared* watcher = watcher_of(hwnd); watcher != nullptr && !watcher->closing()) return 0;
         RemoveClipboardFormatListener(hwnd);
         PostQuitMessage(0);
         return 0;
@@ -98,8 +112,8 @@ LRESULT CALLBACK watcher_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPA
     }
 }
 
-Result<std::uint64_t, EngineError> send_write_request(HWND hwnd, WatcherShared& watcher,
-                                                      const std::vector<ClipboardEntry>& entries) {
+Result<std::uint64_t, PasteboardWriteError> send_write_request(HWND hwnd, WatcherShared& watcher,
+                                                               const std::vector<ClipboardEntry>& entries) {
     if (watcher.closing() || !is_own_window(hwnd)) return err(watcher_not_running());
     ClipboardWriteRequest request;
     request.entries = &entries;
@@ -139,7 +153,7 @@ std::uint64_t WindowsPasteboard::change_count() { return windows_change_count();
 
 PasteboardRead WindowsPasteboard::read(bool skip_concealed) { return windows_read(skip_concealed); }
 
-Result<std::uint64_t, EngineError> WindowsPasteboard::write(const ClipContent& content) {
+Result<std::uint64_t, PasteboardWriteError> WindowsPasteboard::write(const ClipContent& content) {
     const std::vector<ClipboardEntry> entries = clipboard_entries_for_content(content);
     return send_write_request(hwnd_, *watcher_, entries);
 }

@@ -24,7 +24,7 @@ inline constexpr std::chrono::milliseconds watcher_start_timeout{10000};
 // One synchronous write: lives on the sending thread for the duration of the send.
 struct ClipboardWriteRequest {
     const std::vector<ClipboardEntry>* entries = nullptr;
-    std::optional<Result<std::uint64_t, EngineError>> result;  // none: no answer
+    std::optional<Result<std::uint64_t, PasteboardWriteError>> result;  // none: no answer
 };
 
 class WindowsPasteboard final : public Pasteboard {
@@ -38,7 +38,7 @@ public:
 
     std::uint64_t change_count() override;
     PasteboardRead read(bool skip_concealed) override;
-    Result<std::uint64_t, EngineError> write(const ClipContent& content) override;
+    Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) override;
     std::string source_app() override;
     void wait(std::chrono::milliseconds timeout) override;
 
@@ -55,8 +55,8 @@ Result<std::unique_ptr<WindowsPasteboard>, EngineError> start_watcher();
 
 // Sends the entries to the watcher window `hwnd` and answers the sequence number after the write;
 // "The clipboard watcher isn't running" when the window is gone.
-Result<std::uint64_t, EngineError> send_write_request(HWND hwnd, WatcherShared& watcher,
-                                                      const std::vector<ClipboardEntry>& entries);
+Result<std::uint64_t, PasteboardWriteError> send_write_request(HWND hwnd, WatcherShared& watcher,
+                                                               const std::vector<ClipboardEntry>& entries);
 
 LRESULT CALLBACK watcher_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -1,11 +1,13 @@
 // Opening the clipboard, naming and registering formats, and the write step.
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
 #include "pasteboard/open_retry.hpp"
+#include "pasteboard/write_steps.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"
 
@@ -15,22 +17,19 @@ namespace {
 
 constexpr int format_name_units = 256;
 
-EngineError clipboard_busy_error() {
-    return engine_error(error_code::pasteboard, "Another app is holding the clipboard, so the item wasn't put on it");
-}
-
-// One entry onto the open clipboard; false when Windows didn't take it.
-bool put_entry(const ClipboardEntry& entry) {
+// One entry onto the open clipboard; the error number when Windows didn't take it, read before
+// the block is freed.
+std::optional<std::uint32_t> put_entry(const ClipboardEntry& entry) {
     GlobalBlock block(GlobalAlloc(GMEM_MOVEABLE, entry.data.empty() ? 1 : entry.data.size()));
-    if (block.get() == nullptr) return false;
+    if (block.get() == nullptr) return GetLastError();
     {
         GlobalLockView view(block.get());
-        if (!view.locked()) return false;
+        if (!view.locked()) return GetLastError();
         if (!entry.data.empty()) std::memcpy(view.writable(), entry.data.data(), entry.data.size());
     }
-    if (SetClipboardData(entry.format, block.get()) == nullptr) return false;
+    if (SetClipboardData(entry.format, block.get()) == nullptr) return GetLastError();
     block.release();
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -61,23 +60,19 @@ std::vector<ClipboardEntry> clipboard_entries_for_content(const ClipContent& con
 
 std::uint64_t windows_change_count() { return GetClipboardSequenceNumber(); }
 
-Result<std::uint64_t, EngineError> write_clipboard_entries(HWND owner, const std::vector<ClipboardEntry>& entries) {
-    OpenClipboardSession clipboard(open_clipboard_with_retry(owner));
-    if (!clipboard.is_open()) return err(clipboard_busy_error());
-    bool failed = false;
-    if (EmptyClipboard() == FALSE) failed = true;
-    for (const ClipboardEntry& entry : entries) {
-        // A refused entry doesn't stop the others; the write is reported as failed at the end.
-        if (!put_entry(entry)) failed = true;
-    }
-    clipboard.close();
-    const DWORD error = GetLastError();
-    const std::uint64_t sequence = GetClipboardSequenceNumber();
-    if (failed) {
-        return err(engine_error(error_code::pasteboard,
-                                fmt::format("Windows didn't take the item onto the clipboard (error {})", error)));
-    }
-    return sequence;
+Result<std::uint64_t, PasteboardWriteError> write_clipboard_entries(HWND owner,
+                                                                    const std::vector<ClipboardEntry>& entries) {
+    std::optional<OpenClipboardSession> clipboard;
+    ClipboardWriteCalls calls;
+    calls.open = [&] { return clipboard.emplace(open_clipboard_with_retry(owner)).is_open(); };
+    calls.empty = []() -> std::optional<std::uint32_t> {
+        if (EmptyClipboard() == FALSE) return GetLastError();
+        return std::nullopt;
+    };
+    calls.put = put_entry;
+    calls.close = [&] { clipboard.reset(); };
+    calls.sequence = [] { return windows_change_count(); };
+    return run_clipboard_write(calls, entries);
 }
 
 }  // namespace tavrin
