@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -29,6 +30,7 @@
 #include "sys/handles_win.hpp"
 #include "sys/program_path.hpp"
 #include "sys/sign_in.hpp"
+#include "ui/gui.hpp"
 #include "updater/leftovers.hpp"
 
 namespace tavrin {
@@ -37,8 +39,6 @@ namespace {
 
 constexpr std::string_view kAppLog = "app.log";
 constexpr std::string_view kUpdatesLog = "updates.log";
-// Posted to the main thread to wake its loop; carries nothing.
-constexpr UINT kWakeMessage = WM_APP;
 
 bool data_dir_overridden() {
     const auto value = env_native(kDataDirVar);
@@ -86,21 +86,6 @@ void start_shell_thread(const std::shared_ptr<Core>& core, bool background) {
         return;  // the sender went with the lambda: nothing to wait for
     }
     (void)started.recv_for(kShellReportWait);
-}
-
-// Stands in for the GUI until the main window exists: keeps the main thread's message loop and
-// takes the UI events as they arrive. Runs until WM_QUIT (or the process ends elsewhere).
-Status<std::string> run_event_loop(Core& core, UiEventReceiver events) {
-    const DWORD main_thread = GetCurrentThreadId();
-    set_repaint_request(core, [main_thread] { PostThreadMessageW(main_thread, kWakeMessage, 0, 0); });
-    (void)events.drain();  // what was sent before the loop existed
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-        (void)events.drain();
-    }
-    return ok_unit;
 }
 
 struct Started {
@@ -184,8 +169,10 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     publish_core(core);
     remove_update_leftovers();
     if (snapshot_folder) {
-        // The pictures need the main window, which this build doesn't have yet.
-        return err(std::string("snapshot mode isn't available in this build"));
+        using namespace std::chrono;
+        const auto start_ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        auto run = ui::make_snapshot_run(path_from_utf8(*snapshot_folder), start_ms);
+        return ui::run_gui(core, std::move(receiver), std::move(run));
     }
     if (!started->fixture) {
         auto watching = engine_request(core->engine, "watch.start", json::Value::object());
@@ -193,7 +180,7 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     }
     start_shell_thread(core, background);
     log_line(kAppLog, started_line());
-    return run_event_loop(*core, std::move(receiver));
+    return ui::run_gui(core, std::move(receiver), std::nullopt);
 }
 
 }  // namespace tavrin

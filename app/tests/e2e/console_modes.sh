@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Console modes whose part of the program isn't in this build say so and fail; snapshot mode
-# fails on standard output after making its folder, without a message box.
+# fails on standard output when its folder can't be made, without a message box.
 set -u
 source "$(dirname "$0")/lib.sh"
 trap cleanup_started EXIT
@@ -18,17 +18,6 @@ check_mode() {
 check_mode --self-test
 check_mode --probe "$(win_path "$scratch/video.mp4")" --frame x.png
 check_mode --test-capture "$(win_path "$scratch/capture")" --keep
-
-shots="$scratch/shots/ä"
-out=$(set -o pipefail; timeout 60 "$WINE_RUN" --prefix="$PREFIX" "$EXE" --snapshot "$(win_path "$shots")" </dev/null 2>/dev/null | tr -d '\r')
-rc=$?
-expect_eq "snapshot exit code" 1 "$rc"
-expect_eq "snapshot output" "snapshot: snapshot mode isn't available in this build" "$out"
-expect_true "snapshot folder made" test -d "$shots"
-expect_eq "app.log line" "couldn't start: snapshot mode isn't available in this build" \
-  "$(tail -n 1 "$scratch/cache/Logs/app.log" | cut -d' ' -f3-)"
-expect_true "demo history in the snapshot data folder" \
-  grep -qF "221 Harbour Street, Glasgow" "$scratch"/cache/SelfTest/snapshot-*/*.json
 
 : >"$scratch/file"
 out=$(set -o pipefail; timeout 60 "$WINE_RUN" --prefix="$PREFIX" "$EXE" --snapshot "$(win_path "$scratch/file")" </dev/null 2>/dev/null | tr -d '\r')

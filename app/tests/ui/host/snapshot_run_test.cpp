@@ -88,13 +88,18 @@ TEST(SnapshotPicture, WritesAPngAndSaysSo) {
     const SavedPicture saved = save_snapshot_picture(path, std::vector<std::uint8_t>(2 * 3 * 4, 255), 2, 3);
     EXPECT_TRUE(saved.ok);
     EXPECT_EQ(saved.line, "snapshot: wrote " + path_to_utf8(path) + " (2x3)");
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);  // closed before the folder goes
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
     auto decoded = decode_png(bytes);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, 2u);
     EXPECT_EQ(decoded->height, 3u);
-    std::filesystem::remove_all(dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    EXPECT_FALSE(ec) << ec.message();
 }
 
 TEST(SnapshotPicture, ShortPixelsOrBadFolderFail) {

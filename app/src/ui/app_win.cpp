@@ -1,0 +1,333 @@
+#include <windows.h>
+#include <dwmapi.h>
+
+#include <imgui.h>
+
+#include <cfloat>
+#include <chrono>
+#include <cstdio>
+
+#include "base/text.hpp"
+#include "core/file_bytes.hpp"
+#include "history/picture.hpp"
+#include "icon_art/app_icon.hpp"
+#include "main/console.hpp"
+#include "selftest/demo_items.hpp"
+#include "shell/neighbour_services.hpp"
+#include "shell/shell_ids.hpp"
+#include "shell/shell_state_win.hpp"
+#include "shell/view_requests.hpp"
+#include "sys/registry_win.hpp"
+#include "ui/app.hpp"
+#include "ui/placement.hpp"
+#include "ui/placement_win.hpp"
+#include "ui/views_win.hpp"
+
+namespace tavrin::ui {
+
+namespace {
+
+HWND main_hwnd(const App& app) { return app.host->main().hwnd(); }
+
+std::int64_t clock_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool system_uses_dark_mode() {
+    const auto light = reg_read_dword(HKEY_CURRENT_USER,
+                                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                      L"AppsUseLightTheme");
+    return light && *light == 0;
+}
+
+ImVec4 color(Rgba c) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
+
+// The toolkit style of a theme, in every context of the host.
+void apply_style(App& app, bool dark) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    for (SurfaceId id : {SurfaceId::Main, SurfaceId::Preview}) {
+        ImGui::SetCurrentContext(app.host->surface(id).context());
+        install_style(dark);
+    }
+    ImGui::SetCurrentContext(previous);
+    app.style_dark = dark;
+    app.style_set = true;
+}
+
+void end_recorder(App& app) {
+    if (app.settings_state.recording == 255) return;
+    app.settings_state.recording = 255;
+    const auto shell = reinterpret_cast<HWND>(app.core->shell.load());
+    if (shell != nullptr) PostMessageW(shell, message_id(ShellMessage::ShortcutRecorder), 0, 0);
+}
+
+void on_list_shown(App& app) {
+    prepare_list(app.list, *app.core);
+    app.list_had_focus = false;
+}
+
+void handle_event(App& app, const UiEvent& event) {
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ui_event::HistoryChanged>) {
+                reload_list(app.list, *app.core);
+            } else if constexpr (std::is_same_v<E, ui_event::ListShown>) {
+                on_list_shown(app);
+            } else if constexpr (std::is_same_v<E, ui_event::SettingsShown>) {
+                app.settings_state.error.reset();
+            } else if constexpr (std::is_same_v<E, ui_event::Error>) {
+                if (e.text.empty()) {
+                    app.list.error.reset();
+                } else {
+                    app.list.error = e.text;
+                }
+            }
+            // UpdateShown, ShortcutsChanged: the frame the event brought is all they need; ShortcutKey
+            // belongs to the Settings view's recorder.
+        },
+        event);
+}
+
+// New characters in the shown texts rebuild the atlases before the next frame.
+void collect_glyphs(App& app) {
+    bool added = app.host->glyphs().add_text(app.list.query);
+    for (const ClipItem& item : app.list.items) added = app.host->glyphs().add_text(item.preview) || added;
+    for (const ClipItem& item : app.list.items) added = app.host->glyphs().add_text(item.source) || added;
+    if (app.list.error) added = app.host->glyphs().add_text(*app.list.error) || added;
+    if (added) app.host->glyphs_changed();
+}
+
+void take_snapshot_picture(App& app, const snapshot_step::TakePicture& take) {
+    const HWND window = main_hwnd(app);
+    app.host->main().picture = [path = take.path, done = take.done, failed = app.snapshot->failed, window](
+                                   std::string rgba, std::uint32_t w, std::uint32_t h) {
+        const SavedPicture saved = save_snapshot_picture(path, {rgba.begin(), rgba.end()}, w, h);
+        console_write(saved.line + "\n");
+        if (!saved.ok) failed->store(true);
+        done->store(true);
+        Host::post_wake(window, SurfaceId::Main);
+    };
+}
+
+void set_up_shot(App& app, std::size_t index) {
+    const SnapshotShot& shot = kSnapshotShots[index];
+    const HWND window = main_hwnd(app);
+    if (window != nullptr) {
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info);
+        const Rect r = snapshot_window_rect(shot.view, {info.rcWork.left, info.rcWork.top, info.rcWork.right,
+                                                         info.rcWork.bottom});
+        SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        set_view(*app.core, shot.view);
+        app.window_view = shot.view;
+    }
+    app.list.query.clear();
+    reload_list(app.list, *app.core);
+    app.list.selected.reset();
+    if (app.list.items.size() > 3) app.list.selected = app.list.items[3].id;
+    app.list.scroll_to_selected = true;
+    app.list.focus_search = false;
+    app.settings_state.error.reset();
+    if (shot.view == View::Preview && !app.preview_picture) {
+        const Picture demo = draw_demo_picture();
+        app.preview_picture = GlTexture::from_rgba(demo.rgba, demo.width, demo.height);
+    }
+}
+
+void run_snapshot_step(App& app) {
+    SnapshotRun& run = *app.snapshot;
+    app.host->repaint_now(SurfaceId::Main);
+    const SnapshotStep step = advance_snapshot(run, app.host->now_ms());
+    if (const auto* finish = std::get_if<snapshot_step::Finish>(&step)) {
+        console_write("snapshot: done\n");
+        ExitProcess(static_cast<UINT>(finish->exit_code));
+    }
+    if (const auto* setup = std::get_if<snapshot_step::SetUp>(&step)) set_up_shot(app, setup->index);
+    if (const auto* take = std::get_if<snapshot_step::TakePicture>(&step)) take_snapshot_picture(app, *take);
+    if (const auto* missing = std::get_if<snapshot_step::Missing>(&step))
+        console_write(snapshot_missing_line(missing->name) + "\n");
+    app.dark = snapshot_dark(run);
+}
+
+// The texture of a picture item's thumbnail, made the first time it is asked for.
+ImTextureID thumbnail_for(App& app, const ClipItem& item) {
+    if (app.thumbs_generation != app.list.items_generation) {
+        // Drop the textures of items that went away.
+        for (auto it = app.thumbs.begin(); it != app.thumbs.end();) {
+            const bool listed = std::any_of(app.list.items.begin(), app.list.items.end(),
+                                            [&](const ClipItem& i) { return i.id == it->first; });
+            it = listed ? std::next(it) : app.thumbs.erase(it);
+        }
+        app.thumbs_generation = app.list.items_generation;
+    }
+    auto found = app.thumbs.find(item.id);
+    if (found == app.thumbs.end()) {
+        ThumbState state;
+        const std::optional<std::string>& file = item.thumb ? item.thumb : item.image;
+        std::optional<std::string> bytes = file ? read_file_bytes(path_from_utf8(*file)) : std::nullopt;
+        auto picture = bytes ? decode_png(*bytes) : Result<Picture, std::string>(err(std::string("no file")));
+        if (picture) state.texture = GlTexture::from_rgba(picture->rgba, picture->width, picture->height);
+        state.failed = !state.texture;
+        found = app.thumbs.emplace(item.id, std::move(state)).first;
+    }
+    return found->second.failed ? nullptr : found->second.texture.imgui_id();
+}
+
+void carry_out(App& app, const ListAction& action) {
+    if (const auto* choose = std::get_if<list_action::Choose>(&action)) {
+        hide_main_window(*app.core);
+        app_tick(app);
+        const auto target = reinterpret_cast<HWND>(app.core->target.load());
+        start_paste(app.core, choose->id, choose->plain, target, choose->paste);
+    } else if (std::holds_alternative<list_action::Dismiss>(action)) {
+        dismiss_window(app);
+    } else if (std::holds_alternative<list_action::OpenSettings>(action)) {
+        request_view(*app.core, View::Settings);
+        app_tick(app);
+    }
+    // Pin and Delete are done by the list itself, through the engine.
+}
+
+}  // namespace
+
+std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventReceiver events,
+                                std::optional<SnapshotRun> snapshot) {
+    auto app = std::make_unique<App>();
+    app->host = &host;
+    app->core = std::move(core);
+    app->events = std::move(events);
+    app->snapshot = std::move(snapshot);
+    if (app->snapshot) app->clock_override = app->snapshot->clock_ms;
+    const HWND window = host.main().hwnd();
+    set_repaint_request(*app->core, [window] { Host::post_wake(window, SurfaceId::Main); });
+    app->core->window.exchange(reinterpret_cast<WindowId>(window));
+    const DWORD round = 2;  // DWMWCP_ROUND; DWMWA_WINDOW_CORNER_PREFERENCE is 33
+    DwmSetWindowAttribute(window, 33, &round, sizeof(round));
+    app->dark = app->snapshot ? snapshot_dark(*app->snapshot) : system_uses_dark_mode();
+    apply_style(*app, app->dark);
+    host.main().close_requested = [a = app.get()] { a->close_requested = true; };
+    host.surface(SurfaceId::Preview).close_requested = [w = host.surface(SurfaceId::Preview).hwnd()] {
+        ShowWindow(w, SW_HIDE);
+    };
+    if (app->snapshot) {
+        // Snapshot mode draws from the start: the first shot places the window properly.
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        host.repaint_now(SurfaceId::Main);
+    }
+    return app;
+}
+
+void app_tick(App& app) {
+    if (app.snapshot) return;
+    const View view = current_view(*app.core);
+    if (view == app.window_view) return;
+    const HWND window = main_hwnd(app);
+    if (view == View::Hidden) {
+        hide_window(window);
+    } else {
+        const bool pointer = current_prefs(*app.core).placement == Placement::Pointer;
+        show_main_window(window, app.window_view, view, opens_at_pointer(view, pointer));
+        app.host->surface(SurfaceId::Main).fonts_dirty = app.host->main().fonts_dirty || false;
+        app.host->repaint_now(SurfaceId::Main);
+    }
+    app.window_view = view;
+}
+
+void raw_input_hook(App& app) {
+    restore_keys();
+    if (!app.snapshot) return;
+    // 1.86 polls the cursor in NewFrame: take back what it found.
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+    io.MouseWheel = 0;
+    io.MouseWheelH = 0;
+}
+
+void dismiss_window(App& app) {
+    if (current_view(*app.core) == View::Settings) end_recorder(app);
+    hide_main_window(*app.core);
+    app_tick(app);
+}
+
+void app_update(App& app) {
+    while (auto event = app.events.try_recv()) handle_event(app, *event);
+    if (app.startup_frames <= 2) {
+        ++app.startup_frames;
+        if (current_view(*app.core) == View::Hidden && !app.snapshot) hide_main_window(*app.core);
+        app.host->repaint_now(SurfaceId::Main);
+    }
+    if (app.snapshot) {
+        run_snapshot_step(app);
+    } else {
+        const double t = ImGui::GetTime();
+        if (app.theme_checked_at == 0 || t - app.theme_checked_at > 2.0) {
+            app.theme_checked_at = std::max(t, 0.001);
+            app.dark = system_uses_dark_mode();
+        }
+    }
+    if (!app.style_set || app.style_dark != app.dark) apply_style(app, app.dark);
+    if (std::exchange(app.close_requested, false)) dismiss_window(app);
+    const View view = current_view(*app.core);
+    if (view != app.last_view) {
+        if (app.last_view == View::Settings) end_recorder(app);
+        app.last_view = view;
+    }
+    if (view == View::List && !app.snapshot) {
+        if (app.host->main().focused) {
+            app.list_had_focus = true;
+        } else if (app.list_had_focus) {
+            app.list_had_focus = false;
+            hide_main_window(*app.core);
+            app_tick(app);
+        }
+    }
+    if (snapshot_update_state(*app.core).checking) app.host->repaint_after(SurfaceId::Main, 250);
+    collect_glyphs(app);
+}
+
+void app_ui(App& app) {
+    const Palette& palette = palette_for(app.style_dark);
+    if (!app.app_icon) {
+        const auto rgba = app_icon_rgba(256);
+        app.app_icon = GlTexture::from_rgba(rgba, 256, 256);
+    }
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, color(palette.window_bg));
+    ImGui::PushStyleColor(ImGuiCol_Border, color(palette.border));
+    constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                        ImGuiWindowFlags_NoScrollWithMouse;
+    bool dismiss = false;
+    std::optional<ListAction> action;
+    ImGui::Begin("##main", nullptr, kPanel);
+    ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms()), &dismiss};
+    input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
+    input.app_icon = app.app_icon.imgui_id();
+    input.preview_picture = app.preview_picture.imgui_id();
+    action = draw_view(current_view(*app.core), app.list, *app.core, input);
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+    if (app.snapshot) return;
+    if (action) carry_out(app, *action);
+    if (dismiss) dismiss_window(app);
+}
+
+void app_frame(App& app) {
+    app_update(app);
+    app_ui(app);
+}
+
+}  // namespace tavrin::ui

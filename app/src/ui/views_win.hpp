@@ -1,0 +1,40 @@
+// The five views of the main window behind one call, and the stand-ins the host uses until the
+// views of their own issues exist. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/core.hpp"
+#include "ui/list/list_view.hpp"
+#include "ui/theme/fonts.hpp"
+#include "ui/theme/palette.hpp"
+
+namespace tavrin::ui {
+
+struct ViewInput {
+    const Palette* palette = nullptr;
+    const Fonts* fonts = nullptr;
+    std::int64_t now_ms = 0;
+    bool* dismiss = nullptr;  // set by a view that dismisses the window
+    ThumbnailLookup thumbnail;
+    ImTextureID app_icon = nullptr;
+    ImTextureID preview_picture = nullptr;  // the picture the Preview view shows, if any
+};
+
+// Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,
+// which is what a window on its way out last showed.
+std::optional<ListAction> draw_view(View view, ListState& list, Core& core, const ViewInput& input);
+
+// The toolkit style of the light or dark theme, in the current context.
+void install_style(bool dark);
+
+// Undoes the frame's key taking before the next NewFrame.
+void restore_keys();
+
+// ListShown: reload, empty search, first item selected, focus on the search field.
+void prepare_list(ListState& list, Core& core);
+// HistoryChanged and snapshot shots: the items anew; a failure keeps the old ones and shows it.
+void reload_list(ListState& list, Core& core);
+
+}  // namespace tavrin::ui

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The history list window on a test history: WM_APP+8 maps it at the pointer (460 x 540 at 96 DPI),
+# typing filters it, Ctrl+P pins the selected item, Ctrl+Delete removes it and Esc hides the window.
+set -u
+source "$(dirname "$0")/lib.sh"
+trap cleanup_started EXIT
+ensure_display
+make_scratch
+
+data="$scratch/Données été"
+cache="$scratch/cache"
+export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$data")
+export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
+export CLIPBOARD_MANAGER_FIXTURE=
+printf '{"keep_all": true}' >"$data/settings.json"
+app_log="$cache/Logs/app.log"
+
+# The main window is the one titled exactly so; the shell window carries the instance id.
+main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
+map_state() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | awk '/Map State:/ { print $3 }'; }
+geometry() { xwininfo -id "$(main_window)" | awk '/-geometry/ { print $2 }'; }
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while [ $SECONDS -lt "$deadline" ]; do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+is_state() { [ "$(map_state)" = "$1" ]; }
+in_files() { cat "$data"/*.json 2>/dev/null | grep -qF -- "$1"; }
+pinned_has() { grep -qF -- "$1" "$data/pinned.json" 2>/dev/null; }
+
+start_bg
+expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
+expect_true "main window exists, hidden" wait_until 20 is_state IsUnMapped
+
+xdotool mousemove 700 300
+post_message 0x8008 5000 >/dev/null
+expect_true "WM_APP+8 maps the list" wait_until 20 is_state IsViewable
+expect_eq "at the pointer, 460 x 540" "460x540+688+288" "$(geometry)"
+
+# Only the Terminal item matches "git": Ctrl+P pins it, not the (already pinned) first item.
+sleep 0.5
+xdotool type --delay 40 "git"
+sleep 0.5
+xdotool key ctrl+p
+expect_true "Ctrl+P pins the filtered item (pinned.json)" wait_until 20 pinned_has 'git commit -m'
+expect_true "the first item stays pinned" pinned_has '221 Harbour Street, Glasgow'
+
+xdotool key ctrl+Delete
+expect_true "Ctrl+Delete removes it" wait_until 20 eval '! in_files "git commit -m"'
+expect_true "the other items stay" in_files 'Meeting moved to Thursday'
+
+xdotool key Escape
+expect_true "Esc hides the window" wait_until 20 is_state IsUnMapped
+
+post_message 0x8008 5000 >/dev/null
+expect_true "WM_APP+8 shows it again" wait_until 20 is_state IsViewable
+xdotool key Escape
+expect_true "and Esc hides it again" wait_until 20 is_state IsUnMapped
+finish
