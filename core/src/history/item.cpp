@@ -37,13 +37,17 @@ std::string images_file(std::string_view data_dir, std::string_view id, std::str
     return path_to_utf8(path_from_utf8(data_dir) / path_from_utf8("images") / path_from_utf8(name));
 }
 
-bool is_reserved_device_name(std::string_view id) {
+// Windows maps these names to devices whatever the extension: "nul.txt" is NUL.
+bool is_device_name(std::string_view id) {
     std::string upper;
     for (char c : id) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     if (std::find(plain.begin(), plain.end(), upper) != plain.end()) return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '0' &&
-           upper[3] <= '9';
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+    const std::string_view number = std::string_view(upper).substr(3);
+    // COM1..COM9 and LPT1..LPT9, COM0/LPT0, and the superscript digits 1, 2 and 3.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\u00B9" || number == "\u00B2" ||
+           number == "\u00B3";
 }
 
 }  // namespace
@@ -78,22 +82,35 @@ std::string thumb_path(std::string_view data_dir, std::string_view id) {
 }
 
 bool is_safe_item_id(std::string_view id) {
-    if (id.empty() || id == "." || id == "..") return false;
+    if (id.empty()) return false;
     for (char ch : id) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) return false;
-        if (std::string_view("/\\:<>\"|?*").find(ch) != std::string_view::npos) return false;
+        if (std::string_view("./\\:<>\"|?*").find(ch) != std::string_view::npos) return false;
     }
-    // Windows drops trailing dots and blanks and maps device names anywhere.
-    if (id.back() == '.' || id.back() == ' ') return false;
-    return !is_reserved_device_name(id);
+    // Windows drops trailing blanks.
+    if (id.back() == ' ') return false;
+    return !is_device_name(id);
+}
+
+void count_text(Item& item) {
+    item.summary = {};
+    if (item.kind != ItemKind::Text) return;
+    item.summary.preview = preview_text(item.text);
+    item.summary.chars = count_scalars(item.text);
+    item.summary.lines = text_line_count(item.text);
+    item.summary.known = true;
 }
 
 ItemView item_view(std::string_view data_dir, const Item& item) {
     ItemView v;
     v.id = item.id;
     v.kind = item.kind;
-    if (item.kind == ItemKind::Text) {
+    if (item.kind == ItemKind::Text && item.summary.known) {
+        v.preview = item.summary.preview;
+        v.chars = item.summary.chars;
+        v.lines = item.summary.lines;
+    } else if (item.kind == ItemKind::Text) {
         v.preview = preview_text(item.text);
         v.chars = count_scalars(item.text);
         v.lines = text_line_count(item.text);

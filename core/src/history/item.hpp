@@ -16,6 +16,18 @@ enum class ItemKind { Text, Image };
 // "text" or "image".
 std::string_view item_kind_name(ItemKind kind);
 
+// What the list shows of a text, made once when the item is made or read: counting an 8 MiB text
+// takes milliseconds, and "history.list" asks for every item on each call. Derived from the text,
+// so it never makes two items differ.
+struct TextSummary {
+    bool known = false;
+    std::string preview;
+    std::uint64_t chars = 0;
+    std::uint64_t lines = 0;
+
+    friend bool operator==(const TextSummary&, const TextSummary&) { return true; }
+};
+
 struct Item {
     std::string id;
     ItemKind kind = ItemKind::Text;
@@ -31,9 +43,13 @@ struct Item {
     std::int64_t first_copied = 0;
     std::uint32_t times = 1;
     std::string source;
+    TextSummary summary;  // text items; see count_text
 
     friend bool operator==(const Item&, const Item&) = default;
 };
+
+// Fills the item's summary from its text (nothing for a picture). Call it whenever `text` is set.
+void count_text(Item& item);
 
 struct ItemView {
     std::string id;
@@ -71,8 +87,10 @@ std::uint64_t text_line_count(std::string_view text);
 std::string image_path(std::string_view data_dir, std::string_view id);
 std::string thumb_path(std::string_view data_dir, std::string_view id);
 
-// True when id may serve as a file name: not empty, no separator, no colon, not "." or "..",
-// no control character. Ids read from files are outside input; others are treated as missing pictures.
+// True when id may serve as the base of a file name: not empty, no full stop (so that no id's files
+// can take the name of another id's files), no separator or other character Windows refuses, no
+// control character, no trailing blank, not a name Windows maps to a device (con, nul, com1...).
+// Ids read from files are outside input; pictures under other ids are treated as missing.
 bool is_safe_item_id(std::string_view id);
 
 ItemView item_view(std::string_view data_dir, const Item& item);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -51,7 +52,7 @@ Status<EngineError> write_picture_files(const HistoryStore& store, std::string_v
 
 // A known content copied again: it moves to the front with the new time and source.
 Status<EngineError> add_again(HistoryStore& store, std::size_t index, const ClipContent& content,
-                              std::string_view source, std::int64_t now) {
+                              std::string_view source, std::int64_t now, bool& recorded) {
     Item& item = store.items[index];
     if (const auto* image = std::get_if<ClipImage>(&content)) {
         // The picture file was lost since the store opened: the copy brings it back, so the item can be pasted again.
@@ -69,12 +70,14 @@ Status<EngineError> add_again(HistoryStore& store, std::size_t index, const Clip
     }
     const bool pinned = item.pinned;
     move_to_front(store, index);
+    recorded = true;
     return save_history(store, pinned);
 }
 
-Status<EngineError> add_new(HistoryStore& store, Item item) {
+Status<EngineError> add_new(HistoryStore& store, Item item, bool& recorded) {
     store.items.insert(store.items.begin(), std::move(item));
     prune_history(store);
+    recorded = true;
     return save_history(store, false);
 }
 
@@ -89,30 +92,45 @@ Item new_item(std::string id, ItemKind kind, std::string_view source, std::int64
     return item;
 }
 
-}  // namespace
-
-Status<EngineError> add_item(HistoryStore& store, const ClipContent& content, std::string_view source,
-                             std::int64_t now) {
+Status<EngineError> add_content(HistoryStore& store, const ClipContent& content, std::string_view source,
+                                std::int64_t now, bool& recorded) {
     if (const auto* text = std::get_if<ClipText>(&content)) {
         std::string id = content_id(ItemKind::Text, text->text);
-        if (auto index = find_index(store, id)) return add_again(store, *index, content, source, now);
+        if (auto index = find_index(store, id)) return add_again(store, *index, content, source, now, recorded);
         Item item = new_item(std::move(id), ItemKind::Text, source, now);
         item.text = text->text;
         item.rtf = text->rtf;
         item.html = text->html;
         item.bytes = text->text.size();
-        return add_new(store, std::move(item));
+        count_text(item);
+        return add_new(store, std::move(item), recorded);
     }
     const auto& image = std::get<ClipImage>(content);
     std::string id = content_id(ItemKind::Image, image.png);
-    if (auto index = find_index(store, id)) return add_again(store, *index, content, source, now);
+    if (auto index = find_index(store, id)) return add_again(store, *index, content, source, now, recorded);
     PictureSize size;
     if (auto written = write_picture_files(store, id, image.png, size); !written) return written;
     Item item = new_item(std::move(id), ItemKind::Image, source, now);
     item.width = size.width;
     item.height = size.height;
     item.bytes = image.png.size();
-    return add_new(store, std::move(item));
+    return add_new(store, std::move(item), recorded);
+}
+
+}  // namespace
+
+AddOutcome record_copy(HistoryStore& store, const ClipContent& content, std::string_view source, std::int64_t now) {
+    AddOutcome outcome;
+    Status<EngineError> done = add_content(store, content, source, now, outcome.recorded);
+    if (!done) outcome.error = std::move(done).error();
+    return outcome;
+}
+
+Status<EngineError> add_item(HistoryStore& store, const ClipContent& content, std::string_view source,
+                             std::int64_t now) {
+    AddOutcome outcome = record_copy(store, content, source, now);
+    if (outcome.error) return err(std::move(*outcome.error));
+    return ok_unit;
 }
 
 Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pinned, std::int64_t now) {
@@ -123,7 +141,8 @@ Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pi
     item.pinned = pinned;
     item.pinned_at = pinned ? now : 0;
     prune_history(store);
-    return save_history(store, true);
+    // The file that gains the item first: the item is in one of them even if the second write fails.
+    return save_history(store, true, pinned ? WriteFirst::pinned : WriteFirst::history);
 }
 
 Status<EngineError> delete_item(HistoryStore& store, std::string_view id) {
@@ -135,10 +154,16 @@ Status<EngineError> delete_item(HistoryStore& store, std::string_view id) {
     return save_history(store, removed.pinned);
 }
 
-Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_pinned) {
+Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_pinned,
+                                                 const std::optional<std::vector<std::string>>& only) {
+    std::unordered_set<std::string_view> chosen;
+    if (only) chosen.insert(only->begin(), only->end());
     std::vector<Item> staying;
     std::vector<Item> removed;
-    for (Item& item : store.items) (keep_pinned && item.pinned ? staying : removed).push_back(std::move(item));
+    for (Item& item : store.items) {
+        const bool stays = (keep_pinned && item.pinned) || (only && !chosen.contains(item.id));
+        (stays ? staying : removed).push_back(std::move(item));
+    }
     store.items = std::move(staying);
     bool pins_changed = false;
     for (const Item& item : removed) {

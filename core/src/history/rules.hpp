@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 #include "history/engine_error.hpp"
@@ -17,13 +20,24 @@ namespace tavrin {
 Status<EngineError> add_item(HistoryStore& store, const ClipContent& content, std::string_view source,
                              std::int64_t now);
 
+// What add_item did. `recorded`: the list took the copy (it stays in memory even when the save
+// then failed). `error`: what failed, before the change or in the save after it.
+struct AddOutcome {
+    bool recorded = false;
+    std::optional<EngineError> error;
+};
+AddOutcome record_copy(HistoryStore& store, const ClipContent& content, std::string_view source, std::int64_t now);
+
 // Errors: "not_found", or the save's error.
 Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pinned, std::int64_t now);
 Status<EngineError> delete_item(HistoryStore& store, std::string_view id);
 Status<EngineError> mark_pasted(HistoryStore& store, std::string_view id, std::int64_t now);
 
+// Removes every item, or every unpinned one with keep_pinned; with `only`, just those of the
+// listed ids (unknown ids are passed over), so that items that came after the list was made stay.
 // Number of removed items, or the save's error.
-Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_pinned);
+Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_pinned,
+                                                 const std::optional<std::vector<std::string>>& only = std::nullopt);
 
 // Null when no item has the id. The pointer lives until the list changes.
 const Item* find_item(const HistoryStore& store, std::string_view id);

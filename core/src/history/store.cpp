@@ -8,9 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "history/file_read.hpp"
-#include "history/file_remove.hpp"
+#include "history/folder_entries.hpp"
 
 namespace tavrin {
 namespace {
@@ -33,27 +34,89 @@ Result<Settings, EngineError> read_settings_file(std::string_view data_dir) {
     return std::move(settings).value();
 }
 
+// One item file as opening meets it: its items, or why it was passed over.
+struct ItemFileRead {
+    std::vector<Item> items;
+    std::optional<std::string> unreadable;  // the system's text: the file is there but can't be read
+    std::optional<std::string> damaged;     // the reader's description of the fault
+};
+
+ItemFileRead read_items_at_open(const std::string& path) {
+    ItemFileRead out;
+    auto bytes = read_data_file(path);
+    if (!bytes) {
+        out.unreadable = std::move(bytes).error();
+        return out;
+    }
+    if (!*bytes) return out;
+    auto file = parse_item_file_text(**bytes);
+    if (!file) {
+        out.damaged = std::move(file).error();
+        return out;
+    }
+    out.items = std::move(file->items);
+    return out;
+}
+
+std::string file_name_of(const std::string& path) { return path_to_utf8(path_from_utf8(path).filename()); }
+
+// A damaged item file goes aside under a name that says so, so that no save replaces it. The
+// error is the system's text when it can't be moved.
+Result<std::string, std::string> set_damaged_file_aside(const std::string& path) {
+    auto aside = keep_file_aside(path_from_utf8(path));
+    if (!aside) return err(std::move(aside).error());
+    return path_to_utf8(aside->filename());
+}
+
 // Pinned items of pinned.json, then (with keep_all) unpinned items of history.json not yet listed.
+// A damaged file is kept aside and the store opens without its items; an unreadable pinned.json
+// fails the opening, an unreadable history.json is left alone and never saved over.
 Status<EngineError> load_items(HistoryStore& store) {
-    auto pinned = read_item_file(pinned_file_path(store.data_dir));
-    if (!pinned) return err(std::move(pinned).error());
     std::unordered_set<std::string> ids;
     // An id named twice would break every rule that finds items by id: the first one stays.
     auto take = [&](Item& item, bool want_pinned) {
         if (item.pinned != want_pinned || !ids.insert(item.id).second) return;
+        count_text(item);
         store.items.push_back(std::move(item));
     };
-    if (*pinned)
-        for (Item& item : (*pinned)->items) take(item, true);
 
-    const std::string history = history_file_path(store.data_dir);
+    const std::string pinned_path = pinned_file_path(store.data_dir);
+    ItemFileRead pinned = read_items_at_open(pinned_path);
+    if (pinned.unreadable) return err(history_io_error(*pinned.unreadable));
+    if (pinned.damaged) {
+        auto aside = set_damaged_file_aside(pinned_path);
+        const std::string damaged = fmt::format("pinned.json is damaged: {}", *pinned.damaged);
+        if (!aside) return err(engine_error(error_code::io, damaged));
+        store.open_notes.push_back(
+            fmt::format("{}; it was kept as {} and the history opened without its pinned items", damaged, *aside));
+    }
+    for (Item& item : pinned.items) take(item, true);
+
+    const std::string history_path = history_file_path(store.data_dir);
     if (!store.settings.keep_all) {
-        remove_file_only(path_from_utf8(history));
+        remove_file_only(path_from_utf8(history_path));
         return ok_unit;
     }
-    auto unpinned = read_item_file(history);  // unreadable or damaged: passed over, rewritten at the next save
-    if (unpinned && *unpinned)
-        for (Item& item : (*unpinned)->items) take(item, false);
+    ItemFileRead unpinned = read_items_at_open(history_path);
+    if (unpinned.unreadable) {
+        store.history_file_unread = true;
+        store.open_notes.push_back(fmt::format(
+            "history.json couldn't be read: {}; it is left as it is and not saved over, so unpinned items are not "
+            "kept on disk until the next start",
+            *unpinned.unreadable));
+    } else if (unpinned.damaged) {
+        const std::string damaged = fmt::format("history.json is damaged: {}", *unpinned.damaged);
+        if (auto aside = set_damaged_file_aside(history_path)) {
+            store.open_notes.push_back(
+                fmt::format("{}; it was kept as {} and the history opened without its items", damaged, *aside));
+        } else {
+            store.history_file_unread = true;
+            store.open_notes.push_back(fmt::format(
+                "{}; it couldn't be kept aside ({}), so it is left as it is and not saved over", damaged,
+                aside.error()));
+        }
+    }
+    for (Item& item : unpinned.items) take(item, false);
     return ok_unit;
 }
 
@@ -78,21 +141,60 @@ Status<EngineError> drop_missing_pictures(HistoryStore& store) {
     return save_history(store, true);
 }
 
-// Deletes entries of "images" that belong to no item: leftovers of dropped items and failed writes.
-void clean_images(const HistoryStore& store) {
-    std::unordered_set<std::string_view> ids;
-    for (const Item& item : store.items) ids.insert(item.id);
-    std::error_code ec;
-    fs::directory_iterator it(path_from_utf8(images_dir_path(store.data_dir)), ec);
-    if (ec) return;
-    std::vector<fs::path> strays;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const std::string name = path_to_utf8(it->path().filename());
-        const std::string_view stem = std::string_view(name).substr(0, name.find('.'));
-        if (!ids.contains(stem)) strays.push_back(it->path());
+// "<name>.tmp-<digits>": the temporary file of an atomic write (write_file_atomic) whose save
+// never finished. The process that wrote it is gone: only one engine opens a data folder.
+bool is_unfinished_save(std::string_view name, std::string_view stem) {
+    const std::size_t mark = name.rfind(".tmp-");
+    if (mark == std::string_view::npos || mark + 5 == name.size()) return false;
+    if (!stem.empty() && name.substr(0, mark) != stem) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark + 5), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A file an earlier opening kept aside (pinned.damaged.json, history.damaged-2.json): its items'
+// pictures may still be wanted.
+bool is_kept_aside_item_file(std::string_view name) {
+    return (name.starts_with("pinned.damaged") || name.starts_with("history.damaged")) && name.ends_with(".json");
+}
+
+// Removes the temporary files of saves that never finished from the data folder; answers how many
+// went, and whether an item file kept aside by an earlier opening lies there.
+std::size_t remove_unfinished_saves(const HistoryStore& store, bool& kept_aside_found) {
+    auto entries = list_folder(path_from_utf8(store.data_dir));
+    if (!entries) return 0;
+    std::size_t removed = 0;
+    for (const FolderEntry& entry : *entries) {
+        if (entry.kind != EntryKind::file) continue;
+        if (is_kept_aside_item_file(entry.name)) kept_aside_found = true;
+        const bool ours = is_unfinished_save(entry.name, "pinned") || is_unfinished_save(entry.name, "history") ||
+                          is_unfinished_save(entry.name, "settings");
+        if (ours && remove_file_only(path_from_utf8(data_file(store.data_dir, entry.name)))) ++removed;
     }
-    for (const fs::path& stray : strays) remove_file_only(stray);
+    return removed;
+}
+
+// Deletes the plain files of "images" that belong to no item: leftovers of dropped items and of
+// saves that never finished. Names are matched whole. Links and folders are never deleted or
+// entered. Without `all` (an item file was passed over, so some items are unknown) only the
+// unfinished saves go. Answers how many unfinished saves went.
+std::size_t clean_images(const HistoryStore& store, bool all) {
+    std::unordered_set<std::string> names;
+    for (const Item& item : store.items) {
+        if (item.kind != ItemKind::Image || !is_safe_item_id(item.id)) continue;
+        names.insert(item.id + ".png");
+        names.insert(item.id + ".thumb.png");
+    }
+    const fs::path folder = path_from_utf8(images_dir_path(store.data_dir));
+    auto entries = list_folder(folder);
+    if (!entries) return 0;
+    std::size_t unfinished = 0;
+    for (const FolderEntry& entry : *entries) {
+        if (entry.kind != EntryKind::file || names.contains(entry.name)) continue;
+        const bool temporary = is_unfinished_save(entry.name, "");
+        if (!temporary && !all) continue;
+        if (remove_file_only(folder / path_from_utf8(entry.name)) && temporary) ++unfinished;
+    }
+    return unfinished;
 }
 
 }  // namespace
@@ -110,8 +212,16 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     HistoryStore store;
     store.data_dir = std::string(data_dir);
 
+    // A link in place of the folder would have the clean-up below delete another folder's files.
+    const fs::path images = path_from_utf8(images_dir_path(data_dir));
+    if (entry_kind(images) == EntryKind::link) {
+        return err(engine_error(error_code::io,
+                                fmt::format("The history's picture folder {} is a link to another place; the history "
+                                            "keeps its pictures only in a plain folder",
+                                            path_to_utf8(images))));
+    }
     std::error_code ec;
-    fs::create_directories(path_from_utf8(images_dir_path(data_dir)), ec);
+    fs::create_directories(images, ec);
     if (ec) return err(history_io_error(ec));
 
     auto settings = read_settings_file(data_dir);
@@ -119,21 +229,39 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     store.settings = std::move(settings).value();
 
     if (auto loaded = load_items(store); !loaded) return err(std::move(loaded).error());
+    const bool passed_over = !store.open_notes.empty();  // only load_items has written notes so far
     std::stable_sort(store.items.begin(), store.items.end(),
                      [](const Item& a, const Item& b) { return a.copied > b.copied; });
     if (auto dropped = drop_missing_pictures(store); !dropped) return err(std::move(dropped).error());
     prune_history(store);
-    clean_images(store);
+    bool kept_aside = false;
+    std::size_t unfinished = remove_unfinished_saves(store, kept_aside);
+    // While an item file was passed over or lies aside, its pictures stay: the items may come back.
+    unfinished += clean_images(store, !passed_over && !kept_aside);
+    if (unfinished > 0) {
+        store.open_notes.push_back(fmt::format(
+            "{} temporary {} of saves that never finished (the program was ended while saving) {} removed",
+            unfinished, unfinished == 1 ? "file" : "files", unfinished == 1 ? "was" : "were"));
+    }
     return store;
 }
 
-Status<EngineError> save_history(const HistoryStore& store, bool pins_changed) {
-    if (pins_changed) {
-        auto written = write_file_atomic(pinned_file_path(store.data_dir), item_file_text_of(store.items, true));
-        if (!written) return written;
-    }
-    if (store.settings.keep_all)
+Status<EngineError> save_history(const HistoryStore& store, bool pins_changed, WriteFirst first) {
+    const bool write_history = store.settings.keep_all && !store.history_file_unread;
+    auto write_pinned = [&] {
+        return write_file_atomic(pinned_file_path(store.data_dir), item_file_text_of(store.items, true));
+    };
+    auto write_unpinned = [&] {
         return write_file_atomic(history_file_path(store.data_dir), item_file_text_of(store.items, false));
+    };
+    if (pins_changed && write_history && first == WriteFirst::history) {
+        if (auto written = write_unpinned(); !written) return written;
+        return write_pinned();
+    }
+    if (pins_changed) {
+        if (auto written = write_pinned(); !written) return written;
+    }
+    if (write_history) return write_unpinned();
     return ok_unit;
 }
 
@@ -144,7 +272,8 @@ Status<EngineError> apply_settings(HistoryStore& store, Settings& settings) {
     const bool was_keep_all = store.settings.keep_all;
     store.settings = settings;
     prune_history(store);
-    if (was_keep_all && !store.settings.keep_all) remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
+    if (was_keep_all && !store.settings.keep_all && !store.history_file_unread)
+        remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
     return save_history(store, false);
 }
 

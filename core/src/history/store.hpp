@@ -18,6 +18,12 @@ struct HistoryStore {
     std::string data_dir;     // UTF-8, as configured
     std::vector<Item> items;  // newest first, pinned and unpinned mixed
     Settings settings;        // max_items always within 5..1000 here
+    // history.json was there but could not be read or kept aside at opening: it is never written
+    // over (its items would be lost), so unpinned items are not kept on disk while this store lives.
+    bool history_file_unread = false;
+    // What opening found and did about it (a damaged file kept aside, leftovers of saves that never
+    // finished), one sentence each, for the application's log.
+    std::vector<std::string> open_notes;
 };
 
 inline constexpr std::uint64_t min_max_items = 5;
@@ -34,8 +40,14 @@ std::string images_dir_path(std::string_view data_dir);
 
 Result<HistoryStore, EngineError> open_history(std::string_view data_dir);
 
-// Writes pinned.json when pins_changed, then history.json while keep_all is on.
-Status<EngineError> save_history(const HistoryStore& store, bool pins_changed);
+// Which item file a save writes first when it writes both: the one that gains items, so that an item
+// moving between them is in at least one of them at every moment.
+enum class WriteFirst { pinned, history };
+
+// Writes pinned.json when pins_changed and history.json while keep_all is on (unless it was not
+// read at opening), in the order `first` asks; the first failure stops the save.
+Status<EngineError> save_history(const HistoryStore& store, bool pins_changed,
+                                 WriteFirst first = WriteFirst::pinned);
 
 // Clamps settings.max_items in place, writes settings.json, prunes, saves.
 Status<EngineError> apply_settings(HistoryStore& store, Settings& settings);

@@ -117,10 +117,13 @@ TEST(ItemViews, KeepListOrder) {
 }
 
 TEST(SafeItemId, OnlyPlainFileNameComponents) {
-    for (std::string_view good : {"0123456789abcdef", "x", "a.b", "é"})
+    for (std::string_view good : {"0123456789abcdef", "x", "\u00e9", "console", "com10", "lpt", "nul1", "com\u00b4"})
         EXPECT_TRUE(is_safe_item_id(good)) << good;
-    for (std::string_view bad : {"", ".", "..", "../x", "a/b", "a\\b", "C:x", "c:", "x\n", "con", "LPT1", "a.",
-                                 "a ", "a*b", "a?b"})
+    // A full stop would let one id's files take another's names ("x.thumb" + ".png" is the thumbnail
+    // of "x"); Windows maps device names to devices whatever follows them.
+    for (std::string_view bad : {"", ".", "..", "../x", "a/b", "a\\b", "C:x", "c:", "x\n", "a.b", "x.thumb", "a.",
+                                 "a ", "a*b", "a?b", "con", "CON", "LPT1", "com0", "nul", "Aux", "prn", "conin$",
+                                 "CONOUT$", "com\u00b9", "LPT\u00b2", "con.x", "nul.txt", "COM1.png"})
         EXPECT_FALSE(is_safe_item_id(bad)) << bad;
 }
 

@@ -288,6 +288,85 @@ TEST_F(RulesTest, ClearKeepsPinnedOrRemovesAll) {
     EXPECT_EQ(read_text(file("pinned.json")), item_file_text(PinnedFile{}));
 }
 
+TEST_F(RulesTest, ClearWithIdsRemovesOnlyThoseItems) {
+    add(text("p"), 1);
+    ASSERT_TRUE(set_pinned(store, id_of("p"), true, 2).ok());
+    add(text("a"), 3);
+    add(text("b"), 4);
+    const std::vector<std::string> asked = {id_of("a"), id_of("b"), id_of("p"), "no-such-id"};
+    add(text("late"), 5);  // copied while the question was open
+    auto removed = clear_history(store, true, asked);
+    ASSERT_TRUE(removed.ok());
+    EXPECT_EQ(*removed, 2u);
+    EXPECT_EQ(order(), (std::vector<std::string>{"late", "p"}));
+    auto everything = clear_history(store, false, std::vector<std::string>{id_of("p")});
+    ASSERT_TRUE(everything.ok());
+    EXPECT_EQ(*everything, 1u);
+    EXPECT_EQ(order(), (std::vector<std::string>{"late"}));
+    auto none = clear_history(store, true, std::vector<std::string>{});
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(*none, 0u);
+    EXPECT_EQ(order(), (std::vector<std::string>{"late"}));
+}
+
+TEST_F(RulesTest, UnpinnedItemIsOnDiskEvenWhenTheSecondWriteFails) {
+    Settings keep_all = store.settings;
+    keep_all.keep_all = true;
+    ASSERT_TRUE(apply_settings(store, keep_all).ok());
+    add(text("keep me"), 1);
+    ASSERT_TRUE(set_pinned(store, id_of("keep me"), true, 2).ok());
+    for (bool pinned : {false, true}) {
+        SCOPED_TRACE(pinned);
+        // Whichever file the item leaves, the other one is written first; here the second write fails.
+        const fs::path second = file(pinned ? "history.json" : "pinned.json");
+        fs::remove_all(second);
+        fs::create_directories(second / "x");
+        ASSERT_FALSE(set_pinned(store, id_of("keep me"), pinned, 3).ok());
+        fs::remove_all(second);
+        auto reopened = open_history(dir.utf8());
+        ASSERT_TRUE(reopened.ok()) << reopened.error().message;
+        ASSERT_EQ(reopened->items.size(), 1u);
+        EXPECT_EQ(reopened->items[0].text, "keep me");
+    }
+}
+
+TEST_F(RulesTest, RecordCopyTellsAFailedSaveFromACopyNotTaken) {
+    store.settings.keep_all = true;
+    fs::create_directories(file("history.json") / "x");
+    AddOutcome unsaved = record_copy(store, text("a"), "App", 1);
+    EXPECT_TRUE(unsaved.recorded);
+    ASSERT_TRUE(unsaved.error.has_value());
+    EXPECT_EQ(unsaved.error->code, "io");
+    AddOutcome refused = record_copy(store, picture("not a png"), "App", 2);
+    EXPECT_FALSE(refused.recorded);
+    ASSERT_TRUE(refused.error.has_value());
+    EXPECT_EQ(refused.error->code, "image");
+    fs::remove_all(file("history.json"));
+    AddOutcome again = record_copy(store, text("a"), "App", 3);
+    EXPECT_TRUE(again.recorded);
+    EXPECT_FALSE(again.error.has_value());
+}
+
+TEST_F(RulesTest, TextCountsAreMadeOnceWhenTheItemIsMadeOrRead) {
+    Settings keep_all = store.settings;
+    keep_all.keep_all = true;
+    ASSERT_TRUE(apply_settings(store, keep_all).ok());
+    const std::string long_text = "line one\nline \u00e9 two\n\n  ";
+    add(text(long_text), 1);
+    for (const Item* item : {&store.items[0]}) {
+        EXPECT_TRUE(item->summary.known);
+        EXPECT_EQ(item->summary.chars, count_scalars(long_text));
+        EXPECT_EQ(item->summary.lines, 2u);
+        EXPECT_EQ(item->summary.preview, preview_text(long_text));
+    }
+    auto reopened = open_history(dir.utf8());
+    ASSERT_TRUE(reopened.ok());
+    ASSERT_EQ(reopened->items.size(), 1u);
+    EXPECT_TRUE(reopened->items[0].summary.known);
+    EXPECT_EQ(item_view(dir.utf8(), reopened->items[0]), item_view(dir.utf8(), store.items[0]));
+    EXPECT_EQ(item_view(dir.utf8(), store.items[0]).chars, count_scalars(long_text));
+}
+
 TEST_F(RulesTest, MarkPastedMovesToFrontWithoutCounting) {
     add(text("a"), 1);
     add(text("b"), 2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "history/files.hpp"
 #include "history/store.hpp"
 #include "history_test_support.hpp"
@@ -102,27 +104,42 @@ TEST_F(StoreTest, EqualTimesKeepFileOrderPinnedFirst) {
     EXPECT_EQ(texts(store), (std::vector<std::string>{"newest", "p-a", "p-b", "u-a", "u-b"}));
 }
 
-TEST_F(StoreTest, BrokenHistoryFileIsPassedOverAndRewrittenAtTheNextSave) {
-    write_settings(R"({"keep_all": true})");
-    write_items("pinned.json", {text_item("pinned", 1, true)});
-    write_text(file("history.json"), "{ broken");
-    HistoryStore store = open();
-    EXPECT_EQ(texts(store), (std::vector<std::string>{"pinned"}));
-    EXPECT_EQ(read_text(file("history.json")), "{ broken");
-    store.items.insert(store.items.begin(), text_item("new", 2));
-    ASSERT_TRUE(save_history(store, false).ok());
-    EXPECT_EQ(read_text(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
+TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
+    struct Case {
+        std::string damaged, aside, kept;
+        std::vector<std::string> items;  // what the store opens with
+    };
+    // One byte cut off the end, as a save killed at the wrong moment leaves it.
+    const std::string pinned_text = item_file_text(PinnedFile{1, {text_item("pinned", 1, true)}});
+    const std::string history_text = item_file_text(PinnedFile{1, {text_item("unpinned", 2)}});
+    for (const Case& c : {Case{"history.json", "history.damaged.json", "pinned.json", {"pinned"}},
+                          Case{"pinned.json", "pinned.damaged.json", "history.json", {"unpinned"}}}) {
+        SCOPED_TRACE(c.damaged);
+        ScratchDir data("damaged");
+        write_text(data / "settings.json", R"({"keep_all": true})");
+        write_text(data / "pinned.json", pinned_text);
+        write_text(data / "history.json", history_text);
+        const std::string cut = read_text(data / c.damaged).substr(0, read_text(data / c.damaged).size() - 1);
+        write_text(data / c.damaged, cut);
+
+        auto store = open_history(data.utf8());
+        ASSERT_TRUE(store.ok()) << store.error().message;
+        EXPECT_EQ(texts(*store), c.items);
+        EXPECT_EQ(read_text(data / c.aside), cut);
+        EXPECT_FALSE(path_exists(data / c.damaged));
+        ASSERT_EQ(store->open_notes.size(), 1u);
+        EXPECT_TRUE(store->open_notes[0].starts_with(c.damaged + " is damaged: ")) << store->open_notes[0];
+        EXPECT_NE(store->open_notes[0].find(c.aside), std::string::npos) << store->open_notes[0];
+
+        // The next save writes a new file; the one kept aside stays as it was.
+        store->items.insert(store->items.begin(), text_item("new", 3));
+        ASSERT_TRUE(save_history(*store, true).ok());
+        EXPECT_EQ(read_text(data / c.aside), cut);
+        EXPECT_TRUE(read_item_file(path_to_utf8(data / c.damaged)).ok());
+    }
 }
 
-TEST_F(StoreTest, DamagedFilesFailTheOpeningWithTheirName) {
-    write_text(file("pinned.json"), "{\"version\": 1,\n\"items\": [}");
-    auto pinned = open_history(dir.utf8());
-    ASSERT_FALSE(pinned.ok());
-    EXPECT_EQ(pinned.error().code, "io");
-    EXPECT_TRUE(pinned.error().message.starts_with("pinned.json is damaged: ")) << pinned.error().message;
-    EXPECT_TRUE(pinned.error().message.ends_with(" at line 2 column 11")) << pinned.error().message;
-
-    fs::remove(file("pinned.json"));
+TEST_F(StoreTest, DamagedSettingsFileOrUnreadablePinnedFileFailsTheOpening) {
     write_settings("{\"max_items\": true}");
     auto settings = open_history(dir.utf8());
     ASSERT_FALSE(settings.ok());
@@ -134,6 +151,47 @@ TEST_F(StoreTest, DamagedFilesFailTheOpeningWithTheirName) {
     auto unreadable = open_history(dir.utf8());
     ASSERT_FALSE(unreadable.ok());
     EXPECT_TRUE(unreadable.error().message.starts_with("Couldn't read or write the history files: "));
+
+    fs::remove(file("settings.json"));
+    fs::create_directories(file("pinned.json"));
+    auto pinned = open_history(dir.utf8());
+    ASSERT_FALSE(pinned.ok());
+    EXPECT_TRUE(pinned.error().message.starts_with("Couldn't read or write the history files: "));
+    EXPECT_TRUE(fs::is_directory(file("pinned.json")));
+}
+
+TEST_F(StoreTest, UnreadableHistoryFileIsNeverSavedOver) {
+    write_settings(R"({"keep_all": true})");
+    fs::create_directories(file("history.json"));  // a folder in its place reads as a failure
+    HistoryStore store = open();
+    EXPECT_TRUE(store.history_file_unread);
+    ASSERT_EQ(store.open_notes.size(), 1u);
+    EXPECT_TRUE(store.open_notes[0].starts_with("history.json couldn't be read: ")) << store.open_notes[0];
+    store.items = {text_item("u", 2), text_item("p", 1, true)};
+    ASSERT_TRUE(save_history(store, true).ok());
+    EXPECT_TRUE(fs::is_directory(file("history.json")));
+    EXPECT_TRUE(path_exists(file("pinned.json")));
+    Settings off = store.settings;
+    off.keep_all = false;
+    ASSERT_TRUE(apply_settings(store, off).ok());
+    EXPECT_TRUE(fs::is_directory(file("history.json")));
+}
+
+TEST_F(StoreTest, PicturesStayWhileAnItemFileIsPassedOverOrKeptAside) {
+    write_settings(R"({"keep_all": true})");
+    Item picture = image_item("cccccccccccccccc", 1);
+    write_text(file("history.json"), "{ broken");
+    write_text(file("images") / "cccccccccccccccc.tmp-7", "x");
+    open();
+    EXPECT_TRUE(path_exists(file("history.damaged.json")));
+    EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), picture.id))));
+    EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(dir.utf8(), picture.id))));
+    EXPECT_FALSE(path_exists(file("images") / "cccccccccccccccc.tmp-7"));  // never a whole file
+    open();  // the file kept aside still names the picture
+    EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), picture.id))));
+    fs::remove(file("history.damaged.json"));
+    open();
+    EXPECT_FALSE(path_exists(path_from_utf8(image_path(dir.utf8(), picture.id))));
 }
 
 TEST_F(StoreTest, MaxItemsClampedInMemoryOnly) {
@@ -177,24 +235,74 @@ TEST_F(StoreTest, IdsThatAreNotPlainFileNamesCountAsMissingPictures) {
     EXPECT_TRUE(path_exists(file("secret.png")));
 }
 
-TEST_F(StoreTest, ImagesFolderIsCleanedButFoldersStay) {
+TEST_F(StoreTest, ImagesFolderIsCleanedByWholeNamesButFoldersStay) {
     Item picture = image_item("cccccccccccccccc", 1, true);
-    write_items("pinned.json", {picture});
-    write_text(file("images") / "notes.txt", "x");
-    write_text(file("images") / "cccccccccccccccc.tmp-1", "x");
-    write_text(file("images") / "dddddddddddddddd.thumb.png", "x");
-    write_text(file("images") / "noext", "x");
+    write_items("pinned.json", {picture, text_item("t", 2, true)});
+    const std::string text_id = content_id(ItemKind::Text, "t");
+    for (std::string_view name : {"notes.txt", "cccccccccccccccc.tmp-1", "cccccccccccccccc.thumb.tmp-22",
+                                  "cccccccccccccccc.old.png", "cccccccccccccccc", "dddddddddddddddd.thumb.png", "noext"})
+        write_text(file("images") / name, "x");
+    write_text(file("images") / (text_id + ".png"), "x");
     fs::create_directories(file("images") / "empty-folder");
     fs::create_directories(file("images") / "folder.d" / "inner");
-    open();
-    EXPECT_FALSE(path_exists(file("images") / "notes.txt"));
-    EXPECT_FALSE(path_exists(file("images") / "dddddddddddddddd.thumb.png"));
-    EXPECT_FALSE(path_exists(file("images") / "noext"));
-    EXPECT_TRUE(path_exists(file("images") / "cccccccccccccccc.tmp-1"));
-    EXPECT_TRUE(path_exists(file("images") / "cccccccccccccccc.png"));
-    EXPECT_TRUE(path_exists(file("images") / "cccccccccccccccc.thumb.png"));
-    EXPECT_TRUE(fs::is_directory(file("images") / "empty-folder"));
+    HistoryStore store = open();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(file("images"))) left.push_back(path_to_utf8(entry.path().filename()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"cccccccccccccccc.png", "cccccccccccccccc.thumb.png", "empty-folder",
+                                              "folder.d"}));
     EXPECT_TRUE(fs::is_directory(file("images") / "folder.d" / "inner"));
+    EXPECT_EQ(store.open_notes, (std::vector<std::string>{"2 temporary files of saves that never finished (the program "
+                                                          "was ended while saving) were removed"}));
+}
+
+TEST_F(StoreTest, UnfinishedSavesOfTheHistoryFilesAreRemovedAndNothingElse) {
+    const std::vector<std::string> ours = {"pinned.tmp-123", "history.tmp-9", "settings.tmp-40000"};
+    const std::vector<std::string> others = {"windows-settings.json.tmp-5", "pinned.tmp-", "pinned.tmp-1x",
+                                             "notes.tmp-3",  "pinned.tmp-12.bak",           "xpinned.tmp-1"};
+    for (const auto& name : ours) write_text(file(name), "partial");
+    for (const auto& name : others) write_text(file(name), "keep");
+    fs::create_directories(file("history.tmp-77"));
+    HistoryStore store = open();
+    for (const auto& name : ours) EXPECT_FALSE(path_exists(file(name))) << name;
+    for (const auto& name : others) EXPECT_TRUE(path_exists(file(name))) << name;
+    EXPECT_TRUE(fs::is_directory(file("history.tmp-77")));
+    ASSERT_EQ(store.open_notes.size(), 1u);
+    EXPECT_TRUE(store.open_notes[0].starts_with("3 temporary files")) << store.open_notes[0];
+}
+
+TEST_F(StoreTest, ImagesFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
+    ScratchDir other("other");
+    write_text(other / "precious.png", "x");
+    std::error_code ec;
+    fs::create_directory_symlink(other.path(), file("images"), ec);
+    if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+    auto store = open_history(dir.utf8());
+    ASSERT_FALSE(store.ok());
+    EXPECT_EQ(store.error().code, "io");
+    EXPECT_TRUE(store.error().message.starts_with("The history's picture folder ")) << store.error().message;
+    EXPECT_TRUE(store.error().message.ends_with(" is a link to another place; the history keeps its pictures only in "
+                                                "a plain folder"))
+        << store.error().message;
+    EXPECT_TRUE(path_exists(other / "precious.png"));
+}
+
+TEST_F(StoreTest, LinksInsideImagesAreNeitherFollowedNorDeleted) {
+    ScratchDir other("outside");
+    write_text(other / "precious.txt", "x");
+    fs::create_directories(file("images"));
+    std::error_code ec;
+    fs::create_symlink(other / "precious.txt", file("images") / "stray.png", ec);
+    if (ec) GTEST_SKIP() << "no file links here: " << ec.message();
+    fs::create_directory_symlink(other.path(), file("images") / "folder-link", ec);
+    open();
+    EXPECT_EQ(read_text(other / "precious.txt"), "x");
+    EXPECT_TRUE(fs::is_symlink(file("images") / "stray.png"));
+    // Deleting an item whose picture name is a link leaves what the link leads to.
+    HistoryStore store = open();
+    Item linked = image_item("stray", 1, false, false);
+    remove_item_files(store, linked);
+    EXPECT_EQ(read_text(other / "precious.txt"), "x");
 }
 
 TEST_F(StoreTest, OpeningPrunesUnpinnedBeyondMaxItemsWithTheirFiles) {
@@ -226,6 +334,21 @@ TEST_F(StoreTest, SaveWritesPinnedOnlyWhenAskedAndHistoryOnlyWithKeepAll) {
     store.settings.keep_all = true;
     ASSERT_TRUE(save_history(store, false).ok());
     EXPECT_EQ(read_text(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
+}
+
+TEST_F(StoreTest, TheFileThatGainsItemsIsWrittenFirst) {
+    HistoryStore store = open();
+    store.settings.keep_all = true;
+    store.items = {text_item("u", 2), text_item("p", 1, true)};
+    for (WriteFirst first : {WriteFirst::pinned, WriteFirst::history}) {
+        const std::string written = first == WriteFirst::pinned ? "pinned.json" : "history.json";
+        const std::string second = first == WriteFirst::pinned ? "history.json" : "pinned.json";
+        fs::remove_all(file(written));
+        fs::remove_all(file(second));
+        fs::create_directories(file(second) / "x");  // the second write can't replace a folder
+        ASSERT_FALSE(save_history(store, true, first).ok());
+        EXPECT_TRUE(fs::is_regular_file(file(written))) << written;
+    }
 }
 
 TEST_F(StoreTest, FailedPinnedWriteStopsTheSave) {

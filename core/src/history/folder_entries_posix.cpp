@@ -1,0 +1,73 @@
+#include "history/folder_entries.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/os_error.hpp"
+
+namespace tavrin {
+
+namespace {
+
+EntryKind kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) return EntryKind::link;
+    if (S_ISDIR(mode)) return EntryKind::folder;
+    if (S_ISREG(mode)) return EntryKind::file;
+    return EntryKind::other;
+}
+
+class Dir {
+public:
+    explicit Dir(DIR* d) : d_(d) {}
+    ~Dir() {
+        if (d_ != nullptr) closedir(d_);
+    }
+    Dir(const Dir&) = delete;
+    Dir& operator=(const Dir&) = delete;
+    DIR* get() const { return d_; }
+
+private:
+    DIR* d_;
+};
+
+}  // namespace
+
+std::optional<EntryKind> entry_kind(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return kind_of(st.st_mode);
+}
+
+Result<std::vector<FolderEntry>, std::string> list_folder(const std::filesystem::path& folder) {
+    Dir dir(::opendir(folder.c_str()));
+    if (dir.get() == nullptr) return err(last_os_error_text());
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir.get());
+        if (e == nullptr) {
+            if (errno != 0) return err(last_os_error_text());
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        struct stat st {};
+        const EntryKind kind = ::fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                                   ? kind_of(st.st_mode)
+                                   : EntryKind::other;
+        entries.push_back({e->d_name, kind});
+    }
+    return entries;
+}
+
+bool remove_file_only(const std::filesystem::path& path) {
+    // unlink never follows a link and refuses folders; the check keeps links in place too.
+    if (entry_kind(path) != EntryKind::file) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace tavrin
