@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Pasting from the list on the real clipboard: three texts copied with xclip, the Show History
+# shortcut (WM_HOTKEY 1) while a window with an edit control is in front, part of the oldest text
+# typed, Enter: the edit control then holds the oldest text.
+set -u
+source "$(dirname "$0")/lib.sh"
+trap cleanup_started EXIT
+ensure_display
+make_scratch
+
+data="$scratch/Données été"
+cache="$scratch/cache"
+export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$data")
+export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
+unset CLIPBOARD_MANAGER_FIXTURE
+printf '{"keep_all": true}' >"$data/settings.json"
+app_log="$cache/Logs/app.log"
+editor="$(dirname "$EXE")/edit-window.exe"
+pasted="$scratch/pasted.txt"
+
+main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
+is_mapped() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | grep -q 'Map State: IsViewable'; }
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while [ $SECONDS -lt "$deadline" ]; do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+pasted_is() { [ "$(cat "$pasted" 2>/dev/null)" = "$1" ]; }
+
+start_bg
+expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
+
+tag=$RANDOM$RANDOM
+oldest="oldest quokka $tag"
+for text in "$oldest" "middle wombat $tag" "newest numbat $tag"; do
+  printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+  xclip_pid=$!
+  expect_true "\"$text\" recorded" wait_for_text "$data/history.json" "$text" 20
+  kill "$xclip_pid" 2>/dev/null
+  sleep 0.3
+done
+
+setsid "$WINE_RUN" --prefix="$PREFIX" "$editor" "$(win_path "$pasted")" </dev/null >"$scratch/editor.out" 2>&1 &
+started_pids+=($!)
+expect_true "the edit window asked for the history" wait_for_text "$scratch/editor.out" posted 30
+expect_true "the list is shown" wait_until 20 is_mapped
+sleep 0.5
+xdotool type --delay 40 "quokka"
+sleep 0.5
+xdotool key Return
+expect_true "the edit control holds the oldest text" wait_until 20 pasted_is "$oldest"
+expect_true "the list went away" wait_until 10 eval '! is_mapped'
+[ -f "$pasted" ] && echo "pasted: $(cat "$pasted")"
+finish
