@@ -105,28 +105,36 @@ std::optional<Picture> decode_png_fast(std::string_view png) {
     const std::size_t bpp = colour == colour_rgba ? 4 : 3;
     const std::size_t row_bytes = std::size_t{width} * bpp;
     const std::size_t raw_size = (row_bytes + 1) * height;
-    std::unique_ptr<unsigned char[]> raw(new unsigned char[raw_size]);
+    const std::size_t rgba_size = std::size_t{width} * height * 4;
+    // RGBA rows are undone where they were inflated and then moved down over the filter bytes, so
+    // the pixels need no second buffer; RGB rows are widened from a buffer of their own.
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgba.resize(bpp == 4 ? raw_size : rgba_size);
+    std::vector<unsigned char> rgb_rows(bpp == 4 ? 0 : raw_size);
+    unsigned char* raw = bpp == 4 ? picture.rgba.data() : rgb_rows.data();
     std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
     if (!inflater) return std::nullopt;
     std::size_t produced = 0;
-    if (libdeflate_zlib_decompress(inflater.get(), stream, stream_size, raw.get(), raw_size, &produced) !=
+    if (libdeflate_zlib_decompress(inflater.get(), stream, stream_size, raw, raw_size, &produced) !=
             LIBDEFLATE_SUCCESS ||
         produced != raw_size)
         return std::nullopt;
 
-    Picture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.rgba.resize(std::size_t{width} * height * 4);
     const std::vector<unsigned char> zeros(row_bytes, 0);
     const unsigned char* prev = zeros.data();
     for (std::size_t y = 0; y < height; ++y) {
-        unsigned char* row = raw.get() + y * (row_bytes + 1);
+        unsigned char* row = raw + y * (row_bytes + 1);
         unsigned char* cur = row + 1;
         if (!unfilter_row(row[0], cur, prev, row_bytes, bpp)) return std::nullopt;
+        prev = cur;
+    }
+    for (std::size_t y = 0; y < height; ++y) {
+        const unsigned char* cur = raw + y * (row_bytes + 1) + 1;
         unsigned char* out = picture.rgba.data() + y * std::size_t{width} * 4;
         if (bpp == 4) {
-            std::memcpy(out, cur, row_bytes);
+            std::memmove(out, cur, row_bytes);
         } else {
             for (std::size_t x = 0; x < width; ++x, out += 4) {
                 out[0] = cur[x * 3];
@@ -135,8 +143,8 @@ std::optional<Picture> decode_png_fast(std::string_view png) {
                 out[3] = 255;
             }
         }
-        prev = cur;
     }
+    picture.rgba.resize(rgba_size);
     return picture;
 }
 
