@@ -11,6 +11,7 @@
 #include "base/json.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
+#include "engine/engine.hpp"
 #include "history/picture.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
@@ -69,6 +70,38 @@ std::string make_photo_png(std::uint32_t w, std::uint32_t h) {
     return *png;
 }
 
+// An engine on the test pasteboard over `data_dir`, as the application opens it.
+std::unique_ptr<Engine> open_test_engine(const std::string& data_dir) {
+    auto engine = open_engine(json::write_compact(json::Value(json::Array{json::Value(data_dir), json::Value(true)})),
+                              [](std::string_view) {});
+    check(engine.ok(), "open engine");
+    return std::move(engine).value();
+}
+
+double list_ms(Engine& engine, int runs) {
+    return median_ms(runs, [&] { check(handle_request(engine, "history.list", "").starts_with("{\"ok\""), "list"); });
+}
+
+// "history.list" with the largest texts a copy may bring: 31 items of (nearly) 8 MiB each.
+void large_texts_list() {
+    const fs::path dir = fs::temp_directory_path() / ("tavrin-history-bench-large-" + std::to_string(current_process_id()));
+    fs::remove_all(dir);
+    std::unique_ptr<Engine> engine = open_test_engine(path_to_utf8(dir));
+    std::string text;
+    text.reserve(8 * 1024 * 1024);
+    while (text.size() < 8 * 1024 * 1024 - 200) text += "Large sample line with \u00e4\u00f6\u00fc and more words to count\n";
+    for (int i = 0; i < 31; ++i) {
+        const std::string params =
+            json::write_compact(json::Value(json::Object{json::Member{"text", json::Value(std::to_string(i) + text), {}}}));
+        check(handle_request(*engine, "fixture.copy", params) == "{\"ok\":{}}", "fixture.copy");
+        check(handle_request(*engine, "watch.poll", "") == "{\"ok\":{\"added\":true}}", "poll");
+    }
+    report("history.list, 31 items of 8 MiB text", list_ms(*engine, 5));
+    engine.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
 
 int main() {
@@ -108,6 +141,11 @@ int main() {
                for (const ItemView& v : item_views(store.data_dir, store.items)) items.push(item_view_to_json(v));
                check(!json::write_compact(items).empty(), "list");
            }));
+    {
+        std::unique_ptr<Engine> engine = open_test_engine(data_dir);
+        report("history.list, 1,050 items (engine request)", list_ms(*engine, 51));
+    }
+    large_texts_list();
     int n = 0;
     report("add one new text item (prune + save)", median_ms(21, [&] {
                check(add_item(store, ClipText{"fresh " + std::to_string(n++), std::nullopt, std::nullopt}, "Bench", ++now).ok(),

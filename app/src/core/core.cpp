@@ -82,6 +82,11 @@ Core* published_core() {
 }
 
 void on_engine_event_in(const CoreSlot& slot, std::string_view event_json) {
+    // The engine has no log of its own: its problems (a damaged file kept aside, a failed save) go to app.log.
+    if (auto problem = engine_problem_message(event_json)) {
+        log_line("app.log", *problem);
+        return;
+    }
     if (event_json.find("history_changed") == std::string_view::npos) return;
     const std::shared_ptr<Core>* core = slot.get();
     if (!core || !*core) return;

@@ -59,6 +59,16 @@ Result<Value, std::string> engine_request(const EngineClient& client, std::strin
     return read_reply(handle_request(*client.engine, method, text));
 }
 
+std::optional<std::string> engine_problem_message(std::string_view event_json) {
+    auto parsed = json::parse(event_json);
+    if (!parsed) return std::nullopt;
+    const Value* type = parsed->find("type");
+    const Value* message = parsed->find("message");
+    if (type == nullptr || !type->is_string() || type->as_string() != "problem") return std::nullopt;
+    if (message == nullptr || !message->is_string()) return std::nullopt;
+    return message->as_string();
+}
+
 Value pin_params(std::string_view id, bool pinned) {
     Value p = Value::object();
     p.set("id", id);
@@ -79,8 +89,12 @@ Value delete_params(std::string_view id) {
     return p;
 }
 
-Value clear_params() {
+Value clear_params(const std::optional<std::vector<std::string>>& ids) {
     Value p = Value::object();
+    if (ids) {
+        Value& list = p.set("ids", Value::array());
+        for (const std::string& id : *ids) list.push(id);
+    }
     p.set("keep_pinned", true);
     return p;
 }
@@ -138,8 +152,9 @@ Status<std::string> history_delete(const EngineClient& client, std::string_view 
     return discard_ok(engine_request(client, "history.delete", delete_params(id)));
 }
 
-Result<std::uint64_t, std::string> history_clear(const EngineClient& client) {
-    auto reply = engine_request(client, "history.clear", clear_params());
+Result<std::uint64_t, std::string> history_clear(const EngineClient& client,
+                                                 const std::optional<std::vector<std::string>>& ids) {
+    auto reply = engine_request(client, "history.clear", clear_params(ids));
     if (!reply) return err(std::move(reply).error());
     return removed_count(*reply);
 }

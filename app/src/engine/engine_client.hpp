@@ -53,8 +53,10 @@ Result<json::Value, std::string> engine_request(const EngineClient& client, std:
 Status<std::string> history_pin(const EngineClient& client, std::string_view id, bool pinned);
 Status<std::string> history_copy(const EngineClient& client, std::string_view id, bool plain);
 Status<std::string> history_delete(const EngineClient& client, std::string_view id);
-// Number of removed items; pinned items stay.
-Result<std::uint64_t, std::string> history_clear(const EngineClient& client);
+// Number of removed items; pinned items stay. With `ids`, only those items go (the ones the user
+// was asked about), so that items copied meanwhile stay.
+Result<std::uint64_t, std::string> history_clear(const EngineClient& client,
+                                                 const std::optional<std::vector<std::string>>& ids = std::nullopt);
 // `changes` is an object holding only the settings to change, e.g. {"paused":true}.
 Result<EngineSettings, std::string> settings_set(const EngineClient& client, json::Value changes);
 Result<EngineSettings, std::string> engine_settings_from_value(json::Value value);
@@ -69,7 +71,7 @@ Result<bool, std::string> fixture_copy_and_poll(const EngineClient& client, std:
 json::Value pin_params(std::string_view id, bool pinned);
 json::Value copy_params(std::string_view id, bool plain);
 json::Value delete_params(std::string_view id);
-json::Value clear_params();
+json::Value clear_params(const std::optional<std::vector<std::string>>& ids = std::nullopt);
 json::Value settings_set_params(json::Value changes);
 // None when the picture path is not valid Unicode.
 std::optional<json::Value> fixture_copy_params(std::string_view app, const std::vector<std::string>& types,
@@ -79,6 +81,10 @@ std::optional<json::Value> fixture_copy_params(std::string_view app, const std::
 std::uint64_t removed_count(const json::Value& ok);
 // "added" of the "ok" value when it is a boolean, else false.
 bool poll_added(const json::Value& ok);
+
+// The message of a "problem" event ({"message":M,"type":"problem"}), a line for app.log; none for
+// any other event.
+std::optional<std::string> engine_problem_message(std::string_view event_json);
 
 // The path as UTF-8 when it converts without loss (no unpaired surrogate, no invalid byte).
 std::optional<std::string> exact_utf8_path(const std::filesystem::path& path);

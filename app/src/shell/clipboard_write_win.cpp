@@ -83,7 +83,11 @@ void clear_history_with_confirm(std::shared_ptr<Core> core, HWND owner) {
     if (!prompt) return;
     // A nested message loop: the shell window keeps handling messages while the dialog is open.
     if (!confirm_dialog(owner, prompt->title, prompt->instruction, prompt->content, prompt->button)) return;
-    auto cleared = history_clear(core->engine);
+    // Only the items the question counted: items copied while the dialog was open stay.
+    std::vector<std::string> asked;
+    for (const ClipItem& item : history->items)
+        if (!item.pinned) asked.push_back(item.id);
+    auto cleared = history_clear(core->engine, asked);
     if (!cleared) send_ui_event(*core, ui_event::Error{cleared.error()});
 }
 

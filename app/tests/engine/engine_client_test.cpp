@@ -102,6 +102,28 @@ TEST_F(FixtureEngine, ClearKeepsPinnedAndCountsRemoved) {
     EXPECT_EQ(list->items[0].id, keep);
 }
 
+TEST_F(FixtureEngine, ClearWithTheAskedIdsKeepsWhatCameLater) {
+    const std::string a = copy_text("a");
+    const std::string b = copy_text("b");
+    const std::string late = copy_text("copied while the dialog was open");
+    auto removed = history_clear(client_, std::vector<std::string>{a, b});
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_EQ(*removed, 2u);
+    auto list = history_list(client_);
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list->items.size(), 1u);
+    EXPECT_EQ(list->items[0].id, late);
+}
+
+TEST(EngineProblemMessage, OnlyProblemEventsGiveALine) {
+    EXPECT_EQ(engine_problem_message(R"({"message":"history.json is damaged: x","type":"problem"})"),
+              std::optional<std::string>("history.json is damaged: x"));
+    for (std::string_view other : {R"({"count":1,"reason":"copied","type":"history_changed"})",
+                                   R"({"type":"skipped","why":"unreadable"})", R"({"message":1,"type":"problem"})",
+                                   R"({"message":"m","type":"problems"})", "not json"})
+        EXPECT_EQ(engine_problem_message(other), std::nullopt) << other;
+}
+
 TEST_F(FixtureEngine, DeleteAndErrorsCarryTheEnginesSentence) {
     const std::string id = copy_text("gone soon");
     ASSERT_TRUE(history_delete(client_, id).ok());

@@ -67,6 +67,8 @@ TEST(EngineParamsTest, TypedCallParameters) {
     EXPECT_EQ(json::write_compact(copy_params("x", false)), R"({"id":"x","plain":false})");
     EXPECT_EQ(json::write_compact(delete_params("x")), R"({"id":"x"})");
     EXPECT_EQ(json::write_compact(clear_params()), R"({"keep_pinned":true})");
+    EXPECT_EQ(json::write_compact(clear_params(std::vector<std::string>{"a", "b"})),
+              R"({"ids":["a","b"],"keep_pinned":true})");
     EXPECT_EQ(json::write_compact(settings_set_params(parsed(R"({"skip_concealed":true})"))),
               R"({"settings":{"skip_concealed":true}})");
 }

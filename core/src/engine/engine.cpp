@@ -1,9 +1,13 @@
 #include "engine/engine.hpp"
 
 #include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "base/text.hpp"
 #include "engine/thread_name.hpp"
+#include "pasteboard/pasteboard.hpp"
 #include "pasteboard/system.hpp"
 
 namespace tavrin {
@@ -46,6 +50,25 @@ void emit_skipped(const EngineShared& shared, std::string_view why) {
     emit_event(shared, event);
 }
 
+void emit_problem(const EngineShared& shared, std::string_view message) {
+    json::Value event = json::Value::object();
+    event.set("message", message);
+    event.set("type", "problem");
+    emit_event(shared, event);
+}
+
+std::string current_exception_text() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown failure";
+    }
+}
+
 Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config_json, EventCallback on_event) {
     Result<Config, std::string> config = parse_config(config_json);
     if (!config) return err(request_parse_error(config.error()));
@@ -65,6 +88,8 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
     shared->poll_interval = clamp_poll_interval(config->poll_ms);
     shared->history = std::move(store).value();
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
+    // What opening passed over or cleaned up goes to the application's log.
+    for (const std::string& note : std::exchange(shared->history.open_notes, {})) emit_problem(*shared, note);
     return std::make_unique<Engine>(std::move(shared));
 }
 
@@ -114,10 +139,7 @@ Result<std::string, EngineError> run_request(Engine& engine, std::string_view me
     return dispatch_method(engine, method, std::move(params).value());
 }
 
-}  // namespace
-
-std::string handle_request(Engine& engine, std::string_view method, std::string_view params_json) {
-    const Result<std::string, EngineError> result = run_request(engine, method, params_json);
+std::string envelope_text(const Result<std::string, EngineError>& result) {
     // One member, so the envelope itself needs no sorting; the values inside come sorted.
     if (result) {
         std::string reply;
@@ -131,6 +153,38 @@ std::string handle_request(Engine& engine, std::string_view method, std::string_
     json::append_compact(reply, error_to_json(result.error()));
     reply.push_back('}');
     return reply;
+}
+
+// A request that threw (an allocation that failed, a bug): the caller gets an error reply and the
+// process, with the history not yet saved, goes on.
+std::string failed_request_reply(const EngineShared& shared, std::string_view method, const std::string& what) {
+    try {
+        emit_problem(shared, fmt::format("{} failed: {}", utf8_lossy(method), what));
+        return envelope_text(err(engine_error(error_code::internal,
+                                             fmt::format("The history couldn't finish that: {}", what))));
+    } catch (...) {
+        return R"({"error":{"code":"internal","message":"The history couldn't finish that"}})";
+    }
+}
+
+}  // namespace
+
+std::string handle_request(Engine& engine, std::string_view method, std::string_view params_json) {
+    std::string what;
+    try {
+        const Result<std::string, EngineError> result = run_request(engine, method, params_json);
+        // A history file that couldn't be read or written is worth a line in the log, whoever asked
+        // (a test pasteboard's picture file is not one).
+        if (!result && result.error().code == error_code::io && !method.starts_with("fixture."))
+            emit_problem(engine.shared(), fmt::format("{} failed: {}", utf8_lossy(method), result.error().message));
+        return envelope_text(result);
+    } catch (...) {
+        try {
+            what = current_exception_text();
+        } catch (...) {
+        }
+    }
+    return failed_request_reply(engine.shared(), method, what);
 }
 
 }  // namespace tavrin

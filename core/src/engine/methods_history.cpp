@@ -113,14 +113,35 @@ MethodResult method_history_delete(Engine& engine, const json::Value& params) {
     return empty_object();
 }
 
+namespace {
+
+// "ids": the items the user was asked about; absent, every item. Anything but a list of strings is
+// refused rather than read as "all".
+Result<std::optional<std::vector<std::string>>, EngineError> clear_ids_param(const json::Value& params) {
+    const json::Value* given = params.find("ids");
+    if (given == nullptr) return std::optional<std::vector<std::string>>{};
+    const EngineError invalid = engine_error(error_code::bad_request, "\"ids\" must be a list of item ids");
+    if (!given->is_array()) return err(invalid);
+    std::vector<std::string> ids;
+    for (const json::Value& id : given->as_array()) {
+        if (!id.is_string()) return err(invalid);
+        ids.push_back(id.as_string());
+    }
+    return std::optional<std::vector<std::string>>(std::move(ids));
+}
+
+}  // namespace
+
 MethodResult method_history_clear(Engine& engine, const json::Value& params) {
     const bool keep_pinned = bool_param(params, "keep_pinned").value_or(true);
+    Result<std::optional<std::vector<std::string>>, EngineError> ids = clear_ids_param(params);
+    if (!ids) return err(std::move(ids.error()));
     EngineShared& s = engine.shared();
     std::uint64_t removed = 0;
     std::uint64_t count = 0;
     {
         std::lock_guard lock(s.history_mutex);
-        Result<std::uint64_t, EngineError> done = clear_history(s.history, keep_pinned);
+        Result<std::uint64_t, EngineError> done = clear_history(s.history, keep_pinned, *ids);
         if (!done) return err(std::move(done.error()));
         removed = *done;
         count = s.history.items.size();

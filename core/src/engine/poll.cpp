@@ -62,17 +62,23 @@ NewChange read_new_change(EngineShared& shared, const PollFlags& flags) {
 bool record_content(EngineShared& shared, const ClipContent& content) {
     const std::string source = shared.pasteboard->source_app();
     std::uint64_t count = 0;
-    bool added = false;
+    AddOutcome outcome;
     {
         std::lock_guard lock(shared.history_mutex);
-        added = add_item(shared.history, content, source, now_ms()).ok();
+        outcome = record_copy(shared.history, content, source, now_ms());
         count = shared.history.items.size();
     }
-    if (added)
-        emit_history_changed(shared, count, "copied");
-    else
+    if (!outcome.recorded) {
         emit_skipped(shared, "unreadable");
-    return added;
+        // A picture that wouldn't decode is the copy's fault; a file that couldn't be written is ours.
+        if (outcome.error && outcome.error->code == error_code::io)
+            emit_problem(shared, "A copy couldn't be recorded: " + outcome.error->message);
+        return false;
+    }
+    // The item is in the list (and the GUI's) even when its save failed: say so, not "skipped".
+    emit_history_changed(shared, count, "copied");
+    if (outcome.error) emit_problem(shared, "A copy is in the history but couldn't be saved: " + outcome.error->message);
+    return true;
 }
 
 struct PollStep {
@@ -109,7 +115,15 @@ void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::millisecond
         {
             std::shared_ptr<EngineShared> shared = weak.lock();
             if (!shared || shared->stop.load()) return;
-            read_again = poll_step(*shared).read_again;
+            try {
+                read_again = poll_step(*shared).read_again;
+            } catch (...) {
+                // One failed step (memory ran out) must not end the process with the history in it.
+                try {
+                    emit_problem(*shared, "A look at the clipboard failed: " + current_exception_text());
+                } catch (...) {
+                }
+            }
             pasteboard = shared->pasteboard;
         }
         // A change that could not be read is not followed by another notice: come back soon for it.

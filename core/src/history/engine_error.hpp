@@ -19,6 +19,8 @@ inline constexpr std::string_view not_found = "not_found";
 inline constexpr std::string_view io = "io";
 inline constexpr std::string_view pasteboard = "pasteboard";
 inline constexpr std::string_view image = "image";
+// The request could not be finished for a reason of the engine's own (memory ran out).
+inline constexpr std::string_view internal = "internal";
 }  // namespace error_code
 
 inline EngineError engine_error(std::string_view code, std::string message) {

@@ -1,0 +1,161 @@
+// Failures no reply carries reach the application as "problem" events, and a request or poll step
+// that throws leaves the process and the history standing.
+#include <atomic>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "engine_test_support.hpp"
+#include "history/store.hpp"
+
+namespace tavrin {
+namespace {
+
+using testing::changed_event;
+using testing::engine_with_pasteboard;
+using testing::EventLog;
+using testing::file_exists;
+using testing::read_file;
+using testing::ScratchDir;
+using testing::skipped_event;
+using testing::TestEngine;
+using testing::write_file;
+
+// The texts of the problem events seen so far.
+std::vector<std::string> problems(const std::vector<std::string>& events) {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+        Result<json::Value, json::Error> v = json::parse(e);
+        if (!v) continue;
+        const json::Value* type = v->find("type");
+        const json::Value* message = v->find("message");
+        if (type != nullptr && type->is_string() && type->as_string() == "problem" && message != nullptr)
+            out.push_back(message->as_string());
+    }
+    return out;
+}
+
+bool has(const std::vector<std::string>& events, const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+// The test pasteboard whose reads throw while `throwing` is set, as an allocation failure would.
+class ThrowingPasteboard final : public Pasteboard {
+public:
+    std::shared_ptr<FixturePasteboard> inner = std::make_shared<FixturePasteboard>();
+    std::atomic<int> throwing{0};  // reads left that throw
+
+    std::uint64_t change_count() override { return inner->change_count(); }
+    PasteboardRead read(bool skip_concealed) override {
+        if (throwing.load() > 0) {
+            throwing.fetch_sub(1);
+            throw std::bad_alloc();
+        }
+        return inner->read(skip_concealed);
+    }
+    auto write(const ClipContent& content) -> decltype(std::declval<Pasteboard&>().write(content)) override {
+        return inner->write(content);
+    }
+    std::string source_app() override { return inner->source_app(); }
+    void wait(std::chrono::milliseconds timeout) override { inner->wait(timeout); }
+};
+
+void copy_text(FixturePasteboard& fixture, std::string text) {
+    fixture.fixture_set_contents({{"public.utf8-plain-text", std::move(text)}}, "App");
+}
+
+TEST(ProblemEvents, DamagedHistoryFileAtOpeningIsKeptAsideAndReported) {
+    ScratchDir dir;
+    write_file(dir / "settings.json", R"({"keep_all": true})");
+    write_file(dir / "history.json", "{\"version\": 1, \"items\": [");
+    TestEngine engine(dir);
+    const std::vector<std::string> seen = problems(engine.events.take());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].starts_with("history.json is damaged: ")) << seen[0];
+    EXPECT_EQ(read_file(dir / "history.damaged.json"), "{\"version\": 1, \"items\": [");
+}
+
+TEST(ProblemEvents, ACopyWhoseSaveFailedIsReportedAsAddedAndUnsaved) {
+    ScratchDir dir;
+    TestEngine engine(dir);
+    engine.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    // The save's temporary file can't be made where a folder stands.
+    std::filesystem::create_directories(dir / ("history.tmp-" + std::to_string(current_process_id())) / "x");
+    engine.events.take();
+    engine.copy_text("kept in memory");
+    const std::vector<std::string> events = engine.events.take();
+    EXPECT_TRUE(has(events, changed_event(1, "copied")));
+    EXPECT_FALSE(has(events, skipped_event("unreadable")));
+    const std::vector<std::string> seen = problems(events);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].starts_with("A copy is in the history but couldn't be saved: Couldn't read or write the "
+                                    "history files: "))
+        << seen[0];
+    EXPECT_EQ(engine.ids().size(), 1u);
+}
+
+TEST(ProblemEvents, AFailedSaveOfARequestIsReportedToo) {
+    ScratchDir dir;
+    TestEngine engine(dir);
+    engine.copy_text("a");
+    const std::string id = engine.ids().at(0);
+    std::filesystem::create_directories(dir / ("pinned.tmp-" + std::to_string(current_process_id())) / "x");
+    engine.events.take();
+    const std::string reply = engine.request("history.pin", R"({"id":")" + id + R"(","pinned":true})");
+    EXPECT_TRUE(reply.starts_with(R"({"error":{"code":"io")")) << reply;
+    const std::vector<std::string> seen = problems(engine.events.take());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].starts_with("history.pin failed: Couldn't read or write the history files: ")) << seen[0];
+}
+
+TEST(ExceptionBarrier, ARequestThatThrowsAnswersWithAnError) {
+    ScratchDir dir;
+    auto pasteboard = std::make_shared<ThrowingPasteboard>();
+    EventLog events;
+    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, pasteboard, events.callback());
+    copy_text(*pasteboard->inner, "x");
+    pasteboard->throwing = 1;
+    EXPECT_EQ(handle_request(*engine, "watch.poll", ""),
+              R"({"error":{"code":"internal","message":"The history couldn't finish that: out of memory"}})");
+    EXPECT_EQ(problems(events.take()), (std::vector<std::string>{"watch.poll failed: out of memory"}));
+    // The engine goes on: the next request works, and the change can still be had.
+    copy_text(*pasteboard->inner, "y");
+    EXPECT_EQ(handle_request(*engine, "watch.poll", ""), R"({"ok":{"added":true}})");
+}
+
+TEST(ExceptionBarrier, ThePollThreadGoesOnAfterAStepThatThrew) {
+    ScratchDir dir;
+    auto pasteboard = std::make_shared<ThrowingPasteboard>();
+    EventLog events;
+    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, pasteboard, events.callback());
+    engine->shared().poll_interval = std::chrono::milliseconds(50);
+    pasteboard->throwing = 2;
+    copy_text(*pasteboard->inner, "first");
+    engine->start_watching();
+    ASSERT_TRUE(events.wait_for(R"({"message":"A look at the clipboard failed: out of memory","type":"problem"})"));
+    copy_text(*pasteboard->inner, "second");
+    EXPECT_TRUE(events.wait_for(changed_event(1, "copied")));
+    engine.reset();
+}
+
+TEST(ClearIds, OnlyTheItemsTheUserWasAskedAboutGo) {
+    ScratchDir dir;
+    TestEngine engine(dir);
+    engine.copy_text("a");
+    engine.copy_text("b");
+    const std::vector<std::string> asked = engine.ids();
+    engine.copy_text("copied while the question was open");
+    const std::string ids = "[\"" + asked[0] + "\",\"" + asked[1] + "\"]";
+    EXPECT_EQ(engine.request("history.clear", R"({"ids":)" + ids + "}"), R"({"ok":{"removed":2}})");
+    EXPECT_EQ(engine.ids().size(), 1u);
+    for (std::string_view bad : {R"({"ids":"all"})", R"({"ids":[1]})", R"({"ids":null})"}) {
+        EXPECT_EQ(engine.request("history.clear", bad),
+                  R"({"error":{"code":"bad_request","message":"\"ids\" must be a list of item ids"}})")
+            << bad;
+    }
+    EXPECT_EQ(engine.ids().size(), 1u);
+    EXPECT_EQ(engine.request("history.clear", "{}"), R"({"ok":{"removed":1}})");
+}
+
+}  // namespace
+}  // namespace tavrin
