@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Windows program and starts it under Wine on the current display
-# (a private Xvfb when there is none). Arguments are passed to the program.
+# Installs what is missing, builds the Windows program (the release build we ship, without symbols
+# or debug sections) and starts it under Wine on the current display (a private Xvfb when there is
+# none). Arguments are passed to the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
