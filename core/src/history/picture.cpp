@@ -21,7 +21,8 @@ constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 // Ancillary chunks (text, colour profiles) are inflated by the decoder: bound what they may take.
 constexpr std::size_t max_chunk_bytes = std::size_t{16} * 1024 * 1024;
 constexpr std::size_t max_chunk_cache_bytes = std::size_t{32} * 1024 * 1024;
-// libdeflate level 4 with the Sub filter: a few times faster than zlib's default, and smaller.
+// libdeflate level 4 with the Sub filter: several times faster than zlib at its default level for
+// somewhat larger files, and both faster and smaller than stb_image_write.
 constexpr int png_compression_level = 4;
 constexpr std::size_t idat_chunk_bytes = std::size_t{1} << 20;
 
