@@ -35,6 +35,7 @@ struct ListState {
     // The row whose item menu is open, and the entry the keyboard highlights in it (-1: none).
     std::optional<std::string> menu_item;
     int menu_highlight = -1;
+    float rows_scroll_y = 0;  // the rows' scroll offset as last drawn
 };
 
 namespace list_action {

@@ -1,0 +1,98 @@
+// Our own widget family: buttons, menu entries, switch, segmented choice, labels, page header.
+// Each reserves its rectangle in the current ImGui layout, asks ImGui how the pointer meets it,
+// paints with the window's draw list and returns what happened. GUI thread only; inside a frame.
+// Sizes are points. Labels are constants of the program; texts from data go through
+// TextUnformatted-like painting, never through a format string or an id.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "ui/theme/fonts.hpp"
+#include "ui/theme/palette.hpp"
+
+namespace tavrin::ui {
+
+// The palette and faces in effect, lent by the view for the frame.
+struct Theme {
+    const Palette* palette = &light_palette();
+    const Fonts* fonts = nullptr;  // null: ImGui::GetFont() for everything
+};
+
+// What the pointer (or keyboard) did with a widget this frame.
+struct Response {
+    bool hovered = false;
+    bool held = false;     // primary button held on it; wins over hovered when painting
+    bool clicked = false;
+    bool changed = false;  // toggle_switch: the bool was flipped
+    ImVec2 min{0, 0};
+    ImVec2 max{0, 0};
+};
+
+// Glyphs of the "icons" family.
+inline constexpr char32_t kGlyphClose = 0xE711;
+inline constexpr char32_t kGlyphSettings = 0xE713;
+inline constexpr char32_t kGlyphPin = 0xE718;
+inline constexpr char32_t kGlyphSearch = 0xE721;
+inline constexpr char32_t kGlyphDelete = 0xE74D;
+inline constexpr char32_t kGlyphUnpin = 0xE77A;
+inline constexpr char32_t kGlyphPaste = 0xE77F;
+inline constexpr char32_t kGlyphPinned = 0xE840;
+inline constexpr char32_t kGlyphText = 0xE8A5;
+inline constexpr char32_t kGlyphRichText = 0xE8D2;
+inline constexpr char32_t kGlyphBrokenPicture = 0xEB9F;
+inline constexpr char32_t kGlyphChevronDown = 0xE70D;
+inline constexpr char32_t kGlyphFolder = 0xED25;
+inline constexpr char32_t kGlyphNone = 0;
+
+// One character as UTF-8 (empty for kGlyphNone).
+std::string glyph_utf8(char32_t glyph);
+
+// Faces by size: the member of that size, else the nearest larger one, else the largest; then
+// ImGui::GetFont() when the set is missing.
+ImFont* text_font(const Fonts* fonts, float size);
+ImFont* semibold_font(const Fonts* fonts, float size);
+ImFont* icon_font(const Fonts* fonts, float size);
+
+// Paints and measures one line of text at `size` points (no wrapping, no format).
+ImVec2 measure_text(ImFont* font, float size, std::string_view text);
+void paint_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 colour, std::string_view text);
+
+// The glyph at `size` in the "icons" family, centred on the rectangle's centre.
+void draw_icon_glyph(ImDrawList* draw, const Theme& theme, ImVec2 min, ImVec2 max, char32_t glyph, float size,
+                     ImU32 colour);
+
+Response plain_button(const Theme& theme, char32_t glyph, std::string_view label);
+Response accent_button(const Theme& theme, char32_t glyph, std::string_view label);
+// `hover_text` becomes the tooltip.
+Response icon_button(const Theme& theme, char32_t glyph, std::string_view hover_text, float height);
+Response icon_text_button(const Theme& theme, char32_t glyph, std::string_view hover_text, bool enabled);
+// Full width (at least 200). A click closes the popup it is in. `highlighted` paints it as the
+// keyboard's current entry.
+Response menu_entry(const Theme& theme, char32_t glyph, std::string_view label, bool enabled,
+                    bool highlighted = false);
+Response toggle_switch(const Theme& theme, std::string_view id, bool& value);
+// The option clicked this frame when it is not the selected one.
+std::optional<int> segmented_choice(const Theme& theme, std::string_view id, std::span<const std::string_view> options,
+                                    int selected);
+void strong_label(const Theme& theme, std::string_view text);
+void weak_label(const Theme& theme, std::string_view text);
+void hint_text(const Theme& theme, std::string_view text);
+// The 44-point bar of the Settings and Software Update pages; true when its close button was
+// clicked. A drag on the bar asks the host to move the window (take_frame_requests).
+bool draw_page_header(const Theme& theme, std::string_view title);
+
+// What widgets ask of the host during a frame; the host reads and clears it after the frame.
+struct FrameRequests {
+    int repaint_after_ms = -1;  // -1: nothing asked
+    bool start_window_drag = false;
+};
+void ask_repaint_after(int ms);
+void ask_window_drag();
+FrameRequests take_frame_requests();
+
+}  // namespace tavrin::ui

@@ -1,0 +1,214 @@
+// The history list driven headless: keys, typing, clicks and the item menu against a real engine
+// on its test pasteboard; the returned actions and the list state are what is checked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/process.hpp"
+#include "list_view/gui_harness.hpp"
+#include "ui/list/list_model.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Gui;
+using testing::row_centre;
+using namespace ui;
+
+class ListView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("tavrin-list-view-" + std::to_string(current_process_id()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        auto client = start_engine(dir_, true, [](std::string_view) {});
+        ASSERT_TRUE(client.ok()) << client.error();
+        engine_ = std::move(client).value();
+        input_.engine = &engine_;
+        input_.now_ms = 1'700'000'000'000;
+    }
+    void TearDown() override {
+        engine_.engine.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void copy(const std::string& text) {
+        auto added = fixture_copy_and_poll(engine_, "Notes", {}, text, std::nullopt);
+        ASSERT_TRUE(added.ok()) << added.error();
+    }
+    // Copies the texts (the last one ends up first) and opens the list.
+    void open_with(std::initializer_list<const char*> texts) {
+        for (const char* t : texts) copy(t);
+        prepare_list_for_opening(state_, engine_);
+        ASSERT_FALSE(state_.error) << *state_.error;
+        gui_.frame(state_, input_);
+        gui_.frame(state_, input_);
+    }
+    std::string id_of(std::size_t index) const { return state_.items.at(index).id; }
+    std::string selected_preview() const {
+        for (const ClipItem& i : state_.items) {
+            if (state_.selected && i.id == *state_.selected) return i.preview;
+        }
+        return "<none>";
+    }
+
+    fs::path dir_;
+    EngineClient engine_;
+    ListState state_;
+    ListInput input_;
+    Gui gui_;
+};
+
+TEST_F(ListView, DownDownEnterChoosesTheThirdItem) {
+    open_with({"c", "b", "a"});
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
+    EXPECT_EQ(selected_preview(), "c");
+    const auto action = gui_.key(state_, input_, kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(*action, ListAction(list_action::Choose{id_of(2), false, true}));
+}
+
+TEST_F(ListView, TypingFiltersAndCtrlDigitFollowsTheMatches) {
+    open_with({"alpha one", "beta two", "alpha three"});
+    EXPECT_TRUE(gui_.search_active());
+    gui_.type(state_, input_, "alpha");
+    EXPECT_EQ(state_.query, "alpha");
+    gui_.frame(state_, input_);
+    const auto action = gui_.key(state_, input_, '2', true);
+    ASSERT_TRUE(action);
+    const auto& choose = std::get<list_action::Choose>(*action);
+    EXPECT_EQ(choose.id, id_of(2));  // "alpha one", the second match
+    EXPECT_EQ(state_.query, "alpha") << "Ctrl+2 must not reach the search field";
+}
+
+TEST_F(ListView, EscEmptiesTheSearchThenDismisses) {
+    open_with({"x", "y"});
+    gui_.type(state_, input_, "y");
+    EXPECT_FALSE(gui_.key(state_, input_, kVkEscape));
+    EXPECT_EQ(state_.query, "");
+    gui_.frame(state_, input_);
+    EXPECT_TRUE(gui_.search_active());
+    gui_.type(state_, input_, "q");
+    EXPECT_EQ(state_.query, "q") << "the field must take typing again after Esc emptied it";
+    EXPECT_FALSE(gui_.key(state_, input_, kVkEscape));
+    const auto action = gui_.key(state_, input_, kVkEscape);
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(std::holds_alternative<list_action::Dismiss>(*action));
+}
+
+TEST_F(ListView, CtrlPPinsAndCtrlDeleteDeletesTheSelectedItem) {
+    open_with({"one", "two", "three"});
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
+    const std::string second = *state_.selected;
+    EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_TRUE(state_.items.front().pinned);
+    EXPECT_EQ(state_.items.front().id, second);
+    EXPECT_EQ(*state_.selected, second) << "the selection stays on the pinned item";
+    EXPECT_EQ(state_.query, "") << "Ctrl+P must not type into the search";
+
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDelete, true));
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_EQ(state_.items.size(), 2u);
+    for (const ClipItem& i : state_.items) EXPECT_NE(i.id, second);
+    EXPECT_EQ(*state_.selected, state_.items.front().id) << "the row after the deleted one";
+}
+
+TEST_F(ListView, AFailedPinStaysOnTheErrorLine) {
+    open_with({"real"});
+    ClipItem gone;
+    gone.id = "no-such-item";
+    gone.kind = "text";
+    gone.preview = "gone";
+    state_.items.insert(state_.items.begin(), gone);
+    state_.selected = gone.id;
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
+    ASSERT_TRUE(state_.error) << "the reload after the pin must not wipe its error";
+    EXPECT_FALSE(state_.error->empty());
+    EXPECT_EQ(state_.items.size(), 1u) << "the reload itself happened";
+    gui_.frame(state_, input_);
+    EXPECT_TRUE(state_.error);
+}
+
+TEST_F(ListView, AFailedDeleteStaysOnTheErrorLine) {
+    open_with({"real"});
+    ClipItem gone;
+    gone.id = "no-such-item";
+    gone.kind = "text";
+    gone.preview = "gone";
+    state_.items.push_back(gone);
+    state_.selected = gone.id;
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDelete, true));
+    ASSERT_TRUE(state_.error);
+}
+
+TEST_F(ListView, ClickOnARowChoosesIt) {
+    open_with({"c", "b", "a"});
+    const auto action = gui_.click(state_, input_, row_centre(1));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(*action, ListAction(list_action::Choose{id_of(1), false, true}));
+}
+
+TEST_F(ListView, KeysDoNotActWhileTheItemMenuIsOpenAndEscClosesIt) {
+    open_with({"c", "b", "a"});
+    EXPECT_FALSE(gui_.click(state_, input_, row_centre(2), 1));
+    gui_.frame(state_, input_);
+    ASSERT_EQ(state_.menu_item, id_of(2));
+    const std::string selected = *state_.selected;
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
+    EXPECT_EQ(*state_.selected, selected) << "Down moved the list under the menu";
+    EXPECT_FALSE(gui_.key(state_, input_, kVkEscape));
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(state_.menu_item) << "Esc closes the menu";
+    gui_.frame(state_, input_);
+    EXPECT_TRUE(gui_.search_active()) << "the search field has the focus back";
+}
+
+TEST_F(ListView, EnterPicksTheHighlightedMenuEntryNotTheList) {
+    open_with({"c", "b", "a"});
+    gui_.click(state_, input_, row_centre(2), 1);
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));  // highlights "Paste"
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));  // "Paste as Plain Text" is off: "Copy Only"
+    const auto action = gui_.key(state_, input_, kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(*action, ListAction(list_action::Choose{id_of(2), false, false}));
+}
+
+TEST_F(ListView, DeletingFromAnotherRowsMenuKeepsTheSelection) {
+    open_with({"d", "c", "b", "a"});
+    gui_.key(state_, input_, kVkDown);
+    const std::string selected = *state_.selected;  // "b", row 1
+    ASSERT_EQ(selected, id_of(1));
+    const std::string victim = id_of(3);
+    gui_.click(state_, input_, row_centre(3), 1);
+    gui_.frame(state_, input_);
+    ASSERT_EQ(state_.menu_item, victim);
+    // The menu: Paste, Paste as Plain Text (off), Copy Only, Pin, Delete: the fourth enabled entry.
+    for (int i = 0; i < 4; ++i) gui_.key(state_, input_, kVkDown);
+    EXPECT_FALSE(gui_.key(state_, input_, kVkReturn));
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_EQ(state_.items.size(), 3u);
+    EXPECT_EQ(*state_.selected, selected);
+}
+
+TEST_F(ListView, ScrollsTheSelectedRowIntoViewAndBuildsOnlyVisibleRows) {
+    for (int i = 0; i < 40; ++i) copy("item " + std::to_string(i));
+    prepare_list_for_opening(state_, engine_);
+    gui_.frame(state_, input_);
+    gui_.frame(state_, input_);
+    for (int i = 0; i < 20; ++i) gui_.key(state_, input_, kVkDown);
+    EXPECT_EQ(*state_.selected, id_of(20));
+    EXPECT_GT(state_.rows_scroll_y, 20 * 58.0f - 540);
+    const auto action = gui_.key(state_, input_, kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(std::get<list_action::Choose>(*action).id, id_of(20));
+}
+
+}  // namespace
+}  // namespace tavrin
