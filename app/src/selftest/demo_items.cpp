@@ -1,9 +1,11 @@
 #include "selftest/demo_items.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/atomic_file.hpp"
@@ -33,10 +35,20 @@ unsigned char channel(float value) {
     return static_cast<unsigned char>(std::clamp(value * 255.0f, 0.0f, 255.0f));
 }
 
+// The engine stamps copies and pins with the clock's millisecond; equal stamps would leave the
+// order to the random ids. Returns once the clock has moved past the millisecond it read on entry.
+void next_millisecond() {
+    using namespace std::chrono;
+    const auto start = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
+    while (duration_cast<milliseconds>(system_clock::now().time_since_epoch()) <= start)
+        std::this_thread::sleep_for(microseconds(200));
+}
+
 void copy_demo_text(const EngineClient& client, const DemoItem& item) {
     std::vector<std::string> types;
     if (!item.extra_type.empty()) types.emplace_back(item.extra_type);
     (void)fixture_copy_and_poll(client, item.app, types, std::string(item.text), std::nullopt);
+    next_millisecond();
 }
 
 // Writes demo.png; false when the picture can't be encoded or saved.
@@ -92,12 +104,15 @@ void seed_demo_items(const EngineClient& client, const std::filesystem::path& da
     copy_demo_text(client, kDemoItems[0]);
     copy_demo_text(client, kDemoItems[1]);
     pin_item_by_text(client, kDemoItems[0].text);
+    next_millisecond();
     pin_item_by_text(client, kDemoItems[1].text);
     copy_demo_text(client, kDemoItems[2]);
     copy_demo_text(client, kDemoItems[3]);
     const auto picture_file = join_path(data_dir, kDemoPictureName);
-    if (save_demo_picture(picture_file))
+    if (save_demo_picture(picture_file)) {
         (void)fixture_copy_and_poll(client, kDemoItems[4].app, {}, std::nullopt, picture_file);
+        next_millisecond();
+    }
     copy_demo_text(client, kDemoItems[5]);
     copy_demo_text(client, kDemoItems[6]);
 }

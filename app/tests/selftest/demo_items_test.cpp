@@ -98,6 +98,18 @@ TEST_F(DemoSeeding, SevenItemsWithTheFirstTwoPinnedInOrder) {
     EXPECT_EQ(items[4].height, 400u);
 }
 
+TEST_F(DemoSeeding, PinAndCopyTimesAreDistinct) {
+    // Equal times would leave the order to the ids, which differ from run to run, and with it the
+    // snapshot pictures.
+    seed_demo_items(client_, dir_);
+    auto list = history_list(client_);
+    ASSERT_TRUE(list.ok()) << list.error();
+    ASSERT_GE(list->items.size(), 2u);
+    EXPECT_LT(list->items[0].pinned_at, list->items[1].pinned_at);
+    for (std::size_t i = 2; i + 1 < list->items.size(); ++i)
+        EXPECT_GT(list->items[i].copied, list->items[i + 1].copied) << i;
+}
+
 TEST_F(DemoSeeding, PinByTextNeedsAnExactMatch) {
     ASSERT_TRUE(fixture_copy_and_poll(client_, "Notes", {}, std::string("alpha beta"), std::nullopt).ok());
     pin_item_by_text(client_, "alpha");
