@@ -17,10 +17,11 @@
 #include "shell/shell_ids.hpp"
 #include "shell/shell_state_win.hpp"
 #include "shell/view_requests.hpp"
-#include "sys/registry_win.hpp"
 #include "ui/app.hpp"
 #include "ui/placement.hpp"
 #include "ui/placement_win.hpp"
+#include "ui/theme/dark_mode.hpp"
+#include "ui/theme/styles.hpp"
 #include "ui/views_win.hpp"
 
 namespace tavrin::ui {
@@ -33,15 +34,6 @@ std::int64_t clock_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
-
-bool system_uses_dark_mode() {
-    const auto light = reg_read_dword(HKEY_CURRENT_USER,
-                                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                      L"AppsUseLightTheme");
-    return light && *light == 0;
-}
-
-ImVec4 color(Rgba c) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 
 // The toolkit style of a theme, in every context of the host.
 void apply_style(App& app, bool dark) {
@@ -304,8 +296,8 @@ void app_ui(App& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, color(palette.window_bg));
-    ImGui::PushStyleColor(ImGuiCol_Border, color(palette.border));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, im_vec4(palette.window_bg));
+    ImGui::PushStyleColor(ImGuiCol_Border, im_vec4(palette.border));
     constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                         ImGuiWindowFlags_NoScrollWithMouse;

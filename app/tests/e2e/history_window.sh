@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The history list window on a test history: WM_APP+8 maps it at the pointer (460 x 540 at 96 DPI),
-# typing filters it, Ctrl+P pins the selected item, Ctrl+Delete removes it and Esc hides the window.
+# typing filters it, Ctrl+P pins the selected item, Ctrl+Delete removes it, Esc empties the search
+# and a second Esc hides the window.
 set -u
 source "$(dirname "$0")/lib.sh"
 trap cleanup_started EXIT
@@ -53,8 +54,11 @@ xdotool key ctrl+Delete
 expect_true "Ctrl+Delete removes it" wait_until 20 eval '! in_files "git commit -m"'
 expect_true "the other items stay" in_files 'Meeting moved to Thursday'
 
+# The first Esc empties the search, the second dismisses the list.
 xdotool key Escape
-expect_true "Esc hides the window" wait_until 20 is_state IsUnMapped
+expect_true "Esc with search text keeps the window" is_state IsViewable
+xdotool key Escape
+expect_true "a second Esc hides the window" wait_until 20 is_state IsUnMapped
 
 post_message 0x8008 5000 >/dev/null
 expect_true "WM_APP+8 shows it again" wait_until 20 is_state IsViewable
