@@ -64,4 +64,20 @@ post_message 0x8008 5000 >/dev/null
 expect_true "WM_APP+8 shows it again" wait_until 20 is_state IsViewable
 xdotool key Escape
 expect_true "and Esc hides it again" wait_until 20 is_state IsUnMapped
+post_message 0x8009 5000 >/dev/null
+wait_pid_for "$last_pid" 20 >/dev/null
+
+# At 150 % (144 DPI) the list is 690 x 810 pixels, its corner 18 pixels up and left of the pointer.
+desktop='HKCU\Control Panel\Desktop'
+trap '"$WINE_RUN" --prefix="$PREFIX" reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1; cleanup_started' EXIT
+"$WINE_RUN" --prefix="$PREFIX" reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+: >"$app_log"
+start_bg
+expect_true "144 DPI: started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
+xdotool mousemove 700 100
+post_message 0x8008 5000 >/dev/null
+expect_true "144 DPI: WM_APP+8 maps the list" wait_until 20 is_state IsViewable
+expect_eq "144 DPI: 690 x 810 at the pointer" "690x810+682+82" "$(geometry)"
+xdotool key Escape
+expect_true "144 DPI: Esc hides it" wait_until 20 is_state IsUnMapped
 finish
