@@ -24,6 +24,7 @@ struct RowsResult {
     std::optional<ListAction> action;  // a click on a row
     std::optional<std::string> open_menu_for;  // right-click on a row
     std::optional<ImVec2> selected_row_min;    // where the selected row was drawn (menu anchor)
+    std::size_t rows_built = 0;
 };
 
 struct RowsInput {

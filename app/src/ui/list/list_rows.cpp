@@ -55,6 +55,7 @@ void draw_row(const RowContext& ctx, std::size_t row) {
     const Palette& p = *theme.palette;
     const ClipItem& item = *in.visible[row];
     const bool selected = in.state->selected && *in.state->selected == item.id;
+    ++ctx.out->rows_built;
 
     ImGui::PushID(item.id.data(), item.id.data() + item.id.size());
     ImGuiWindow* window = ImGui::GetCurrentWindow();

@@ -157,11 +157,15 @@ const ClipItem* find_item(const ListState& state, const std::string& id) {
 // the action and closes the menu.
 void draw_item_menu(ListState& state, const ListInput& in, const Theme& theme, ImGuiID menu_id, bool pick,
                     bool close, std::optional<ListAction>& action) {
+    // 1.86 draws no shadow: the menu paints shadow, fill and outline itself, first thing.
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     const bool open = ImGui::BeginPopupEx(menu_id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
-    ImGui::PopStyleVar(2);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
     if (!open) {
         state.menu_item.reset();
         state.menu_highlight = -1;
@@ -175,6 +179,13 @@ void draw_item_menu(ListState& state, const ListInput& in, const Theme& theme, I
         state.menu_highlight = -1;
         return;
     }
+    const ImVec2 menu_min = ImGui::GetWindowPos();
+    const ImVec2 menu_max(menu_min.x + ImGui::GetWindowSize().x, menu_min.y + ImGui::GetWindowSize().y);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw_popup_shadow(draw, menu_min, menu_max, ImVec2(0, 4), 16, theme.palette->shadow, 8);
+    draw->AddRectFilled(menu_min, menu_max, im_col(theme.palette->window_bg), 8.0f);
+    draw->AddRect(ImVec2(menu_min.x + 0.5f, menu_min.y + 0.5f), ImVec2(menu_max.x - 0.5f, menu_max.y - 0.5f),
+                  im_col(theme.palette->border), 8.0f);
     const std::vector<MenuEntry> entries = item_menu_entries(*item, in.prefs.paste_after);
     const std::size_t separator_after = menu_separator_after(entries);
     ImGui::Dummy(ImVec2(230 - 12, 0));
@@ -300,6 +311,7 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
             rows = draw_history_rows(rows_in);
         }
         state.rows_scroll_y = ImGui::GetScrollY();
+        state.rows_built = rows.rows_built;
     }
     ImGui::EndChild();
     ImGui::PopStyleVar();

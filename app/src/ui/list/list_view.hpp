@@ -36,6 +36,7 @@ struct ListState {
     std::optional<std::string> menu_item;
     int menu_highlight = -1;
     float rows_scroll_y = 0;  // the rows' scroll offset as last drawn
+    std::size_t rows_built = 0;  // rows laid out by the last frame: only those in view
 };
 
 namespace list_action {

@@ -65,7 +65,9 @@ Response response_of(const Hit& hit) {
     return r;
 }
 
+// An empty label would hash to the window's own id, which ImGui refuses.
 ImGuiID id_of(std::string_view text) {
+    if (text.empty()) return ImGui::GetID("##unnamed");
     return ImGui::GetID(text.data(), text.data() + text.size());
 }
 
@@ -280,7 +282,14 @@ std::optional<int> segmented_choice(const Theme& theme, std::string_view id_text
     float total = 4;
     for (std::string_view o : options) total += std::max(measure_text(font, 13, o).x + 24, 52.0f);
     ImGui::PushID(id_text.data(), id_text.data() + id_text.size());
-    const Hit track = reserve(ImGui::GetID("##track"), ImVec2(total, 30), false);
+    // The track only takes room: a hover claim on it would keep its segments from being hovered.
+    Hit track;
+    if (!ImGui::GetCurrentWindow()->SkipItems) {
+        const ImVec2 pos = ImGui::GetCursorScreenPos();
+        track.bb = ImRect(pos, ImVec2(pos.x + total, pos.y + 30));
+        ImGui::ItemSize(track.bb.GetSize());
+        track.visible = ImGui::ItemAdd(track.bb, ImGui::GetID("##track"));
+    }
     std::optional<int> chosen;
     if (track.visible) {
         ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -372,6 +381,20 @@ bool draw_page_header(const Theme& theme, std::string_view title) {
     draw_icon_glyph(draw, theme, close.Min, close.Max, kGlyphClose, 11, close_hovered ? kWhite : im_col(p.text));
     draw->AddLine(ImVec2(bar.Min.x, bar.Max.y - 0.5f), ImVec2(bar.Max.x, bar.Max.y - 0.5f), im_col(p.separator));
     return clicked;
+}
+
+void draw_popup_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, float blur, Rgba shadow,
+                       float rounding) {
+    constexpr int kSteps = 6;
+    const ImVec4 c = im_vec4(shadow);
+    const ImU32 layer = ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w / kSteps));
+    draw->PushClipRectFullScreen();
+    for (int i = kSteps; i >= 1; --i) {
+        const float spread = blur * 0.5f * static_cast<float>(i) / kSteps;
+        draw->AddRectFilled(ImVec2(min.x + offset.x - spread, min.y + offset.y - spread),
+                            ImVec2(max.x + offset.x + spread, max.y + offset.y + spread), layer, rounding + spread);
+    }
+    draw->PopClipRect();
 }
 
 void ask_repaint_after(int ms) {

@@ -86,6 +86,11 @@ void hint_text(const Theme& theme, std::string_view text);
 // clicked. A drag on the bar asks the host to move the window (take_frame_requests).
 bool draw_page_header(const Theme& theme, std::string_view title);
 
+// A soft shadow under a popup at min..max (1.86 draws none): layered rounded rectangles that add
+// up to the palette's `shadow` in the middle, moved by `offset` and spread over `blur`.
+void draw_popup_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, float blur, Rgba shadow,
+                       float rounding);
+
 // What widgets ask of the host during a frame; the host reads and clears it after the frame.
 struct FrameRequests {
     int repaint_after_ms = -1;  // -1: nothing asked

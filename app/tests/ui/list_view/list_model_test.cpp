@@ -3,7 +3,7 @@
 
 #include <imgui.h>
 
-#include "list_view/gui_harness.hpp"
+#include "gui_harness.hpp"
 #include "ui/list/list_model.hpp"
 
 namespace tavrin {

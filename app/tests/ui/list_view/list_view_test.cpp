@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/process.hpp"
-#include "list_view/gui_harness.hpp"
+#include "gui_harness.hpp"
 #include "ui/list/list_model.hpp"
 
 namespace tavrin {
@@ -208,6 +208,73 @@ TEST_F(ListView, ScrollsTheSelectedRowIntoViewAndBuildsOnlyVisibleRows) {
     const auto action = gui_.key(state_, input_, kVkReturn);
     ASSERT_TRUE(action);
     EXPECT_EQ(std::get<list_action::Choose>(*action).id, id_of(20));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+std::vector<ClipItem> many_items(int n, int pinned) {
+    std::vector<ClipItem> items;
+    for (int i = 0; i < n; ++i) {
+        ClipItem c;
+        c.id = "id" + std::to_string(i);
+        c.kind = "text";
+        c.preview = "item number " + std::to_string(i);
+        c.chars = c.preview.size();
+        c.pinned = i < pinned;
+        items.push_back(std::move(c));
+    }
+    return items;
+}
+
+TEST(ListViewRows, OnlyRowsInViewAreBuiltAmong1050) {
+    testing::Gui gui;
+    ListState state;
+    state.items = many_items(1050, 3);
+    ListInput input;
+    gui.frame(state, input);
+    gui.frame(state, input);
+    EXPECT_GT(state.rows_built, 3u);
+    EXPECT_LT(state.rows_built, 20u);
+    // The end of the list: the last row is selected, scrolled to and built.
+    gui.key(state, input, ui::kVkEnd, true);
+    gui.frame(state, input);
+    EXPECT_EQ(*state.selected, "id1049");
+    EXPECT_LT(state.rows_built, 20u);
+    EXPECT_GT(state.rows_scroll_y, 1000 * 58.0f);
+    const auto action = gui.key(state, input, ui::kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(std::get<list_action::Choose>(*action).id, "id1049");
+}
+
+TEST(ListViewRows, TheContextMenuKeyOpensTheSelectedRowsMenuAndEnterPicksItsFirstEntry) {
+    testing::Gui gui;
+    ListState state;
+    state.items = many_items(3, 0);
+    ListInput input;
+    input.prefs.paste_after = false;
+    gui.frame(state, input);
+    gui.key(state, input, ui::kVkDown);
+    gui.key(state, input, ui::kVkApps);
+    gui.frame(state, input);
+    ASSERT_EQ(state.menu_item, "id1");
+    const auto action = gui.key(state, input, ui::kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(*action, ListAction(list_action::Choose{"id1", false, false}));
+}
+
+TEST(ListViewRows, WithoutAnEnginePinReportsAnError) {
+    testing::Gui gui;
+    ListState state;
+    state.items = many_items(2, 0);
+    ListInput input;
+    gui.frame(state, input);
+    EXPECT_FALSE(gui.key(state, input, 'P', true));
+    ASSERT_TRUE(state.error);
+    EXPECT_EQ(state.items.size(), 2u);
 }
 
 }  // namespace
