@@ -283,8 +283,11 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
         for (std::size_t i = 0; i < visible.size(); ++i) {
             if (state.selected && visible[i]->id == *state.selected) index = i;
         }
-        const float top = row_top(headings, index, style.ItemSpacing.y);
+        float top = row_top(headings, index, style.ItemSpacing.y);
         const float bottom = top + kRowHeight;
+        // A row under a heading brings its heading along; the first row, the top of the list.
+        if (headings[index] != Heading::None) top -= kHeadingHeight + style.ItemSpacing.y;
+        if (index == 0) top = style.ItemSpacing.y;
         float scroll = state.rows_scroll_y;
         if (top < scroll) scroll = top - style.ItemSpacing.y;
         if (bottom > scroll + rows_height) scroll = bottom - rows_height + style.ItemSpacing.y;

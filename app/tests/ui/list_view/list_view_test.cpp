@@ -6,6 +6,7 @@
 
 #include "base/process.hpp"
 #include "gui_harness.hpp"
+#include "ui/list/list_draw.hpp"
 #include "ui/list/list_model.hpp"
 
 namespace tavrin {
@@ -275,6 +276,34 @@ TEST(ListViewRows, WithoutAnEnginePinReportsAnError) {
     EXPECT_FALSE(gui.key(state, input, 'P', true));
     ASSERT_TRUE(state.error);
     EXPECT_EQ(state.items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(ListViewRows, BackToTheFirstRowShowsItsHeadingAgain) {
+    testing::Gui gui;
+    ListState state;
+    state.items = many_items(60, 2);
+    ListInput input;
+    gui.frame(state, input);
+    gui.key(state, input, ui::kVkEnd, true);
+    gui.frame(state, input);
+    ASSERT_GT(state.rows_scroll_y, 0.0f);
+    gui.key(state, input, ui::kVkHome, true);
+    gui.frame(state, input);
+    EXPECT_EQ(*state.selected, "id0");
+    EXPECT_EQ(state.rows_scroll_y, 0.0f) << "the \"Pinned\" heading above the first row must show";
+    // Up into the first recent row from below shows its "Recent" heading too.
+    for (int i = 0; i < 12; ++i) gui.key(state, input, ui::kVkDown);
+    for (int i = 0; i < 10; ++i) gui.key(state, input, ui::kVkUp);
+    gui.frame(state, input);
+    EXPECT_EQ(*state.selected, "id2");
+    const float heading_top = row_top(row_headings(visible_items(state), ""), 2, 6) - kHeadingHeight - 6;
+    EXPECT_LE(state.rows_scroll_y, heading_top);
 }
 
 }  // namespace
