@@ -308,3 +308,35 @@ TEST(ListViewRows, BackToTheFirstRowShowsItsHeadingAgain) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(ListView, DeletingTheLastRowSelectsTheOneBeforeAndTheOnlyRowLeavesNothing) {
+    open_with({"b", "a"});
+    gui_.key(state_, input_, kVkEnd, true);
+    const std::string before_last = id_of(0);
+    gui_.key(state_, input_, kVkDelete, true);
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_EQ(state_.selected, before_last);
+    gui_.key(state_, input_, kVkDelete, true);
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_TRUE(state_.items.empty());
+    EXPECT_FALSE(state_.selected);
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(state_.selected);
+    EXPECT_EQ(state_.rows_built, 0u);
+}
+
+TEST_F(ListView, EnterWithNothingVisibleReachesTheSearchField) {
+    open_with({"apple"});
+    gui_.type(state_, input_, "zzz");
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(gui_.key(state_, input_, kVkReturn));
+    EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
+    EXPECT_EQ(state_.query, "zzz");
+    EXPECT_EQ(footer_text(state_, 0).text, "0 of 1");
+}
+
+}  // namespace
+}  // namespace tavrin
