@@ -85,9 +85,16 @@ void handle_event(App& app, const UiEvent& event) {
 // New characters in the shown texts rebuild the atlases before the next frame.
 void collect_glyphs(App& app) {
     bool added = app.host->glyphs().add_text(app.list.query);
-    for (const ClipItem& item : app.list.items) added = app.host->glyphs().add_text(item.preview) || added;
-    for (const ClipItem& item : app.list.items) added = app.host->glyphs().add_text(item.source) || added;
     if (app.list.error) added = app.host->glyphs().add_text(*app.list.error) || added;
+    // The items only change with a reload: scanning 1,000 previews every frame would cost more
+    // than drawing them.
+    if (app.glyphs_generation != app.list.items_generation || app.glyphs_generation == 0) {
+        for (const ClipItem& item : app.list.items) {
+            added = app.host->glyphs().add_text(item.preview) || added;
+            added = app.host->glyphs().add_text(item.source) || added;
+        }
+        app.glyphs_generation = app.list.items_generation;
+    }
     if (added) app.host->glyphs_changed();
 }
 
@@ -225,7 +232,6 @@ void app_tick(App& app) {
     } else {
         const bool pointer = current_prefs(*app.core).placement == Placement::Pointer;
         show_main_window(window, app.window_view, view, opens_at_pointer(view, pointer));
-        app.host->surface(SurfaceId::Main).fonts_dirty = app.host->main().fonts_dirty || false;
         app.host->repaint_now(SurfaceId::Main);
     }
     app.window_view = view;
