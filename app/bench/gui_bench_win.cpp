@@ -66,7 +66,8 @@ int wmain() {
     h.main().draw = [a = app.get()] { app_frame(*a); };
 
     // 1. The shell thread's Show History request to the first presented frame (atlas built, window
-    // placed and drawn), three times: the first includes building the atlas.
+    // placed and drawn), three times: the first is the window's first frame ever (the atlas was built
+    // at start).
     for (int round = 0; round < 3; ++round) {
         const std::uint64_t before = h.frames(SurfaceId::Main);
         const auto t0 = std::chrono::steady_clock::now();
@@ -80,7 +81,7 @@ int wmain() {
             }
         };
         h.run();
-        std::printf("show history to first frame (%s): %.1f ms\n", round == 0 ? "cold, atlas built" : "warm", elapsed);
+        std::printf("show history to first frame (%s): %.1f ms\n", round == 0 ? "first show" : "again", elapsed);
         hide_main_window(*core);
         app_tick(*app);
     }

@@ -214,6 +214,7 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
     host.surface(SurfaceId::Preview).close_requested = [w = host.surface(SurfaceId::Preview).hwnd()] {
         ShowWindow(w, SW_HIDE);
     };
+    host.prepare(host.main());
     if (app->snapshot) {
         // Snapshot mode draws from the start: the first shot places the window properly.
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);

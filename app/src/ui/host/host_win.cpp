@@ -218,6 +218,15 @@ void Host::rebuild_fonts(Surface& s) {
     s.fonts_dirty = false;
 }
 
+void Host::prepare(Surface& s) {
+    gl_.make_current(s.dc());
+    ImGui::SetCurrentContext(s.context());
+    if (s.fonts_dirty) rebuild_fonts(s);
+    // Makes the shaders and the font texture when they don't exist yet; draws nothing.
+    ImGui_ImplOpenGL3_NewFrame();
+    gl_ready_[static_cast<std::size_t>(s.id())] = true;
+}
+
 void Host::run_frame(Surface& s) {
     const std::int64_t now = now_ms();
     take_frame(s.pacing, now);

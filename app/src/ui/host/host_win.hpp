@@ -54,6 +54,10 @@ public:
     // Right before each NewFrame of a surface, after the backend wrote this frame's input.
     std::function<void(Surface&)> before_new_frame;
 
+    // Builds the surface's font atlas and GL objects ahead of its first frame, so that a window
+    // shown later (the list at the hot key) draws its first frame without that cost.
+    void prepare(Surface& s);
+
     // Runs until WM_QUIT; returns its exit code.
     int run();
 
