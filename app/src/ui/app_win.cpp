@@ -125,6 +125,9 @@ void set_up_shot(App& app, std::size_t index) {
                      SWP_NOACTIVATE | SWP_SHOWWINDOW);
         set_view(*app.core, shot.view);
         app.window_view = shot.view;
+    } else {
+        // Without the window every picture would show the same thing: the run fails.
+        app.snapshot->failed->store(true);
     }
     app.list.query.clear();
     reload_list(app.list, *app.core);
