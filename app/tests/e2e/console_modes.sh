@@ -5,8 +5,6 @@ set -u
 source "$(dirname "$0")/lib.sh"
 trap cleanup_started EXIT
 make_scratch
-export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/cache")
-export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/Données été")
 
 check_mode() {
   local out rc

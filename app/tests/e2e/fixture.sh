@@ -7,12 +7,7 @@ trap cleanup_started EXIT
 ensure_display
 make_scratch
 
-data="$scratch/Données été"
-cache="$scratch/cache"
-export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$data")
-export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
 export CLIPBOARD_MANAGER_FIXTURE=
-app_log="$cache/Logs/app.log"
 printf '{"keep_all": true}' >"$data/settings.json"
 
 demo_count() { cat "$data"/*.json 2>/dev/null | grep -o "$1" | wc -l; }

@@ -40,10 +40,16 @@ ensure_display() {
   export DISPLAY=":$num"
 }
 
-# A scratch folder (removed on exit) with a non-ASCII name.
+# A scratch folder (removed on exit) holding a data folder with a non-ASCII name and a cache folder,
+# both given to the program; $data, $cache and $app_log name them for the script.
 make_scratch() {
   scratch=$(mktemp -d /tmp/tavrin-e2e-XXXXXX)
-  mkdir -p "$scratch/Données été"
+  data="$scratch/Données été"
+  cache="$scratch/cache"
+  app_log="$cache/Logs/app.log"
+  mkdir -p "$data"
+  export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$data")
+  export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
 }
 
 # The Windows form of a Unix path (Wine maps / to Z:).

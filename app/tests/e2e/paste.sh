@@ -8,13 +8,8 @@ trap cleanup_started EXIT
 ensure_display
 make_scratch
 
-data="$scratch/Données été"
-cache="$scratch/cache"
-export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$data")
-export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
 unset CLIPBOARD_MANAGER_FIXTURE
 printf '{"keep_all": true}' >"$data/settings.json"
-app_log="$cache/Logs/app.log"
 editor="$(dirname "$EXE")/edit-window.exe"
 pasted="$scratch/pasted.txt"
 

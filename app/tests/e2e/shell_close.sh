@@ -8,12 +8,7 @@ trap cleanup_started EXIT
 ensure_display
 make_scratch
 
-data="$scratch/Données été"
-cache="$scratch/cache"
-export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$data")
-export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
 export CLIPBOARD_MANAGER_FIXTURE=
-app_log="$cache/Logs/app.log"
 
 round=0
 for how in taskkill 0x0012 0x0002; do

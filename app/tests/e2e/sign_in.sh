@@ -7,10 +7,7 @@ trap cleanup_started EXIT
 ensure_display
 make_scratch
 
-cache="$scratch/cache"
-export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
 unset CLIPBOARD_MANAGER_DATA_DIR CLIPBOARD_MANAGER_FIXTURE
-app_log="$cache/Logs/app.log"
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 reg() { WINEPREFIX=$PREFIX WINEDEBUG=-all wine reg "$@" 2>/dev/null | tr -d '\r'; }
 run_value() { reg query "$run_key" /v "Tavrin Clipboard Manager" | grep -F "Tavrin Clipboard Manager" | grep REG_SZ; }

@@ -5,8 +5,6 @@ set -u
 source "$(dirname "$0")/lib.sh"
 ensure_display
 make_scratch
-export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/cache")
-export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/Données été")
 pixels="$(dirname "$0")/png_pixels.py"
 desktop='HKCU\Control Panel\Desktop'
 restore_dpi() { "$WINE_RUN" --prefix="$PREFIX" reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1; }

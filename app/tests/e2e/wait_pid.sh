@@ -6,10 +6,7 @@ trap cleanup_started EXIT
 ensure_display
 make_scratch
 
-cache="$scratch/cache"
-export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
 export CLIPBOARD_MANAGER_FIXTURE=
-app_log="$cache/Logs/app.log"
 updates_log="$cache/Logs/updates.log"
 mkdir -p "$scratch/old" "$scratch/new"
 
