@@ -58,8 +58,6 @@ ItemFileRead read_items_at_open(const std::string& path) {
     return out;
 }
 
-std::string file_name_of(const std::string& path) { return path_to_utf8(path_from_utf8(path).filename()); }
-
 // A damaged item file goes aside under a name that says so, so that no save replaces it. The
 // error is the system's text when it can't be moved.
 Result<std::string, std::string> set_damaged_file_aside(const std::string& path) {
