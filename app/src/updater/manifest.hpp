@@ -1,0 +1,88 @@
+// The release manifest "latest.json", the updater's error type and the date shown for a release. Pure functions, any
+// thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace tavrin {
+
+// The maker's update site; its host is also the one the fixed "can’t be read" sentence names.
+inline constexpr std::string_view kBuiltInSiteAddress = "https://updates.tavrin.app";
+inline constexpr std::string_view kBuiltInSiteHost = "updates.tavrin.app";
+
+struct Manifest {
+    std::string app;
+    std::string version;
+    std::uint64_t build = 0;
+    std::string minimum_system_version;
+    std::vector<std::string> architectures;
+    std::string url;
+    std::uint64_t size = 0;
+    std::string sha256;
+    std::string signature;
+    std::optional<std::string> published_at;
+    std::vector<std::string> notes;
+    bool critical = false;
+
+    friend bool operator==(const Manifest&, const Manifest&) = default;
+};
+
+enum class UpdateErrorKind : std::uint8_t {
+    WrongApp = 0,
+    Architecture = 1,
+    Malformed = 2,
+    System = 3,
+    Download = 4,
+    Size = 5,
+    Checksum = 6,
+    Signature = 7,
+    Archive = 8,
+    Install = 9,
+};
+
+// One sentence for the user; nothing else of a failure travels beside it.
+struct UpdateError {
+    UpdateErrorKind kind = UpdateErrorKind::Malformed;
+    std::string message;
+
+    friend bool operator==(const UpdateError&, const UpdateError&) = default;
+};
+
+std::string_view update_error_kind_name(UpdateErrorKind kind);
+
+// Diagnostic forms: `Manifest { app: "…", … }`, `UpdateError { kind: Malformed, message: "…" }`.
+std::string describe(const Manifest& manifest);
+std::string describe(const UpdateError& error);
+
+// The one error of an unreadable manifest, whatever went wrong.
+UpdateError manifest_unreadable_error();
+
+Result<Manifest, UpdateError> parse_manifest(std::string_view bytes);
+
+// Member readers: a copy of the string / the non-negative integer, or manifest_unreadable_error().
+Result<std::string, UpdateError> release_string_field(const json::Value& object, std::string_view key);
+Result<std::uint64_t, UpdateError> release_uint_field(const json::Value& object, std::string_view key);
+
+// The string items that aren't blank, unchanged; other items are skipped.
+std::vector<std::string> collect_note_strings(const json::Array& items);
+
+// "10 December 2026" from "2026-12-10T09:00:00Z"; nothing when the date can't be read.
+std::optional<std::string> format_release_date(const Manifest& manifest);
+
+// Longest manifest text (in characters) that reaches a log line or the page.
+inline constexpr std::size_t kManifestTextShown = 64;
+
+// A manifest text made safe for a log line or the page: invalid UTF-8 becomes U+FFFD, control characters, line
+// separators and direction overrides become \u{…} escapes, a backslash is doubled, and a text longer than `max_chars`
+// is cut and ends in "…".
+std::string manifest_text_for_display(std::string_view text, std::size_t max_chars = kManifestTextShown);
+
+}  // namespace tavrin
