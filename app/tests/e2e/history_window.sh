@@ -11,19 +11,8 @@ make_scratch
 export CLIPBOARD_MANAGER_FIXTURE=
 printf '{"keep_all": true}' >"$data/settings.json"
 
-# The main window is the one titled exactly so; the shell window carries the instance id.
-main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
 map_state() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | awk '/Map State:/ { print $3 }'; }
 geometry() { xwininfo -id "$(main_window)" | awk '/-geometry/ { print $2 }'; }
-wait_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while [ $SECONDS -lt "$deadline" ]; do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 is_state() { [ "$(map_state)" = "$1" ]; }
 in_files() { cat "$data"/*.json 2>/dev/null | grep -qF -- "$1"; }
 pinned_has() { grep -qF -- "$1" "$data/pinned.json" 2>/dev/null; }

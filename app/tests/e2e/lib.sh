@@ -28,11 +28,12 @@ started_pids=()
 xvfb_pid=
 scratch=
 
-# One X display for every process of a script, so the program and xclip share a clipboard.
+# One X display for every process of a script, so the program and xclip share a clipboard; the
+# same screen size as the test run's own display, since window placement depends on it.
 ensure_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   local num
   read -r -t 20 -u "$fd" num || { echo "Xvfb did not start"; exit 125; }
@@ -65,25 +66,28 @@ start_bg() {
 # post-message.exe MESSAGE [TIMEOUT_MS]: prints the shell window owner's process id.
 post_message() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" "$@" 2>/dev/null | tr -d '\r'; }
 
-# wait_for_text FILE TEXT SECONDS: true once FILE holds TEXT.
-wait_for_text() {
-  local deadline=$((SECONDS + $3))
+# wait_until SECONDS COMMAND...: true once COMMAND succeeds, false when the time is up.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
   while [ $SECONDS -lt "$deadline" ]; do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    "$@" && return 0
     sleep 0.2
   done
   return 1
 }
 
+file_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
+file_count_is() { [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3" ]; }
+
+# wait_for_text FILE TEXT SECONDS: true once FILE holds TEXT.
+wait_for_text() { wait_until "$3" file_has "$1" "$2"; }
+
 # wait_for_count FILE TEXT N SECONDS: true once N lines of FILE hold TEXT.
-wait_for_count() {
-  local deadline=$((SECONDS + $4))
-  while [ $SECONDS -lt "$deadline" ]; do
-    [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
+wait_for_count() { wait_until "$4" file_count_is "$1" "$2" "$3"; }
+
+# The program's main window: the one titled exactly so (the shell window carries the instance id).
+main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
 
 # wait_pid_for PID SECONDS: the exit code of a background job, or 124 after the time is up.
 wait_pid_for() {

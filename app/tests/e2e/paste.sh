@@ -13,17 +13,7 @@ printf '{"keep_all": true}' >"$data/settings.json"
 editor="$(dirname "$EXE")/edit-window.exe"
 pasted="$scratch/pasted.txt"
 
-main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
 is_mapped() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | grep -q 'Map State: IsViewable'; }
-wait_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while [ $SECONDS -lt "$deadline" ]; do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 pasted_is() { [ "$(cat "$pasted" 2>/dev/null)" = "$1" ]; }
 
 start_bg
