@@ -3,34 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <vector>
 
 #include "base/process.hpp"
 #include "base/text.hpp"
+#include "scratch_files.hpp"
 
 namespace tavrin {
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               path_from_utf8("tavrin-atomic-" + std::to_string(std::random_device{}()) + "-\xC3\x9C");
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    static std::string read(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    std::filesystem::path dir_;
+    static std::string read(const std::filesystem::path& p) { return testing::read_text(p); }
+    testing::ScratchDir scratch_{"atomic-\xC3\x9C"};
+    const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST(AtomicFileNames, TemporaryNamesCarryTheProcessId) {

@@ -2,29 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
 
 #include "base/text.hpp"
+#include "scratch_files.hpp"
 
 namespace tavrin {
 namespace {
 
 class FileReadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               path_from_utf8("tavrin-read-" + std::to_string(std::random_device{}()) + "-\xC3\x9C");
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    void write(const std::filesystem::path& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    std::filesystem::path dir_;
+    void write(const std::filesystem::path& p, const std::string& bytes) { testing::write_text(p, bytes); }
+    testing::ScratchDir scratch_{"read-\xC3\x9C"};
+    const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(FileReadTest, ReadsEveryByte) {

@@ -4,16 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <random>
-#include <sstream>
 #include <thread>
 
 #include "base/atomic_file.hpp"
 #include "base/file_read.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
+#include "scratch_files.hpp"
 
 namespace tavrin {
 namespace {
@@ -46,25 +44,11 @@ private:
 
 class FileHoldTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               path_from_utf8("tavrin-hold-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir_);
-        file_ = dir_ / "history.json";
-        std::ofstream(file_, std::ios::binary) << "old";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    static std::string read(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    std::filesystem::path dir_;
-    std::filesystem::path file_;
+    void SetUp() override { testing::write_text(file_, "old"); }
+    static std::string read(const std::filesystem::path& p) { return testing::read_text(p); }
+    testing::ScratchDir scratch_{"hold"};
+    const std::filesystem::path& dir_ = scratch_.path();
+    const std::filesystem::path file_ = dir_ / "history.json";
 };
 
 TEST_F(FileHoldTest, ReadWaitsForABriefHold) {
