@@ -5,7 +5,12 @@
 #
 #   tools/deps.sh            packages + source packages
 #   TAVRIN_DEPS_DIR=...      where the cache lives (default: ~/.cache/tavrin-deps)
+#
+# Each further dependency group lives in tools/deps.d/NAME.sh, sourced here: it may add to `packages`
+# and append the name of a function to `builders`. Builders run after the packages are installed and
+# print the lines they add to deps.cmake; the CMake side of a group is cmake/deps.d/NAME.cmake.
 set -euo pipefail
+export LC_ALL=C
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps_dir=${TAVRIN_DEPS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrin-deps}
@@ -25,6 +30,13 @@ packages=(
 )
 
 log() { printf 'deps: %s\n' "$*" >&2; }
+
+builders=()
+for f in "$root"/tools/deps.d/*.sh; do
+  [ -f "$f" ] || continue
+  # shellcheck disable=SC1090
+  source "$f"
+done
 
 install_packages() {
   local missing=()
@@ -174,13 +186,17 @@ imgui_dir=$(build_imgui)
 spng_dir=$(build_c_library libspng spng "spng/spng.c" "spng/spng.h" "-DSPNG_STATIC")
 deflate_dir=$(build_c_library libdeflate deflate "lib/*.c lib/x86/*.c" "libdeflate.h" "")
 
-# The build reads this to find what was built here. TAVRIN_DEPS_FORMAT goes up whenever this script
-# builds something new: configuring runs the script again when the cache holds an older one.
+# The build reads this to find what was built here. The stamp is a hash of the scripts that built it:
+# configuring runs them again when they changed (CMake hashes the same files the same way).
+stamp=$(cd "$root" && sh -c "cat tools/deps.sh tools/deps.d/*.sh 2>/dev/null | sha256sum | cut -d' ' -f1")
 cat >"$deps_dir/deps.cmake.tmp" <<EOF
-set(TAVRIN_DEPS_FORMAT 2)
+set(TAVRIN_DEPS_STAMP "$stamp")
 set(TAVRIN_IMGUI_DIR "$imgui_dir")
 set(TAVRIN_SPNG_DIR "$spng_dir")
 set(TAVRIN_LIBDEFLATE_DIR "$deflate_dir")
 EOF
+for b in "${builders[@]}"; do
+  "$b" >>"$deps_dir/deps.cmake.tmp"
+done
 mv "$deps_dir/deps.cmake.tmp" "$deps_dir/deps.cmake"
 log "ready ($deps_dir)"
