@@ -1,0 +1,84 @@
+#include "updater/install.hpp"
+
+#include <fmt/format.h>
+
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "updater/download_check.hpp"
+
+namespace tavrin {
+
+std::string installed_json_text(const Manifest& manifest, std::string_view from_version) {
+    json::Value notes = json::Value::array();
+    for (const auto& note : manifest.notes) notes.push(json::Value(note));
+    json::Value out = json::Value::object();
+    out.set("build", json::Value::from_u64(manifest.build));
+    out.set("from", json::Value(from_version));
+    out.set("notes", std::move(notes));
+    out.set("to", json::Value(manifest.version));
+    return json::write_compact(out);
+}
+
+std::string install_failed_message(std::string_view reason, std::string_view running_version) {
+    return fmt::format("The update couldn’t be installed: {}. You are still using {}, unchanged.", reason,
+                       running_version);
+}
+
+Status<std::string> put_previous_program_back(const std::filesystem::path& program,
+                                              const std::filesystem::path& old_program, const InstallSteps& steps) {
+    (void)steps.delete_file(program);
+    auto back = steps.rename(old_program, program);
+    steps.log(fmt::format("put the previous program back: {}", back ? "done" : "FAILED"));
+    return back;
+}
+
+Status<std::string> swap_and_start(const InstallPlan& plan, const InstallSteps& steps) {
+    const std::string program_text = path_to_utf8(plan.program);
+    steps.log(fmt::format("installing {} ({}) over {} ({})", manifest_text_for_display(plan.manifest.version),
+                          plan.manifest.build, plan.running_version, plan.running_build));
+    const auto old_path = path_with_suffix(plan.program, ".old");
+    const auto new_path = path_with_suffix(plan.program, ".new");
+    (void)steps.delete_file(old_path);
+    (void)steps.delete_file(new_path);
+
+    // The staged file waited in a folder the user can write to: it is only copied when it still holds the
+    // verified bytes, and what lands at the program path is compared again below.
+    const auto staged = steps.read_file(plan.staged);
+    if (!staged || plan.staged_sha256.empty() || sha256_hex(*staged) != plan.staged_sha256) {
+        return err(std::string("the installed program isn’t the downloaded one"));
+    }
+    if (auto copied = steps.copy_file(plan.staged, new_path); !copied) {
+        return err(fmt::format("couldn’t copy it next to {} ({})", program_text, copied.error()));
+    }
+    steps.log(fmt::format("copied the new program to {}", path_to_utf8(new_path)));
+    if (auto aside = steps.rename(plan.program, old_path); !aside) {
+        (void)steps.delete_file(new_path);
+        return err(fmt::format("couldn’t rename {} ({})", program_text, aside.error()));
+    }
+    steps.log(fmt::format("renamed the running program to {}", path_to_utf8(old_path)));
+    if (auto in_place = steps.rename(new_path, plan.program); !in_place) {
+        auto back = steps.rename(old_path, plan.program);
+        (void)steps.delete_file(new_path);
+        steps.log(fmt::format("put the previous program back: {}", back ? "done" : "FAILED"));
+        return err(fmt::format("couldn’t move the new program into place ({})", in_place.error()));
+    }
+    steps.log(fmt::format("moved the new program to {}", program_text));
+
+    const auto installed = steps.read_file(plan.program);
+    if (!installed || sha256_hex(*installed) != plan.staged_sha256) {
+        (void)put_previous_program_back(plan.program, old_path, steps);
+        return err(std::string("the installed program isn’t the downloaded one"));
+    }
+    // Losing this file only loses the after-update note.
+    (void)steps.write_file(plan.installed_json, installed_json_text(plan.manifest, plan.running_version));
+    if (auto started = steps.start_program(plan.program, plan.pid); !started) {
+        (void)steps.delete_file(plan.installed_json);
+        (void)put_previous_program_back(plan.program, old_path, steps);
+        return err(fmt::format("the new version couldn’t be started ({})", started.error()));
+    }
+    steps.log(fmt::format("started {} --wait-pid={}", program_text, plan.pid));
+    steps.log(fmt::format("installed {}; restarting", program_text));
+    return ok_unit;
+}
+
+}  // namespace tavrin
