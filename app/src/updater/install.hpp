@@ -12,11 +12,12 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "core/core.hpp"
 #include "updater/leftovers.hpp"
 #include "updater/manifest.hpp"
 
 namespace tavrin {
+
+struct Core;
 
 inline constexpr std::string_view kRecordingBlocksInstall =
     "A screen recording is running. Stop it, then restart to update.";
