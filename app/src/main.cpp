@@ -13,6 +13,7 @@
 #include "main/args.hpp"
 #include "main/console.hpp"
 #include "main/startup.hpp"
+#include "selftest/self_test.hpp"
 #include "version.hpp"
 
 namespace {
@@ -52,7 +53,7 @@ int program_main() {
             tavrin::console_write(tavrin::version_text() + "\n");
             return 0;
         case tavrin::LaunchMode::SelfTest:
-            return unavailable_mode("--self-test");
+            return tavrin::run_self_test(tavrin::console_write) ? 0 : 1;
         case tavrin::LaunchMode::Probe:
             return unavailable_mode("--probe");
         case tavrin::LaunchMode::TestCapture:

@@ -97,6 +97,9 @@ Prefs load_prefs(const std::filesystem::path& data_dir);
 // diagnostics); the error says what was rejected.
 Result<Prefs, json::Error> parse_prefs(std::string_view text);
 
+// One shortcut as the file writes it, {"vk":..,"mods":..}, with nothing but white space around it.
+Result<Shortcut, json::Error> deserialize_shortcut(std::string_view text);
+
 // Brings the values into range (quick-paste modifiers, recording limits, thumbnail times) and
 // migrates layout version 0.
 Prefs normalize_prefs(Prefs p);

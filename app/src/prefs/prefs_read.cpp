@@ -286,6 +286,15 @@ Prefs normalize_prefs(Prefs p) {
     return p;
 }
 
+Result<Shortcut, Error> deserialize_shortcut(std::string_view text) {
+    auto parsed = json::parse(text);
+    if (!parsed) return err(std::move(parsed).error());
+    if (!parsed->is_object()) return err(kDecoder.invalid_type(*parsed, "struct Shortcut"));
+    std::optional<Shortcut> s;
+    if (auto r = read_shortcut_into(*parsed, s); !r) return err(std::move(r).error());
+    return *s;
+}
+
 Prefs prefs_from_json(std::string_view text) {
     auto parsed = parse_prefs(text);
     if (!parsed) return normalize_prefs(Prefs{});

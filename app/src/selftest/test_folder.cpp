@@ -18,4 +18,6 @@ std::filesystem::path make_test_folder_in(const std::filesystem::path& parent, s
     return folder;
 }
 
+std::filesystem::path self_test_folder() { return cache_subdir("SelfTest"); }
+
 }  // namespace tavrin

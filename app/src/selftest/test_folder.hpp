@@ -15,4 +15,11 @@ std::filesystem::path make_test_folder_in(const std::filesystem::path& parent, s
 // SelfTest\<name>-<process id> in the cache folder, emptied and made anew.
 std::filesystem::path make_test_folder(std::string_view name);
 
+// Removes the folder with everything in it, never following a link out of it; failures are
+// ignored.
+void remove_test_folder(const std::filesystem::path& folder);
+
+// The cache folder's SelfTest folder: where every test folder lives.
+std::filesystem::path self_test_folder();
+
 }  // namespace tavrin

@@ -6,12 +6,14 @@
 
 namespace tavrin {
 
-std::filesystem::path make_test_folder(std::string_view name) {
+void remove_test_folder(const std::filesystem::path& folder) {
     // POSIX remove_all deletes symbolic links as links.
-    return make_test_folder_in(cache_subdir("SelfTest"), name, [](const std::filesystem::path& folder) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+std::filesystem::path make_test_folder(std::string_view name) {
+    return make_test_folder_in(self_test_folder(), name, remove_test_folder);
 }
 
 }  // namespace tavrin

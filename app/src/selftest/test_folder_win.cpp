@@ -6,12 +6,14 @@
 
 namespace tavrin {
 
-std::filesystem::path make_test_folder(std::string_view name) {
+void remove_test_folder(const std::filesystem::path& folder) {
     // The standard library would walk into junctions here; the link-safe clean-up never does.
-    return make_test_folder_in(cache_subdir("SelfTest"), name, [](const std::filesystem::path& folder) {
-        remove_folder_contents(folder);
-        RemoveDirectoryW(folder.c_str());
-    });
+    remove_folder_contents(folder);
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::filesystem::path make_test_folder(std::string_view name) {
+    return make_test_folder_in(self_test_folder(), name, remove_test_folder);
 }
 
 }  // namespace tavrin

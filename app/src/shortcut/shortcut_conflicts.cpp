@@ -157,16 +157,6 @@ const ShortcutConflictEntry* own_clash(std::span<const ShortcutConflictEntry> en
     return nullptr;
 }
 
-std::optional<std::string> table_reason(const Shortcut& s) {
-    if (is_digit_1_to_9(s.vk) && (s.mods & kModWin) != 0) {
-        return "is a Windows shortcut (the taskbar's apps)";
-    }
-    if (const char* d = find_known(windows_shortcut_table(), s)) return fmt::format("is a Windows shortcut ({})", d);
-    if (s.mods == kModCtrl && is_digit_1_to_9(s.vk)) return "is Go to tab in most apps";
-    if (const char* d = find_known(common_app_shortcut_table(), s)) return fmt::format("is {} in most apps", d);
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string shortcut_action_label(ShortcutAction action) {
@@ -189,6 +179,16 @@ std::string shortcut_action_debug(ShortcutAction action) {
     return {};
 }
 
+std::optional<std::string> shortcut_note(const Shortcut& s) {
+    if (is_digit_1_to_9(s.vk) && (s.mods & kModWin) != 0) {
+        return "is a Windows shortcut (the taskbar's apps)";
+    }
+    if (const char* d = find_known(windows_shortcut_table(), s)) return fmt::format("is a Windows shortcut ({})", d);
+    if (s.mods == kModCtrl && is_digit_1_to_9(s.vk)) return "is Go to tab in most apps";
+    if (const char* d = find_known(common_app_shortcut_table(), s)) return fmt::format("is {} in most apps", d);
+    return std::nullopt;
+}
+
 std::span<const KnownShortcut> windows_shortcut_table() { return kWindowsShortcuts; }
 std::span<const KnownShortcut> common_app_shortcut_table() { return kCommonShortcuts; }
 
@@ -203,7 +203,7 @@ std::vector<ShortcutConflict> shortcut_conflicts(std::span<const ShortcutConflic
                                                      shortcut_action_label(other->action))});
             continue;
         }
-        if (std::optional<std::string> reason = table_reason(entry.shortcut)) {
+        if (std::optional<std::string> reason = shortcut_note(entry.shortcut)) {
             out.push_back({entry.action, fmt::format("{} {}.", text, *reason)});
             continue;
         }

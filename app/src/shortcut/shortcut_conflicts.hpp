@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ struct KnownShortcut {
 // with a digit is a rule of its own).
 std::span<const KnownShortcut> windows_shortcut_table();
 std::span<const KnownShortcut> common_app_shortcut_table();
+
+// What the shortcut is known as: "is a Windows shortcut ({})", "is a Windows shortcut (the
+// taskbar's apps)" for Win with a digit, "is {} in most apps"; none for a free shortcut.
+std::optional<std::string> shortcut_note(const Shortcut& s);
 
 // At most one finding per entry, in entry order.
 std::vector<ShortcutConflict> shortcut_conflicts(std::span<const ShortcutConflictEntry> entries,

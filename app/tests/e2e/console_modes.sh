@@ -13,7 +13,6 @@ check_mode() {
   expect_eq "exit code of $*" 1 "$rc"
   expect_eq "output of $*" "$1 isn't available in this build of Tavrin Clipboard Manager" "$out"
 }
-check_mode --self-test
 check_mode --probe "$(win_path "$scratch/video.mp4")" --frame x.png
 check_mode --test-capture "$(win_path "$scratch/capture")" --keep
 

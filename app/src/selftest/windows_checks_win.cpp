@@ -1,0 +1,29 @@
+// Group "Windows": the application core's Windows services.
+#include <filesystem>
+#include <string>
+
+#include "base/env.hpp"
+#include "base/text.hpp"
+#include "folders/folders.hpp"
+#include "selftest/check_groups.hpp"
+#include "sys/known_folders.hpp"
+#include "sys/sign_in.hpp"
+
+namespace tavrin {
+
+void run_windows_checks(CheckRun& run) {
+    print_group_header(run, "Windows");
+    const std::string program = "D:\\Apps\\Tavrin Clipboard Manager.exe";
+    const std::string command = wide_to_utf8(sign_in_command(utf8_to_wide(program)));
+    report_check(run, "the login command quotes the path",
+                 command == "\"" + program + "\" --background" && command.size() == 51);
+    report_check(run, "Pictures\\Screenshots is known", screenshots_folder().filename() == kScreenshotsFolderName);
+    const std::filesystem::path recordings = recordings_folder();
+    report_check(run, "Videos\\Screen Recordings", recordings.filename() == kRecordingsFolderName);
+    const bool data_dir_set = !env_var(kDataDirVar).value_or("").empty();
+    const std::string name = instance_name();
+    report_check(run, "a test data folder has its own lock",
+                 name.starts_with(std::string(kInstanceIdBase) + ".") == data_dir_set);
+}
+
+}  // namespace tavrin

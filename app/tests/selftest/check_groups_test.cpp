@@ -1,0 +1,64 @@
+// Every group of checks passes against the program's own rules, prints its header first and the
+// number of checks its rules ask for, and cleans up the folders it made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "selftest/check_groups.hpp"
+#include "selftest/self_test.hpp"
+#include "self_test_fixture.hpp"
+
+namespace tavrin {
+namespace {
+
+using testing::SelfTestRunTest;
+
+struct GroupCase {
+    const char* name;
+    CheckGroup group;
+    std::vector<std::string> headers;
+    std::uint64_t checks;
+};
+
+class CheckGroupsTest : public SelfTestRunTest, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(CheckGroupsTest, AllPassOnThisBuild) {
+    const GroupCase& c = GetParam();
+    CheckRun run{SelfTestTally{}, collect()};
+    c.group(run);
+    const auto printed = lines();
+    for (const std::string& line : printed) EXPECT_FALSE(line.starts_with("FAIL")) << line;
+    std::vector<std::string> headers;
+    for (const std::string& line : printed)
+        if (line.starts_with("-- ")) headers.push_back(line.substr(3));
+    EXPECT_EQ(headers, c.headers);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.front(), "-- " + c.headers.front());
+    EXPECT_EQ(run.tally, (SelfTestTally{c.checks, 0}));
+    EXPECT_EQ(printed.size(), c.checks + c.headers.size());
+    // Only the "probe" folder stays for the end of the run.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(cache_ / "SelfTest", ec))
+        EXPECT_TRUE(entry.path().filename().string().starts_with("probe-")) << entry.path();
+}
+
+// The groups that build on every platform; "Windows" runs in the Windows tests.
+INSTANTIATE_TEST_SUITE_P(Portable, CheckGroupsTest,
+                         ::testing::Values(GroupCase{"TestData", run_test_data_checks, {"Test data"}, 1},
+                                           GroupCase{"ListRules", run_list_rule_checks, {"List rules"}, 10},
+                                           GroupCase{"Shortcuts", run_shortcut_checks, {"Shortcuts"}, 27},
+                                           GroupCase{"Preferences", run_preference_checks, {"Preferences"}, 13},
+                                           GroupCase{"Placement", run_placement_checks, {"Window placement"}, 4},
+                                           GroupCase{"List", run_list_checks, {"List"}, 3},
+                                           GroupCase{"Tray", run_tray_checks, {"Tray and clipboard formats"}, 4},
+                                           GroupCase{"Engine",
+                                                     run_engine_checks,
+                                                     {"Windows clipboard formats", "Engine on the fixture clipboard"},
+                                                     29},
+                                           GroupCase{"Updates", run_updater_checks, {"Updates"}, 15}),
+                         [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavrin
