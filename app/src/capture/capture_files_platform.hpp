@@ -1,0 +1,39 @@
+// The file-system steps of capture files that differ between Windows and the host build.
+// Internal to capture_files.cpp and its tests; any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace tavrin {
+
+// The system's code for "the file exists" (ERROR_FILE_EXISTS / EEXIST).
+extern const int kFileExistsCode;
+
+struct CreateOutcome {
+    bool created = false;     // the file is new and holds the bytes
+    bool name_taken = false;  // something was already there; nothing was touched
+    std::string error_text;   // otherwise: the system's text (os_error_text)
+};
+
+// Creates `path` only when nothing is there yet and writes `bytes` to it; a file it made but
+// could not fill is deleted again.
+CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes);
+
+struct TimedEntry {
+    std::string name;            // UTF-8, last component
+    std::uint64_t last_write = 0;  // Windows file time
+};
+
+// The folder's entries (without "." and "..") with their last-write times from the listing.
+Result<std::vector<TimedEntry>, std::string> list_files_with_write_times(const std::filesystem::path& folder);
+
+// Sets a file's last-write time (tests make old captures with it).
+bool set_last_write_time(const std::filesystem::path& path, std::uint64_t file_time);
+
+}  // namespace tavrin
