@@ -17,8 +17,8 @@ if(WIN32)
   target_compile_definitions(tavrin_sodium INTERFACE SODIUM_STATIC)
   find_library(TAVRIN_MINGW_ZLIB NAMES libz.a REQUIRED)
   target_link_libraries(tavrin_minizip INTERFACE "${TAVRIN_MINGW_ZLIB}")
-  # BCrypt gives libsodium its random bytes on Windows.
-  target_link_libraries(tavrin_updater_libs INTERFACE tavrin_sodium tavrin_minizip advapi32)
+  # advapi32 gives libsodium its random bytes; version reads a staged program's version resource.
+  target_link_libraries(tavrin_updater_libs INTERFACE tavrin_sodium tavrin_minizip advapi32 version)
 else()
   find_library(TAVRIN_SODIUM_LIB sodium)
   find_library(TAVRIN_MINIZIP_LIB minizip)
