@@ -6,8 +6,10 @@
 
 namespace tavrin {
 
-inline constexpr std::string_view kVersion = "1.0.2";
-inline constexpr std::string_view kBuild = "202612100745";
+// Defined in version.cpp only, so that the test release (a second link of the program with a higher version
+// and build) can swap that one object.
+extern const std::string_view kVersion;  // "1.0.2"
+extern const std::string_view kBuild;    // "202612100745"
 
 // "1.0.2 (202612100745)": what --version prints, the "started" line and the Settings page show.
 std::string version_text();
