@@ -14,15 +14,10 @@
 #include "ui/host/gl_win.hpp"
 #include "ui/host/host_win.hpp"
 #include "ui/list/list_view.hpp"
+#include "ui/settings/settings_state.hpp"
 #include "ui/snapshot/snapshot_run.hpp"
 
 namespace tavrin::ui {
-
-// The Settings view's state as far as the App touches it (the view itself is its own issue).
-struct SettingsState {
-    std::uint8_t recording = 255;  // the shortcut recorder's target; 255 = none
-    std::optional<std::string> error;
-};
 
 // A thumbnail texture, or the failure to make one (kept so that it isn't retried every frame).
 struct ThumbState {

@@ -22,6 +22,7 @@
 #include "ui/placement_win.hpp"
 #include "ui/theme/dark_mode.hpp"
 #include "ui/theme/styles.hpp"
+#include "ui/settings/settings_page.hpp"
 #include "ui/views_win.hpp"
 
 namespace tavrin::ui {
@@ -47,12 +48,7 @@ void apply_style(App& app, bool dark) {
     app.style_set = true;
 }
 
-void end_recorder(App& app) {
-    if (app.settings_state.recording == 255) return;
-    app.settings_state.recording = 255;
-    const auto shell = reinterpret_cast<HWND>(app.core->shell.load());
-    if (shell != nullptr) PostMessageW(shell, message_id(ShellMessage::ShortcutRecorder), 0, 0);
-}
+void end_recorder(App& app) { end_shortcut_recording(app.settings_state, *app.core, settings_platform()); }
 
 void on_list_shown(App& app) {
     prepare_list(app.list, *app.core);
@@ -68,7 +64,9 @@ void handle_event(App& app, const UiEvent& event) {
             } else if constexpr (std::is_same_v<E, ui_event::ListShown>) {
                 on_list_shown(app);
             } else if constexpr (std::is_same_v<E, ui_event::SettingsShown>) {
-                app.settings_state.error.reset();
+                refresh_settings_state(app.settings_state, *app.core, settings_platform());
+            } else if constexpr (std::is_same_v<E, ui_event::ShortcutKey>) {
+                handle_shortcut_key(app.settings_state, *app.core, settings_platform(), e);
             } else if constexpr (std::is_same_v<E, ui_event::Error>) {
                 if (e.text.empty()) {
                     app.list.error.reset();
@@ -76,8 +74,7 @@ void handle_event(App& app, const UiEvent& event) {
                     app.list.error = e.text;
                 }
             }
-            // UpdateShown, ShortcutsChanged: the frame the event brought is all they need; ShortcutKey
-            // belongs to the Settings view's recorder.
+            // UpdateShown, ShortcutsChanged: the frame the event brought is all they need.
         },
         event);
 }
@@ -135,7 +132,7 @@ void set_up_shot(App& app, std::size_t index) {
     if (app.list.items.size() > 3) app.list.selected = app.list.items[3].id;
     app.list.scroll_to_selected = true;
     app.list.focus_search = false;
-    app.settings_state.error.reset();
+    refresh_settings_state(app.settings_state, *app.core, settings_platform());
     if (shot.view == View::Preview && !app.preview_picture) {
         const Picture demo = draw_demo_picture();
         app.preview_picture = GlTexture::from_rgba(demo.rgba, demo.width, demo.height);
@@ -318,11 +315,20 @@ void app_ui(App& app) {
     input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
     input.app_icon = app.app_icon.imgui_id();
     input.preview_picture = app.preview_picture.imgui_id();
+    input.settings = &app.settings_state;
     action = draw_view(current_view(*app.core), app.list, *app.core, input);
     ImGui::End();
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
+    // What the widgets asked of the host in this frame: a later repaint (the recorder button
+    // follows the held keys, switches animate) and a drag of the window by a page header.
+    const FrameRequests requests = take_frame_requests();
+    if (requests.repaint_after_ms >= 0) app.host->repaint_after(SurfaceId::Main, requests.repaint_after_ms);
     if (app.snapshot) return;
+    if (requests.start_window_drag) {
+        ReleaseCapture();
+        PostMessageW(main_hwnd(app), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    }
     if (action) carry_out(app, *action);
     if (dismiss) dismiss_window(app);
 }

@@ -1,9 +1,10 @@
-// The views of the main window. Settings, Software Update and Preview are honest placeholders
-// until their own issues bring the views.
+// The views of the main window. Software Update and Preview are honest placeholders until their
+// own issues bring the views.
 #include <imgui.h>
 
 #include <algorithm>
 
+#include "ui/settings/settings_page.hpp"
 #include "ui/theme/styles.hpp"
 #include "ui/views_win.hpp"
 #include "ui/widgets/keys.hpp"
@@ -33,7 +34,9 @@ void placeholder(const char* title, const char* line, const ViewInput& in) {
 std::optional<ListAction> draw_view(View view, ListState& list, Core& core, const ViewInput& in) {
     switch (view) {
         case View::Settings:
-            placeholder("Settings", "The settings page isn't part of this build yet.", in);
+            if (in.settings) {
+                draw_settings_view(Theme{in.palette, in.fonts}, core, *in.settings, settings_platform(), in.dismiss);
+            }
             return std::nullopt;
         case View::Update: {
             placeholder("Software Update", "This build can't check for updates yet.", in);

@@ -7,6 +7,7 @@
 
 #include "core/core.hpp"
 #include "ui/list/list_view.hpp"
+#include "ui/settings/settings_state.hpp"
 #include "ui/theme/fonts.hpp"
 #include "ui/theme/palette.hpp"
 
@@ -20,6 +21,7 @@ struct ViewInput {
     ThumbnailLookup thumbnail;
     ImTextureID app_icon = nullptr;
     ImTextureID preview_picture = nullptr;  // the picture the Preview view shows, if any
+    SettingsState* settings = nullptr;       // the Settings view's state
 };
 
 // Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,

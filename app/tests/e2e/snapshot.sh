@@ -53,8 +53,16 @@ check_run() {
   expect_true "$label: list-dark background is #272727 (${bg} px)" test "$bg" -gt 400000
   expect_true "$label: list-dark selected row is #1e4a3d (${sel} px)" test "$sel" -gt 40000
   expect_true "$label: no light background in the dark list (${other} px)" test "$other" -lt 2000
-  read -r size bg <<<"$(python3 "$pixels" "$shots/settings-dark.png" 272727 | tr '\n' ' ')"
-  expect_true "$label: settings-dark background is #272727" test "$bg" -gt 400000
+  # Settings: the page's header_bg around white (light) or #343434 (dark) groups, and the switched-on
+  # toggles and chips in accent_strong #136e55.
+  local theme fill page
+  for theme in light dark; do
+    [ "$theme" = light ] && fill=ffffff page=f3f3f3 || fill=343434 page=202020
+    read -r size bg group on <<<"$(python3 "$pixels" "$shots/settings-$theme.png" "$page" "$fill" 136e55 | tr '\n' ' ')"
+    expect_true "$label: settings-$theme page is #$page (${bg} px)" test "$bg" -gt 150000
+    expect_true "$label: settings-$theme groups are #$fill (${group} px)" test "$group" -gt 400000
+    expect_true "$label: settings-$theme switched on in #136e55 (${on} px)" test "$on" -gt 10000
+  done
 }
 
 restore_dpi

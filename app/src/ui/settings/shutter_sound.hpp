@@ -1,0 +1,11 @@
+// The shutter sound the "Play a sound" switch plays once when switched on, as a whole WAV file in
+// memory; empty until the screen capture brings its sound (nothing is played then).
+#pragma once
+
+#include <string>
+
+namespace tavrin::ui {
+
+const std::string& shutter_sound_bytes();
+
+}  // namespace tavrin::ui
