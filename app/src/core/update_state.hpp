@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "updater/manifest.hpp"
+
 namespace tavrin {
 
 // The after-update note, read once at start from installed.json.
@@ -16,26 +18,6 @@ struct InstalledNote {
     std::vector<std::string> notes;  // release notes, in file order
 
     friend bool operator==(const InstalledNote&, const InstalledNote&) = default;
-};
-
-enum class UpdateErrorKind : std::uint8_t {
-    WrongApp,
-    Architecture,
-    Malformed,
-    System,
-    Download,
-    Size,
-    Checksum,
-    Signature,
-    Archive,
-    Install,
-};
-
-struct UpdateError {
-    UpdateErrorKind kind = UpdateErrorKind::System;
-    std::string message;  // a complete sentence for the user
-
-    friend bool operator==(const UpdateError&, const UpdateError&) = default;
 };
 
 namespace update_status {
@@ -49,10 +31,15 @@ struct UpToDate {
     friend bool operator==(UpToDate, UpToDate) = default;
 };
 struct Downloading {
-    friend bool operator==(Downloading, Downloading) = default;
+    Manifest manifest;  // the release being fetched
+    friend bool operator==(const Downloading&, const Downloading&) = default;
 };
 struct Ready {
+    Manifest manifest;              // the staged release
     std::filesystem::path program;  // the staged new program
+    // Lowercase hex SHA-256 of the verified program bytes. The staged file sits in a folder the
+    // user can write to for days, so the install compares against this, not against that file.
+    std::string program_sha256;
     friend bool operator==(const Ready&, const Ready&) = default;
 };
 struct Failed {
@@ -71,6 +58,8 @@ struct UpdateState {
     double next_auto_check = 0;  // seconds since 1970
     bool checking = false;       // an "updates" thread runs
     bool asked = false;          // the running or last check was asked for by the user
+    // The version skipped on the page while a check ran: that check ends Idle, not Ready for it.
+    std::optional<std::string> skipped_during_check;
 
     friend bool operator==(const UpdateState&, const UpdateState&) = default;
 };

@@ -167,7 +167,9 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     const std::shared_ptr<Core> core = started->core;
 
     publish_core(core);
-    remove_update_leftovers();
+    // Only the copy that holds the single-instance name may clear Updates: a snapshot run beside a
+    // running copy would delete that copy's staged update.
+    if (!snapshot_folder) remove_update_leftovers();
     if (snapshot_folder) {
         using namespace std::chrono;
         const auto start_ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();

@@ -29,21 +29,9 @@ void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
 
 bool hide_thumbnail() { return false; }
 
-void auto_check_tick(Core&) {}
-
-void check_updates_now(Core& core) {
-    core.update.with([](UpdateState& state) {
-        state.install_message.reset();
-        state.asked = true;
-        state.status = update_status::Failed{UpdateError{UpdateErrorKind::System, std::string(kUpdatesUnavailable)}};
-    });
-}
-
 void install_update(Core& core) {
     core.update.with([](UpdateState& state) { state.install_message = std::string(kUpdatesUnavailable); });
     log_line("updates.log", kUpdatesUnavailable);
 }
-
-UpdateState snapshot_update_state(const Core& core) { return core.update.get(); }
 
 }  // namespace tavrin

@@ -1,11 +1,11 @@
-// The views of the main window. Software Update and Preview are honest placeholders until their
-// own issues bring the views.
+// The views of the main window. Settings and Preview are honest placeholders until their own
+// issues bring the views.
 #include <imgui.h>
 
 #include <algorithm>
 
-#include "ui/settings/settings_page.hpp"
 #include "ui/theme/styles.hpp"
+#include "ui/update/update_page.hpp"
 #include "ui/views_win.hpp"
 #include "ui/widgets/keys.hpp"
 
@@ -34,14 +34,11 @@ void placeholder(const char* title, const char* line, const ViewInput& in) {
 std::optional<ListAction> draw_view(View view, ListState& list, Core& core, const ViewInput& in) {
     switch (view) {
         case View::Settings:
-            if (in.settings) {
-                draw_settings_view(Theme{in.palette, in.fonts}, core, *in.settings, settings_platform(), in.dismiss);
-            }
+            placeholder("Settings", "The settings page isn't part of this build yet.", in);
             return std::nullopt;
-        case View::Update: {
-            placeholder("Software Update", "This build can't check for updates yet.", in);
+        case View::Update:
+            draw_update_view(core, Theme{in.palette, in.fonts}, in.app_icon, real_update_page_effects(core), in.dismiss);
             return std::nullopt;
-        }
         case View::Preview: {
             placeholder("Preview", "Screenshot 2026-12-10 140533.png", in);
             if (in.preview_picture) {

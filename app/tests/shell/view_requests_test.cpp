@@ -69,14 +69,5 @@ TEST_F(ShellCore, StopRecordingWaitsForTheRecordingToFinish) {
     recorder.join();
 }
 
-TEST_F(ShellCore, UpdatesAnswerThatTheyAreNotAvailable) {
-    check_updates_now(*core_);
-    const UpdateState state = snapshot_update_state(*core_);
-    ASSERT_TRUE(std::holds_alternative<update_status::Failed>(state.status));
-    EXPECT_EQ(std::get<update_status::Failed>(state.status).error.message, kUpdatesUnavailable);
-    EXPECT_TRUE(state.asked);
-    EXPECT_FALSE(hide_thumbnail());
-}
-
 }  // namespace
 }  // namespace tavrin
