@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Automatic update checks against a test site on 127.0.0.1, one copy per case on its own data and
+# cache folders, all at once: a missing release (404), a failing site (503), a release that isn't
+# newer, the skipped version, a download one byte short and a missing download. Each case's
+# updates.log holds its sentence, the report line is printed, and nothing is staged. Meanwhile a
+# snapshot run on a cache folder with a staged update leaves that update alone: only the copy that
+# holds the single-instance name clears Updates.
+set -u
+source "$(dirname "$0")/lib.sh"
+ensure_display
+make_scratch
+site_pid=
+trap 'quit_cases; [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null; cleanup_started' EXIT
+
+site="$scratch/site"
+slug=tavrin-clipboard-manager-windows
+mkdir -p "$site"
+python3 "$(dirname "$0")/update_site.py" "$site" "$scratch/port" &
+site_pid=$!
+wait_until 10 test -s "$scratch/port" || { echo "FAIL the test site did not start"; exit 1; }
+base="http://127.0.0.1:$(cat "$scratch/port")"
+
+# manifest DIR VERSION BUILD SIZE: latest.json for a release zip in DIR.
+manifest() {
+  mkdir -p "$site/$1/apps/$slug"
+  printf '{"app":"ClipboardManager","version":"%s","build":%s,"minimumSystemVersion":"6.1","architectures":["x64"],"url":"/apps/%s/%s/release.zip","size":%s,"sha256":"%s","signature":"%s","notes":["A note."]}' \
+    "$2" "$3" "$slug" "$2" "$4" "$(printf 'x%.0s' {1..64} | tr x a)" "$(printf 'A%.0s' {1..86})==" \
+    >"$site/$1/apps/$slug/latest.json"
+}
+manifest newer-short 1.0.3 202612200900 11
+mkdir -p "$site/newer-short/apps/$slug/1.0.3" && printf '0123456789' >"$site/newer-short/apps/$slug/1.0.3/release.zip"
+manifest not-newer 1.0.2 202612100745 10
+manifest skipped 1.0.3 202612200900 10
+manifest no-zip 1.0.3 202612200900 10
+
+host=127.0.0.1
+cases=(missing status-503 not-newer skipped newer-short no-zip)
+declare -A sentence=(
+  [missing]="check failed: $host has no Tavrin Clipboard Manager release for Windows yet."
+  [status-503]="check failed: $host answered 503 when asked for the latest release."
+  [not-newer]="up to date: 1.0.2 (202612100745) offered, running 1.0.2 (202612100745)"
+  [skipped]="1.0.3 is available but was skipped"
+  [newer-short]="check failed: The download has 10 bytes instead of 11, so it is not installed."
+  [no-zip]="check failed: $host answered 404 for the download of version 1.0.3. It will be tried again later."
+)
+declare -A report=(
+  [missing]="update: failed: $host has no Tavrin Clipboard Manager release for Windows yet."
+  [status-503]="update: failed: $host answered 503 when asked for the latest release."
+  [not-newer]="update: up-to-date"
+  [skipped]="update: idle"
+  [newer-short]="update: failed: The download has 10 bytes instead of 11, so it is not installed."
+  [no-zip]="update: failed: $host answered 404 for the download of version 1.0.3. It will be tried again later."
+)
+
+case_env() {
+  local c=$1
+  echo "CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/$c/data")"
+  echo "CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/$c/cache")"
+}
+
+quit_cases() {
+  local c
+  for c in "${cases[@]}"; do
+    [ -d "$scratch/$c" ] || continue
+    env $(case_env "$c") "$WINE_RUN" --prefix="$PREFIX" "$HELPER" 0x8009 300 >/dev/null 2>&1
+  done
+}
+
+for c in "${cases[@]}"; do
+  mkdir -p "$scratch/$c/data" "$scratch/$c/cache"
+  [ "$c" = skipped ] && printf '{"skipped_version":"1.0.3"}' >"$scratch/$c/data/windows-settings.json"
+  env $(case_env "$c") CLIPBOARD_MANAGER_BASE_URL="$base/$c" CLIPBOARD_MANAGER_UPDATE_DELAY=0 \
+    CLIPBOARD_MANAGER_UPDATE_REPORT= \
+    setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" --background </dev/null >"$scratch/$c/out" 2>/dev/null &
+  started_pids+=("$!")
+done
+
+# The snapshot run, beside the running copies.
+staged="$scratch/snap-cache/Updates/1.0.3-202612200900/Tavrin Clipboard Manager.exe"
+mkdir -p "$(dirname "$staged")" && printf 'MZ staged' >"$staged"
+CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/snap-cache") timeout 120 "$WINE_RUN" --prefix="$PREFIX" "$EXE" \
+  --snapshot "$(win_path "$scratch/shots")" </dev/null >"$scratch/snap-out" 2>/dev/null
+expect_true "snapshot run done" file_has "$scratch/snap-out" "snapshot: done"
+expect_true "snapshot run left the staged update" test -f "$staged"
+
+for c in "${cases[@]}"; do
+  log="$scratch/$c/cache/Logs/updates.log"
+  expect_true "$c: check finished" wait_for_text "$log" "check finished:" 60
+  expect_true "$c: checked $base/$c automatically" \
+    file_has "$log" "checking $base/$c/apps/$slug/latest.json (automatic)"
+  expect_true "$c: ${sentence[$c]}" file_has "$log" "${sentence[$c]}"
+  expect_true "$c: report line" wait_for_text "$scratch/$c/out" "${report[$c]}" 10
+  expect_true "$c: nothing staged" test -z "$(find "$scratch/$c/cache/Updates" -name '*.exe' 2>/dev/null)"
+done
+log="$scratch/newer-short/cache/Logs/updates.log"
+expect_true "newer-short: download announced" \
+  file_has "$log" "1.0.3 (202612200900) is available; downloading $base/newer-short/apps/$slug/1.0.3/release.zip"
+expect_true "skipped: no download" bash -c "! grep -q 'downloading' '$scratch/skipped/cache/Logs/updates.log'"
+finish

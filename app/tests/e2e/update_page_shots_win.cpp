@@ -1,0 +1,116 @@
+// Test helper for looking at the Software Update page: draws it in each state of the updater,
+// light and dark, in the real main window, and writes one PNG per state.
+//   update-page-shots.exe FOLDER    prints one "snapshot: wrote …" line per picture; exit 0 when
+//                                   every picture was written
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/text.hpp"
+#include "core/core.hpp"
+#include "engine/engine_client.hpp"
+#include "main/console.hpp"
+#include "shell/view_requests.hpp"
+#include "ui/app.hpp"
+#include "ui/host/host_win.hpp"
+#include "ui/snapshot/snapshot_run.hpp"
+
+using namespace tavrin;
+using namespace tavrin::ui;
+
+namespace {
+
+Manifest release(std::size_t notes, bool critical) {
+    Manifest m;
+    m.version = "1.0.3";
+    m.build = 202612200900ull;
+    m.published_at = "2026-12-20T09:00:00Z";
+    m.critical = critical;
+    for (std::size_t i = 0; i < notes; ++i) {
+        m.notes.push_back(i == 0 ? "Pictures from the clipboard keep their transparency when they are pasted into "
+                                   "programs that understand it."
+                                 : "Improvement number " + std::to_string(i + 1) + ".");
+    }
+    return m;
+}
+
+std::vector<std::pair<std::string, UpdateState>> states() {
+    const UpdateError failed{UpdateErrorKind::Download, "127.0.0.1 answered 503 when asked for the latest release."};
+    std::vector<std::pair<std::string, UpdateState>> out;
+    out.push_back({"idle", UpdateState{}});
+    out.push_back({"checking", UpdateState{.status = update_status::Checking{}, .checking = true}});
+    out.push_back({"up-to-date", UpdateState{.status = update_status::UpToDate{}}});
+    out.push_back({"downloading", UpdateState{.status = update_status::Downloading{release(3, false)}, .checking = true}});
+    out.push_back({"ready", UpdateState{.status = update_status::Ready{release(15, true), "x.exe", ""}}});
+    out.push_back({"ready-install-failed",
+                   UpdateState{.install_message = "The update couldn’t be installed: the installed program isn’t the "
+                                                  "downloaded one. You are still using 1.0.2, unchanged.",
+                               .status = update_status::Ready{release(0, false), "x.exe", ""}}});
+    out.push_back({"failed", UpdateState{.status = update_status::Failed{failed}}});
+    out.push_back({"updated-note", UpdateState{.installed_note = InstalledNote{"1.0.2", {"Faster start.", "Fixes."}},
+                                               .status = update_status::UpToDate{}}});
+    return out;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return 64;
+    const std::filesystem::path folder(argv[1]);
+    std::filesystem::create_directories(folder);
+    const auto data = std::filesystem::temp_directory_path() / ("tavrin-update-shots-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(data);
+    auto engine = start_engine(data, true, [](std::string_view) {});
+    if (!engine) return 1;
+    auto [sender, receiver] = make_ui_event_channel();
+    // Snapshot flag: no automatic check, no preferences written.
+    auto core = new_core(std::move(*engine), Prefs{}, data, std::move(sender), true);
+    auto host = Host::create(HostOptions{});
+    if (!host) return 1;
+    Host& h = **host;
+    auto app = create_app(h, core, std::move(receiver), std::nullopt);
+    h.before_new_frame = [a = app.get()](Surface& s) {
+        if (s.id() == SurfaceId::Main) raw_input_hook(*a);
+    };
+    h.main().draw = [a = app.get()] { app_frame(*a); };
+
+    bool all = true;
+    for (const bool dark : {false, true}) {
+        for (const auto& [name, state] : states()) {
+            core->update.set(state);
+            request_view(*core, View::Update);
+            std::atomic<bool> done{false};
+            const std::uint64_t start = h.frames(SurfaceId::Main);
+            bool asked = false;
+            h.tick = [&, a = app.get()] {
+                app_tick(*a);
+                // The theme is the one asked for, not the system's: pretend it was just read.
+                a->dark = dark;
+                a->theme_checked_at = 1e12;
+                if (!asked && h.frames(SurfaceId::Main) > start + 4) {
+                    asked = true;
+                    const auto path = folder / path_from_utf8(name + (dark ? "-dark.png" : "-light.png"));
+                    h.main().picture = [&, path](std::string rgba, std::uint32_t w, std::uint32_t hgt) {
+                        const SavedPicture saved = save_snapshot_picture(path, {rgba.begin(), rgba.end()}, w, hgt);
+                        console_write(saved.line + "\n");
+                        all = all && saved.ok;
+                        done = true;
+                        PostQuitMessage(0);
+                    };
+                }
+                h.repaint_now(SurfaceId::Main);
+            };
+            h.run();
+            all = all && done.load();
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    ExitProcess(all ? 0 : 1);
+}

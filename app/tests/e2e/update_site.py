@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""A test update site on 127.0.0.1: serves files below ROOT; any path with a "status-NNN" folder
+answers that HTTP status instead. Writes the port it listens on to PORT_FILE, then serves until
+killed.  update_site.py ROOT PORT_FILE"""
+import http.server
+import os
+import re
+import sys
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        m = re.search(r"/status-(\d{3})/", self.path)
+        if m:
+            self.send_error(int(m.group(1)))
+            return
+        super().do_GET()
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    root, port_file = sys.argv[1], sys.argv[2]
+    os.chdir(root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    with open(port_file + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    os.replace(port_file + ".tmp", port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
