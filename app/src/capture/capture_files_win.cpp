@@ -84,7 +84,7 @@ Result<std::vector<TimedEntry>, std::string> list_files_with_write_times(const s
 bool set_last_write_time(const std::filesystem::path& path, std::uint64_t file_time) {
     KernelHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));  // folders open only so
     if (!file) return false;
     const FILETIME ft = to_file_time(file_time);
     return SetFileTime(file.get(), nullptr, nullptr, &ft) != FALSE;

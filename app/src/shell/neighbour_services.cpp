@@ -22,13 +22,6 @@ PostedPayloads<ThumbnailRequest>& posted_thumbnails() {
     return requests;
 }
 
-void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
-    // No thumbnail window in this build: the request goes with the box.
-    request.reset();
-}
-
-bool hide_thumbnail() { return false; }
-
 void install_update(Core& core) {
     core.update.with([](UpdateState& state) { state.install_message = std::string(kUpdatesUnavailable); });
     log_line("updates.log", kUpdatesUnavailable);
