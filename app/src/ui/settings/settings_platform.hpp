@@ -33,6 +33,10 @@ struct SettingsPlatform {
     std::function<std::filesystem::path()> recordings_folder;
 };
 
+// A folder the open-folder button may hand to the shell: it exists as a directory of its own, not
+// a file, a link or a junction. (Windows only.)
+bool is_plain_folder(const std::filesystem::path& folder);
+
 // The table of the running Windows. (Windows only.)
 const SettingsPlatform& settings_platform();
 

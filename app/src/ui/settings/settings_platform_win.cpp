@@ -33,15 +33,8 @@ void play_shutter() {
 void open_folder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    // A link or a file under that name is not opened: ShellExecute would follow or run it.
-    const std::filesystem::file_status status = std::filesystem::symlink_status(folder, ec);
-    if (ec || status.type() != std::filesystem::file_type::directory) return;
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return;
-    }
-    shell_open_path(folder);
+    // A file or a link under that name is not opened: the shell would run or follow it.
+    if (is_plain_folder(folder)) shell_open_path(folder);
 }
 
 bool read_sign_in() {
@@ -61,6 +54,15 @@ bool read_sign_in() {
 }
 
 }  // namespace
+
+bool is_plain_folder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(folder, ec);
+    if (ec || status.type() != std::filesystem::file_type::directory) return false;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
 
 const SettingsPlatform& settings_platform() {
     static const SettingsPlatform platform{
