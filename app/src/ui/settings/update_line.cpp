@@ -1,10 +1,12 @@
 #include "ui/settings/update_line.hpp"
 
-#include "shell/neighbour_services.hpp"
+#include "ui/update/update_status_line.hpp"
 
 namespace tavrin::ui {
 
-// Stand-in until the updater brings its status line: this build has no update check.
-UpdateLine settings_update_line(const Core&) { return UpdateLine{std::string(kUpdatesUnavailable), false}; }
+UpdateLine settings_update_line(const Core& core) {
+    UpdateStatusLine line = update_status_line(core);
+    return UpdateLine{std::move(line.text), line.update_ready};
+}
 
 }  // namespace tavrin::ui

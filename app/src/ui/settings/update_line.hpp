@@ -1,5 +1,4 @@
-// What the version row shows of the updater. Until the updater's own status line exists this is
-// the honest word that this build can't check.
+// What the version row shows of the updater: its one-line status, and whether an update is staged.
 #pragma once
 
 #include <string>
