@@ -66,8 +66,11 @@ separator_below() { # Y: the separator 22 below a row's centre (#eaeaea, smoothe
   picture
   [ "$(python3 "$pixels" "$scratch/window.ppm" count eaeaea 40 $(($1 + 21)) 60 $(($1 + 24)) 12)" -gt 20 ]
 }
-expect_true "the rows stand where the sizes say" \
-  eval 'separator_below $y_items && separator_below $y_show_history && separator_below $y_quick && separator_below $y_paste_after'
+rows_in_place() {
+  separator_below $y_items && separator_below $y_show_history && separator_below $y_quick &&
+    separator_below $y_paste_after
+}
+expect_true "the rows stand where the sizes say" wait_until 10 rows_in_place
 
 # A toggle off, saved at once.
 click $toggle_x $y_paste_after
