@@ -128,6 +128,26 @@ TEST_F(SettingsView, DrawsTheSixSectionsWithTheirRows) {
     EXPECT_FLOAT_EQ(row("History", "Keep the history after a restart").top, row("History", "Items to remember").top + 44);
 }
 
+TEST_F(SettingsView, WarningsStandBetweenTheirRowAndTheNext) {
+    const float pitch = row("Shortcuts", "Paste items 1\u20139 with a shortcut").top - row("Shortcuts", "Show the history").top;
+    EXPECT_FLOAT_EQ(pitch, 44);
+    // Windows refused the history shortcut: its warning line follows the row's separator.
+    core_->refused.set(std::vector<Shortcut>{Shortcut{'V', kModWin | kModAlt}});
+    frame();
+    EXPECT_GT(row("Shortcuts", "Paste items 1\u20139 with a shortcut").top - row("Shortcuts", "Show the history").top,
+              44 + 12);
+}
+
+TEST_F(SettingsView, RecorderHintOnlyWhileRecording) {
+    const float pasting = row("Pasting", "Paste after choosing an item").top;
+    state_.needs_modifier = true;  // left over, but the recorder is idle: no line
+    frame();
+    EXPECT_FLOAT_EQ(row("Pasting", "Paste after choosing an item").top, pasting);
+    state_.recording = kRecordRecording;  // the hint stands under Shortcuts whichever row records
+    frame();
+    EXPECT_GT(row("Pasting", "Paste after choosing an item").top, pasting + 12);
+}
+
 TEST_F(SettingsView, ToggleOffIsSavedAtOnce) {
     click(at("Pasting", "Paste after choosing an item", 22));
     EXPECT_FALSE(current_prefs(*core_).paste_after);
