@@ -1,9 +1,10 @@
-// The views of the main window. Settings and Preview are honest placeholders until their own
-// issues bring the views.
+// The views of the main window. Preview is an honest placeholder until its own issue brings
+// the view.
 #include <imgui.h>
 
 #include <algorithm>
 
+#include "ui/settings/settings_page.hpp"
 #include "ui/theme/styles.hpp"
 #include "ui/update/update_page.hpp"
 #include "ui/views_win.hpp"
@@ -34,7 +35,9 @@ void placeholder(const char* title, const char* line, const ViewInput& in) {
 std::optional<ListAction> draw_view(View view, ListState& list, Core& core, const ViewInput& in) {
     switch (view) {
         case View::Settings:
-            placeholder("Settings", "The settings page isn't part of this build yet.", in);
+            if (in.settings) {
+                draw_settings_view(Theme{in.palette, in.fonts}, core, *in.settings, settings_platform(), in.dismiss);
+            }
             return std::nullopt;
         case View::Update:
             draw_update_view(core, Theme{in.palette, in.fonts}, in.app_icon, real_update_page_effects(core), in.dismiss);
