@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "capture/capture_files.hpp"
 #include "ui/settings/settings_state.hpp"
 #include "version.hpp"
 
@@ -120,7 +121,7 @@ std::string recordings_help(const RecordingPrefs& recording, KeyCharLookup looku
 }
 
 std::string shown_folder(std::string_view stored, const std::filesystem::path& default_folder) {
-    if (!trim_white_space(stored).empty()) return std::string(stored);
+    if (!is_blank_folder_setting(stored)) return std::string(stored);
     return path_to_utf8(default_folder);
 }
 
