@@ -7,8 +7,6 @@
 
 namespace tavrin {
 
-void start_screenshot(Core&) { MessageBeep(MB_OK); }
-
 void toggle_recording(Core& core) {
     const auto handle = core.recording.get();
     if (handle && !handle->finished->load()) {
