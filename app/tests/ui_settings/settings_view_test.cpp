@@ -314,6 +314,15 @@ TEST_F(SettingsView, DelayDropdownStoresTheChosenTime) {
     // The list opens below the button: its third entry is "10 seconds" (32 points each, 4 padding).
     click(ImVec2(left + 20, r.top + 7 + 30 + 4 + 4 + 32 * 2 + 16));
     EXPECT_EQ(current_prefs(*core_).screenshot.thumbnail, 10u);
+    // Esc closes an open list without closing the page.
+    click(ImVec2(left + 10, (r.top + r.bottom) * 0.5f));
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    gui_.io().KeysDown[kVkEscape] = true;
+    frame();
+    EXPECT_FALSE(dismissed_);
+    gui_.io().KeysDown[kVkEscape] = false;
+    frame();
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
 }
 
 }  // namespace

@@ -109,8 +109,15 @@ void draw_settings_view(const Theme& theme, Core& core, SettingsState& state, co
     ImGui::EndChild();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
-    // Esc is looked at, not taken: while recording, the shell's hook has the keys anyway.
-    if (ImGui::IsKeyPressed(kVkEscape, false) && state.recording == kRecorderIdle && dismiss) *dismiss = true;
+    // Esc is looked at, not taken: while recording, the shell's hook has the keys anyway. An open
+    // dropdown list takes it first.
+    if (ImGui::IsKeyPressed(kVkEscape, false) && state.recording == kRecorderIdle) {
+        if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+            ImGui::ClosePopupToLevel(0, true);
+        } else if (dismiss) {
+            *dismiss = true;
+        }
+    }
 }
 
 void show_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform) {
