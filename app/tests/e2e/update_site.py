@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """A test update site on 127.0.0.1: serves files below ROOT; any path with a "status-NNN" folder
-answers that HTTP status instead. Writes the port it listens on to PORT_FILE, then serves until
-killed.  update_site.py ROOT PORT_FILE"""
+answers that HTTP status instead. With CERT and KEY (PEM files) it speaks https. Writes the port it
+listens on to PORT_FILE, then serves until killed.  update_site.py ROOT PORT_FILE [CERT KEY]"""
 import http.server
 import os
 import re
+import ssl
 import sys
 
 
@@ -24,6 +25,10 @@ def main():
     root, port_file = sys.argv[1], sys.argv[2]
     os.chdir(root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    if len(sys.argv) > 4:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     with open(port_file + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
     os.replace(port_file + ".tmp", port_file)

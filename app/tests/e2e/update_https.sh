@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Update checks over https on localhost: a site with a per-run certificate that the test prefix
+# trusts answers through TLS (its 404 comes back as the "no release" sentence), and a site whose
+# certificate nobody trusts fails on the transport path (a "transport:" line, then "can't be
+# reached"). The trusted certificate is taken out of the prefix again at the end.
+set -u
+source "$(dirname "$0")/lib.sh"
+ensure_display
+make_scratch
+root_cert="$(dirname "$EXE")/root-cert.exe"
+sites=()
+trusted_der=
+end() {
+  quit_cases
+  local pid
+  for pid in "${sites[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "$trusted_der" ] && "$WINE_RUN" --prefix="$PREFIX" "$root_cert" remove "$(win_path "$trusted_der")" >/dev/null 2>&1
+  cleanup_started
+}
+trap end EXIT
+
+# certificate NAME: a self-signed certificate for the DNS name localhost (Wine checks DNS names only).
+certificate() {
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=localhost \
+    -addext subjectAltName=DNS:localhost -keyout "$scratch/$1.key" -out "$scratch/$1.pem" 2>/dev/null &&
+    openssl x509 -in "$scratch/$1.pem" -outform DER -out "$scratch/$1.der"
+}
+# serve NAME: an https site for NAME's certificate; its port lands in $scratch/NAME.port.
+serve() {
+  mkdir -p "$scratch/site-$1"
+  python3 "$(dirname "$0")/update_site.py" "$scratch/site-$1" "$scratch/$1.port" "$scratch/$1.pem" "$scratch/$1.key" &
+  sites+=("$!")
+  wait_until 10 test -s "$scratch/$1.port" || { echo "FAIL the $1 site did not start"; exit 1; }
+}
+
+certificate trusted && certificate untrusted || { echo "FAIL openssl could not make the certificates"; exit 1; }
+serve trusted
+serve untrusted
+"$WINE_RUN" --prefix="$PREFIX" "$root_cert" add "$(win_path "$scratch/trusted.der")" >/dev/null 2>&1
+rc=$?
+[ "$rc" = 0 ] && trusted_der="$scratch/trusted.der"
+expect_eq "the prefix trusts the per-run certificate" 0 "$rc"
+
+cases=(trusted untrusted)
+case_env() {
+  echo "CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/$1/data")"
+  echo "CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/$1/cache")"
+}
+quit_cases() {
+  local c
+  for c in "${cases[@]}"; do
+    [ -d "$scratch/$c" ] || continue
+    env $(case_env "$c") "$WINE_RUN" --prefix="$PREFIX" "$HELPER" 0x8009 300 >/dev/null 2>&1
+  done
+}
+for c in "${cases[@]}"; do
+  mkdir -p "$scratch/$c/data" "$scratch/$c/cache"
+  env $(case_env "$c") CLIPBOARD_MANAGER_BASE_URL="https://localhost:$(cat "$scratch/$c.port")" \
+    CLIPBOARD_MANAGER_UPDATE_DELAY=0 setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" --background \
+    </dev/null >/dev/null 2>&1 &
+  started_pids+=("$!")
+done
+
+log="$scratch/trusted/cache/Logs/updates.log"
+expect_true "trusted: check finished" wait_for_text "$log" "check finished:" 60
+expect_true "trusted: the site answered through TLS" \
+  file_has "$log" "check failed: localhost has no Tavrin Clipboard Manager release for Windows yet."
+log="$scratch/untrusted/cache/Logs/updates.log"
+expect_true "untrusted: check finished" wait_for_text "$log" "check finished:" 60
+expect_true "untrusted: a transport line" file_has "$log" "transport: "
+expect_true "untrusted: can't be reached" \
+  file_has "$log" "check failed: localhost can’t be reached. Check the internet connection, then try again."
+finish
