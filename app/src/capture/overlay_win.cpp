@@ -184,6 +184,8 @@ LRESULT on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Select
                 s->drag = Drag::Dragging;
                 s->anchor = p;
                 s->pointer = p;
+                // Once, so the hint goes: while dragging only the selection's surroundings repaint.
+                InvalidateRect(hwnd, nullptr, FALSE);
             }
             SetCapture(hwnd);
             return 0;

@@ -189,8 +189,11 @@ TEST_F(Overlay, DragTakesTheAreaWithExactPixels) {
 TEST_F(Overlay, DuringADragTheSelectionShowsAtFullBrightness) {
     open(SelectionMode::Screenshot);
     move_to(400, 300);
+    // The hint's box at the top of the monitor (its fill just above the text), then gone once dragging.
+    EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(32, 32, 32); })) << std::hex << screen_pixel(960, 26);
     send_mouse(MOUSEEVENTF_LEFTDOWN);
     move_to(600, 450);
+    EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(0, 0, 0); })) << std::hex << screen_pixel(960, 26);
     EXPECT_TRUE(wait_until([] { return screen_pixel(500, 380) == kColour; }));
     EXPECT_EQ(screen_pixel(599, 449), kColour);
     EXPECT_EQ(screen_pixel(395, 295), kDimmed);
