@@ -68,10 +68,6 @@ UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps);
 // repaint).
 void updates_thread_main_with(UpdateJob job, const CheckSteps& steps);
 
-}  // namespace tavrin
-
-namespace tavrin {
-
 // Starts the thread "updates" for a job with the real steps. (Outside Windows there is no HTTP
 // client: the launch fails, and the check ends Failed at once.)
 CheckLauncher real_check_launcher();
