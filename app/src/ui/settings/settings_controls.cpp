@@ -129,7 +129,15 @@ std::pair<bool, std::uint32_t> choose_delay(PageFrame& page, RowLayout& row, std
     if (clicked && !storage->GetBool(open_at_press, false)) ImGui::OpenPopup(popup_id);
 
     std::optional<std::size_t> picked;
-    ImGui::SetNextWindowPos(ImVec2(at.x, max.y + 4));
+    // The list can't leave the main window: it keeps inside it, and opens upwards near the bottom.
+    const float list_w = std::max({size.x, 180.0f, 200.0f}) + 8;
+    const float list_h = 32.0f * static_cast<float>(choices.size()) + 8;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float view_right = viewport->Pos.x + viewport->Size.x;
+    const float view_bottom = viewport->Pos.y + viewport->Size.y;
+    const float list_x = std::max(std::min(at.x, view_right - list_w - 4), viewport->Pos.x);
+    const float list_y = max.y + 4 + list_h > view_bottom ? std::max(at.y - 4 - list_h, viewport->Pos.y) : max.y + 4;
+    ImGui::SetNextWindowPos(ImVec2(list_x, list_y));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     if (ImGui::BeginPopupEx(popup_id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
