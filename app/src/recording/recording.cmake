@@ -1,0 +1,37 @@
+# Screen recordings: the writer's system libraries, the test encoders and the conversion benchmark.
+if(WIN32)
+  target_link_libraries(tavrin_app PUBLIC mfplat mfreadwrite mfuuid ole32)
+  # The test encoders' sink is its own library: the program links it only with TAVRIN_TEST_BACKENDS,
+  # the recording tests always (they write real files with it).
+  set(test_sink "${CMAKE_CURRENT_SOURCE_DIR}/src/recording/test_encoders_win.cpp")
+  get_target_property(app_srcs tavrin_app SOURCES)
+  list(REMOVE_ITEM app_srcs "${test_sink}")
+  set_target_properties(tavrin_app PROPERTIES SOURCES "${app_srcs}")
+  if(TAVRIN_HAVE_TEST_ENCODERS)
+    add_library(tavrin_test_encoders STATIC "${test_sink}")
+    tavrin_warnings(tavrin_test_encoders)
+    target_link_libraries(tavrin_test_encoders PUBLIC tavrin_app tavrin_encoder_libs)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL
+                   target_link_libraries app_recording_tests PRIVATE tavrin_test_encoders)
+    # Files written with them, read back by the host's ffprobe and ffmpeg.
+    add_executable(tavrin_recording_sample "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/write_sample_win.cpp")
+    set_target_properties(tavrin_recording_sample PROPERTIES OUTPUT_NAME "recording-sample"
+      RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+    tavrin_warnings(tavrin_recording_sample)
+    target_link_libraries(tavrin_recording_sample PRIVATE tavrin_test_encoders)
+    target_link_options(tavrin_recording_sample PRIVATE -municode)
+    add_test(NAME recording_ffprobe
+             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/ffprobe_check.sh"
+                     "$<TARGET_FILE:tavrin_recording_sample>" "${CMAKE_SOURCE_DIR}/tools/wine-run"
+                     "${CMAKE_BINARY_DIR}/wine-prefix")
+    set_tests_properties(recording_ffprobe PROPERTIES TIMEOUT 120 LABELS app)
+  endif()
+  if(TAVRIN_TEST_BACKENDS)
+    target_link_libraries(tavrin_app PUBLIC tavrin_test_encoders)
+    target_compile_definitions(tavrin_app PUBLIC TAVRIN_TEST_BACKENDS)
+  endif()
+endif()
+
+add_executable(nv12_bench EXCLUDE_FROM_ALL "${CMAKE_CURRENT_SOURCE_DIR}/bench/nv12_bench.cpp")
+tavrin_warnings(nv12_bench)
+target_link_libraries(nv12_bench PRIVATE tavrin_app)
