@@ -13,6 +13,7 @@
 #include "main/args.hpp"
 #include "main/console.hpp"
 #include "main/startup.hpp"
+#include "recording/probe_command_win.hpp"
 #include "selftest/self_test.hpp"
 #include "version.hpp"
 
@@ -55,7 +56,7 @@ int program_main() {
         case tavrin::LaunchMode::SelfTest:
             return tavrin::run_self_test(tavrin::console_write) ? 0 : 1;
         case tavrin::LaunchMode::Probe:
-            return unavailable_mode("--probe");
+            return tavrin::recording::run_probe_command(plan.probe_video, plan.probe_frame);
         case tavrin::LaunchMode::TestCapture:
             return unavailable_mode("--test-capture");
         case tavrin::LaunchMode::Start:

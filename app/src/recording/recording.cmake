@@ -23,7 +23,7 @@ if(WIN32)
     add_test(NAME recording_ffprobe
              COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/ffprobe_check.sh"
                      "$<TARGET_FILE:tavrin_recording_sample>" "${CMAKE_SOURCE_DIR}/tools/wine-run"
-                     "${CMAKE_BINARY_DIR}/wine-prefix")
+                     "${CMAKE_BINARY_DIR}/wine-prefix" "$<TARGET_FILE:tavrin_exe>")
     set_tests_properties(recording_ffprobe PROPERTIES TIMEOUT 120 LABELS app)
   endif()
   if(TAVRIN_TEST_BACKENDS)
