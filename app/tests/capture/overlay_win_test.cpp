@@ -156,10 +156,12 @@ protected:
     }
 
     static ColourWindow* window_;
+    static std::optional<Picture> taken_;  // the drag's picture, for the saving test
     std::future<std::optional<AreaSelection>> result_;
 };
 
 ColourWindow* Overlay::window_ = nullptr;
+std::optional<Picture> Overlay::taken_;
 
 bool all_pixels_are(const Picture& p, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
@@ -184,6 +186,7 @@ TEST_F(Overlay, DragTakesTheAreaWithExactPixels) {
     EXPECT_EQ(s->picture->height, 150u);
     EXPECT_TRUE(all_pixels_are(*s->picture, 30, 144, 200));
     EXPECT_EQ(overlay_window(), nullptr);
+    taken_ = s->picture;
 }
 
 TEST_F(Overlay, DuringADragTheSelectionShowsAtFullBrightness) {
@@ -264,12 +267,10 @@ std::filesystem::path scratch_folder(const char* name) {
     return dir;
 }
 
+// The picture of the drag above, saved.
 TEST_F(Overlay, SavedFilesHoldThePixelsUnderUniqueNames) {
-    open(SelectionMode::Screenshot);
-    drag(320, 220, 519, 369);
-    const std::optional<AreaSelection> s = result();
-    ASSERT_TRUE(s.has_value() && s->picture.has_value());
-    const Picture& picture = *s->picture;
+    ASSERT_TRUE(taken_.has_value()) << "runs after DragTakesTheAreaWithExactPixels";
+    const Picture& picture = *taken_;
     const std::filesystem::path folder = scratch_folder("save") / "new" / "folder";
 
     auto png = save_screenshot(folder, picture, PictureFormat::Png);

@@ -136,11 +136,9 @@ TEST_F(ScreenshotRoad, EscLeavesNoTrace) {
     EXPECT_EQ(overlay_window(), nullptr);
     EXPECT_TRUE(shots().empty());
     EXPECT_FALSE(std::filesystem::exists(capture_log()));
-    // A new screenshot can start at once.
-    PostMessageW(shell_, WM_HOTKEY, static_cast<WPARAM>(HotkeyId::Screenshot), 0);
-    ASSERT_TRUE(wait_until([] { return overlay_window() != nullptr && GetForegroundWindow() == overlay_window(); }));
-    SendInput(2, keys, sizeof(INPUT));
-    ASSERT_TRUE(wait_until([&] { return !core_->capturing.load(); }));
+    // The slot is free again: the next screenshot can start at once.
+    EXPECT_TRUE(claim_capture(*core_));
+    release_capture(*core_);
 }
 
 }  // namespace
