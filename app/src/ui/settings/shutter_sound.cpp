@@ -1,11 +1,9 @@
 #include "ui/settings/shutter_sound.hpp"
 
+#include "capture/screenshot.hpp"
+
 namespace tavrin::ui {
 
-// Stand-in: this build has no shutter sound yet.
-const std::string& shutter_sound_bytes() {
-    static const std::string none;
-    return none;
-}
+const std::string& shutter_sound_bytes() { return shutter_sound(); }
 
 }  // namespace tavrin::ui

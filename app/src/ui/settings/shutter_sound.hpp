@@ -1,5 +1,5 @@
 // The shutter sound the "Play a sound" switch plays once when switched on, as a whole WAV file in
-// memory; empty until the screen capture brings its sound (nothing is played then).
+// memory: the screenshot's own, built once per process.
 #pragma once
 
 #include <string>
