@@ -1,7 +1,8 @@
 # Screen recordings under Wine, which has no H.264/AAC encoder and no MP4 sink: openh264 and vo-aacenc
 # cross-built from Debian's sources for the test writer only (the shipped program uses the system's
-# encoders), and ffmpeg for its ffprobe, which checks the files the tests write.
-packages+=(ffmpeg)
+# encoders); ffmpeg for its ffprobe, which checks the files the tests write, and PulseAudio for a
+# null sink whose monitor the sound tests record.
+packages+=(ffmpeg pulseaudio pulseaudio-utils)
 
 build_recording() {
   local h264_ver aac_ver dir

@@ -26,6 +26,23 @@ if(WIN32)
                      "${CMAKE_BINARY_DIR}/wine-prefix" "$<TARGET_FILE:tavrin_exe>")
     set_tests_properties(recording_ffprobe PROPERTIES TIMEOUT 120 LABELS app)
   endif()
+  # The sound: the shipped loopback path and the capture-endpoint seam, against a PulseAudio null sink.
+  set(sound_tool "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/sound_capture_win.cpp")
+  add_executable(tavrin_sound_loopback "${sound_tool}")
+  add_executable(tavrin_sound_seam "${sound_tool}" "${CMAKE_CURRENT_SOURCE_DIR}/src/recording/loopback_win.cpp")
+  target_compile_definitions(tavrin_sound_seam PRIVATE TAVRIN_TEST_BACKENDS)
+  foreach(tool IN ITEMS tavrin_sound_loopback tavrin_sound_seam)
+    tavrin_warnings(${tool})
+    target_link_libraries(${tool} PRIVATE tavrin_app)
+    set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+  endforeach()
+  set_target_properties(tavrin_sound_loopback PROPERTIES OUTPUT_NAME "sound-loopback")
+  set_target_properties(tavrin_sound_seam PROPERTIES OUTPUT_NAME "sound-seam")
+  add_test(NAME recording_sound
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/sound_seam_check.sh"
+                   "$<TARGET_FILE:tavrin_sound_loopback>" "$<TARGET_FILE:tavrin_sound_seam>"
+                   "${CMAKE_SOURCE_DIR}/tools/wine-run" "${CMAKE_BINARY_DIR}/wine-prefix")
+  set_tests_properties(recording_sound PROPERTIES TIMEOUT 120 LABELS app)
   if(TAVRIN_TEST_BACKENDS)
     target_link_libraries(tavrin_app PUBLIC tavrin_test_encoders)
     target_compile_definitions(tavrin_app PUBLIC TAVRIN_TEST_BACKENDS)
