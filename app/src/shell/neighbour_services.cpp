@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "folders/log_line.hpp"
 
 namespace tavrin {
 
@@ -20,11 +19,6 @@ void stop_recording_and_wait(Core& core) {
 PostedPayloads<ThumbnailRequest>& posted_thumbnails() {
     static PostedPayloads<ThumbnailRequest> requests;
     return requests;
-}
-
-void install_update(Core& core) {
-    core.update.with([](UpdateState& state) { state.install_message = std::string(kUpdatesUnavailable); });
-    log_line("updates.log", kUpdatesUnavailable);
 }
 
 }  // namespace tavrin
