@@ -38,7 +38,6 @@ struct App {
     std::uint64_t glyphs_generation = 0;  // the items whose characters the atlas holds
     SettingsState settings_state;
     GlTexture app_icon;
-    GlTexture preview_picture;  // snapshot mode's demo picture for the Preview stand-in
 
     double theme_checked_at = 0;
     std::uint32_t startup_frames = 0;

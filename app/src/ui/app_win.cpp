@@ -12,6 +12,8 @@
 #include "history/picture.hpp"
 #include "icon_art/app_icon.hpp"
 #include "main/console.hpp"
+#include "preview/preview_snapshot.hpp"
+#include "preview/preview_window_win.hpp"
 #include "selftest/demo_items.hpp"
 #include "shell/neighbour_services.hpp"
 #include "shell/shell_ids.hpp"
@@ -133,9 +135,10 @@ void set_up_shot(App& app, std::size_t index) {
     app.list.scroll_to_selected = true;
     app.list.focus_search = false;
     refresh_settings_state(app.settings_state, *app.core, settings_platform());
-    if (shot.view == View::Preview && !app.preview_picture) {
-        const Picture demo = draw_demo_picture();
-        app.preview_picture = GlTexture::from_rgba(demo.rgba, demo.width, demo.height);
+    if (shot.view == View::Preview) {
+        preview::set_snapshot_preview(preview::scale_picture(draw_demo_picture(), preview::kSnapshotPictureWidth,
+                                                             preview::kSnapshotPictureHeight),
+                                      path_from_utf8(preview::kSnapshotPictureName));
     }
 }
 
@@ -211,9 +214,10 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
     app->dark = app->snapshot ? snapshot_dark(*app->snapshot) : system_uses_dark_mode();
     apply_style(*app, app->dark);
     host.main().close_requested = [a = app.get()] { a->close_requested = true; };
-    host.surface(SurfaceId::Preview).close_requested = [w = host.surface(SurfaceId::Preview).hwnd()] {
-        ShowWindow(w, SW_HIDE);
-    };
+    preview::install_preview(host, [a = app.get()](bool dark) {
+        a->dark = dark;
+        apply_style(*a, dark);
+    });
     host.prepare(host.main());
     if (app->snapshot) {
         // Snapshot mode draws from the start: the first shot places the window properly.
@@ -225,6 +229,7 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
 
 void app_tick(App& app) {
     if (app.snapshot) return;
+    preview::track_preview_window();
     const View view = current_view(*app.core);
     if (view == app.window_view) return;
     const HWND window = main_hwnd(app);
@@ -314,7 +319,6 @@ void app_ui(App& app) {
     ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms()), &dismiss};
     input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
     input.app_icon = app.app_icon.imgui_id();
-    input.preview_picture = app.preview_picture.imgui_id();
     input.settings = &app.settings_state;
     action = draw_view(current_view(*app.core), app.list, *app.core, input);
     ImGui::End();

@@ -3,6 +3,7 @@
 #include "icon_art/app_icon.hpp"
 #include "ui/app.hpp"
 #include "ui/gui.hpp"
+#include "ui/views_win.hpp"
 
 namespace tavrin::ui {
 
@@ -41,7 +42,11 @@ Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, 
     std::unique_ptr<App> app = create_app(h, std::move(core), std::move(events), std::move(snapshot));
     h.tick = [a = app.get()] { app_tick(*a); };
     h.before_new_frame = [a = app.get()](Surface& s) {
-        if (s.id() == SurfaceId::Main) raw_input_hook(*a);
+        if (s.id() == SurfaceId::Main) {
+            raw_input_hook(*a);
+        } else {
+            restore_keys();  // the Preview takes its keys too
+        }
     };
     h.main().draw = [a = app.get()] { app_frame(*a); };
     h.run();

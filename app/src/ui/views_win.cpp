@@ -8,6 +8,7 @@
 #include "ui/theme/styles.hpp"
 #include "ui/update/update_page.hpp"
 #include "ui/views_win.hpp"
+#include "preview/preview_window_win.hpp"
 #include "ui/widgets/keys.hpp"
 
 namespace tavrin::ui {
@@ -42,16 +43,9 @@ std::optional<ListAction> draw_view(View view, ListState& list, Core& core, cons
         case View::Update:
             draw_update_view(core, Theme{in.palette, in.fonts}, in.app_icon, real_update_page_effects(core), in.dismiss);
             return std::nullopt;
-        case View::Preview: {
-            placeholder("Preview", "Screenshot 2026-12-10 140533.png", in);
-            if (in.preview_picture) {
-                const ImVec2 avail(ImGui::GetWindowWidth() - 32, ImGui::GetWindowHeight() - 96);
-                const float s = std::min(avail.x / 1280.0f, avail.y / 800.0f);
-                ImGui::SetCursorPos(ImVec2(16 + (avail.x - 1280 * s) / 2, 80));
-                ImGui::Image(in.preview_picture, ImVec2(1280 * s, 800 * s));
-            }
+        case View::Preview:
+            preview::draw_embedded_preview(Theme{in.palette, in.fonts});
             return std::nullopt;
-        }
         case View::Hidden:
         case View::List: break;
     }

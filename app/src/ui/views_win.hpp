@@ -20,7 +20,6 @@ struct ViewInput {
     bool* dismiss = nullptr;  // set by a view that dismisses the window
     ThumbnailLookup thumbnail;
     ImTextureID app_icon = nullptr;
-    ImTextureID preview_picture = nullptr;  // the picture the Preview view shows, if any
     SettingsState* settings = nullptr;       // the Settings view's state
 };
 

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "../../../core/tests/base/scratch_files.hpp"
+#include "base/text.hpp"
+#include "preview/player_win.hpp"
+
+namespace tavrin::preview {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path media(const char* name) {
+#ifdef TAVRIN_TEST_MEDIA_DIR
+    return path_from_utf8(TAVRIN_TEST_MEDIA_DIR) / name;
+#else
+    (void)name;
+    return {};
+#endif
+}
+
+void pump_messages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Runs `step` until it says done or `limit` passes; a short sleep between turns lets the
+// engine's threads work.
+template <class Step>
+bool wait_for(std::chrono::seconds limit, Step step) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        pump_messages();
+        if (step()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Wine has a sound device only with a PulseAudio server; without one, a file with sound stalls.
+// The server's socket is under XDG_RUNTIME_DIR, or in /tmp for a server started without it.
+bool sound_server_running() {
+    if (std::getenv("PULSE_SERVER") != nullptr) return true;
+    std::error_code ec;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        if (std::filesystem::exists(path_from_utf8(std::string("Z:") + runtime + "/pulse/native"), ec)) return true;
+    }
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(L"Z:\\tmp\\pulse-*", &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool running = false;
+    do {
+        const std::filesystem::path socket = std::filesystem::path(L"Z:\\tmp") / found.cFileName / "native";
+        running = running || std::filesystem::exists(socket, ec);
+    } while (!running && FindNextFileW(search, &found));
+    FindClose(search);
+    return running;
+}
+
+void plays_to_the_end_with_its_colour(const std::filesystem::path& file) {
+    auto made = create_player(file);
+    ASSERT_TRUE(made.ok()) << made.error();
+    Player& p = *made;
+    p.engine->Play();
+    std::optional<VideoFrame> frame;
+    ASSERT_TRUE(wait_for(std::chrono::seconds(30), [&] {
+        if (auto e = take_player_error(p)) ADD_FAILURE() << *e;
+        frame = update_video_frame(p);
+        return frame.has_value();
+    })) << "no frame";
+    EXPECT_EQ(frame->width, 320u);
+    EXPECT_EQ(frame->height, 240u);
+    const std::size_t centre = (static_cast<std::size_t>(frame->height / 2) * frame->width + frame->width / 2) * 4;
+    // 0x3366CC through limited-range YUV and back: within a few steps.
+    EXPECT_NEAR(frame->rgba[centre], 0x33, 8);
+    EXPECT_NEAR(frame->rgba[centre + 1], 0x66, 8);
+    EXPECT_NEAR(frame->rgba[centre + 2], 0xCC, 8);
+    EXPECT_EQ(frame->rgba[centre + 3], 255);
+    EXPECT_TRUE(wait_for(std::chrono::seconds(30), [&] {
+        update_video_frame(p);
+        return p.engine->IsEnded() != FALSE;
+    })) << "never ended";
+    // (Play after the end starts again from 0 on Windows; Wine's engine can't seek, so it isn't
+    // checked here.)
+}
+
+TEST(Player, PlaysAVideoWithoutSound) {
+    const auto file = media("colour.mp4");
+    if (file.empty() || !testing::path_exists(file)) GTEST_SKIP() << "no test video (ffmpeg missing at build time)";
+    plays_to_the_end_with_its_colour(file);
+}
+
+TEST(Player, PlaysAVideoWithSoundWhenThereIsASoundDevice) {
+    const auto file = media("colour-sound.mp4");
+    if (file.empty() || !testing::path_exists(file)) GTEST_SKIP() << "no test video (ffmpeg missing at build time)";
+    if (!sound_server_running()) GTEST_SKIP() << "no PulseAudio server for Wine";
+    plays_to_the_end_with_its_colour(file);
+}
+
+// An unreadable file is reported whether SetSource refuses it or the engine reports it later.
+TEST(Player, ABrokenFileGivesAnErrorText) {
+    testing::ScratchDir dir("preview");
+    testing::write_text(dir / "broken.mp4", std::string(4096, 'x'));
+    auto made = create_player(dir / "broken.mp4");
+    if (!made.ok()) {
+        EXPECT_EQ(made.error().rfind("the file can't be opened (", 0), 0u) << made.error();
+        return;
+    }
+    Player& p = *made;
+    p.engine->Play();
+    std::optional<std::string> error;
+    ASSERT_TRUE(wait_for(std::chrono::seconds(20), [&] {
+        update_video_frame(p);
+        error = take_player_error(p);
+        return error.has_value();
+    })) << "the engine never reported the broken file";
+    EXPECT_EQ(error->rfind("Media Foundation error ", 0), 0u) << *error;
+    EXPECT_FALSE(take_player_error(p).has_value()) << "an error is taken once";
+}
+
+TEST(Player, ErrorTexts) {
+    EXPECT_EQ(media_error_text(4, 0xC00D36C4u), "Media Foundation error 4, 0xC00D36C4");
+    EXPECT_EQ(media_source_error(E_FAIL).rfind("the file can't be opened (", 0), 0u);
+    EXPECT_NE(media_engine_start_error(E_FAIL).find("(0x80004005)"), std::string::npos);
+    EXPECT_EQ(media_engine_unavailable_error(E_FAIL).rfind("the Media Engine isn't available (", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tavrin::preview

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../ui/gui_harness.hpp"
+#include "preview/preview_page.hpp"
+
+namespace tavrin::preview {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The page drawn headless in a full-display window, as the Preview window draws it.
+class PageGui {
+public:
+    explicit PageGui(ImVec2 size, float scale = 1.0f) {
+        gui_.io().DisplaySize = size;
+        gui_.io().DisplayFramebufferScale = ImVec2(scale, scale);
+    }
+    ImGuiIO& io() { return gui_.io(); }
+
+    PageOutput frame(const PageInput& in, std::optional<PreviewStatus>& status, std::optional<bool>& resume,
+                     KeyOutcome* keys = nullptr) {
+        ui::restore_taken_keys();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io().DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("##preview", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                               ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        PageOutput out = preview_content(in, status, resume);
+        if (keys) *keys = resolve_preview_keys(out.action, read_preview_keys());
+        ImGui::End();
+        ImGui::Render();
+        return out;
+    }
+
+    // Hover, press, release at a point; the outputs of the three frames.
+    std::vector<PageOutput> click(const PageInput& in, ImVec2 at) {
+        std::optional<PreviewStatus> status;
+        std::optional<bool> resume;
+        std::vector<PageOutput> outs;
+        io().MousePos = at;
+        outs.push_back(frame(in, status, resume));
+        io().MouseDown[0] = true;
+        outs.push_back(frame(in, status, resume));
+        io().MouseDown[0] = false;
+        outs.push_back(frame(in, status, resume));
+        return outs;
+    }
+
+private:
+    testing::Gui gui_;
+};
+
+PageInput picture_input(std::uint32_t w, std::uint32_t h) {
+    PageInput in;
+    in.width = w;
+    in.height = h;
+    in.picture = reinterpret_cast<ImTextureID>(1);
+    return in;
+}
+
+std::optional<PreviewAction> action_of(const std::vector<PageOutput>& outs) {
+    for (const PageOutput& o : outs) {
+        if (o.action) return o.action;
+    }
+    return std::nullopt;
+}
+
+TEST(PreviewPage, PicturePixelForPixelAt150Percent) {
+    PageGui gui(ImVec2(660, 420), 1.5f);
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    const PageOutput out = gui.frame(picture_input(300, 200), status, resume);
+    EXPECT_NEAR(out.picture_max.x - out.picture_min.x, 200.0f, 0.01f);
+    EXPECT_NEAR(out.picture_max.y - out.picture_min.y, 133.33f, 0.01f);
+}
+
+TEST(PreviewPage, LargePictureFitsAndSmallOneIsNotEnlarged) {
+    PageGui gui(ImVec2(800, 600));
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    // Room: 800 - 32 across, 600 - 60 - 32 down.
+    PageOutput out = gui.frame(picture_input(3000, 1000), status, resume);
+    EXPECT_NEAR(out.picture_max.x - out.picture_min.x, 768.0f, 0.01f);
+    EXPECT_NEAR(out.picture_max.y - out.picture_min.y, 256.0f, 0.01f);
+    out = gui.frame(picture_input(40, 30), status, resume);
+    EXPECT_NEAR(out.picture_max.x - out.picture_min.x, 40.0f, 0.01f);
+    EXPECT_NEAR(out.picture_min.x, 16 + (768 - 40) / 2.0f, 0.01f);
+}
+
+TEST(PreviewPage, BottomBarIs104WithAPlayerElse60) {
+    PageGui gui(ImVec2(800, 600));
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    // A tall picture fills the room's height: 600 - bar - 32.
+    PageInput in = picture_input(10, 10000);
+    in.is_video = true;
+    EXPECT_NEAR(gui.frame(in, status, resume).picture_max.y, 600 - 60 - 16, 0.01f);
+    in.player = PlayerView{};
+    EXPECT_NEAR(gui.frame(in, status, resume).picture_max.y, 600 - 104 - 16, 0.01f);
+    in.is_video = false;
+    EXPECT_NEAR(gui.frame(in, status, resume).picture_max.y, 600 - 60 - 16, 0.01f);
+}
+
+TEST(PreviewPage, ToolbarButtonsRecordTheirActions) {
+    PageGui gui(ImVec2(800, 600));
+    const PageInput in = picture_input(100, 100);
+    const float y = 600 - 30;
+    EXPECT_EQ(action_of(gui.click(in, ImVec2(30, y))), PreviewAction::SaveAs);
+    EXPECT_EQ(action_of(gui.click(in, ImVec2(800 - 30, y))), PreviewAction::Delete);
+    EXPECT_EQ(action_of(gui.click(in, ImVec2(400, 200))), std::nullopt);
+}
+
+TEST(PreviewPage, RecordingWithoutPlayerOffersItsVideoApp) {
+    PageGui gui(ImVec2(800, 600));
+    PageInput in = picture_input(400, 300);
+    in.is_video = true;
+    // The circular button sits on the picture's centre.
+    EXPECT_EQ(action_of(gui.click(in, ImVec2(400, (600 - 60) / 2.0f))), PreviewAction::Open);
+    in.player = PlayerView{};
+    EXPECT_EQ(action_of(gui.click(in, ImVec2(400, (600 - 104) / 2.0f))), std::nullopt);
+}
+
+TEST(PreviewPage, PlayButtonTogglesAndRepaintsOnlyWhilePlayingOrWaiting) {
+    PageGui gui(ImVec2(800, 600));
+    PageInput in = picture_input(400, 300);
+    in.is_video = true;
+    in.player = PlayerView{true, false, 0, 10};
+    const auto outs = gui.click(in, ImVec2(8 + 22, 600 - 104 + 22));
+    EXPECT_EQ(outs[2].commands, (std::vector<PlayerCommand>{{PlayerCommand::Kind::Toggle}}));
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    gui.io().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    EXPECT_EQ(gui.frame(in, status, resume).repaint_after_ms, -1);  // paused, a frame shown
+    in.waiting_for_frame = true;
+    EXPECT_EQ(gui.frame(in, status, resume).repaint_after_ms, kPlayingRepaintMs);
+    in.waiting_for_frame = false;
+    in.player->paused = false;
+    EXPECT_EQ(gui.frame(in, status, resume).repaint_after_ms, kPlayingRepaintMs);
+}
+
+TEST(PreviewPage, SeekingPausesAndPlaysOnOnlyWhenItWasPlaying) {
+    for (bool was_playing : {true, false}) {
+        PageGui gui(ImVec2(800, 600));
+        PageInput in = picture_input(400, 300);
+        in.is_video = true;
+        in.player = PlayerView{!was_playing, false, 0, 100};
+        const auto outs = gui.click(in, ImVec2(400, 600 - 104 + 22));
+        std::vector<PlayerCommand> all;
+        for (const auto& o : outs) all.insert(all.end(), o.commands.begin(), o.commands.end());
+        ASSERT_GE(all.size(), 2u);
+        EXPECT_EQ(all.front().kind, PlayerCommand::Kind::Pause);
+        EXPECT_EQ(all[1].kind, PlayerCommand::Kind::Seek);
+        EXPECT_GT(all[1].seconds, 0);
+        EXPECT_LT(all[1].seconds, 100);
+        EXPECT_EQ(all.back().kind == PlayerCommand::Kind::PlayOn, was_playing) << was_playing;
+    }
+}
+
+TEST(PreviewPage, StatusLineIsDroppedWhenItsTimeIsUp) {
+    PageGui gui(ImVec2(800, 600));
+    PageInput in = picture_input(100, 100);
+    in.now = Clock::time_point{} + 10s;
+    std::optional<PreviewStatus> status = make_status("The picture is copied.", false, in.now);
+    std::optional<bool> resume;
+    EXPECT_EQ(gui.frame(in, status, resume).repaint_after_ms, 2200);
+    EXPECT_TRUE(status.has_value());
+    in.now += 2200ms;
+    gui.frame(in, status, resume);
+    EXPECT_FALSE(status.has_value());
+}
+
+TEST(PreviewKeys, Precedence) {
+    const struct {
+        const char* what;
+        std::optional<PreviewAction> toolbar;
+        PreviewKeys keys;
+        std::optional<PreviewAction> action;
+        bool close;
+        bool toggle;
+    } cases[] = {
+        {"Ctrl+S and Delete: Save As wins", std::nullopt, {true, false, true, false, false}, PreviewAction::SaveAs, false, false},
+        {"copy over a toolbar click", PreviewAction::Open, {false, true, false, true, true}, PreviewAction::Copy, false, false},
+        {"Delete key", std::nullopt, {false, false, true, false, false}, PreviewAction::Delete, false, false},
+        {"Escape with a toolbar click: both", PreviewAction::ShowInFolder, {false, false, false, true, true}, PreviewAction::ShowInFolder, true, false},
+        {"Space plays or pauses", std::nullopt, {false, false, false, false, true}, std::nullopt, false, true},
+        {"nothing", PreviewAction::SaveAs, {}, PreviewAction::SaveAs, false, false},
+    };
+    for (const auto& c : cases) {
+        const KeyOutcome out = resolve_preview_keys(c.toolbar, c.keys);
+        EXPECT_EQ(out.action, c.action) << c.what;
+        EXPECT_EQ(out.close, c.close) << c.what;
+        EXPECT_EQ(out.toggle, c.toggle) << c.what;
+    }
+}
+
+TEST(PreviewKeys, CtrlSIsReadAndTakenFromTheFrame) {
+    PageGui gui(ImVec2(800, 600));
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    KeyOutcome keys;
+    gui.io().KeyCtrl = true;
+    gui.io().KeysDown['S'] = true;
+    gui.frame(picture_input(10, 10), status, resume, &keys);
+    EXPECT_EQ(keys.action, PreviewAction::SaveAs);
+    gui.io().KeysDown['S'] = false;
+    gui.io().KeyCtrl = false;
+    gui.io().KeysDown[ui::kVkEscape] = true;
+    gui.frame(picture_input(10, 10), status, resume, &keys);
+    EXPECT_TRUE(keys.close);
+}
+
+// A paused engine may present nothing (and with no sound device playback can stall): the page
+// stops repainting for a frame after a while, and a Play that brings no frame gives up.
+TEST(FrameWait, StopsWaitingAndGivesUp) {
+    const Clock::time_point t0{};
+    EXPECT_EQ(frame_wait(std::nullopt, true, t0 + 60s), FrameWait::None);
+    EXPECT_EQ(frame_wait(t0, false, t0 + 1s), FrameWait::Waiting);
+    EXPECT_EQ(frame_wait(t0, false, t0 + 4s), FrameWait::None);
+    EXPECT_EQ(frame_wait(t0, true, t0 + 4s), FrameWait::Waiting);
+    EXPECT_EQ(frame_wait(t0, true, t0 + 6s), FrameWait::GaveUp);
+}
+
+}  // namespace
+}  // namespace tavrin::preview
