@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavrin::recording {
 
 namespace {
@@ -46,6 +50,52 @@ inline Rgb half_pixel(const std::uint8_t* p, std::size_t stride) {
     return average(pixel(p), pixel(p + 4), pixel(p + stride), pixel(p + stride + 4));
 }
 
+#if defined(__SSE2__)
+// Y of four BGRA pixels as four 32-bit values, before the clamp: B·yb + G·yg in one lane and R·yr
+// in the next from one multiply-add, then the pairs summed.
+template <const Coefficients& k>
+inline __m128i luma4(__m128i pixels) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_setr_epi16(static_cast<short>(k.yb), static_cast<short>(k.yg), static_cast<short>(k.yr), 0,
+                                     static_cast<short>(k.yb), static_cast<short>(k.yg), static_cast<short>(k.yr), 0);
+    const __m128 lo = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), c));
+    const __m128 hi = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), c));
+    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), _mm_set1_epi32(128)), 8);
+}
+#endif
+
+// Y of one row of full-size pixels: eight at a time where SSE2 is there, the rest one by one.
+template <const Coefficients& k>
+void luma_row(const std::uint8_t* src, std::uint32_t width, std::uint8_t* y) {
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi16(219);
+    const __m128i offset = _mm_set1_epi16(16);
+    for (; x + 8 <= width; x += 8) {
+        const __m128i a = luma4<k>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x)));
+        const __m128i b = luma4<k>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x + 16)));
+        const __m128i y16 = _mm_add_epi16(_mm_min_epi16(_mm_packs_epi32(a, b), top), offset);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(y + x), _mm_packus_epi16(y16, y16));
+    }
+#endif
+    for (; x < width; ++x) y[x] = luma<k>(pixel(src + 4 * x));
+}
+
+// Full size: the two rows' Y in bulk, then each block's chroma from its four pixels.
+template <const Coefficients& k>
+void convert_full_rows(const std::uint8_t* src0, std::size_t stride, std::uint32_t width, std::uint8_t* y0,
+                       std::uint8_t* y1, std::uint8_t* uv) {
+    const std::uint8_t* src1 = src0 + stride;
+    luma_row<k>(src0, width, y0);
+    luma_row<k>(src1, width, y1);
+    for (std::uint32_t x = 0; x < width; x += 2) {
+        chroma<k>(average(pixel(src0 + 4 * x), pixel(src0 + 4 * x + 4), pixel(src1 + 4 * x), pixel(src1 + 4 * x + 4)),
+                  uv + x);
+    }
+}
+
 // One pair of output rows. Templated on matrix and scale so the inner loop has no branches.
 template <const Coefficients& k, int scale>
 void convert_rows(const std::uint8_t* src0, std::size_t stride, std::uint32_t width, std::uint8_t* y0,
@@ -77,6 +127,11 @@ void convert(const std::uint8_t* src, std::size_t stride, std::uint32_t width, s
              std::uint8_t* dst) {
     std::uint8_t* chroma_plane = dst + std::size_t{width} * height;
     for (std::uint32_t y = 0; y < height; y += 2) {
+        if constexpr (scale == 1) {
+            convert_full_rows<k>(src + stride * y, stride, width, dst + std::size_t{width} * y,
+                                 dst + std::size_t{width} * (y + 1), chroma_plane + std::size_t{width} * (y / 2));
+            continue;
+        }
         convert_rows<k, scale>(src + stride * scale * y, stride, width, dst + std::size_t{width} * y,
                                dst + std::size_t{width} * (y + 1), chroma_plane + std::size_t{width} * (y / 2));
     }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace tavrin::recording {
@@ -159,6 +161,55 @@ TEST(Nv12, EveryValueInLimitedRange) {
             ASSERT_GE(dst[i], 16) << i;
             ASSERT_LE(dst[i], 240) << i;
         }
+    }
+}
+
+// The conversion written out plainly, pixel by pixel, to hold the fast one to.
+std::vector<std::uint8_t> reference_nv12(const std::vector<std::uint8_t>& src, std::size_t stride, std::uint32_t scale,
+                                         std::uint32_t w, std::uint32_t h) {
+    const bool bt601 = h < 720;
+    const int k[9] = {bt601 ? 66 : 47, bt601 ? 129 : 157, bt601 ? 25 : 16, bt601 ? -38 : -26, bt601 ? -74 : -86, 112,
+                      112, bt601 ? -94 : -102, bt601 ? -18 : -10};
+    auto colour = [&](std::uint32_t x, std::uint32_t y, int c) {  // c: 0 red, 1 green, 2 blue
+        auto at = [&](std::uint32_t sx, std::uint32_t sy) { return int{src[sy * stride + sx * 4 + (2 - c)]}; };
+        if (scale == 1) return at(x, y);
+        return (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) >> 2;
+    };
+    std::vector<std::uint8_t> out(nv12_size(w, h));
+    for (std::uint32_t y = 0; y < h; y += 2) {
+        for (std::uint32_t x = 0; x < w; x += 2) {
+            int sum[3] = {0, 0, 0};
+            for (std::uint32_t dy = 0; dy < 2; ++dy) {
+                for (std::uint32_t dx = 0; dx < 2; ++dx) {
+                    const int r = colour(x + dx, y + dy, 0), g = colour(x + dx, y + dy, 1), b = colour(x + dx, y + dy, 2);
+                    out[(y + dy) * w + x + dx] = static_cast<std::uint8_t>(std::min((k[0] * r + k[1] * g + k[2] * b + 128) >> 8, 219) + 16);
+                    sum[0] += r;
+                    sum[1] += g;
+                    sum[2] += b;
+                }
+            }
+            const int r = (sum[0] + 2) >> 2, g = (sum[1] + 2) >> 2, b = (sum[2] + 2) >> 2;
+            out[w * h + (y / 2) * w + x] = static_cast<std::uint8_t>(std::clamp((k[3] * r + k[4] * g + k[5] * b + 128) >> 8, -112, 112) + 128);
+            out[w * h + (y / 2) * w + x + 1] = static_cast<std::uint8_t>(std::clamp((k[6] * r + k[7] * g + k[8] * b + 128) >> 8, -112, 112) + 128);
+        }
+    }
+    return out;
+}
+
+TEST(Nv12, MatchesThePlainConversionOnNoise) {
+    std::mt19937 random(14);
+    struct Case {
+        std::uint32_t w, h, scale, padding;
+    };
+    // Widths that leave a tail after whole groups of eight, padded rows, both matrices, both scales.
+    const Case cases[] = {{38, 6, 1, 0}, {38, 6, 2, 12}, {64, 720, 1, 4}, {22, 720, 2, 0}, {2, 2, 1, 0}, {1920, 2, 1, 0}};
+    for (const auto& c : cases) {
+        const std::size_t stride = std::size_t{c.w} * c.scale * 4 + c.padding;
+        std::vector<std::uint8_t> src(stride * c.h * c.scale);
+        for (auto& b : src) b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> dst(nv12_size(c.w, c.h));
+        bgra_to_nv12(src.data(), stride, c.scale, c.w, c.h, dst.data());
+        EXPECT_EQ(dst, reference_nv12(src, stride, c.scale, c.w, c.h)) << c.w << "x" << c.h << " scale " << c.scale;
     }
 }
 
