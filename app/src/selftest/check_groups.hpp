@@ -2,6 +2,10 @@
 // fixed samples to the program's own operation for the rule it names and compares the result.
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "selftest/check_run.hpp"
 
 namespace tavrin {
@@ -18,10 +22,25 @@ void run_list_checks(CheckRun& run);
 void run_tray_checks(CheckRun& run);
 void run_windows_checks(CheckRun& run);
 
+// Capture files, and the capture thumbnail with the clean-up of kept captures.
+void run_screenshot_checks(CheckRun& run);
+void run_thumbnail_checks(CheckRun& run);
+
 // The clipboard-format mapping, then a real engine on the test pasteboard.
 void run_engine_checks(CheckRun& run);
 
-// The updater's manifest, version and address rules.
-void run_updater_checks(CheckRun& run);
+// The running program's own file, which the updater's checks pack into a release zip, and the
+// User-Agent its update requests send (none where there is no HTTP client: that row is left out).
+struct ProgramFile {
+    std::filesystem::path path;
+    std::string bytes;  // empty when it can't be read
+    std::optional<std::string> user_agent;
+};
+
+// The updater's manifest, version, address, verification and unpacking rules.
+void run_updater_checks(CheckRun& run, const ProgramFile& self);
+
+// The same on this program's own file. (Windows only.)
+void run_updater_checks_on_this_program(CheckRun& run);
 
 }  // namespace tavrin

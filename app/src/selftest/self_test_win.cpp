@@ -1,5 +1,11 @@
 #include <array>
 
+#include "base/file_read.hpp"
+#include "sys/program_path.hpp"
+#include "sys/windows_version.hpp"
+#include "updater/update_rules.hpp"
+#include "updater/winhttp_client_win.hpp"
+
 #include "selftest/check_groups.hpp"
 #include "selftest/self_test.hpp"
 
@@ -9,13 +15,25 @@ namespace {
 
 // In the order the run prints them. Groups whose parts of the program aren't in this build yet
 // join here as those parts land.
-constexpr std::array<CheckGroup, 10> kGroups{
-    run_test_data_checks, run_list_rule_checks, run_shortcut_checks, run_preference_checks,
-    run_placement_checks, run_list_checks,      run_tray_checks,     run_windows_checks,
-    run_engine_checks,    run_updater_checks,
+constexpr std::array<CheckGroup, 12> kGroups{
+    run_test_data_checks,  run_list_rule_checks, run_shortcut_checks,  run_preference_checks,
+    run_placement_checks,  run_list_checks,      run_tray_checks,      run_windows_checks,
+    run_screenshot_checks, run_thumbnail_checks, run_engine_checks,    run_updater_checks_on_this_program,
 };
 
 }  // namespace
+
+void run_updater_checks_on_this_program(CheckRun& run) {
+    ProgramFile self;
+    if (auto path = program_path()) {
+        self.path = std::move(path).value();
+        auto bytes = read_file_if_exists(self.path);
+        if (bytes && *bytes) self.bytes = std::move(**bytes);
+    }
+    const WindowsVersion windows = windows_version();
+    self.user_agent = update_user_agent(this_program({windows.major, windows.minor, windows.build}));
+    run_updater_checks(run, self);
+}
 
 std::span<const CheckGroup> self_test_groups() { return kGroups; }
 

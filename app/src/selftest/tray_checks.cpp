@@ -2,8 +2,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/text.hpp"
+#include "capture/file_drop.hpp"
 #include "pasteboard/formats.hpp"
 #include "selftest/check_groups.hpp"
 #include "shell/recording_icon.hpp"
@@ -32,6 +35,14 @@ std::size_t white_pixels(const std::vector<std::uint8_t>& px) {
     return n;
 }
 
+// The little-endian 32-bit value at `at`; 0 when the bytes end before it.
+std::uint32_t u32_at(std::string_view bytes, std::size_t at) {
+    if (at + 4 > bytes.size()) return 0;
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    return v;
+}
+
 }  // namespace
 
 void run_tray_checks(CheckRun& run) {
@@ -43,6 +54,16 @@ void run_tray_checks(CheckRun& run) {
                  red == Rgba{217, 58, 47, 255} && corner && corner->a < 60);
     report_check(run, "the recording icon shows the seconds in white", white_pixels(icon) >= 41);
     report_check(run, "from 100 s on it shows minutes", white_pixels(recording_icon_pixels(16, 130)) >= 1);
+    // The registered format's id is the system's business; the bytes are the rule.
+    const std::vector<ClipboardEntry> drop = file_drop_entries_with(
+        path_from_utf8("D:\\Videos\\Screen Recording.mp4"), [](std::string_view) { return 0xC0F0u; });
+    const std::string hdrop = drop.empty() ? std::string() : drop[0].data;
+    report_check(run, "a file copy is CF_HDROP with a wide, double-NUL path",
+                 !drop.empty() && drop[0].format == clipboard_format::hdrop && hdrop.size() >= 24 &&
+                     u32_at(hdrop, 0) == 20 && u32_at(hdrop, 16) == 1 &&
+                     hdrop.ends_with(std::string_view("\0\0\0\0", 4)));
+    report_check(run, "and asks for a copy, not a move",
+                 drop.size() >= 2 && drop[1].data == std::string_view("\x01\0\0\0", 4));
     const std::vector<std::string> types = neutral_types_for_formats({"CF_HDROP", "Preferred DropEffect"}, false, 0);
     report_check(run, "the engine leaves the recording's file copy out of the history",
                  !types.empty() && types.front() == "public.file-url");

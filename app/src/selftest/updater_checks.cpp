@@ -12,9 +12,13 @@
 #include "base/base64.hpp"
 #include "selftest/check_groups.hpp"
 #include "selftest/updater_samples.hpp"
+#include "updater/download_check.hpp"
 #include "updater/manifest.hpp"
+#include "updater/release_key.hpp"
+#include "updater/release_signing.hpp"
 #include "updater/release_version.hpp"
 #include "updater/update_rules.hpp"
+#include "version.hpp"
 
 namespace tavrin {
 
@@ -45,13 +49,30 @@ std::string describe_kind(const std::optional<UpdateErrorKind>& kind) {
     return kind ? fmt::format("Some({})", update_error_kind_name(*kind)) : std::string("None");
 }
 
+std::string describe(const Status<UpdateError>& status) {
+    return status ? std::string("Ok(())") : fmt::format("Err({})", tavrin::describe(status.error()));
+}
+
+std::optional<UpdateErrorKind> error_kind(const Status<UpdateError>& status) {
+    if (status) return std::nullopt;
+    return status.error().kind;
+}
+
+// Stored, not deflated: the program is several megabytes and the checks are about the archive's
+// shape, not its compression.
+std::string zip_of(std::vector<ZipEntry> entries) {
+    for (ZipEntry& e : entries) e.deflate = false;
+    auto made = write_zip(entries);
+    return made ? std::move(made).value() : std::string();
+}
+
 bool is_up_to_date(const ManifestVerdict& verdict) { return std::holds_alternative<UpToDate>(verdict); }
 
 ManifestVerdict offer_at_built_in_site(const Manifest& m) { return check_manifest(m, kTestRunning, kBuiltInSiteAddress); }
 
 }  // namespace
 
-void run_updater_checks(CheckRun& run) {
+void run_updater_checks(CheckRun& run, const ProgramFile& self) {
     print_group_header(run, "Updates");
     const std::string text = sample_manifest_text();
     auto parsed = parse_manifest(text);
@@ -130,6 +151,65 @@ void run_updater_checks(CheckRun& run) {
     future_windows.minimum_system_version = "10.0.99999";
     report_check(run, "a release for a newer Windows is refused",
                  error_kind(offer_at_built_in_site(future_windows)) == UpdateErrorKind::System);
+
+    const std::string release_key = release_public_key();
+    report_check(run, "the embedded release key is a valid Ed25519 key", release_key_usable(release_key));
+
+    // A key made for this run: the program holds no signing secret, not even a test one.
+    const SigningKey key = make_signing_key();
+    const std::string test_key = public_key_base64(key);
+    const std::string zip = zip_of({ZipEntry{std::string(kProgramFileName), self.bytes}});
+    Manifest zip_manifest = sample_release_manifest(kProductSlug, sign_base64(key, zip), "1.0.1", 202612111200);
+    zip_manifest.size = zip.size();
+    zip_manifest.sha256 = sha256_hex(zip);
+    const auto verified = verify_download(zip, zip_manifest, test_key);
+    report_check(run, "a signed download verifies", verified.ok(), describe(verified));
+    report_check(run, "the release key doesn\u2019t accept the test signature",
+                 error_kind(verify_download(zip, zip_manifest, release_key)) == UpdateErrorKind::Signature);
+    std::string changed = zip;
+    if (!changed.empty()) changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
+    report_check(run, "a changed download is refused (SHA-256)",
+                 error_kind(verify_download(changed, zip_manifest, test_key)) == UpdateErrorKind::Checksum);
+    Manifest matching = zip_manifest;
+    matching.sha256 = sha256_hex(changed);
+    report_check(run, "a changed download with a matching SHA-256 is refused (signature)",
+                 error_kind(verify_download(changed, matching, test_key)) == UpdateErrorKind::Signature);
+    const std::string_view short_zip = std::string_view(zip).substr(0, zip.empty() ? 0 : zip.size() - 1);
+    report_check(run, "a short download is refused (size)",
+                 error_kind(verify_download(short_zip, zip_manifest, test_key)) == UpdateErrorKind::Size);
+    auto unpacked = unpack_program(zip);
+    report_check(run, "the exe comes out of the zip unchanged", unpacked && *unpacked == self.bytes,
+                 unpacked ? std::string("None") : fmt::format("Some({})", describe(unpacked.error())));
+    bool refused = true;
+    for (const std::string& other : {zip_of({ZipEntry{"clipboard manager.exe", self.bytes}}),
+                                     zip_of({ZipEntry{std::string(kProgramFileName), self.bytes},
+                                             ZipEntry{"readme.txt", "hi"}})}) {
+        const auto r = unpack_program(other);
+        if (r || r.error().kind != UpdateErrorKind::Archive) {
+            refused = false;
+            break;
+        }
+    }
+    report_check(run, "a zip with another file name or more files is refused", refused);
+
+    // What the build's own constants say, not a copy of them.
+    const std::optional<std::string> file_version = read_file_version(self.path);
+    report_check(run, "this exe\u2019s version resource reads back", file_version == version_text(),
+                 fmt::format("{} vs {}", debug_optional_text(file_version), version_text()));
+    const RunningVersion built = this_program({});
+    const Manifest announced =
+        sample_release_manifest(kProductSlug, placeholder_signature(), built.version, built.build);
+    const auto exe_check = check_unpacked_program(self.bytes, file_version, announced);
+    report_check(run, "the exe check takes the announced version", exe_check.ok(), describe(exe_check));
+    Manifest next_build = announced;
+    ++next_build.build;
+    report_check(run, "the exe check refuses another build",
+                 error_kind(check_unpacked_program(self.bytes, file_version, next_build)) == UpdateErrorKind::Archive);
+    if (self.user_agent) {
+        report_check(run, "the User-Agent names the app and Windows",
+                     self.user_agent->starts_with(fmt::format("ClipboardManager/{} (Windows 10.", kVersion)),
+                     *self.user_agent);
+    }
 }
 
 }  // namespace tavrin

@@ -52,13 +52,29 @@ INSTANTIATE_TEST_SUITE_P(Portable, CheckGroupsTest,
                                            GroupCase{"Preferences", run_preference_checks, {"Preferences"}, 13},
                                            GroupCase{"Placement", run_placement_checks, {"Window placement"}, 4},
                                            GroupCase{"List", run_list_checks, {"List"}, 3},
-                                           GroupCase{"Tray", run_tray_checks, {"Tray and clipboard formats"}, 4},
+                                           GroupCase{"Tray", run_tray_checks, {"Tray and clipboard formats"}, 6},
+                                           GroupCase{"Screenshots", run_screenshot_checks, {"Screenshots"}, 6},
+                                           GroupCase{"Thumbnail", run_thumbnail_checks, {"Thumbnail"}, 7},
                                            GroupCase{"Engine",
                                                      run_engine_checks,
                                                      {"Windows clipboard formats", "Engine on the fixture clipboard"},
-                                                     29},
-                                           GroupCase{"Updates", run_updater_checks, {"Updates"}, 15}),
+                                                     29}),
                          [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+// Off Windows there is no version resource to read, so the two rules that need one fail there;
+// every other rule of the group holds for any program file.
+TEST_F(SelfTestRunTest, UpdaterRulesHoldOnAnyProgramFile) {
+    CheckRun run{SelfTestTally{}, collect()};
+    run_updater_checks(run, ProgramFile{cache_ / "program.exe", std::string(4096, 'p')});
+    std::vector<std::string> failed;
+    for (const std::string& line : lines())
+        if (line.starts_with("FAIL  ")) failed.push_back(line);
+    EXPECT_EQ(lines().front(), "-- Updates");
+    EXPECT_EQ(run.tally.passed + run.tally.failed, 26u);
+    ASSERT_EQ(failed.size(), 2u) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(failed[0].starts_with("FAIL  this exe\u2019s version resource reads back None vs 1.0.2 ("));
+    EXPECT_TRUE(failed[1].starts_with("FAIL  the exe check takes the announced version Err(UpdateError { kind: Archive"));
+}
 
 }  // namespace
 }  // namespace tavrin

@@ -201,17 +201,6 @@ constexpr std::string_view kAllLines[] = {
 // What this build can't check yet, because the operation behind the rule isn't in the program:
 // each line leaves this list when its part lands (a group's header goes with its first check).
 constexpr std::string_view kNotYetBuilt[] = {
-    "a file copy is CF_HDROP with a wide, double-NUL path",
-    "and asks for a copy, not a move",
-    "the shutter sound is a WAV",
-    "an empty folder setting means the default",
-    "-- Screenshots",
-    "files are named like Windows names them",
-    "an existing name gets a number",
-    "PNG keeps every pixel",
-    "JPEG writes a JPEG of the same size",
-    "a screenshot is saved as .jpg",
-    "a click selects nothing, a drag its area",
     "-- Recording maths",
     "sizes are made even",
     "half size halves",
@@ -222,14 +211,6 @@ constexpr std::string_view kNotYetBuilt[] = {
     "red is Y 63, U 102, V 240 in HD (BT.709 limited)",
     "half size averages 2 × 2 pixels (black and white make grey)",
     "sound at other rates is resampled",
-    "-- Thumbnail",
-    "a wide picture is scaled into 240 × 150",
-    "its corners are clear and its middle is the picture",
-    "the close button sits in the top-right corner of the picture",
-    "at 200 % it is twice the size; a video shows a play sign",
-    "a small picture isn't blown up",
-    "it goes to the work area's bottom right",
-    "kept screenshots older than a day are removed",
     "-- Preview",
     "a screenshot opens at 100 % with room for the bar",
     "a big one is at most 70 % of the screen",
@@ -245,18 +226,6 @@ constexpr std::string_view kNotYetBuilt[] = {
     "saved as .jpg it becomes a JPEG",
     "saving over itself leaves it alone",
     "a JPEG goes to the clipboard as a PNG",
-    "the embedded release key is a valid Ed25519 key",
-    "a signed download verifies",
-    "the release key doesn’t accept the test signature",
-    "a changed download is refused (SHA-256)",
-    "a changed download with a matching SHA-256 is refused (signature)",
-    "a short download is refused (size)",
-    "the exe comes out of the zip unchanged",
-    "a zip with another file name or more files is refused",
-    "this exe’s version resource reads back",
-    "the exe check takes the announced version",
-    "the exe check refuses another build",
-    "the User-Agent names the app and Windows",
 };
 
 std::vector<std::string> expected_lines() {
@@ -274,31 +243,51 @@ TEST(SelfTestNames, TheListsHoldTheRulesCounts) {
         EXPECT_NE(std::find(std::begin(kAllLines), std::end(kAllLines), line), std::end(kAllLines)) << line;
 }
 
-TEST_F(SelfTestRunTest, EveryCheckOfThisBuildPassesUnderItsRulesName) {
+// The test binary has no version resource, unlike the program: the two rules that read the running
+// program's own version fail here and pass in the program (the end-to-end script runs that).
+constexpr std::string_view kNeedsTheProgramsVersion[] = {
+    "this exe\u2019s version resource reads back",
+    "the exe check takes the announced version",
+};
+
+TEST_F(SelfTestRunTest, EveryCheckOfThisBuildRunsUnderItsRulesName) {
     std::filesystem::create_directories(cache_ / "Updates");
     std::ofstream(cache_ / "Updates" / "installed.json") << "{}";
 
-    EXPECT_TRUE(run_self_test(collect()));
+    EXPECT_FALSE(run_self_test(collect()));
 
+    const std::vector<std::string> expected = expected_lines();
     std::vector<std::string> names;
-    std::uint64_t checks = 0;
+    std::vector<std::string> failed;
     auto printed = lines();
     ASSERT_FALSE(printed.empty());
     const std::string summary = printed.back();
     printed.pop_back();
     for (const std::string& line : printed) {
-        EXPECT_FALSE(line.starts_with("FAIL")) << line;
         if (line.starts_with("-- ")) {
             names.push_back(line);
         } else if (line.starts_with("ok    ")) {
             names.push_back(line.substr(6));
-            ++checks;
+        } else if (line.starts_with("FAIL  ")) {
+            // The text ends where the detail begins: find which rule's text it is.
+            const std::string rest = line.substr(6);
+            const auto rule = std::find_if(expected.begin(), expected.end(), [&](const std::string& name) {
+                return rest.starts_with(name + " ");
+            });
+            ASSERT_NE(rule, expected.end()) << line;
+            names.push_back(*rule);
+            failed.push_back(*rule);
         } else {
             ADD_FAILURE() << "a line of no known kind: " << line;
         }
     }
-    EXPECT_EQ(names, expected_lines());
-    EXPECT_EQ(summary, "Self-test: " + std::to_string(checks) + " passed, 0 failed");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(failed, std::vector<std::string>(std::begin(kNeedsTheProgramsVersion), std::end(kNeedsTheProgramsVersion)));
+    const std::size_t checks = names.size() - static_cast<std::size_t>(std::count_if(
+                                                  names.begin(), names.end(),
+                                                  [](const std::string& n) { return n.starts_with("-- "); }));
+    EXPECT_EQ(summary, "Self-test: " + std::to_string(checks - failed.size()) + " passed, " +
+                           std::to_string(failed.size()) + " failed");
     EXPECT_FALSE(std::filesystem::exists(cache_ / "SelfTest"));
     EXPECT_TRUE(std::filesystem::exists(cache_ / "Updates" / "installed.json")) << "the updater's folder is left alone";
 }
