@@ -79,7 +79,7 @@ function(tavrin_add_test_folders prefix root)
     add_test(NAME ${name} COMMAND ${name}_tests --gtest_output=xml:${report})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${prefix}")
     # The X display has one clipboard: tests that use it run one at a time.
-    if(WIN32 AND folder MATCHES "^(pasteboard_win|shell|main)$")
+    if(WIN32 AND folder MATCHES "^(pasteboard_win|shell|main|capture)$")
       set_tests_properties(${name} PROPERTIES RESOURCE_LOCK clipboard)
     endif()
   endforeach()
