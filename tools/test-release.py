@@ -187,10 +187,12 @@ def main():
     }
     site = os.path.join(args.out, "site", "apps", SLUG)
     release_dir = os.path.join(site, version)
-    if os.path.realpath(release_dir).startswith(os.path.realpath(site) + os.sep):
+    # A version text that isn't a plain name (a traversal test) gets no zip: the check refuses it before.
+    if "/" not in version and "\\" not in version and ".." not in version:
         os.makedirs(release_dir, exist_ok=True)
         with open(os.path.join(release_dir, "{}-{}.zip".format(SLUG, version)), "wb") as f:
             f.write(served)
+    os.makedirs(site, exist_ok=True)
     with open(os.path.join(site, "latest.json"), "w") as f:
         json.dump(manifest, f, indent=1)
     print(json.dumps({"program": program, "site": os.path.join(args.out, "site"), "version": version,

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Signed test releases that must be refused, one copy per case on its own folders, all at once: a changed byte,
+# a changed byte with its checksum announced, another key's signature, a second zip entry, an empty zip, an
+# encrypted entry, a version resource that isn't the announced one, an absolute download address and a
+# traversing version text. Each updates.log holds its sentence; nothing is staged and the program file stays.
+set -u
+source "$(dirname "$0")/lib.sh"
+ensure_display
+make_scratch
+site_pid=
+trap 'quit_cases; [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null; cleanup_started' EXIT
+
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+next="$(dirname "$EXE")/../test-release/Tavrin Clipboard Manager.exe"
+version=$(sed -n 1p "$(dirname "$next")/version.txt")
+build=$(sed -n 2p "$(dirname "$next")/version.txt")
+
+cases=(flip flip-signed other-key second-entry empty encrypted build-mismatch absolute-url traversing)
+not_signed="The download isn’t signed with the Tavrin Clipboard Manager release key, so it is not installed."
+not_exactly="The download doesn’t contain exactly Tavrin Clipboard Manager.exe, so it is not installed."
+declare -A sentence=(
+  [flip]="The download’s checksum doesn’t match the release information: it was changed or damaged on the way, so it is not installed."
+  [flip-signed]=$not_signed
+  [other-key]=$not_signed
+  [second-entry]=$not_exactly
+  [empty]=$not_exactly
+  [encrypted]="The download couldn’t be unpacked: the zip is damaged."
+  [build-mismatch]="The downloaded program is version $version ($build), not $version ($((build + 1))) as announced, so it is not installed."
+  [absolute-url]="The release’s download address (https://example.invalid/apps/"
+  [traversing]="The release information on 127.0.0.1 has an invalid version (1.0.3-../../x, build $build)."
+)
+
+python3 "$root/tools/test-release.py" --serve "$scratch" --port-file "$scratch/port" &
+site_pid=$!
+wait_until 10 test -s "$scratch/port" || { echo "FAIL the test site did not start"; exit 1; }
+base="http://127.0.0.1:$(cat "$scratch/port")"
+
+case_env() {
+  echo "CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/$1/data")"
+  echo "CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/$1/cache")"
+}
+
+quit_cases() {
+  local c
+  for c in "${cases[@]}"; do
+    [ -d "$scratch/$c/data" ] || continue
+    env $(case_env "$c") "$WINE_RUN" --prefix="$PREFIX" "$HELPER" 0x8009 300 >/dev/null 2>&1
+  done
+}
+
+for c in "${cases[@]}"; do
+  mkdir -p "$scratch/$c/data" "$scratch/$c/cache"
+  if [ "$c" = traversing ]; then
+    args=(--version "1.0.3-../../x")
+  else
+    args=(--mutate "$c")
+  fi
+  python3 "$root/tools/test-release.py" --program "$EXE" --next "$next" --out "$scratch/$c" "${args[@]}" >/dev/null ||
+    { echo "FAIL test-release.py $c"; exit 1; }
+  cp "$scratch/$c/program/Tavrin Clipboard Manager.exe" "$scratch/$c/before.exe"
+  env $(case_env "$c") CLIPBOARD_MANAGER_BASE_URL="$base/$c/site" CLIPBOARD_MANAGER_UPDATE_DELAY=0 \
+    setsid "$WINE_RUN" --prefix="$PREFIX" "$scratch/$c/program/Tavrin Clipboard Manager.exe" --background \
+    </dev/null >/dev/null 2>&1 &
+  started_pids+=("$!")
+done
+
+for c in "${cases[@]}"; do
+  log="$scratch/$c/cache/Logs/updates.log"
+  expect_true "$c: check finished" wait_for_text "$log" "check finished:" 60
+  expect_true "$c: ${sentence[$c]}" file_has "$log" "check failed: ${sentence[$c]}"
+  expect_true "$c: nothing staged" test -z "$(find "$scratch/$c/cache/Updates" -mindepth 1 2>/dev/null)"
+  expect_true "$c: the program file is unchanged" \
+    cmp -s "$scratch/$c/program/Tavrin Clipboard Manager.exe" "$scratch/$c/before.exe"
+  expect_true "$c: nothing beside the program" test "$(ls "$scratch/$c/program" | wc -l)" = 1
+done
+expect_true "traversing: nothing outside the cache" test ! -e "$scratch/x" -a ! -e "$scratch/traversing/x"
+finish
