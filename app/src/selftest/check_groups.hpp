@@ -26,6 +26,9 @@ void run_windows_checks(CheckRun& run);
 void run_screenshot_checks(CheckRun& run);
 void run_thumbnail_checks(CheckRun& run);
 
+// The recorder's size, bit-rate and colour rules and the sound resampler.
+void run_recording_checks(CheckRun& run);
+
 // The clipboard-format mapping, then a real engine on the test pasteboard.
 void run_engine_checks(CheckRun& run);
 

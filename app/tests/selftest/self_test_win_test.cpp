@@ -201,16 +201,6 @@ constexpr std::string_view kAllLines[] = {
 // What this build can't check yet, because the operation behind the rule isn't in the program:
 // each line leaves this list when its part lands (a group's header goes with its first check).
 constexpr std::string_view kNotYetBuilt[] = {
-    "-- Recording maths",
-    "sizes are made even",
-    "half size halves",
-    "areas larger than H.264 takes are halved",
-    "bit rates stay between 2 and 40 Mbit/s",
-    "white is Y 235, U V 128",
-    "red is Y 82, U 90, V 240 (BT.601 limited, small videos)",
-    "red is Y 63, U 102, V 240 in HD (BT.709 limited)",
-    "half size averages 2 × 2 pixels (black and white make grey)",
-    "sound at other rates is resampled",
     "-- Preview",
     "a screenshot opens at 100 % with room for the bar",
     "a big one is at most 70 % of the screen",
