@@ -29,6 +29,10 @@ void run_thumbnail_checks(CheckRun& run);
 // The recorder's size, bit-rate and colour rules and the sound resampler.
 void run_recording_checks(CheckRun& run);
 
+// The Preview window's size rule, the player's time text and the Save As and Copy files.
+// (Windows only.)
+void run_preview_checks(CheckRun& run);
+
 // The clipboard-format mapping, then a real engine on the test pasteboard.
 void run_engine_checks(CheckRun& run);
 

@@ -13,13 +13,12 @@ namespace tavrin {
 
 namespace {
 
-// In the order the run prints them. Groups whose parts of the program aren't in this build yet
-// join here as those parts land.
-constexpr std::array<CheckGroup, 13> kGroups{
-    run_test_data_checks,  run_list_rule_checks,  run_shortcut_checks,  run_preference_checks,
-    run_placement_checks,  run_list_checks,       run_tray_checks,      run_windows_checks,
-    run_screenshot_checks, run_recording_checks,  run_thumbnail_checks, run_engine_checks,
-    run_updater_checks_on_this_program,
+// In the order the run prints them.
+constexpr std::array<CheckGroup, 14> kGroups{
+    run_test_data_checks,  run_list_rule_checks, run_shortcut_checks,  run_preference_checks,
+    run_placement_checks,  run_list_checks,      run_tray_checks,      run_windows_checks,
+    run_screenshot_checks, run_recording_checks, run_thumbnail_checks, run_preview_checks,
+    run_engine_checks,     run_updater_checks_on_this_program,
 };
 
 }  // namespace

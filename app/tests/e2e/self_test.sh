@@ -21,13 +21,16 @@ self_test() {
 
 ok_count() { grep -c '^ok    ' "$1"; }
 
+# Every check the rules name, in all fifteen groups.
+all_checks=162
+
 # A run that passed: no FAIL line, and the summary is the last line and counts every ok line.
 check_passed() {
   local name=$1 out=$2 rc=$3
   expect_eq "$name: exit code" 0 "$rc"
   expect_eq "$name: no failed check" "" "$(grep '^FAIL' "$out")"
-  expect_eq "$name: summary" "Self-test: $(ok_count "$out") passed, 0 failed" "$(tail -n 1 "$out")"
-  expect_true "$name: more than 100 checks ran" test "$(ok_count "$out")" -gt 100
+  expect_eq "$name: summary" "Self-test: $all_checks passed, 0 failed" "$(tail -n 1 "$out")"
+  expect_eq "$name: one ok line a check" "$all_checks" "$(ok_count "$out")"
 }
 
 mkdir -p "$cache/Updates"

@@ -198,39 +198,11 @@ constexpr std::string_view kAllLines[] = {
     "the User-Agent names the app and Windows",
 };
 
-// What this build can't check yet, because the operation behind the rule isn't in the program:
-// each line leaves this list when its part lands (a group's header goes with its first check).
-constexpr std::string_view kNotYetBuilt[] = {
-    "-- Preview",
-    "a screenshot opens at 100 % with room for the bar",
-    "a big one is at most 70 % of the screen",
-    "a tiny one still gets a usable window",
-    "at 200 % the smallest window is twice as large",
-    "a recording gets room for its controls",
-    "never larger than the screen",
-    "the picture is fitted, never enlarged",
-    "100 % at 150 % scaling is a pixel for a pixel",
-    "times read 0:07 and 1:05",
-    "Save As starts in the capture's folder",
-    "Save As copies the file",
-    "saved as .jpg it becomes a JPEG",
-    "saving over itself leaves it alone",
-    "a JPEG goes to the clipboard as a PNG",
-};
 
-std::vector<std::string> expected_lines() {
-    std::vector<std::string> out;
-    for (std::string_view line : kAllLines) {
-        if (std::find(std::begin(kNotYetBuilt), std::end(kNotYetBuilt), line) == std::end(kNotYetBuilt))
-            out.emplace_back(line);
-    }
-    return out;
-}
+std::vector<std::string> expected_lines() { return std::vector<std::string>(std::begin(kAllLines), std::end(kAllLines)); }
 
-TEST(SelfTestNames, TheListsHoldTheRulesCounts) {
+TEST(SelfTestNames, TheListHoldsTheRulesCounts) {
     EXPECT_EQ(std::size(kAllLines), 15u + 162u);
-    for (std::string_view line : kNotYetBuilt)
-        EXPECT_NE(std::find(std::begin(kAllLines), std::end(kAllLines), line), std::end(kAllLines)) << line;
 }
 
 // The test binary has no version resource, unlike the program: the two rules that read the running
