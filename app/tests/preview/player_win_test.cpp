@@ -43,20 +43,20 @@ bool wait_for(std::chrono::seconds limit, Step step) {
 }
 
 // Wine has a sound device only with a PulseAudio server; without one, a file with sound stalls.
-// The server's socket is under XDG_RUNTIME_DIR, or in /tmp for a server started without it.
+// A server started without XDG_RUNTIME_DIR keeps its socket in /tmp/pulse-*/ beside a pid file;
+// Wine can't see the socket itself, so the server's process is looked for in /proc.
 bool sound_server_running() {
     if (std::getenv("PULSE_SERVER") != nullptr) return true;
-    std::error_code ec;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-        if (std::filesystem::exists(path_from_utf8(std::string("Z:") + runtime + "/pulse/native"), ec)) return true;
-    }
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(L"Z:\\tmp\\pulse-*", &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     bool running = false;
     do {
-        const std::filesystem::path socket = std::filesystem::path(L"Z:\\tmp") / found.cFileName / "native";
-        running = running || std::filesystem::exists(socket, ec);
+        const std::string pid =
+            testing::read_text(std::filesystem::path(L"Z:\\tmp") / found.cFileName / "pid");
+        const std::string digits = pid.substr(0, pid.find_first_not_of("0123456789"));
+        std::error_code ec;
+        running = !digits.empty() && std::filesystem::exists(path_from_utf8("Z:/proc/" + digits + "/status"), ec);
     } while (!running && FindNextFileW(search, &found));
     FindClose(search);
     return running;
