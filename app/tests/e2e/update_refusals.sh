@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Signed test releases that must be refused, one copy per case on its own folders, all at once: a changed byte,
-# a changed byte with its checksum announced, another key's signature, a second zip entry, an empty zip, an
-# encrypted entry, a version resource that isn't the announced one, an absolute download address and a
-# traversing version text. Each updates.log holds its sentence; nothing is staged and the program file stays.
+# another key's signature, a second zip entry, a version resource that isn't the announced one, an absolute
+# download address and a traversing version text. Each updates.log holds its sentence; nothing is staged and the
+# program file stays. (Empty and encrypted zips and a changed byte with its checksum announced are unit tests.)
 set -u
 source "$(dirname "$0")/lib.sh"
 ensure_display
@@ -15,16 +15,13 @@ next="$(dirname "$EXE")/../test-release/Tavrin Clipboard Manager.exe"
 version=$(sed -n 1p "$(dirname "$next")/version.txt")
 build=$(sed -n 2p "$(dirname "$next")/version.txt")
 
-cases=(flip flip-signed other-key second-entry empty encrypted build-mismatch absolute-url traversing)
+cases=(flip other-key second-entry build-mismatch absolute-url traversing)
 not_signed="The download isn’t signed with the Tavrin Clipboard Manager release key, so it is not installed."
 not_exactly="The download doesn’t contain exactly Tavrin Clipboard Manager.exe, so it is not installed."
 declare -A sentence=(
   [flip]="The download’s checksum doesn’t match the release information: it was changed or damaged on the way, so it is not installed."
-  [flip-signed]=$not_signed
   [other-key]=$not_signed
   [second-entry]=$not_exactly
-  [empty]=$not_exactly
-  [encrypted]="The download couldn’t be unpacked: the zip is damaged."
   [build-mismatch]="The downloaded program is version $version ($build), not $version ($((build + 1))) as announced, so it is not installed."
   [absolute-url]="The release’s download address (https://example.invalid/apps/"
   [traversing]="The release information on 127.0.0.1 has an invalid version (1.0.3-../../x, build $build)."
