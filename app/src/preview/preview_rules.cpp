@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/text.hpp"
+#include "capture/capture_files.hpp"
 
 namespace tavrin::preview {
 
@@ -93,10 +94,9 @@ std::vector<FileType> save_as_file_types(bool is_video, std::string_view file_na
 
 std::filesystem::path save_as_start_folder(bool is_video, const Prefs& prefs,
                                            const std::filesystem::path& default_folder) {
-    const std::string& setting = is_video ? prefs.recording.folder : prefs.screenshot.folder;
-    // A capture is saved in the folder as written; Save As starts in that same folder.
-    if (trim_white_space(setting).empty()) return default_folder;
-    return path_from_utf8(setting);
+    // Save As starts where the captures of the kind are saved, by the same rule.
+    return capture_folder(is_video ? prefs.recording.folder : prefs.screenshot.folder,
+                          [&default_folder] { return default_folder; });
 }
 
 std::string file_name_text(const std::filesystem::path& path) { return path_to_utf8(path.filename()); }
