@@ -58,14 +58,6 @@ std::optional<UpdateErrorKind> error_kind(const Status<UpdateError>& status) {
     return status.error().kind;
 }
 
-// Stored, not deflated: the program is several megabytes and the checks are about the archive's
-// shape, not its compression.
-std::string zip_of(std::vector<ZipEntry> entries) {
-    for (ZipEntry& e : entries) e.deflate = false;
-    auto made = write_zip(entries);
-    return made ? std::move(made).value() : std::string();
-}
-
 bool is_up_to_date(const ManifestVerdict& verdict) { return std::holds_alternative<UpToDate>(verdict); }
 
 ManifestVerdict offer_at_built_in_site(const Manifest& m) { return check_manifest(m, kTestRunning, kBuiltInSiteAddress); }
@@ -155,13 +147,11 @@ void run_updater_checks(CheckRun& run, const ProgramFile& self) {
     const std::string release_key = release_public_key();
     report_check(run, "the embedded release key is a valid Ed25519 key", release_key_usable(release_key));
 
-    // A key made for this run: the program holds no signing secret, not even a test one.
-    const SigningKey key = make_signing_key();
-    const std::string test_key = public_key_base64(key);
-    const std::string zip = zip_of({ZipEntry{std::string(kProgramFileName), self.bytes}});
-    Manifest zip_manifest = sample_release_manifest(kProductSlug, sign_base64(key, zip), "1.0.1", 202612111200);
-    zip_manifest.size = zip.size();
-    zip_manifest.sha256 = sha256_hex(zip);
+    // Signed with a key made for this run.
+    const SignedReleaseSample sample = signed_release_sample(self.bytes);
+    const std::string& zip = sample.zip;
+    const Manifest& zip_manifest = sample.manifest;
+    const std::string& test_key = sample.public_key;
     const auto verified = verify_download(zip, zip_manifest, test_key);
     report_check(run, "a signed download verifies", verified.ok(), describe(verified));
     report_check(run, "the release key doesn\u2019t accept the test signature",
@@ -181,8 +171,8 @@ void run_updater_checks(CheckRun& run, const ProgramFile& self) {
     report_check(run, "the exe comes out of the zip unchanged", unpacked && *unpacked == self.bytes,
                  unpacked ? std::string("None") : fmt::format("Some({})", describe(unpacked.error())));
     bool refused = true;
-    for (const std::string& other : {zip_of({ZipEntry{"clipboard manager.exe", self.bytes}}),
-                                     zip_of({ZipEntry{std::string(kProgramFileName), self.bytes},
+    for (const std::string& other : {stored_zip({ZipEntry{"clipboard manager.exe", self.bytes}}),
+                                     stored_zip({ZipEntry{std::string(kProgramFileName), self.bytes},
                                              ZipEntry{"readme.txt", "hi"}})}) {
         const auto r = unpack_program(other);
         if (r || r.error().kind != UpdateErrorKind::Archive) {

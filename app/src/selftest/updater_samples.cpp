@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.hpp"
+#include "updater/download_check.hpp"
 #include "updater/update_rules.hpp"
 
 namespace tavrin {
@@ -22,6 +23,23 @@ Manifest sample_release_manifest(std::string_view slug, std::string_view signatu
     for (int i = 0; i < 32; ++i) m.sha256 += "ab";
     m.signature = std::string(signature);
     return m;
+}
+
+std::string stored_zip(std::vector<ZipEntry> entries) {
+    for (ZipEntry& e : entries) e.deflate = false;
+    auto made = write_zip(entries);
+    return made ? std::move(made).value() : std::string();
+}
+
+SignedReleaseSample signed_release_sample(std::string_view program) {
+    const SigningKey key = make_signing_key();
+    SignedReleaseSample sample;
+    sample.zip = stored_zip({ZipEntry{std::string(kProgramFileName), std::string(program)}});
+    sample.manifest = sample_release_manifest(kProductSlug, sign_base64(key, sample.zip), "1.0.1", 202612111200);
+    sample.manifest.size = sample.zip.size();
+    sample.manifest.sha256 = sha256_hex(sample.zip);
+    sample.public_key = public_key_base64(key);
+    return sample;
 }
 
 std::string sample_manifest_text() {

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "updater/manifest.hpp"
+#include "updater/release_signing.hpp"
 
 namespace tavrin {
 
@@ -21,5 +23,19 @@ Manifest sample_release_manifest(std::string_view slug, std::string_view signatu
 // "latest.json" of release 1.0.1 (202612111200) as a site would publish it, with a blank note and
 // two members the manifest doesn't know ("displayName", "future").
 std::string sample_manifest_text();
+
+// A zip of the entries, stored rather than deflated (a program is megabytes, and the checks are
+// about the archive's shape); empty when it can't be written.
+std::string stored_zip(std::vector<ZipEntry> entries);
+
+// A release zip holding `program` under the program's file name, signed with a key made for this
+// call, its manifest (1.0.1, 202612111200, with the zip's size and SHA-256) and the key's public
+// half in Base64. The program never holds a signing secret, not even a test one.
+struct SignedReleaseSample {
+    std::string zip;
+    Manifest manifest;
+    std::string public_key;
+};
+SignedReleaseSample signed_release_sample(std::string_view program);
 
 }  // namespace tavrin

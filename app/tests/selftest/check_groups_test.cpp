@@ -8,6 +8,9 @@
 
 #include "selftest/check_groups.hpp"
 #include "selftest/self_test.hpp"
+#include "selftest/updater_samples.hpp"
+#include "updater/download_check.hpp"
+#include "version.hpp"
 #include "self_test_fixture.hpp"
 
 namespace tavrin {
@@ -73,8 +76,20 @@ TEST_F(SelfTestRunTest, UpdaterRulesHoldOnAnyProgramFile) {
     EXPECT_EQ(lines().front(), "-- Updates");
     EXPECT_EQ(run.tally.passed + run.tally.failed, 26u);
     ASSERT_EQ(failed.size(), 2u) << ::testing::PrintToString(lines());
-    EXPECT_TRUE(failed[0].starts_with("FAIL  this exe\u2019s version resource reads back None vs 1.0.2 ("));
+    // The expected text is the build's own version and build, whatever they are.
+    EXPECT_EQ(failed[0], "FAIL  this exe\u2019s version resource reads back None vs " + version_text());
     EXPECT_TRUE(failed[1].starts_with("FAIL  the exe check takes the announced version Err(UpdateError { kind: Archive"));
+}
+
+TEST(UpdaterSamples, EveryRunSignsWithAKeyOfItsOwn) {
+    const SignedReleaseSample first = signed_release_sample("program");
+    const SignedReleaseSample second = signed_release_sample("program");
+    EXPECT_NE(first.public_key, second.public_key);
+    EXPECT_TRUE(verify_download(first.zip, first.manifest, first.public_key).ok());
+    EXPECT_TRUE(verify_download(second.zip, second.manifest, second.public_key).ok());
+    const auto crossed = verify_download(first.zip, first.manifest, second.public_key);
+    ASSERT_FALSE(crossed.ok());
+    EXPECT_EQ(crossed.error().kind, UpdateErrorKind::Signature);
 }
 
 }  // namespace
