@@ -1,0 +1,65 @@
+#include "recording/recorder_loop.hpp"
+
+#include <algorithm>
+
+#include "recording/frame_geometry.hpp"
+#include "recording/nv12.hpp"
+#include "recording/recorder_rules.hpp"
+
+namespace tavrin::recording {
+
+LoopBuffers make_loop_buffers(const LoopShape& shape) {
+    LoopBuffers b;
+    b.bgra.assign(std::size_t{shape.width} * 4 * shape.height, 0);
+    b.nv12.assign(nv12_size(shape.out_width, shape.out_height), 0);
+    return b;
+}
+
+LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const LoopSteps& steps,
+                         const std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms) {
+    const std::int64_t duration = frame_duration_units(shape.fps);
+    LoopEnd end;
+    std::int64_t last_written = -1;
+    bool captured = false;
+    for (;;) {
+        steps.pump_messages();
+        const std::chrono::nanoseconds el = steps.elapsed();
+        end.elapsed = el;
+        if (stop.load() || el >= shape.longest) break;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(el).count();
+        elapsed_ms.store(static_cast<std::uint64_t>(std::max<std::int64_t>(1, ms)));
+
+        const AcquireResult got = steps.acquire(acquire_timeout_ms(el, shape.fps, captured));
+        if (got.kind == Acquired::Lost) {
+            steps.sleep_ms(100);
+            if (Status<std::string> again = steps.reopen(); !again) {
+                end.error = "the screen can't be captured any more (" + again.error() + ")";
+                break;
+            }
+        } else if (got.kind == Acquired::Error) {
+            end.error = "capturing the screen failed (" + got.error + ")";
+            break;
+        } else if (got.kind == Acquired::New) {
+            captured = true;
+        }
+
+        const std::chrono::nanoseconds now = steps.elapsed();
+        if (const std::optional<std::int64_t> slot = slot_to_write(now, shape.fps, last_written, captured)) {
+            std::span<const std::uint8_t> source = buffers.bgra;
+            if (steps.with_pointer) source = steps.with_pointer(source);
+            bgra_to_nv12(source.data(), std::size_t{shape.width} * 4, shape.scale, shape.out_width, shape.out_height,
+                         buffers.nv12.data());
+            if (Status<std::string> written = steps.write_video(buffers.nv12, *slot * duration, duration); !written) {
+                end.error = "The video couldn't be written (" + written.error() + ").";
+                end.elapsed = steps.elapsed();
+                break;
+            }
+            ++end.frames;
+            last_written = *slot;
+        }
+        if (steps.feed_sound) steps.feed_sound(steps.elapsed());
+    }
+    return end;
+}
+
+}  // namespace tavrin::recording

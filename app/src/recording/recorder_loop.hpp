@@ -1,0 +1,69 @@
+// The recorder's capture loop without the system: the frame source, the writer, the sound and the
+// clock are steps, so the slot grid, black frames, stop and time limit run in plain tests. The
+// recorder (recorder_win.cpp) supplies desktop duplication or the GDI grab, the pointer and the
+// MP4 writer. Recording thread only.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace tavrin::recording {
+
+// What one wait for a desktop picture gave.
+enum class Acquired { New, None, Lost, Error };
+struct AcquireResult {
+    Acquired kind = Acquired::None;
+    std::string error;  // the Windows error text of Lost or Error
+};
+
+struct LoopSteps {
+    std::function<void()> pump_messages;
+    std::function<std::chrono::nanoseconds()> elapsed;  // since the start instant
+    // Waits up to the time given; on New the picture is already in the BGRA buffer (or, when its
+    // copy failed, the buffer keeps the previous one).
+    std::function<AcquireResult(std::uint32_t timeout_ms)> acquire;
+    std::function<void(std::uint32_t ms)> sleep_ms;
+    std::function<Status<std::string>()> reopen;  // after a lost picture; the Windows error text
+    // The picture to encode: the BGRA buffer, or a copy with the pointer drawn in.
+    std::function<std::span<const std::uint8_t>(std::span<const std::uint8_t> bgra)> with_pointer;
+    std::function<Status<std::string>(std::span<const std::uint8_t> nv12, std::int64_t time, std::int64_t duration)>
+        write_video;
+    std::function<void(std::chrono::nanoseconds elapsed)> feed_sound;  // may be empty
+};
+
+struct LoopShape {
+    std::uint32_t width = 0;  // capture, even
+    std::uint32_t height = 0;
+    std::uint32_t out_width = 0;
+    std::uint32_t out_height = 0;
+    std::uint32_t scale = 1;
+    std::uint32_t fps = 30;  // effective
+    std::chrono::nanoseconds longest{0};
+};
+
+struct LoopEnd {
+    std::uint64_t frames = 0;
+    std::optional<std::string> error;  // the sentence that ended the loop
+    std::chrono::nanoseconds elapsed{0};  // when it ended
+};
+
+// The buffers of a recording, allocated once: BGRA zero-filled (black before the first picture).
+struct LoopBuffers {
+    std::vector<std::uint8_t> bgra;
+    std::vector<std::uint8_t> nv12;
+};
+LoopBuffers make_loop_buffers(const LoopShape& shape);
+
+// Runs passes until the stop flag, the time limit or an error; writes each slot at most once.
+LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const LoopSteps& steps,
+                         const std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms);
+
+}  // namespace tavrin::recording

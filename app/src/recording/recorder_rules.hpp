@@ -1,0 +1,92 @@
+// The screen recorder's rules that need no system: which monitor records an area, the capture
+// rectangle, the frame slots and waits of the capture loop, the frame window's thickness and the
+// texts the recorder writes. Pure functions, any thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tavrin::recording {
+
+// Virtual-screen pixels; right and bottom exclusive.
+struct PixelRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// One monitor as the enumeration found it, in enumeration order.
+struct OutputCandidate {
+    PixelRect desktop;
+    bool usable = true;  // false: it can't be duplicated
+};
+
+struct ChosenOutput {
+    std::size_t index = 0;
+    PixelRect clipped;  // the area cut to that monitor (may be empty)
+    friend bool operator==(const ChosenOutput&, const ChosenOutput&) = default;
+};
+
+// The usable monitor holding the area's centre, else the first usable one; none when there is
+// no usable monitor.
+std::optional<ChosenOutput> choose_output(const PixelRect& area, std::span<const OutputCandidate> outputs);
+
+// The capture rectangle inside a monitor: origin kept, size rounded down to even numbers; none
+// when the clipped area is narrower or lower than 2 pixels.
+struct CaptureRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const CaptureRect&, const CaptureRect&) = default;
+};
+std::optional<CaptureRect> capture_rect(const PixelRect& clipped);
+
+// Frame slot n covers [n/F, (n+1)/F) seconds from the start.
+std::int64_t slot_at(std::chrono::nanoseconds elapsed, std::uint32_t fps);
+
+// How long to wait for a new desktop picture: until the next slot starts (at most 100 ms), or
+// 200 ms while nothing has been captured yet.
+std::uint32_t acquire_timeout_ms(std::chrono::nanoseconds elapsed, std::uint32_t fps, bool captured);
+
+// The slot to write now, or none: a slot is written once, and before the first captured picture
+// only after half a second (black frames then).
+std::optional<std::int64_t> slot_to_write(std::chrono::nanoseconds elapsed, std::uint32_t fps, std::int64_t last_written,
+                                          bool captured);
+
+// The red frame's band in pixels at this DPI: 2 up to 143 dpi, 3 at 144, 4 at 192.
+std::int32_t frame_thickness(std::uint32_t dpi);
+
+// The recording's duration: the time recorded, never more than the limit.
+std::chrono::nanoseconds recorded_duration(std::chrono::nanoseconds elapsed, std::chrono::nanoseconds longest);
+
+struct Outcome {
+    std::filesystem::path path;
+    std::uint64_t frames = 0;
+    std::chrono::nanoseconds duration{0};
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool audio = false;
+    bool hardware = false;
+};
+
+// "Outcome { path: …, frames: …, duration: …s, size: (w, h), audio: …, hardware: … }".
+std::string outcome_text(const Outcome& outcome);
+
+// capture.log: "recording 1280x720 at (0, 0) as 640x360 30 fps, sound Some(48000), to C:\…".
+std::string recording_log_line(const CaptureRect& capture, std::uint32_t out_w, std::uint32_t out_h, std::uint32_t fps,
+                               std::optional<std::uint32_t> sound_rate, const std::filesystem::path& path);
+// "recorded 90 frames in 3.00 s (software encoder)".
+std::string recorded_log_line(std::uint64_t frames, std::chrono::nanoseconds duration, bool hardware);
+
+inline constexpr std::string_view kNoScreenText = "No screen to record was found.";
+inline constexpr std::string_view kTooSmallText = "The area is too small to record.";
+inline constexpr std::string_view kNothingRecordedText = "Nothing was recorded.";
+
+}  // namespace tavrin::recording

@@ -1,0 +1,161 @@
+// The capture loop on a scripted clock: the slot grid, black frames, stop, the time limit, a lost
+// picture and failures.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "recording/recorder_loop.hpp"
+
+namespace tavrin::recording {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+struct FakeRecorder {
+    nanoseconds clock{0};
+    milliseconds picture_every{5};  // a new picture arrives this long into each wait; 0: never
+    std::vector<std::int64_t> times;
+    std::vector<std::uint8_t> first_luma;
+    std::vector<Acquired> script;  // results of the first waits, then the normal behaviour
+    std::size_t waits = 0;
+    std::size_t fail_write_at = SIZE_MAX;
+    milliseconds write_cost{0};
+    bool reopen_works = true;
+    std::uint32_t slept = 0;
+    std::atomic<bool> stop{false};
+    std::size_t stop_after = SIZE_MAX;
+    std::atomic<std::uint64_t> elapsed_ms{0};
+
+    LoopSteps steps(LoopBuffers& buffers) {
+        LoopSteps s;
+        s.pump_messages = [] {};
+        s.elapsed = [this] { return clock; };
+        s.acquire = [this, &buffers](std::uint32_t timeout) {
+            const std::size_t n = waits++;
+            clock += std::chrono::microseconds(100);  // every pass takes a little time
+            if (n < script.size()) {
+                clock += milliseconds(1);
+                return AcquireResult{script[n], script[n] == Acquired::Error ? "bad" : "gone"};
+            }
+            if (picture_every.count() == 0 || picture_every.count() > timeout) {
+                clock += milliseconds(timeout);
+                return AcquireResult{Acquired::None, {}};
+            }
+            clock += picture_every;
+            std::fill(buffers.bgra.begin(), buffers.bgra.end(), std::uint8_t{255});  // white
+            return AcquireResult{Acquired::New, {}};
+        };
+        s.sleep_ms = [this](std::uint32_t ms) {
+            slept += ms;
+            clock += milliseconds(ms);
+        };
+        s.reopen = [this]() -> Status<std::string> {
+            if (reopen_works) return ok_unit;
+            return err(std::string("denied"));
+        };
+        s.with_pointer = [](std::span<const std::uint8_t> bgra) { return bgra; };
+        s.write_video = [this](std::span<const std::uint8_t> nv12, std::int64_t time,
+                               std::int64_t duration) -> Status<std::string> {
+            EXPECT_EQ(duration, 333'333);
+            if (times.size() == fail_write_at) return err(std::string("disk full"));
+            times.push_back(time);
+            clock += write_cost;
+            first_luma.push_back(nv12[0]);
+            if (times.size() >= stop_after) stop.store(true);
+            return ok_unit;
+        };
+        return s;
+    }
+
+    LoopEnd run(milliseconds longest) {
+        LoopShape shape{4, 4, 4, 4, 1, 30, longest};
+        LoopBuffers buffers = make_loop_buffers(shape);
+        return run_capture_loop(shape, buffers, steps(buffers), stop, elapsed_ms);
+    }
+};
+
+void expect_on_grid(const std::vector<std::int64_t>& times) {
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(times[i] % 333'333, 0) << i;
+        if (i > 0) {
+            EXPECT_GT(times[i], times[i - 1]) << i;  // a slot is never written twice
+        }
+    }
+}
+
+TEST(CaptureLoop, EverySlotOnceUntilTheLimit) {
+    FakeRecorder r;
+    const LoopEnd end = r.run(milliseconds(1000));
+    EXPECT_FALSE(end.error);
+    EXPECT_EQ(end.frames, r.times.size());
+    EXPECT_GE(end.frames, 30u);
+    EXPECT_LE(end.frames, 31u);  // the pass that starts just before the limit may still write slot 30
+    EXPECT_EQ(r.times.front(), 0);
+    expect_on_grid(r.times);
+    EXPECT_GE(r.elapsed_ms.load(), 960u);
+    EXPECT_EQ(r.first_luma.front(), 235);  // white in the limited range
+}
+
+TEST(CaptureLoop, BlackFramesAfterHalfASecondWithoutPictures) {
+    FakeRecorder r;
+    r.picture_every = milliseconds(0);
+    const LoopEnd end = r.run(milliseconds(1000));
+    EXPECT_FALSE(end.error);
+    ASSERT_FALSE(r.times.empty());
+    // Waits of 200 ms before the first picture: the first pass past slot 15 (= 30 / 2) is at 0.6 s.
+    EXPECT_EQ(r.times.front(), 18 * 333'333);
+    EXPECT_EQ(r.first_luma.front(), 16);        // black
+    expect_on_grid(r.times);
+}
+
+TEST(CaptureLoop, SlowPassesSkipSlots) {
+    FakeRecorder r;
+    r.write_cost = milliseconds(90);  // longer than a slot: some slots carry no frame
+    r.run(milliseconds(1000));
+    EXPECT_LT(r.times.size(), 20u);
+    expect_on_grid(r.times);
+}
+
+TEST(CaptureLoop, StopAndZeroLimit) {
+    FakeRecorder stopped;
+    stopped.stop_after = 3;
+    EXPECT_EQ(stopped.run(milliseconds(60'000)).frames, 3u);
+
+    FakeRecorder none;
+    const LoopEnd end = none.run(milliseconds(0));
+    EXPECT_EQ(end.frames, 0u);
+    EXPECT_EQ(none.waits, 0u);
+    EXPECT_EQ(none.elapsed_ms.load(), 0u);
+}
+
+TEST(CaptureLoop, EndingsByError) {
+    struct Case {
+        std::vector<Acquired> script;
+        bool reopen_works;
+        std::size_t fail_write_at;
+        std::optional<std::string> want;
+        std::uint32_t slept;
+    };
+    const Case cases[] = {
+        {{Acquired::Lost}, true, SIZE_MAX, std::nullopt, 100},
+        {{Acquired::Lost}, false, SIZE_MAX, "the screen can't be captured any more (denied)", 100},
+        {{Acquired::Error}, true, SIZE_MAX, "capturing the screen failed (bad)", 0},
+        {{}, true, 2, "The video couldn't be written (disk full).", 0},
+    };
+    for (const Case& c : cases) {
+        FakeRecorder r;
+        r.script = c.script;
+        r.reopen_works = c.reopen_works;
+        r.fail_write_at = c.fail_write_at;
+        const LoopEnd end = r.run(milliseconds(300));
+        EXPECT_EQ(end.error, c.want);
+        EXPECT_EQ(r.slept, c.slept);
+        if (c.fail_write_at != SIZE_MAX) {
+            EXPECT_EQ(end.frames, c.fail_write_at);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::recording
