@@ -19,9 +19,15 @@
 #include "base/text.hpp"
 #include "capture/capture_files.hpp"
 #include "capture/overlay.hpp"
+#include "input_win.hpp"
 
 namespace tavrin {
 namespace {
+
+using testing::mouse_button;
+using testing::move_to;
+using testing::overlay_window;
+using testing::send_key;
 
 constexpr COLORREF kColour = RGB(30, 144, 200);
 constexpr COLORREF kDimmed = RGB(30 * 100 >> 8, 144 * 100 >> 8, 200 * 100 >> 8);
@@ -82,43 +88,6 @@ COLORREF screen_pixel(int x, int y) {
     return c;
 }
 
-HWND overlay_window() {
-    HWND w = FindWindowW(L"TavrinClipboardManagerSelection", L"Select an area");
-    return w != nullptr && IsWindowVisible(w) ? w : nullptr;
-}
-
-void send_mouse(DWORD flags) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof(INPUT));
-}
-
-void move_to(int x, int y) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    const int w = GetSystemMetrics(SM_CXSCREEN);
-    const int h = GetSystemMetrics(SM_CYSCREEN);
-    input.mi.dx = static_cast<LONG>((static_cast<long long>(x) * 65536 + w / 2) / w);
-    input.mi.dy = static_cast<LONG>((static_cast<long long>(y) * 65536 + h / 2) / h);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(INPUT));
-    POINT p{};
-    // The absolute scale can land a pixel off; the test needs exact points.
-    if (!wait_until([&] { return GetCursorPos(&p) && p.x == x && p.y == y; }, std::chrono::milliseconds(300))) {
-        SetCursorPos(x, y);
-    }
-}
-
-void send_key(WORD vk) {
-    INPUT inputs[2]{};
-    inputs[0].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = vk;
-    inputs[1] = inputs[0];
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, inputs, sizeof(INPUT));
-}
-
 class Overlay : public ::testing::Test {
 protected:
     // Opens the overlay on a thread of its own and waits until it is on screen and in front.
@@ -141,10 +110,10 @@ protected:
 
     void drag(int x0, int y0, int x1, int y1) {
         move_to(x0, y0);
-        send_mouse(MOUSEEVENTF_LEFTDOWN);
+        mouse_button(MOUSEEVENTF_LEFTDOWN);
         move_to((x0 + x1) / 2, (y0 + y1) / 2);
         move_to(x1, y1);
-        send_mouse(MOUSEEVENTF_LEFTUP);
+        mouse_button(MOUSEEVENTF_LEFTUP);
     }
 
     // One window for the suite: under Wine without a window manager each window that goes takes
@@ -194,23 +163,23 @@ TEST_F(Overlay, DuringADragTheSelectionShowsAtFullBrightness) {
     move_to(400, 300);
     // The hint's box at the top of the monitor (its fill just above the text), then gone once dragging.
     EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(32, 32, 32); })) << std::hex << screen_pixel(960, 26);
-    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    mouse_button(MOUSEEVENTF_LEFTDOWN);
     move_to(600, 450);
     EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(0, 0, 0); })) << std::hex << screen_pixel(960, 26);
     EXPECT_TRUE(wait_until([] { return screen_pixel(500, 380) == kColour; }));
     EXPECT_EQ(screen_pixel(599, 449), kColour);
     EXPECT_EQ(screen_pixel(395, 295), kDimmed);
     EXPECT_EQ(screen_pixel(399, 380), RGB(255, 255, 255));  // the frame just outside
-    send_mouse(MOUSEEVENTF_LEFTUP);
+    mouse_button(MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(result().has_value());
 }
 
 TEST_F(Overlay, AClickTakesTheWholeMonitor) {
     open(SelectionMode::Screenshot);
     move_to(500, 400);
-    send_mouse(MOUSEEVENTF_LEFTDOWN);
+    mouse_button(MOUSEEVENTF_LEFTDOWN);
     move_to(503, 403);  // 3 pixels both ways is still a click
-    send_mouse(MOUSEEVENTF_LEFTUP);
+    mouse_button(MOUSEEVENTF_LEFTUP);
     const std::optional<AreaSelection> s = result();
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->rect.left, 0);
@@ -245,8 +214,8 @@ TEST_F(Overlay, EscCancels) {
 TEST_F(Overlay, RightButtonCancels) {
     open(SelectionMode::Record);
     move_to(500, 400);
-    send_mouse(MOUSEEVENTF_RIGHTDOWN);
-    send_mouse(MOUSEEVENTF_RIGHTUP);
+    mouse_button(MOUSEEVENTF_RIGHTDOWN);
+    mouse_button(MOUSEEVENTF_RIGHTUP);
     EXPECT_FALSE(result().has_value());
 }
 

@@ -8,38 +8,10 @@
 #include "../shell/shell_fixture_win.hpp"
 #include "capture/screenshot.hpp"
 #include "history/picture.hpp"
+#include "input_win.hpp"
 
 namespace tavrin::testing {
 namespace {
-
-HWND overlay_window() {
-    HWND w = FindWindowW(L"TavrinClipboardManagerSelection", L"Select an area");
-    return w != nullptr && IsWindowVisible(w) ? w : nullptr;
-}
-
-// Moves the pointer exactly there: an absolute SendInput, mended with SetCursorPos when its
-// scaling lands a pixel off.
-void move_to(int x, int y) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    const int w = GetSystemMetrics(SM_CXSCREEN);
-    const int h = GetSystemMetrics(SM_CYSCREEN);
-    input.mi.dx = static_cast<LONG>((static_cast<long long>(x) * 65536 + w / 2) / w);
-    input.mi.dy = static_cast<LONG>((static_cast<long long>(y) * 65536 + h / 2) / h);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(INPUT));
-    POINT p{};
-    if (!wait_until([&] { return GetCursorPos(&p) && p.x == x && p.y == y; }, std::chrono::milliseconds(300))) {
-        SetCursorPos(x, y);
-    }
-}
-
-void mouse_button(DWORD flags) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof(INPUT));
-}
 
 std::optional<std::string> clipboard_png() {
     const UINT png = RegisterClipboardFormatW(L"PNG");
@@ -126,12 +98,7 @@ TEST_F(ScreenshotRoad, EscLeavesNoTrace) {
     start_with(15);
     PostMessageW(shell_, WM_HOTKEY, static_cast<WPARAM>(HotkeyId::Screenshot), 0);
     ASSERT_TRUE(wait_until([] { return overlay_window() != nullptr && GetForegroundWindow() == overlay_window(); }));
-    INPUT keys[2]{};
-    keys[0].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = VK_ESCAPE;
-    keys[1] = keys[0];
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof(INPUT));
+    send_key(VK_ESCAPE);
     ASSERT_TRUE(wait_until([&] { return !core_->capturing.load(); }));
     EXPECT_EQ(overlay_window(), nullptr);
     EXPECT_TRUE(shots().empty());
