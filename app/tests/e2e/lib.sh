@@ -89,6 +89,10 @@ wait_for_count() { wait_until "$4" file_count_is "$1" "$2" "$3"; }
 # The program's main window: the one titled exactly so (the shell window carries the instance id).
 main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
 
+# A visible window by its whole title; the capture selection overlay on screen.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+overlay_shown() { [ -n "$(window_named 'Select an area')" ]; }
+
 # wait_pid_for PID SECONDS: the exit code of a background job, or 124 after the time is up.
 wait_pid_for() {
   local deadline=$((SECONDS + $2))
@@ -103,6 +107,22 @@ expect_true() {
   local name=$1
   shift
   if "$@"; then printf 'ok   %s\n' "$name"; else printf 'FAIL %s\n' "$name"; failures=$((failures + 1)); fi
+}
+
+# Copies that run at once, one per name in `cases`, each on its own folders $scratch/NAME/data and
+# $scratch/NAME/cache: case_env prints the variables that point a copy there.
+case_env() {
+  echo "CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/$1/data")"
+  echo "CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/$1/cache")"
+}
+
+# Asks each copy of `cases` to quit.
+quit_cases() {
+  local c
+  for c in "${cases[@]}"; do
+    [ -d "$scratch/$c/data" ] || continue
+    env $(case_env "$c") "$WINE_RUN" --prefix="$PREFIX" "$HELPER" 0x8009 300 >/dev/null 2>&1
+  done
 }
 
 # Ends what the script started: a copy still running is asked to quit, then its group is killed.

@@ -15,8 +15,6 @@ shots_win=$(win_path "$shots")
 printf '{"version": 1, "screenshot": {"folder": "%s", "thumbnail": 30, "sound": false, "copy": false}}' \
   "${shots_win//\\/\\\\}" >"$data/windows-settings.json"
 
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-overlay_shown() { [ -n "$(window_named 'Select an area')" ]; }
 
 # The clipboard starts with text, so a PNG there can only come from the Preview (the screenshot's
 # own copy is off).

@@ -14,8 +14,6 @@ shots_win=$(win_path "$shots")
 printf '{"version": 1, "screenshot": {"folder": "%s", "thumbnail": 5, "sound": true}}' \
   "${shots_win//\\/\\\\}" >"$data/windows-settings.json"
 
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-overlay_shown() { [ -n "$(window_named 'Select an area')" ]; }
 shot_count() { find "$shots" -maxdepth 1 -type f 2>/dev/null | wc -l; }
 
 start_bg

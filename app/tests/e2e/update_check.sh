@@ -52,19 +52,7 @@ declare -A report=(
   [no-zip]="update: failed: $host answered 404 for the download of version 1.0.3. It will be tried again later."
 )
 
-case_env() {
-  local c=$1
-  echo "CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/$c/data")"
-  echo "CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/$c/cache")"
-}
 
-quit_cases() {
-  local c
-  for c in "${cases[@]}"; do
-    [ -d "$scratch/$c" ] || continue
-    env $(case_env "$c") "$WINE_RUN" --prefix="$PREFIX" "$HELPER" 0x8009 300 >/dev/null 2>&1
-  done
-}
 
 for c in "${cases[@]}"; do
   mkdir -p "$scratch/$c/data" "$scratch/$c/cache"

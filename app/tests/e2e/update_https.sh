@@ -42,17 +42,6 @@ rc=$?
 expect_eq "the prefix trusts the per-run certificate" 0 "$rc"
 
 cases=(trusted untrusted)
-case_env() {
-  echo "CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/$1/data")"
-  echo "CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/$1/cache")"
-}
-quit_cases() {
-  local c
-  for c in "${cases[@]}"; do
-    [ -d "$scratch/$c" ] || continue
-    env $(case_env "$c") "$WINE_RUN" --prefix="$PREFIX" "$HELPER" 0x8009 300 >/dev/null 2>&1
-  done
-}
 for c in "${cases[@]}"; do
   mkdir -p "$scratch/$c/data" "$scratch/$c/cache"
   env $(case_env "$c") CLIPBOARD_MANAGER_BASE_URL="https://localhost:$(cat "$scratch/$c.port")" \

@@ -32,18 +32,7 @@ site_pid=$!
 wait_until 10 test -s "$scratch/port" || { echo "FAIL the test site did not start"; exit 1; }
 base="http://127.0.0.1:$(cat "$scratch/port")"
 
-case_env() {
-  echo "CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$scratch/$1/data")"
-  echo "CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$scratch/$1/cache")"
-}
 
-quit_cases() {
-  local c
-  for c in "${cases[@]}"; do
-    [ -d "$scratch/$c/data" ] || continue
-    env $(case_env "$c") "$WINE_RUN" --prefix="$PREFIX" "$HELPER" 0x8009 300 >/dev/null 2>&1
-  done
-}
 
 for c in "${cases[@]}"; do
   mkdir -p "$scratch/$c/data" "$scratch/$c/cache"
