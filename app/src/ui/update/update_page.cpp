@@ -19,16 +19,6 @@ constexpr std::size_t kNotesShown = 12;
 
 void space(float px) { ImGui::Dummy(ImVec2(0, px)); }
 
-void wrapped(ImFont* font, Rgba colour, std::string_view text) {
-    ImGui::PushFont(font);
-    ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(colour));
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
 void glyph(const Theme& theme, char32_t g, float size, Rgba colour) {
     const std::string text = glyph_utf8(g);
     ImGui::PushFont(icon_font(theme.fonts, size));
@@ -58,10 +48,10 @@ void progress_bar(const Theme& theme) {
 }
 
 void draw_release_notes(const Theme& theme, Rgba text, const std::vector<std::string>& notes) {
-    wrapped(semibold_font(theme.fonts, 14), text, "What’s New");
+    wrapped_label(semibold_font(theme.fonts, 14), text, "What’s New");
     space(2);
     const std::size_t n = std::min(notes.size(), kNotesShown);
-    for (std::size_t i = 0; i < n; ++i) wrapped(text_font(theme.fonts, 14), text, "•  " + notes[i]);
+    for (std::size_t i = 0; i < n; ++i) wrapped_label(text_font(theme.fonts, 14), text, "•  " + notes[i]);
 }
 
 void draw_notes_box(const Theme& theme, const std::vector<std::string>& notes) {
@@ -92,7 +82,7 @@ void draw_notes_box(const Theme& theme, const std::vector<std::string>& notes) {
 void draw_updated_to(const Theme& theme, const InstalledNote& note) {
     glyph(theme, kGlyphCheckMark, 16, theme.palette->success);
     ImGui::SameLine(0, 8);
-    wrapped(semibold_font(theme.fonts, 15), theme.palette->text,
+    wrapped_label(semibold_font(theme.fonts, 15), theme.palette->text,
             fmt::format("Updated to {}", manifest_text_for_display(note.to)));
     draw_notes_box(theme, note.notes);
 }
@@ -129,7 +119,7 @@ void draw_update_notice(const Theme& theme, const Manifest& manifest, const std:
 void draw_warning_glyph(const Theme& theme, const std::string& message) {
     glyph(theme, kGlyphWarning, 14, theme.palette->warning);
     ImGui::SameLine(0, 6);
-    wrapped(text_font(theme.fonts, 14), theme.palette->warning, message);
+    wrapped_label(text_font(theme.fonts, 14), theme.palette->warning, message);
 }
 
 void draw_update_status(const Theme& theme, const UpdateState& s, const std::string& running) {

@@ -324,7 +324,6 @@ std::optional<int> segmented_choice(const Theme& theme, std::string_view id_text
     return chosen;
 }
 
-namespace {
 void wrapped_label(ImFont* font, Rgba colour, std::string_view text) {
     ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(colour));
@@ -334,7 +333,6 @@ void wrapped_label(ImFont* font, Rgba colour, std::string_view text) {
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }
-}  // namespace
 
 void strong_label(const Theme& theme, std::string_view text) {
     wrapped_label(semibold_font(theme.fonts, 18), theme.palette->text, text);

@@ -79,6 +79,8 @@ Response toggle_switch(const Theme& theme, std::string_view id, bool& value);
 // The option clicked this frame when it is not the selected one.
 std::optional<int> segmented_choice(const Theme& theme, std::string_view id, std::span<const std::string_view> options,
                                     int selected);
+// Text in one font and colour, wrapped at the window's right edge.
+void wrapped_label(ImFont* font, Rgba colour, std::string_view text);
 void strong_label(const Theme& theme, std::string_view text);
 void weak_label(const Theme& theme, std::string_view text);
 void hint_text(const Theme& theme, std::string_view text);
