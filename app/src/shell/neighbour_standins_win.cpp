@@ -1,20 +1,10 @@
-// Captures are not part of this build: the shortcuts and menu commands beep, as they do when a
-// capture can't start. A running recording is still stopped.
+// What is left of the shell's stand-ins: posting a thumbnail request to the shell window.
 #include <windows.h>
 
 #include "shell/neighbour_services.hpp"
 #include "shell/shell_ids.hpp"
 
 namespace tavrin {
-
-void toggle_recording(Core& core) {
-    const auto handle = core.recording.get();
-    if (handle && !handle->finished->load()) {
-        handle->stop->store(true);
-        return;
-    }
-    MessageBeep(MB_OK);
-}
 
 void request_thumbnail(const Core& core, ThumbnailRequest request) {
     const HWND shell = reinterpret_cast<HWND>(core.shell.load());

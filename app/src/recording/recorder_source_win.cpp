@@ -1,0 +1,227 @@
+#include "recording/recorder_source_win.hpp"
+
+#include <windows.h>
+#include <d3d11.h>
+#include <dxgi1_2.h>
+
+#include <cstring>
+#include <vector>
+
+#include "recording/mp4_writer.hpp"
+#include "sys/handles_win.hpp"
+
+namespace tavrin::recording {
+
+namespace {
+
+std::string hr_text(HRESULT hr) { return windows_error_text({static_cast<std::int32_t>(hr)}); }
+
+PixelRect rect_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+#ifdef TAVRIN_TEST_BACKENDS
+
+// The GDI grab: one picture per wait, taken when the wait ends, like a desktop that changes
+// every frame.
+class GdiSource final : public FrameSource {
+public:
+    explicit GdiSource(const CaptureRect& capture) : capture_(capture) {}
+    ~GdiSource() override {
+        if (dc_ != nullptr) {
+            if (old_ != nullptr) SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+        if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    }
+    bool open() {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = static_cast<LONG>(capture_.width);
+        info.bmiHeader.biHeight = -static_cast<LONG>(capture_.height);
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        if (bitmap_ == nullptr || bits_ == nullptr) return false;
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        if (dc_ == nullptr) return false;
+        old_ = SelectObject(dc_, bitmap_);
+        return true;
+    }
+    AcquireResult acquire(std::uint32_t timeout_ms, std::span<std::uint8_t> bgra) override {
+        if (grabbed_) Sleep(timeout_ms);
+        grabbed_ = true;
+        HDC screen = GetDC(nullptr);
+        const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
+                                   screen, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
+        ReleaseDC(nullptr, screen);
+        if (!copied) return {Acquired::None, {}};
+        GdiFlush();
+        std::memcpy(bgra.data(), bits_, std::min<std::size_t>(bgra.size(), std::size_t{capture_.width} * 4 * capture_.height));
+        return {Acquired::New, {}};
+    }
+    Status<std::string> reopen() override { return ok_unit; }
+
+private:
+    CaptureRect capture_;
+    HBITMAP bitmap_ = nullptr;
+    void* bits_ = nullptr;
+    HDC dc_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    bool grabbed_ = false;
+};
+
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        reinterpret_cast<std::vector<OutputCandidate>*>(list)->push_back({rect_of(info.rcMonitor), true});
+    }
+    return TRUE;
+}
+
+#else
+
+class DuplicationSource final : public FrameSource {
+public:
+    ComPtr<IDXGIOutput1> output;
+    ComPtr<ID3D11Device> device;
+    ComPtr<ID3D11DeviceContext> context;
+    ComPtr<IDXGIOutputDuplication> duplication;
+    ComPtr<ID3D11Texture2D> staging;
+    D3D11_BOX box{};
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    AcquireResult acquire(std::uint32_t timeout_ms, std::span<std::uint8_t> bgra) override {
+        DXGI_OUTDUPL_FRAME_INFO info{};
+        ComPtr<IDXGIResource> resource;
+        const HRESULT hr = duplication->AcquireNextFrame(timeout_ms, &info, resource.put());
+        if (hr == DXGI_ERROR_WAIT_TIMEOUT) return {Acquired::None, {}};
+        if (hr == DXGI_ERROR_ACCESS_LOST) return {Acquired::Lost, hr_text(hr)};
+        if (FAILED(hr)) return {Acquired::Error, hr_text(hr)};
+        const bool fresh = info.LastPresentTime.QuadPart != 0 || info.AccumulatedFrames != 0;
+        bool copied = false;
+        if (fresh && resource) {
+            ComPtr<ID3D11Texture2D> texture;
+            if (SUCCEEDED(resource->QueryInterface(__uuidof(ID3D11Texture2D), texture.put_void()))) {
+                context->CopySubresourceRegion(staging.get(), 0, 0, 0, 0, texture.get(), 0, &box);
+                copied = true;
+            }
+        }
+        resource.reset();
+        duplication->ReleaseFrame();
+        if (!fresh) return {Acquired::None, {}};
+        if (copied) {
+            D3D11_MAPPED_SUBRESOURCE mapped{};
+            if (SUCCEEDED(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) {
+                const auto* rows = static_cast<const std::uint8_t*>(mapped.pData);
+                for (std::uint32_t y = 0; y < height; ++y) {
+                    std::memcpy(bgra.data() + std::size_t{y} * width * 4, rows + std::size_t{y} * mapped.RowPitch,
+                                std::size_t{width} * 4);
+                }
+                context->Unmap(staging.get(), 0);
+            }
+        }
+        return {Acquired::New, {}};
+    }
+    Status<std::string> reopen() override {
+        ComPtr<IDXGIOutputDuplication> again;
+        const HRESULT hr = output->DuplicateOutput(device.get(), again.put());
+        if (FAILED(hr) || !again) return err(hr_text(FAILED(hr) ? hr : 0));
+        duplication = std::move(again);
+        return ok_unit;
+    }
+};
+
+#endif
+
+}  // namespace
+
+#ifdef TAVRIN_TEST_BACKENDS
+
+Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
+    std::vector<OutputCandidate> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
+    const std::optional<ChosenOutput> chosen = choose_output(area, monitors);
+    if (!chosen) return err(std::string(kNoScreenText));
+    const std::optional<CaptureRect> capture = capture_rect(chosen->clipped);
+    if (!capture) return err(std::string(kTooSmallText));
+    auto source = std::make_unique<GdiSource>(*capture);
+    if (!source->open()) return err("Windows didn't allow capturing the screen (" + hr_text(HRESULT_FROM_WIN32(GetLastError())) + ")");
+    return OpenedSource{*capture, std::move(source)};
+}
+
+#else
+
+Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
+    ComPtr<IDXGIFactory1> factory;
+    if (const HRESULT hr = CreateDXGIFactory1(__uuidof(IDXGIFactory1), factory.put_void()); FAILED(hr)) {
+        return err("DXGI isn't available (" + hr_text(hr) + ")");
+    }
+    struct Found {
+        ComPtr<IDXGIAdapter1> adapter;
+        ComPtr<IDXGIOutput1> output;
+    };
+    std::vector<Found> found;
+    std::vector<OutputCandidate> candidates;
+    for (UINT a = 0;; ++a) {
+        ComPtr<IDXGIAdapter1> adapter;
+        if (FAILED(factory->EnumAdapters1(a, adapter.put()))) break;
+        for (UINT o = 0;; ++o) {
+            ComPtr<IDXGIOutput> output;
+            if (FAILED(adapter->EnumOutputs(o, output.put()))) break;
+            DXGI_OUTPUT_DESC desc{};
+            if (FAILED(output->GetDesc(&desc))) continue;
+            Found f;
+            const bool usable = SUCCEEDED(output->QueryInterface(__uuidof(IDXGIOutput1), f.output.put_void()));
+            adapter->AddRef();
+            *f.adapter.put() = adapter.get();
+            found.push_back(std::move(f));
+            candidates.push_back({rect_of(desc.DesktopCoordinates), usable});
+        }
+    }
+    const std::optional<ChosenOutput> chosen = choose_output(area, candidates);
+    if (!chosen) return err(std::string(kNoScreenText));
+    const std::optional<CaptureRect> capture = capture_rect(chosen->clipped);
+    if (!capture) return err(std::string(kTooSmallText));
+    Found& pick = found[chosen->index];
+    auto source = std::make_unique<DuplicationSource>();
+    const HRESULT made = D3D11CreateDevice(pick.adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr,
+                                           D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION,
+                                           source->device.put(), nullptr, source->context.put());
+    if (FAILED(made)) return err("Direct3D isn't available (" + hr_text(made) + ")");
+    if (!source->device) return err(std::string("Direct3D gave no device"));
+    if (!source->context) return err(std::string("Direct3D gave no context"));
+    const HRESULT dup = pick.output->DuplicateOutput(source->device.get(), source->duplication.put());
+    if (FAILED(dup) || !source->duplication) {
+        return err("Windows didn't allow capturing the screen (" + hr_text(FAILED(dup) ? dup : 0) + ")");
+    }
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = capture->width;
+    desc.Height = capture->height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    const HRESULT tex = source->device->CreateTexture2D(&desc, nullptr, source->staging.put());
+    if (FAILED(tex)) return err("couldn't make a capture texture (" + hr_text(tex) + ")");
+    if (!source->staging) return err(std::string("no capture texture"));
+    DXGI_OUTPUT_DESC desc_out{};
+    pick.output->GetDesc(&desc_out);
+    const LONG left = capture->left - desc_out.DesktopCoordinates.left;
+    const LONG top = capture->top - desc_out.DesktopCoordinates.top;
+    source->box = D3D11_BOX{static_cast<UINT>(left), static_cast<UINT>(top), 0,
+                            static_cast<UINT>(left) + capture->width, static_cast<UINT>(top) + capture->height, 1};
+    source->width = capture->width;
+    source->height = capture->height;
+    source->output = std::move(pick.output);
+    return OpenedSource{*capture, std::move(source)};
+}
+
+#endif
+
+}  // namespace tavrin::recording
