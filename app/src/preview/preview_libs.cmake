@@ -29,3 +29,11 @@ function(tavrin_preview_test_media)
   target_compile_definitions(app_preview_tests PRIVATE "TAVRIN_TEST_MEDIA_DIR=\"Z:${dir}\"")
 endfunction()
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL tavrin_preview_test_media)
+
+# The player's tests also play a file from the recorder's test writer (openh264 and our muxer).
+if(WIN32 AND TAVRIN_HAVE_TEST_ENCODERS)
+  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL
+                 target_link_libraries app_preview_tests PRIVATE tavrin_test_encoders)
+  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL
+                 target_compile_definitions app_preview_tests PRIVATE TAVRIN_HAVE_TEST_ENCODERS)
+endif()

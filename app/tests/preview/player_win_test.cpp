@@ -5,10 +5,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "../../../core/tests/base/scratch_files.hpp"
 #include "base/text.hpp"
 #include "preview/player_win.hpp"
+#ifdef TAVRIN_HAVE_TEST_ENCODERS
+#include "recording/frame_geometry.hpp"
+#include "recording/mp4_writer.hpp"
+#include "recording/nv12.hpp"
+#include "recording/test_encoders_win.hpp"
+#endif
 
 namespace tavrin::preview {
 namespace {
@@ -101,6 +108,60 @@ TEST(Player, PlaysAVideoWithSoundWhenThereIsASoundDevice) {
     if (!sound_server_running()) GTEST_SKIP() << "no PulseAudio server for Wine";
     plays_to_the_end_with_its_colour(file);
 }
+
+#ifdef TAVRIN_HAVE_TEST_ENCODERS
+// A second of 0x3366CC at 30 fps, 320 × 240, through the recorder's conversion and the writer the
+// tests link (openh264 and our muxer), with a second of a 440 Hz tone when `sound`.
+void write_recording(const std::filesystem::path& file, bool sound) {
+    namespace rec = recording;
+    const std::uint32_t w = 320, h = 240, fps = 30, rate = 48000;
+    auto sink = rec::create_test_encoder_sink(file, w, h, fps, sound, rate, rec::video_bit_rate(w, h, fps));
+    ASSERT_TRUE(sink.ok()) << rec::windows_error_text(sink.error());
+    rec::Mp4Writer writer;
+    writer.writer = std::move(sink).value();
+    writer.audio = sound;
+    writer.audio_stream = 1;
+    writer.sample_rate = rate;
+    std::vector<std::uint8_t> bgra(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+        bgra[i] = 0xCC;
+        bgra[i + 1] = 0x66;
+        bgra[i + 2] = 0x33;
+        bgra[i + 3] = 0;
+    }
+    std::vector<std::uint8_t> nv12(rec::nv12_size(w, h));
+    rec::bgra_to_nv12(bgra.data(), std::size_t{w} * 4, 1, w, h, nv12.data());
+    const std::int64_t d = rec::frame_duration_units(fps);
+    for (std::uint32_t f = 0; f < fps; ++f) {
+        auto s = rec::write_media_sample(*writer.writer, writer.video_stream, nv12, f * d, d);
+        ASSERT_TRUE(s.ok()) << "frame " << f << ": " << rec::windows_error_text(s.error());
+    }
+    std::vector<std::int16_t> tone;
+    for (std::uint32_t i = 0; sound && i < rate; ++i) {
+        const auto v = static_cast<std::int16_t>((i * 440 * 2 / rate) % 2 ? 8000 : -8000);
+        tone.push_back(v);
+        tone.push_back(v);
+    }
+    std::uint64_t written = 0;
+    auto s = rec::write_audio_samples(writer, tone, written);
+    ASSERT_TRUE(s.ok()) << rec::windows_error_text(s.error());
+    s = rec::finalize_mp4_writer(writer);
+    ASSERT_TRUE(s.ok()) << rec::windows_error_text(s.error());
+}
+
+TEST(Player, PlaysOurOwnRecordingWithoutSound) {
+    testing::ScratchDir dir("preview-recording");
+    ASSERT_NO_FATAL_FAILURE(write_recording(dir / "Recording.mp4", false));
+    plays_to_the_end_with_its_colour(dir / "Recording.mp4");
+}
+
+TEST(Player, PlaysOurOwnRecordingWithSoundWhenThereIsASoundDevice) {
+    if (!sound_server_running()) GTEST_SKIP() << "no PulseAudio server for Wine";
+    testing::ScratchDir dir("preview-recording");
+    ASSERT_NO_FATAL_FAILURE(write_recording(dir / "Recording.mp4", true));
+    plays_to_the_end_with_its_colour(dir / "Recording.mp4");
+}
+#endif
 
 // An unreadable file is reported whether SetSource refuses it or the engine reports it later.
 TEST(Player, ABrokenFileGivesAnErrorText) {
