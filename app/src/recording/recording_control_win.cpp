@@ -27,16 +27,6 @@ namespace tavrin {
 
 namespace {
 
-// The shared reference the shell holds on `core`, or the published one; none when neither is it.
-std::shared_ptr<Core> owning_reference(Core& core) {
-    if (const ShellState* state = shell_state(); state != nullptr && state->core.get() == &core) return state->core;
-    if (const std::shared_ptr<Core>* published = process_core_slot().get();
-        published != nullptr && published->get() == &core) {
-        return *published;
-    }
-    return nullptr;
-}
-
 std::optional<std::string> launch_named(const char* name, std::function<void()> body) {
     try {
         std::thread([name, body = std::move(body)] {

@@ -163,6 +163,15 @@ ATOM register_shell_class(HINSTANCE module, const std::wstring& name) {
 
 ShellState* shell_state() { return t_state; }
 
+std::shared_ptr<Core> owning_reference(Core& core) {
+    if (const ShellState* state = shell_state(); state != nullptr && state->core.get() == &core) return state->core;
+    if (const std::shared_ptr<Core>* published = process_core_slot().get();
+        published != nullptr && published->get() == &core) {
+        return *published;
+    }
+    return nullptr;
+}
+
 bool is_shell_window(HWND hwnd) {
     wchar_t name[128] = {};
     const int n = GetClassNameW(hwnd, name, 128);
