@@ -60,4 +60,5 @@ def main():
         print(counts.get(bytes.fromhex(colour.lstrip("#")), 0))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -63,6 +63,13 @@ check_run() {
     expect_true "$label: settings-$theme groups are #$fill (${group} px)" test "$group" -gt 400000
     expect_true "$label: settings-$theme switched on in #136e55 (${on} px)" test "$on" -gt 10000
   done
+  # Every icon of the test font is the same ring: the stepper's two buttons must look alike, or one
+  # of its glyphs is missing from the font atlas and draws as the fallback character.
+  [ "$label" = 96dpi ] && expect_true "$label: the stepper's two glyphs are both in the atlas" python3 -c '
+import sys; sys.path.insert(0, sys.argv[1]); from png_pixels import read_png
+w, h, c, rows = read_png(sys.argv[2])
+crop = lambda x: [r[x * c:(x + 56) * c] for r in rows[172:228]]
+sys.exit(crop(738) != crop(926))' "$(dirname "$pixels")" "$shots/settings-light.png"
 }
 
 restore_dpi

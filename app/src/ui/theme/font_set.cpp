@@ -152,13 +152,14 @@ std::vector<std::uint32_t> GlyphSet::ranges() const { return ranges_of({chars_.b
 
 const std::vector<char32_t>& icon_code_points() {
     // Segoe Fluent / MDL2 glyphs the views draw: close, settings, folder, pin, delete, search, copy,
-    // more, check, chevrons, warning, error, info, picture, play, pause, save, share, refresh...
+    // more, check, chevrons, warning, error, info, picture, play, pause, save, share, refresh, the
+    // stepper's minus...
     static const std::vector<char32_t> points = [] {
         std::vector<char32_t> v{0xE70D, 0xE70E, 0xE710, 0xE711, 0xE712, 0xE713, 0xE718, 0xE71B, 0xE721, 0xE72C,
                                 0xE72D, 0xE73E, 0xE74D, 0xE76B, 0xE76C, 0xE768, 0xE769, 0xE77F, 0xE783, 0xE7BA,
                                 0xE840, 0xE8A7, 0xE8B3, 0xE8C8, 0xE8E5, 0xE946, 0xE9CE, 0xEB9F, 0xECC8, 0xED25,
                                 0xEA39, 0xE74E, 0xE8B9, 0xE714, 0xE7C5, 0xE9F5, 0xE7E8, 0xE896, 0xE895, 0xEDE1,
-                                0xE77A, 0xE8A5, 0xE8D2};
+                                0xE77A, 0xE8A5, 0xE8D2, 0xE738};
         std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
         return v;
