@@ -46,8 +46,9 @@ expect_true "a second Esc hides the window" wait_until 20 is_state IsUnMapped
 
 post_message 0x8008 5000 >/dev/null
 expect_true "WM_APP+8 shows it again" wait_until 20 is_state IsViewable
-xdotool key Escape
-expect_true "and Esc hides it again" wait_until 20 is_state IsUnMapped
+# Shown from outside, the window may take a moment to get the keyboard: Esc again until it hides.
+esc_hides() { is_state IsUnMapped || { xdotool key Escape; false; }; }
+expect_true "and Esc hides it again" wait_until 20 esc_hides
 post_message 0x8009 5000 >/dev/null
 wait_pid_for "$last_pid" 20 >/dev/null
 

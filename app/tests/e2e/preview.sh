@@ -43,8 +43,9 @@ expect_true "centred across (x $X)" eval '[ $(( (1920 - WIDTH) / 2 - X )) -le 1 
 clip="$scratch/clipboard.png"
 clipboard_png() { xclip -o -selection clipboard -t image/png >"$clip" 2>/dev/null && cmp -s "$clip" "$file"; }
 xdotool windowactivate --sync "$(preview)" 2>/dev/null || true
-xdotool key --window "$(preview)" ctrl+c
-expect_true "Ctrl+C puts the file's PNG on the clipboard" wait_until 10 clipboard_png
+# Under load the new window may not take keys at once: Ctrl+C again until the clipboard has the PNG.
+copied() { clipboard_png || { xdotool key --window "$(preview)" ctrl+c; false; }; }
+expect_true "Ctrl+C puts the file's PNG on the clipboard" wait_until 10 copied
 xdotool key --window "$(preview)" Escape
 expect_true "Esc hides the Preview" wait_until 10 eval '[ -z "$(preview)" ]'
 finish
