@@ -41,8 +41,9 @@ tally() {
 
 run_preset() {
   local preset=$1 build="$root/build/$1" log test_jobs=$2
+  shift 2
   log="$build/ctest.log"
-  if ! cmake --preset "$preset" >/dev/null || ! cmake --build "$build" -j "$jobs"; then
+  if ! cmake --preset "$preset" "$@" >/dev/null || ! cmake --build "$build" -j "$jobs"; then
     echo "build of the $preset preset failed"
     echo "0 1" >>"$summary"
     return
@@ -65,14 +66,16 @@ if [ -z "${DISPLAY:-}" ]; then
   exec {fd}<&-
 fi
 export TAVRIN_WINEPREFIX="$root/build/windows/wine-prefix"
-cmake --preset windows >/dev/null 2>&1
+# The Windows tests also build the copy of the program with the recorder's test services.
+windows_options=(-DTAVRIN_TEST_BACKENDS=ON)
+cmake --preset windows "${windows_options[@]}" >/dev/null 2>&1
 tools/wine-run --prefix="$TAVRIN_WINEPREFIX" --init
 WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -p
 # Wine starts its desktop and services with the first program, and they inherit that program's
 # output: start them here on /dev/null, or the first test's pipe never closes.
 tools/wine-run --prefix="$TAVRIN_WINEPREFIX" cmd /c exit 0 </dev/null >/dev/null 2>&1
 # Wine processes share one desktop, clipboard and wineserver: one test at a time keeps them apart.
-run_preset windows 1
+run_preset windows 1 "${windows_options[@]}"
 WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -k 2>/dev/null
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
 

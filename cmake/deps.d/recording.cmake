@@ -1,8 +1,8 @@
 # Test-only encoders for recordings (tools/deps.d/recording.sh): openh264 and vo-aacenc built for
-# Windows. TAVRIN_TEST_BACKENDS swaps the recorder's system services Wine lacks for test ones (the
-# writer uses these encoders, the sound comes from the default capture endpoint); the program we
-# ship never sets it.
-option(TAVRIN_TEST_BACKENDS "Recorder test implementations for Wine (never in the shipped build)" OFF)
+# Windows. TAVRIN_TEST_BACKENDS also builds a copy of the program whose recorder uses test services
+# where Wine lacks the system's (a GDI grab, these encoders, the default capture endpoint's sound);
+# tools/test.sh sets it, and the program we ship is never linked with them.
+option(TAVRIN_TEST_BACKENDS "Also build the program with recorder test services for Wine (never shipped)" OFF)
 if(WIN32 AND TAVRIN_RECORDING_ENCODERS_DIR AND EXISTS "${TAVRIN_RECORDING_ENCODERS_DIR}/lib/libopenh264.a")
   add_library(tavrin_openh264 STATIC IMPORTED)
   set_target_properties(tavrin_openh264 PROPERTIES IMPORTED_LOCATION "${TAVRIN_RECORDING_ENCODERS_DIR}/lib/libopenh264.a")

@@ -1,8 +1,8 @@
 # Screen recordings: the writer's system libraries, the test encoders and the conversion benchmark.
 if(WIN32)
   target_link_libraries(tavrin_app PUBLIC mfplat mfreadwrite mfuuid ole32)
-  # The test encoders' sink is its own library: the program links it only with TAVRIN_TEST_BACKENDS,
-  # the recording tests always (they write real files with it).
+  # The test encoders' sink is its own library: the shipped program never links it; the recording
+  # tests always do (they write real files with it), and so does the test-backends copy below.
   set(test_sink "${CMAKE_CURRENT_SOURCE_DIR}/src/recording/test_encoders_win.cpp")
   get_target_property(app_srcs tavrin_app SOURCES)
   list(REMOVE_ITEM app_srcs "${test_sink}")
@@ -43,9 +43,25 @@ if(WIN32)
                    "$<TARGET_FILE:tavrin_sound_loopback>" "$<TARGET_FILE:tavrin_sound_seam>"
                    "${CMAKE_SOURCE_DIR}/tools/wine-run" "${CMAKE_BINARY_DIR}/wine-prefix")
   set_tests_properties(recording_sound PROPERTIES TIMEOUT 120 LABELS app)
+  # A second copy of the program for tests under Wine: the picture source, the sound and the writer
+  # are the test ones (a GDI grab, the capture endpoint, the test encoders). The program we ship,
+  # "Tavrin Clipboard Manager.exe", is never linked with them.
   if(TAVRIN_TEST_BACKENDS)
-    target_link_libraries(tavrin_app PUBLIC tavrin_test_encoders)
-    target_compile_definitions(tavrin_app PUBLIC TAVRIN_TEST_BACKENDS)
+    set(rec "${CMAKE_CURRENT_SOURCE_DIR}/src/recording")
+    add_library(tavrin_test_backends OBJECT "${rec}/loopback_win.cpp" "${rec}/mp4_writer_win.cpp"
+                                            "${rec}/recorder_source_win.cpp")
+    tavrin_warnings(tavrin_test_backends)
+    target_compile_definitions(tavrin_test_backends PRIVATE TAVRIN_TEST_BACKENDS)
+    target_link_libraries(tavrin_test_backends PRIVATE tavrin_app tavrin_encoder_libs)
+    # Objects named first: the library's shipped versions of these files are then never pulled in.
+    add_executable(tavrin_exe_test_backends WIN32 "${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp"
+                   $<TARGET_OBJECTS:tavrin_test_backends> "${CMAKE_CURRENT_BINARY_DIR}/app.rc")
+    target_include_directories(tavrin_exe_test_backends PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/res")
+    set_target_properties(tavrin_exe_test_backends PROPERTIES
+      OUTPUT_NAME "Tavrin Clipboard Manager (test backends)" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+    tavrin_warnings(tavrin_exe_test_backends)
+    target_link_libraries(tavrin_exe_test_backends PRIVATE tavrin_test_encoders tavrin_app tavrin_core)
+    target_link_options(tavrin_exe_test_backends PRIVATE -municode -s)
   endif()
 endif()
 
