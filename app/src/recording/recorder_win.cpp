@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "folders/log_line.hpp"
 #include "recording/frame_geometry.hpp"
+#include "recording/frame_window_win.hpp"
 #include "recording/loopback_win.hpp"
 #include "recording/mp4_writer.hpp"
 #include "recording/recorder.hpp"
@@ -24,50 +25,7 @@ namespace {
 
 using namespace recording;
 
-constexpr wchar_t kFrameClass[] = L"TavrinClipboardManagerRecordingFrame";
-constexpr COLORREF kFrameRed = RGB(217, 58, 47);
-constexpr COLORREF kFrameKey = RGB(255, 0, 255);
-
 void log_capture(std::string_view line) { log_line("capture.log", line); }
-
-LRESULT CALLBACK recording_frame_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCHITTEST) return HTTRANSPARENT;
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        const int t = static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        HBRUSH red = CreateSolidBrush(kFrameRed);
-        FillRect(dc, &client, red);
-        DeleteObject(red);
-        RECT inner{client.left + t, client.top + t, client.right - t, client.bottom - t};
-        HBRUSH key = CreateSolidBrush(kFrameKey);
-        FillRect(dc, &inner, key);
-        DeleteObject(key);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-HWND show_frame_window(const CaptureRect& c) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = recording_frame_wnd_proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kFrameClass;
-    RegisterClassW(&wc);  // already there from an earlier recording: fine
-    const int t = frame_thickness(GetDpiForSystem());
-    HWND hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST,
-                                kFrameClass, L"", WS_POPUP, c.left - t, c.top - t, static_cast<int>(c.width) + 2 * t,
-                                static_cast<int>(c.height) + 2 * t, nullptr, nullptr, wc.hInstance, nullptr);
-    if (hwnd == nullptr) return nullptr;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, t);
-    SetLayeredWindowAttributes(hwnd, kFrameKey, 255, LWA_COLORKEY);
-    SetWindowDisplayAffinity(hwnd, WDA_EXCLUDEFROMCAPTURE);
-    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-    return hwnd;
-}
 
 // A copy of the picture with the pointer drawn in, refilled for every written frame.
 struct PointerCanvas {

@@ -43,13 +43,14 @@ if(WIN32)
                    "$<TARGET_FILE:tavrin_sound_loopback>" "$<TARGET_FILE:tavrin_sound_seam>"
                    "${CMAKE_SOURCE_DIR}/tools/wine-run" "${CMAKE_BINARY_DIR}/wine-prefix")
   set_tests_properties(recording_sound PROPERTIES TIMEOUT 120 LABELS app)
-  # A second copy of the program for tests under Wine: the picture source, the sound and the writer
-  # are the test ones (a GDI grab, the capture endpoint, the test encoders). The program we ship,
+  # A second copy of the program for tests under Wine: the picture source, the sound, the writer
+  # and the frame are the test ones (a GDI grab, the capture endpoint, the test encoders, a frame
+  # cut out by a region). The program we ship,
   # "Tavrin Clipboard Manager.exe", is never linked with them.
   if(TAVRIN_TEST_BACKENDS)
     set(rec "${CMAKE_CURRENT_SOURCE_DIR}/src/recording")
     add_library(tavrin_test_backends OBJECT "${rec}/loopback_win.cpp" "${rec}/mp4_writer_win.cpp"
-                                            "${rec}/recorder_source_win.cpp")
+                                            "${rec}/recorder_source_win.cpp" "${rec}/frame_window_win.cpp")
     tavrin_warnings(tavrin_test_backends)
     target_compile_definitions(tavrin_test_backends PRIVATE TAVRIN_TEST_BACKENDS)
     target_link_libraries(tavrin_test_backends PRIVATE tavrin_app tavrin_encoder_libs)
@@ -62,6 +63,17 @@ if(WIN32)
     tavrin_warnings(tavrin_exe_test_backends)
     target_link_libraries(tavrin_exe_test_backends PRIVATE tavrin_test_encoders tavrin_app tavrin_core)
     target_link_options(tavrin_exe_test_backends PRIVATE -municode -s)
+    # A window of one colour with the arrow pointer, for the recording scripts.
+    add_executable(tavrin_colour_window "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/colour_window_win.cpp")
+    set_target_properties(tavrin_colour_window PROPERTIES OUTPUT_NAME "colour-window"
+      RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+    tavrin_warnings(tavrin_colour_window)
+    target_link_options(tavrin_colour_window PRIVATE -municode)
+    add_test(NAME e2e_record_screen
+             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/record_screen.sh"
+                     "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run"
+                     "${CMAKE_BINARY_DIR}/wine-prefix")
+    set_tests_properties(e2e_record_screen PROPERTIES TIMEOUT 300 LABELS e2e RESOURCE_LOCK clipboard)
   endif()
 endif()
 

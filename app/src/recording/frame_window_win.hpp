@@ -1,0 +1,16 @@
+// The red frame around a recording's area, shown on the recording thread while it records. Click-
+// through, never activated, and left out of what is captured. The inside is a colour key; a build
+// with TAVRIN_TEST_BACKENDS draws four bands instead, since Wine draws the key black over what is
+// being recorded.
+#pragma once
+
+#include <windows.h>
+
+#include "recording/recorder_rules.hpp"
+
+namespace tavrin::recording {
+
+// Null when the window can't be made; the recording goes on without it.
+HWND show_frame_window(const CaptureRect& capture);
+
+}  // namespace tavrin::recording
