@@ -5,6 +5,9 @@
 #include "recording/mp4_writer_mf_win.hpp"
 
 #ifdef TAVRIN_TEST_BACKENDS
+#include <windows.h>
+#include <mferror.h>
+
 #include "recording/nv12.hpp"
 #include "recording/test_encoders_win.hpp"
 #endif
@@ -15,6 +18,9 @@ Result<Mp4Writer, WindowsError> create_mp4_writer(const std::filesystem::path& p
                                                   std::uint32_t height, std::uint32_t fps, bool audio,
                                                   std::uint32_t rate, bool hardware) {
 #ifdef TAVRIN_TEST_BACKENDS
+    // openh264 is a software encoder: like a machine without a hardware one, so the recorder's
+    // fallback runs in these builds too.
+    if (hardware) return err(WindowsError{static_cast<std::int32_t>(MF_E_TOPO_CODEC_NOT_FOUND)});
     auto sink = create_test_encoder_sink(path, width, height, fps, audio, rate, video_bit_rate(width, height, fps));
     if (!sink) return err(sink.error());
     Mp4Writer out;
@@ -23,7 +29,7 @@ Result<Mp4Writer, WindowsError> create_mp4_writer(const std::filesystem::path& p
     out.audio_stream = 1;
     out.sample_rate = rate;
     out.video_stream = 0;
-    out.hardware = hardware;
+    out.hardware = false;
     return out;
 #else
     return create_mf_writer(path, width, height, fps, audio, rate, hardware);
