@@ -1,6 +1,7 @@
 #include "recording/recording_control.hpp"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "capture/capture_files.hpp"
@@ -117,6 +118,20 @@ void toggle_recording_with(Core& core, const ToggleSteps& steps) {
         release_capture(core);
         steps.beep();
     }
+}
+
+void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit) {
+    // The slot stays locked while waiting: a record-select worker can't store a new recording
+    // after the quit has begun.
+    core.recording.with([limit](std::optional<RecordingHandle>& handle) {
+        if (!handle) return;
+        handle->stop->store(true);
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!handle->finished->load()) {
+            if (std::chrono::steady_clock::now() > until) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
 }
 
 void run_record_select(Core& core, const RecordSelectSteps& steps) {

@@ -1,8 +1,8 @@
-// What the shell calls of the screen capture, the capture thumbnail and the updater. Until those
-// parts exist these answer honestly that nothing was done: a beep for a capture, no thumbnail,
-// and a failed check for updates.
+// What the shell calls of the screen capture, the recordings, the capture thumbnail and the
+// updater, which live in their own modules.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,8 +32,6 @@ struct ThumbnailRequest {
     bool is_video = false;
 };
 
-inline constexpr std::string_view kUpdatesUnavailable = "This build can't check for updates yet.";
-
 // Boxes posted with ShowThumbnail; the shell takes only what was handed over here.
 PostedPayloads<ThumbnailRequest>& posted_thumbnails();
 
@@ -41,12 +39,13 @@ PostedPayloads<ThumbnailRequest>& posted_thumbnails();
 // no shell window or the post fails.
 void request_thumbnail(const Core& core, ThumbnailRequest request);
 
-// Windows only (they beep).
+// Windows only.
 void start_screenshot(Core& core);
 void toggle_recording(Core& core);
 
-// Asks a running recording to stop and waits for it, at most about 15 s.
-void stop_recording_and_wait(Core& core);
+// The quit path: asks a running recording to stop and waits for it, at most about 15 s, holding
+// the recording slot so that no other recording is stored meanwhile.
+void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 // Shell thread only.
 void show_thumbnail(std::unique_ptr<ThumbnailRequest> request);

@@ -2,6 +2,7 @@
 // shortcut, the area worker and the finish callback.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -243,6 +244,42 @@ TEST_F(ControlWithCore, ToggleStopsARunningRecording) {
     toggle_recording_with(*core_, steps);
     EXPECT_TRUE(running.stop->load());
     EXPECT_EQ(journal_, "");
+}
+
+// The quit path: the recording is asked to stop, and while it winds down nobody can store another.
+TEST_F(ControlWithCore, QuitStopsTheRecordingAndHoldsTheSlotUntilItEnds) {
+    RecordingHandle running;
+    core_->recording.set(running);
+    std::atomic<bool> stored{false};
+    std::atomic<bool> stored_before_finish{false};
+    std::thread recorder([&] {
+        while (!running.stop->load()) std::this_thread::yield();
+        std::thread select([&] {
+            core_->recording.set(RecordingHandle{});  // a record-select worker storing its handle
+            stored = true;
+        });
+        std::this_thread::sleep_for(milliseconds(100));  // room for the store, were the slot free
+        stored_before_finish = stored.load();
+        running.finished->store(true);
+        select.join();
+    });
+    stop_recording_and_wait(*core_);
+    recorder.join();
+    EXPECT_TRUE(running.finished->load());
+    EXPECT_FALSE(stored_before_finish.load());
+    EXPECT_TRUE(stored.load());
+}
+
+TEST_F(ControlWithCore, QuitWaitsNoLongerThanItsLimit) {
+    RecordingHandle hung;
+    core_->recording.set(hung);
+    const auto start = std::chrono::steady_clock::now();
+    stop_recording_and_wait(*core_, milliseconds(200));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(200));
+    EXPECT_TRUE(hung.stop->load());
+
+    core_->recording.set(std::nullopt);
+    stop_recording_and_wait(*core_);  // nothing recording: returns at once
 }
 
 TEST_F(ControlWithCore, ToggleBeepsWhenTheSlotIsTaken) {

@@ -1,4 +1,4 @@
-// What is left of the shell's stand-ins: posting a thumbnail request to the shell window.
+// A capture worker's thumbnail request, handed to the shell window.
 #include <windows.h>
 
 #include "shell/neighbour_services.hpp"
