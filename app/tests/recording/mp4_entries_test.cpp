@@ -28,7 +28,9 @@ protected:
         ASSERT_TRUE(mux.ok());
         const std::vector<std::uint8_t> key{0, 0, 1, 0x67, 0x42, 0, 0x0A, 0, 0, 1, 0x68, 1, 0, 0, 1, 0x65, 1};
         ASSERT_TRUE(mux->add_video(key, 0, 10).ok());
-        if (sound) ASSERT_TRUE(mux->add_audio(std::vector<std::uint8_t>{0x21, 0x10}).ok());
+        if (sound) {
+            ASSERT_TRUE(mux->add_audio(std::vector<std::uint8_t>{0x21, 0x10}).ok());
+        }
         ASSERT_TRUE(mux->finish().ok());
     }
 };

@@ -165,7 +165,9 @@ TEST_P(ClearHistory, AsksFirstAndKeepsPinnedItems) {
     const std::size_t expected = c.confirm ? c.pinned : before;
     EXPECT_TRUE(wait_until([&] { return items().size() == expected; })) << items().size();
     for (const ClipItem& item : items()) {
-        if (c.confirm) EXPECT_TRUE(item.pinned);
+        if (c.confirm) {
+            EXPECT_TRUE(item.pinned);
+        }
     }
 }
 
