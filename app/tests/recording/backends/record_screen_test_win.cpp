@@ -204,5 +204,21 @@ TEST_F(RecordScreenTest, SetupFailuresSendNoReport) {
     EXPECT_EQ(read_text(scratch / "videos"), "x");
 }
 
+// A failure after the start report is the recording's error. The test encoder opens for a 2 × 2
+// picture but can't encode one, so the first frame's write fails: the file holds no frame and,
+// being ours, is removed; the user's file under the wanted name stays.
+TEST_F(RecordScreenTest, WriteFailureAfterTheStart) {
+    std::filesystem::create_directories(request.path.parent_path());
+    std::ofstream(request.path, std::ios::binary) << "keep me";
+    request.area = {kArea.left, kArea.top, kArea.left + 2, kArea.top + 2};
+    const RecorderRun run = record();
+    ASSERT_FALSE(run.result.ok());
+    EXPECT_EQ(run.result.error().rfind("The video couldn't be written (", 0), 0u) << run.result.error();
+    EXPECT_TRUE(run.reported);
+    EXPECT_EQ(videos(), std::vector<std::filesystem::path>{request.path});
+    EXPECT_EQ(read_text(request.path), "keep me");
+    EXPECT_EQ(capture_log().find("recorded "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavrin
