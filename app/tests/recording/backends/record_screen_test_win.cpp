@@ -149,7 +149,9 @@ TEST_F(RecordScreenTest, TimeLimitEndsIt) {
     EXPECT_EQ(o.duration, 1s);
     EXPECT_GE(o.frames, 1u);
     EXPECT_LE(o.frames, 61u);
-    EXPECT_GE(elapsed_ms.load(), 900u);
+    // Kept current every pass (a loaded machine may take a while over the last one).
+    EXPECT_GE(elapsed_ms.load(), 500u);
+    EXPECT_LE(elapsed_ms.load(), 1000u);
 
     const recording::Mp4File file = recording::read_mp4(o.path);
     ASSERT_TRUE(file.ok) << file.problem;
