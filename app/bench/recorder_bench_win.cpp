@@ -136,8 +136,14 @@ void run(const Case& c, int seconds, const std::filesystem::path& folder, bool k
                 "busy (at most %.0f frames/s); idle %5.2f ms\n",
                 ms(s.grab) / frames, ms(s.pointer) / frames, ms(s.convert) / frames, ms(s.write) / frames, busy,
                 1000.0 / busy, ms(s.waiting) / frames);
-    std::printf("    passes %llu, new pictures %llu, grab per pass %.2f ms\n", static_cast<unsigned long long>(s.passes),
-                static_cast<unsigned long long>(s.pictures), ms(s.grab) / static_cast<double>(s.passes));
+    // What the loop could keep up with if the encoder cost nothing (the shipped program's is Media
+    // Foundation's, often on the graphics card).
+    const double capture_side = ms(s.grab + s.pointer + s.convert) / frames;
+    std::printf("    passes %llu, new pictures %llu, grab per pass %.2f ms; without the encoder %.2f ms a frame "
+                "(at most %.0f frames/s), the conversion %.0f %% of it\n",
+                static_cast<unsigned long long>(s.passes), static_cast<unsigned long long>(s.pictures),
+                ms(s.grab) / static_cast<double>(s.passes), capture_side, 1000.0 / capture_side,
+                100.0 * ms(s.convert) / frames / capture_side);
     if (!keep) std::filesystem::remove(o.path, ec);
 }
 
