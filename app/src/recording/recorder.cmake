@@ -2,3 +2,26 @@
 if(WIN32)
   target_link_libraries(tavrin_app PUBLIC d3d11 dxgi)
 endif()
+
+# The recorder on the test services (GDI grab, test encoders): its own test binary, since those
+# objects replace the shipped ones for the whole binary, and the benchmark (tools/bench-recorder.sh).
+# The tests' files end in _test_win.cpp, so the recording folder's own binary leaves them out.
+if(WIN32 AND TAVRIN_TEST_BACKENDS AND TAVRIN_HAVE_TEST_ENCODERS)
+  set(backend_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/backends")
+  add_executable(app_recorder_backends_tests "${backend_tests}/gdi_source_test_win.cpp"
+                 "${backend_tests}/record_screen_test_win.cpp" $<TARGET_OBJECTS:tavrin_test_backends>)
+  tavrin_warnings(app_recorder_backends_tests)
+  target_compile_options(app_recorder_backends_tests PRIVATE -O1)
+  target_include_directories(app_recorder_backends_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording")
+  target_link_libraries(app_recorder_backends_tests PRIVATE tavrin_test_encoders tavrin_app tavrin_core
+                        tavrin_sysdeps GTest::gtest_main)
+  add_test(NAME app_recorder_backends COMMAND app_recorder_backends_tests
+           --gtest_output=xml:Z:${CMAKE_BINARY_DIR}/test-results/app_recorder_backends.xml)
+  # They put windows on the screen and look at it, as the clipboard tests' windows do.
+  set_tests_properties(app_recorder_backends PROPERTIES TIMEOUT 120 LABELS app RESOURCE_LOCK clipboard)
+
+  add_executable(recorder_bench EXCLUDE_FROM_ALL "${CMAKE_CURRENT_SOURCE_DIR}/bench/recorder_bench_win.cpp"
+                 $<TARGET_OBJECTS:tavrin_test_backends>)
+  tavrin_warnings(recorder_bench)
+  target_link_libraries(recorder_bench PRIVATE tavrin_test_encoders tavrin_app tavrin_core)
+endif()

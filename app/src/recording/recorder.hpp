@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "recording/recorder_loop.hpp"
 #include "recording/recording_control.hpp"
 
 namespace tavrin {
@@ -13,5 +14,10 @@ namespace tavrin {
 // Sends one start report (started) after its setup; `reported` tells whether it went out.
 RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms,
                           const StartReportSender& report);
+
+// The same, filling `stats` (when given) with where the loop's time went; for the benchmark.
+RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<bool>& stop,
+                                   std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
+                                   recording::LoopStats* stats);
 
 }  // namespace tavrin

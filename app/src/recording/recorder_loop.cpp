@@ -16,11 +16,18 @@ LoopBuffers make_loop_buffers(const LoopShape& shape) {
 }
 
 LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const LoopSteps& steps,
-                         const std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms) {
+                         const std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms, LoopStats* stats) {
     const std::int64_t duration = frame_duration_units(shape.fps);
     LoopEnd end;
     std::int64_t last_written = -1;
     bool captured = false;
+    bool fresh = false;  // a new picture since the last written frame
+    // The time since `from` by the loop's clock, added to `into`; only with stats.
+    auto lap = [&](std::chrono::nanoseconds from, std::chrono::nanoseconds& into) {
+        const std::chrono::nanoseconds now = steps.elapsed();
+        into += now - from;
+        return now;
+    };
     for (;;) {
         steps.pump_messages();
         const std::chrono::nanoseconds el = steps.elapsed();
@@ -41,23 +48,43 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
             break;
         } else if (got.kind == Acquired::New) {
             captured = true;
+            fresh = true;
         }
 
-        const std::chrono::nanoseconds now = steps.elapsed();
+        std::chrono::nanoseconds now = steps.elapsed();
+        if (stats != nullptr) {
+            ++stats->passes;
+            if (got.kind == Acquired::New) ++stats->pictures;
+            stats->waiting += got.waited;
+            stats->grab += now - el - got.waited;
+        }
         if (const std::optional<std::int64_t> slot = slot_to_write(now, shape.fps, last_written, captured)) {
             std::span<const std::uint8_t> source = buffers.bgra;
-            if (steps.with_pointer) source = steps.with_pointer(source);
+            if (steps.with_pointer) {
+                source = steps.with_pointer(source);
+                if (stats != nullptr) now = lap(now, stats->pointer);
+            }
             bgra_to_nv12(source.data(), std::size_t{shape.width} * 4, shape.scale, shape.out_width, shape.out_height,
                          buffers.nv12.data());
+            if (stats != nullptr) now = lap(now, stats->convert);
             if (Status<std::string> written = steps.write_video(buffers.nv12, *slot * duration, duration); !written) {
                 end.error = "The video couldn't be written (" + written.error() + ").";
                 end.elapsed = steps.elapsed();
                 break;
             }
+            if (stats != nullptr) {
+                now = lap(now, stats->write);
+                if (!fresh) ++stats->repeats;
+                stats->last_slot = *slot;
+            }
+            fresh = false;
             ++end.frames;
             last_written = *slot;
         }
-        if (steps.feed_sound) steps.feed_sound(steps.elapsed());
+        if (steps.feed_sound) {
+            steps.feed_sound(steps.elapsed());
+            if (stats != nullptr) lap(now, stats->sound);
+        }
     }
     return end;
 }

@@ -22,6 +22,7 @@ enum class Acquired { New, None, Lost, Error };
 struct AcquireResult {
     Acquired kind = Acquired::None;
     std::string error;  // the Windows error text of Lost or Error
+    std::chrono::nanoseconds waited{0};  // of the call, the time spent idle (when the source can tell)
 };
 
 struct LoopSteps {
@@ -62,8 +63,24 @@ struct LoopBuffers {
 };
 LoopBuffers make_loop_buffers(const LoopShape& shape);
 
+// Where a recording's time went, by the loop's own clock; only the benchmark asks for it.
+struct LoopStats {
+    std::uint64_t passes = 0;
+    std::uint64_t pictures = 0;  // new pictures acquired
+    std::uint64_t repeats = 0;   // frames written with no new picture since the frame before
+    std::int64_t last_slot = -1;  // the last slot written: up to it, slots without a frame were skipped
+    std::chrono::nanoseconds waiting{0};  // idle inside acquire, as the source tells
+    std::chrono::nanoseconds grab{0};     // the rest of acquire: taking the picture
+    std::chrono::nanoseconds pointer{0};
+    std::chrono::nanoseconds convert{0};
+    std::chrono::nanoseconds write{0};
+    std::chrono::nanoseconds sound{0};
+};
+
 // Runs passes until the stop flag, the time limit or an error; writes each slot at most once.
+// With `stats`, also counts where the time went (a few more clock reads a pass).
 LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const LoopSteps& steps,
-                         const std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms);
+                         const std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms,
+                         LoopStats* stats = nullptr);
 
 }  // namespace tavrin::recording

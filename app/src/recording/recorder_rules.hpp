@@ -76,6 +76,17 @@ struct Outcome {
     bool hardware = false;
 };
 
+// How a recording that started ends once its writer was finalised: the loop's error, then a
+// failed finish, then an empty recording is the error. A partial recording stays for the user; a
+// file without a single frame (ours, unplayable) is removed whatever ended it.
+struct FinishVerdict {
+    std::optional<std::string> error;
+    bool discard_file = false;
+    friend bool operator==(const FinishVerdict&, const FinishVerdict&) = default;
+};
+FinishVerdict finish_verdict(const std::optional<std::string>& loop_error,
+                             const std::optional<std::string>& finalize_error, std::uint64_t frames);
+
 // "Outcome { path: …, frames: …, duration: …s, size: (w, h), audio: …, hardware: … }".
 std::string outcome_text(const Outcome& outcome);
 

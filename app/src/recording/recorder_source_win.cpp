@@ -4,6 +4,8 @@
 #include <d3d11.h>
 #include <dxgi1_2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -50,16 +52,21 @@ public:
         return true;
     }
     AcquireResult acquire(std::uint32_t timeout_ms, std::span<std::uint8_t> bgra) override {
-        if (grabbed_) Sleep(timeout_ms);
+        std::chrono::nanoseconds waited{0};
+        if (grabbed_) {
+            const auto before = std::chrono::steady_clock::now();
+            Sleep(timeout_ms);
+            waited = std::chrono::steady_clock::now() - before;
+        }
         grabbed_ = true;
         HDC screen = GetDC(nullptr);
         const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
                                    screen, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
         ReleaseDC(nullptr, screen);
-        if (!copied) return {Acquired::None, {}};
+        if (!copied) return {Acquired::None, {}, waited};
         GdiFlush();
         std::memcpy(bgra.data(), bits_, std::min<std::size_t>(bgra.size(), std::size_t{capture_.width} * 4 * capture_.height));
-        return {Acquired::New, {}};
+        return {Acquired::New, {}, waited};
     }
     Status<std::string> reopen() override { return ok_unit; }
 

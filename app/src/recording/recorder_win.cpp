@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "recording/recorder.hpp"
 #include "recording/recorder_files.hpp"
 #include "recording/recorder_loop.hpp"
+#include "recording/recorder_pointer_win.hpp"
 #include "recording/recorder_source_win.hpp"
 
 namespace tavrin {
@@ -27,85 +27,6 @@ using namespace recording;
 
 void log_capture(std::string_view line) { log_line("capture.log", line); }
 
-// A copy of the picture with the pointer drawn in, refilled for every written frame.
-struct PointerCanvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    std::uint8_t* bits = nullptr;
-    HGDIOBJ old_object = nullptr;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    struct HotSpot {
-        HCURSOR cursor;
-        POINT at;
-    };
-    std::vector<HotSpot> hot_spots;
-};
-
-void drop_pointer_canvas(PointerCanvas& c) {
-    if (c.dc != nullptr) {
-        if (c.old_object != nullptr) SelectObject(c.dc, c.old_object);
-        DeleteDC(c.dc);
-    }
-    if (c.bitmap != nullptr) DeleteObject(c.bitmap);
-    c = PointerCanvas{};
-}
-
-bool make_pointer_canvas(PointerCanvas& c, std::uint32_t w, std::uint32_t h) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = static_cast<LONG>(w);
-    info.bmiHeader.biHeight = -static_cast<LONG>(h);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    c.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (c.bitmap == nullptr || bits == nullptr) {
-        drop_pointer_canvas(c);
-        return false;
-    }
-    HDC screen = GetDC(nullptr);
-    c.dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    if (c.dc == nullptr) {
-        drop_pointer_canvas(c);
-        return false;
-    }
-    c.old_object = SelectObject(c.dc, c.bitmap);
-    c.bits = static_cast<std::uint8_t*>(bits);
-    c.width = w;
-    c.height = h;
-    return true;
-}
-
-void draw_pointer(PointerCanvas& c, const CaptureRect& capture) {
-    CURSORINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetCursorInfo(&info) || (info.flags & CURSOR_SHOWING) == 0 || info.hCursor == nullptr) return;
-    POINT hot{0, 0};
-    bool known = false;
-    for (const PointerCanvas::HotSpot& s : c.hot_spots) {
-        if (s.cursor == info.hCursor) {
-            hot = s.at;
-            known = true;
-            break;
-        }
-    }
-    if (!known) {
-        ICONINFO icon{};
-        if (GetIconInfo(info.hCursor, &icon)) {
-            hot = {static_cast<LONG>(icon.xHotspot), static_cast<LONG>(icon.yHotspot)};
-            if (icon.hbmMask != nullptr) DeleteObject(icon.hbmMask);
-            if (icon.hbmColor != nullptr) DeleteObject(icon.hbmColor);
-        }
-        c.hot_spots.push_back({info.hCursor, hot});
-    }
-    DrawIconEx(c.dc, info.ptScreenPos.x - hot.x - capture.left, info.ptScreenPos.y - hot.y - capture.top, info.hCursor,
-               0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
-    GdiFlush();
-}
-
 std::string folder_error(const std::filesystem::path& folder, const std::error_code& ec) {
     return "The folder " + path_to_utf8(folder) + " can't be made (" + error_code_text(ec) + ").";
 }
@@ -114,6 +35,12 @@ std::string folder_error(const std::filesystem::path& folder, const std::error_c
 
 RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms,
                           const StartReportSender& report) {
+    return record_screen_measured(request, stop, elapsed_ms, report, nullptr);
+}
+
+RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<bool>& stop,
+                                   std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
+                                   recording::LoopStats* stats) {
     auto failed = [](std::string text) { return RecorderRun{err(std::move(text)), false}; };
     const PixelRect area{request.area.left, request.area.top, request.area.right, request.area.bottom};
     Result<OpenedSource, std::string> opened = open_frame_source(area);
@@ -179,9 +106,7 @@ RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop,
     steps.reopen = [&source] { return source.reopen(); };
     if (pointer) {
         steps.with_pointer = [&canvas, &capture](std::span<const std::uint8_t> bgra) {
-            std::memcpy(canvas.bits, bgra.data(), bgra.size());
-            draw_pointer(canvas, capture);
-            return std::span<const std::uint8_t>(canvas.bits, bgra.size());
+            return picture_with_pointer(canvas, capture, bgra);
         };
     }
     steps.write_video = [&mp4](std::span<const std::uint8_t> nv12, std::int64_t time,
@@ -196,7 +121,7 @@ RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop,
             (void)fed;  // sound failures never end the recording
         };
     }
-    const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms);
+    const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms, stats);
 
     const std::chrono::nanoseconds duration = recorded_duration(steps.elapsed(), shape.longest);
     if (audio) {
@@ -206,12 +131,10 @@ RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop,
     if (frame != nullptr) DestroyWindow(frame);
     if (pointer) drop_pointer_canvas(canvas);
     const Status<WindowsError> finished = finalize_mp4_writer(mp4);
-    if (end.error) return RecorderRun{err(*end.error), true};
-    if (!finished) return RecorderRun{err("The video couldn't be finished (" + windows_error_text(finished.error()) + ")."), true};
-    if (end.frames == 0) {
-        discard_recording_file(path, true);
-        return RecorderRun{err(std::string(kNothingRecordedText)), true};
-    }
+    const FinishVerdict verdict = finish_verdict(
+        end.error, finished ? std::nullopt : std::optional<std::string>(windows_error_text(finished.error())), end.frames);
+    if (verdict.discard_file) discard_recording_file(path, true);
+    if (verdict.error) return RecorderRun{err(*verdict.error), true};
     log_capture(recorded_log_line(end.frames, duration, mp4.hardware));
     return RecorderRun{Outcome{path, end.frames, duration, out.width, out.height, mp4.audio, mp4.hardware}, true};
 }

@@ -21,6 +21,10 @@ struct FakeRecorder {
     std::size_t waits = 0;
     std::size_t fail_write_at = SIZE_MAX;
     milliseconds write_cost{0};
+    milliseconds pointer_cost{0};
+    std::uint64_t pictures = 0;
+    bool fresh = false;         // a new picture since the last written frame
+    std::uint64_t repeated = 0;  // frames written without one
     bool reopen_works = true;
     std::uint32_t slept = 0;
     std::atomic<bool> stop{false};
@@ -40,11 +44,13 @@ struct FakeRecorder {
             }
             if (picture_every.count() == 0 || picture_every.count() > timeout) {
                 clock += milliseconds(timeout);
-                return AcquireResult{Acquired::None, {}};
+                return AcquireResult{Acquired::None, {}, milliseconds(timeout)};
             }
             clock += picture_every;
             std::fill(buffers.bgra.begin(), buffers.bgra.end(), std::uint8_t{255});  // white
-            return AcquireResult{Acquired::New, {}};
+            ++pictures;
+            fresh = true;
+            return AcquireResult{Acquired::New, {}, picture_every};
         };
         s.sleep_ms = [this](std::uint32_t ms) {
             slept += ms;
@@ -54,12 +60,17 @@ struct FakeRecorder {
             if (reopen_works) return ok_unit;
             return err(std::string("denied"));
         };
-        s.with_pointer = [](std::span<const std::uint8_t> bgra) { return bgra; };
+        s.with_pointer = [this](std::span<const std::uint8_t> bgra) {
+            clock += pointer_cost;
+            return bgra;
+        };
         s.write_video = [this](std::span<const std::uint8_t> nv12, std::int64_t time,
                                std::int64_t duration) -> Status<std::string> {
             EXPECT_EQ(duration, 333'333);
             if (times.size() == fail_write_at) return err(std::string("disk full"));
             times.push_back(time);
+            if (!fresh) ++repeated;
+            fresh = false;
             clock += write_cost;
             first_luma.push_back(nv12[0]);
             if (times.size() >= stop_after) stop.store(true);
@@ -68,10 +79,10 @@ struct FakeRecorder {
         return s;
     }
 
-    LoopEnd run(milliseconds longest) {
+    LoopEnd run(milliseconds longest, LoopStats* stats = nullptr) {
         LoopShape shape{4, 4, 4, 4, 1, 30, longest};
         LoopBuffers buffers = make_loop_buffers(shape);
-        return run_capture_loop(shape, buffers, steps(buffers), stop, elapsed_ms);
+        return run_capture_loop(shape, buffers, steps(buffers), stop, elapsed_ms, stats);
     }
 };
 
@@ -153,6 +164,55 @@ TEST(CaptureLoop, EndingsByError) {
         EXPECT_EQ(r.slept, c.slept);
         if (c.fail_write_at != SIZE_MAX) {
             EXPECT_EQ(end.frames, c.fail_write_at);
+        }
+    }
+}
+
+// The benchmark's figures come from the loop's own clock; asking for them changes nothing else.
+TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
+    struct Case {
+        milliseconds picture_every, write_cost, pointer_cost;
+    };
+    const Case cases[] = {
+        {milliseconds(5), milliseconds(10), milliseconds(2)},
+        {milliseconds(0), milliseconds(1), milliseconds(0)},   // black frames only: every one a repeat
+        {milliseconds(5), milliseconds(90), milliseconds(0)},  // slower than a slot: slots are skipped
+    };
+    for (const Case& c : cases) {
+        FakeRecorder plain, measured;
+        for (FakeRecorder* r : {&plain, &measured}) {
+            r->picture_every = c.picture_every;
+            r->write_cost = c.write_cost;
+            r->pointer_cost = c.pointer_cost;
+        }
+        LoopStats stats;
+        const LoopEnd a = plain.run(milliseconds(1000));
+        const LoopEnd b = measured.run(milliseconds(1000), &stats);
+        EXPECT_EQ(a.frames, b.frames);
+        EXPECT_EQ(plain.times, measured.times);
+
+        EXPECT_EQ(stats.passes, measured.waits);
+        EXPECT_EQ(stats.pictures, measured.pictures);
+        EXPECT_EQ(stats.grab, std::chrono::microseconds(100) * measured.waits);  // acquire less its idle time
+        EXPECT_EQ(stats.write, c.write_cost * b.frames);
+        EXPECT_EQ(stats.pointer, c.pointer_cost * b.frames);
+        EXPECT_EQ(stats.convert, nanoseconds(0));  // the scripted clock stands still meanwhile
+        EXPECT_EQ(stats.sound, nanoseconds(0));
+        ASSERT_FALSE(measured.times.empty());
+        EXPECT_EQ(stats.last_slot, measured.times.back() / 333'333);
+        EXPECT_EQ(stats.repeats, measured.repeated);
+        if (c.picture_every.count() == 0) {
+            EXPECT_EQ(stats.repeats, b.frames);
+        } else if (c.write_cost < milliseconds(33)) {
+            EXPECT_EQ(stats.repeats, 0u);  // a new picture before every slot
+        }
+        const auto passes_time = stats.waiting + stats.grab + stats.pointer + stats.write;
+        EXPECT_EQ(passes_time, b.elapsed) << "every moment of the loop is in one stage";
+        const std::int64_t skipped = stats.last_slot + 1 - static_cast<std::int64_t>(b.frames);
+        if (c.write_cost > milliseconds(33)) {
+            EXPECT_GT(skipped, 0);
+        } else if (c.picture_every.count() != 0) {
+            EXPECT_EQ(skipped, 0);
         }
     }
 }

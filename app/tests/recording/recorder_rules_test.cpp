@@ -111,6 +111,29 @@ TEST(RecordedDuration, NeverMoreThanTheLimit) {
     EXPECT_EQ(recorded_duration(milliseconds(400), milliseconds(1000)), milliseconds(400));
 }
 
+// After the start report: a loop error outranks a failed finish, which outranks an empty
+// recording; a partial file stays, a file without a frame (ours, nothing of the user's) goes.
+TEST(FinishVerdict, ErrorsAndTheFile) {
+    struct Case {
+        std::optional<std::string> loop, finalize;
+        std::uint64_t frames;
+        FinishVerdict want;
+    };
+    const std::string written = "The video couldn't be written (disk full).";
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 12, {std::nullopt, false}},
+        {written, std::nullopt, 12, {written, false}},
+        {written, "bad (0x80004005)", 0, {written, true}},
+        {std::nullopt, "bad (0x80004005)", 12, {"The video couldn't be finished (bad (0x80004005)).", false}},
+        {std::nullopt, "bad (0x80004005)", 0, {"The video couldn't be finished (bad (0x80004005)).", true}},
+        {std::nullopt, std::nullopt, 0, {"Nothing was recorded.", true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(finish_verdict(c.loop, c.finalize, c.frames), c.want)
+            << c.loop.value_or("-") << " / " << c.finalize.value_or("-") << " / " << c.frames;
+    }
+}
+
 TEST(RecorderTexts, LogLinesAndOutcome) {
     EXPECT_EQ(recording_log_line({-1920, 8, 1280, 720}, 640, 360, 30, 48000, "C:/r/a.mp4"),
               "recording 1280x720 at (-1920, 8) as 640x360 30 fps, sound Some(48000), to C:/r/a.mp4");

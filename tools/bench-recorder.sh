@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Prints the screen recorder's figures under Wine with the test services (GDI grab, NV12, openh264
+# and our muxer) on a private X server: frames a second sustained at 1920x1080 and 1280x720 at 30
+# and 60 fps, the time per stage and the share of slots skipped or repeated; then the NV12
+# conversion's throughput natively (tools/bench-recording.sh).
+#   tools/bench-recorder.sh [WINDOWS_BUILD_DIR [SECONDS]]   (default build/windows, 4 s a case)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${1:-build/windows}
+seconds=${2:-4}
+tools/deps.sh >/dev/null
+cmake --preset windows -B "$build" -DTAVRIN_TEST_BACKENDS=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target recorder_bench
+prefix="$root/$build/wine-prefix"
+
+scratch=$(mktemp -d /tmp/tavrin-bench-recorder-XXXXXX)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+  return 0
+}
+trap cleanup EXIT
+# Always a private server of its own: nothing else may draw on the screen being recorded.
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 20 -u "$fd" num
+exec {fd}<&-
+export DISPLAY=":$num"
+# capture.log goes to the scratch folder, not the prefix's profile.
+export CLIPBOARD_MANAGER_CACHE_DIR="Z:${scratch//\//\\}"
+
+echo "== Recorder under Wine"
+tools/wine-run --prefix="$prefix" "$build/app/recorder_bench.exe" "$seconds"
+echo
+tools/bench-recording.sh
