@@ -114,7 +114,7 @@ TEST_F(RecordScreenTest, StopFlagEndsItWithTheOutcome) {
     EXPECT_EQ(o.width, 160u);
     EXPECT_EQ(o.height, 120u);
     EXPECT_FALSE(o.audio);
-    EXPECT_TRUE(o.hardware);  // the first writer was taken
+    EXPECT_FALSE(o.hardware);  // the test encoder refuses to be the hardware one: the fallback was taken
     EXPECT_GE(o.duration, 400ms);
     EXPECT_LE(o.duration, took);
     EXPECT_GE(elapsed_ms.load(), 400u);
