@@ -9,6 +9,7 @@
 #include "capture/overlay.hpp"
 #include "capture/overlay_gdi_win.hpp"
 #include "capture/overlay_win.hpp"
+#include "sys/dib_win.hpp"
 #include "ui/placement_win.hpp"
 
 namespace tavrin {
@@ -83,17 +84,7 @@ ScreenArea monitor_area(ScreenPoint point) {
 
 // A top-down 32-bit DIB section; `bits` receives its rows.
 BitmapOwner make_dib(HDC dc, std::int32_t width, std::int32_t height, void** bits) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    *bits = nullptr;
-    BitmapOwner bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0));
-    if (!bitmap || *bits == nullptr) return BitmapOwner{};
-    return bitmap;
+    return BitmapOwner(create_top_down_dib(dc, width, height, bits));
 }
 
 void cancel(HWND hwnd, SelectionState* state) {

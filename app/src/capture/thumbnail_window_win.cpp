@@ -14,6 +14,7 @@
 #include "capture/thumbnail_click.hpp"
 #include "core/core.hpp"
 #include "shell/neighbour_services.hpp"
+#include "sys/dib_win.hpp"
 #include "sys/explorer.hpp"
 
 namespace tavrin {
@@ -71,14 +72,7 @@ public:
         if (screen_ == nullptr) return;
         memory_ = CreateCompatibleDC(screen_);
         if (memory_ == nullptr) return;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        bitmap_ = CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        bitmap_ = create_top_down_dib(memory_, width, height, &bits_);
         if (bitmap_ == nullptr) return;
         old_ = SelectObject(memory_, bitmap_);
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sys/dib_win.hpp"
+
 namespace tavrin::recording {
 
 void drop_pointer_canvas(PointerCanvas& c) {
@@ -14,15 +16,8 @@ void drop_pointer_canvas(PointerCanvas& c) {
 }
 
 bool make_pointer_canvas(PointerCanvas& c, std::uint32_t w, std::uint32_t h) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = static_cast<LONG>(w);
-    info.bmiHeader.biHeight = -static_cast<LONG>(h);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    c.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    c.bitmap = create_top_down_dib(nullptr, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h), &bits);
     if (c.bitmap == nullptr || bits == nullptr) {
         drop_pointer_canvas(c);
         return false;

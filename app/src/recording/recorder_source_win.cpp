@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recording/mp4_writer.hpp"
+#include "sys/dib_win.hpp"
 #include "sys/handles_win.hpp"
 
 namespace tavrin::recording {
@@ -35,14 +36,8 @@ public:
         if (bitmap_ != nullptr) DeleteObject(bitmap_);
     }
     bool open() {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = static_cast<LONG>(capture_.width);
-        info.bmiHeader.biHeight = -static_cast<LONG>(capture_.height);
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        bitmap_ = create_top_down_dib(nullptr, static_cast<std::int32_t>(capture_.width),
+                                      static_cast<std::int32_t>(capture_.height), &bits_);
         if (bitmap_ == nullptr || bits_ == nullptr) return false;
         HDC screen = GetDC(nullptr);
         dc_ = CreateCompatibleDC(screen);

@@ -12,6 +12,7 @@
 #include "shell/shell_texts.hpp"
 #include "shell/tray_menu_model.hpp"
 #include "shell/view_requests.hpp"
+#include "sys/dib_win.hpp"
 
 namespace tavrin {
 
@@ -90,19 +91,9 @@ std::uint32_t system_tray_icon_size() {
 }
 
 HICON icon_from_rgba(const std::vector<std::uint8_t>& rgba, std::uint32_t size) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = static_cast<LONG>(size);
-    info.bmiHeader.biHeight = -static_cast<LONG>(size);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    const HBITMAP color = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (color == nullptr || bits == nullptr) {
-        if (color != nullptr) DeleteObject(color);
-        return nullptr;
-    }
+    const HBITMAP color = create_top_down_dib(nullptr, static_cast<std::int32_t>(size), static_cast<std::int32_t>(size), &bits);
+    if (color == nullptr) return nullptr;
     auto* out = static_cast<std::uint8_t*>(bits);
     const std::size_t pixels = std::min<std::size_t>(std::size_t{size} * size, rgba.size() / 4);
     for (std::size_t i = 0; i < pixels; ++i) {
