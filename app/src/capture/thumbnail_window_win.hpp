@@ -34,8 +34,4 @@ ThumbnailView thumbnail_view();
 
 LRESULT CALLBACK thumbnail_wnd_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
-// Destroys the calling thread's thumbnail window and forgets its state (tests; the shell's
-// window lives as long as the process).
-void destroy_thumbnail_window();
-
 }  // namespace tavrin

@@ -50,6 +50,8 @@ void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit = std::
 // Shell thread only.
 void show_thumbnail(std::unique_ptr<ThumbnailRequest> request);
 bool hide_thumbnail();
+// When the shell thread ends: its thumbnail window and state go with it.
+void destroy_thumbnail_window();
 
 void auto_check_tick(Core& core);
 void check_updates_now(Core& core);

@@ -293,6 +293,7 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     }
 
     stop_shortcut_recorder();
+    destroy_thumbnail_window();
     if (state.foreground_hook != nullptr) UnhookWinEvent(state.foreground_hook);
     // However the loop ended (a WM_QUIT or WM_DESTROY from any process), a copy without its shell
     // window has no icon and no shortcuts yet holds the single-instance name: it quits instead.
