@@ -23,7 +23,9 @@ Result<Mp4Writer, WindowsError> create_mp4_writer(const std::filesystem::path& p
     out.audio_stream = 1;
     out.sample_rate = rate;
     out.video_stream = 0;
-    out.hardware = hardware;
+    // openh264 encodes in software, whatever the caller allowed.
+    static_cast<void>(hardware);
+    out.hardware = false;
     return out;
 #else
     return create_mf_writer(path, width, height, fps, audio, rate, hardware);
