@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <fmt/format.h>
-
 #include <string>
 #include <vector>
 
