@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # --test-capture in a console, on a folder with a non-ASCII name: every check passes and the exit
 # code is 0. With --keep the files stay and are checked again here by ffprobe and ffmpeg: the
-# screenshots at the dragged size, the recordings' codec, size, duration, frame count, sound, colour
-# and a picture that moves. Without --keep the test's files are deleted and the folder, with a file
-# of the user's in it, stays.
+# screenshots at the dragged size; the recordings' codec, size, duration, frame count, colour, a
+# picture that moves, and sound (the tone a PulseAudio null sink plays) only in the second. Without
+# --keep the test's files are deleted and the folder, with a file of the user's in it, stays.
 #   test_capture.sh EXE WINE_RUN PREFIX
 set -u
 here=$(dirname "$0")
