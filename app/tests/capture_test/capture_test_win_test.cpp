@@ -40,8 +40,7 @@ TEST(SendRecordingResult, ALateResultIsDroppedSilently) {
     auto [sender, receiver] = make_channel<RecordResult>();
     const RecordingFinished finished = send_recording_result(std::move(sender));
     { auto gone = std::move(receiver); }
-    finished(recording::Outcome{});  // nobody waits: nothing happens
-    SUCCEED();
+    EXPECT_NO_THROW(finished(recording::Outcome{}));  // nobody waits: nothing happens
 }
 
 // The colour of one pixel of the window as painted.
