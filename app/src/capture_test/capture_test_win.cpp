@@ -132,17 +132,20 @@ void run_recording_case(Run& run, const CaptureTestCase& c) {
         return;
     }
     const recording::Outcome& outcome = received->value();
-    run.files.push_back(path);
+    // The recorder never replaces a file that is already there: it takes the next free name and
+    // says which. Listing the asked-for name would probe, and then delete, the user's file.
+    const std::filesystem::path recorded = outcome.path;
+    run.files.push_back(recorded);
     report_check(run.checks, finished_text(c.name, outcome), handle.finished->load());
 
-    const auto report = recording::probe_recording_file(path, std::nullopt);
+    const auto report = recording::probe_recording_file(recorded, std::nullopt);
     if (!report) {
         report_check(run.checks, kReadsBackCheck, false, report.error());
         return;
     }
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (run.checks.write) run.checks.write(probe_info_line(path, *report, ec ? 0 : size));
+    const std::uintmax_t size = std::filesystem::file_size(recorded, ec);
+    if (run.checks.write) run.checks.write(probe_info_line(recorded, *report, ec ? 0 : size));
     for (const auto& [text, verdict] : {std::pair{kSizeCheck, size_verdict(*report, c)},
                                         std::pair{kDurationCheck, duration_verdict(*report, c)},
                                         std::pair{kFramesCheck, frames_verdict(*report, c)},

@@ -138,11 +138,13 @@ video() {
 video "$kept/Capture test 30 fps.mp4" 320 200 3 30 ""
 video "$kept/Capture test 60 fps.mp4" 160 100 2 60 aac
 
-# Without --keep: the test's files go, the folder and what else is in it stay.
+# Without --keep: the test's files go, the folder and what else is in it stay, a file of the user's
+# by the name of a recording included.
 SECONDS=0
 deleted="$scratch/Löschen"
 mkdir -p "$deleted"
 echo mine >"$deleted/notes.txt"
+echo also mine >"$deleted/Capture test 30 fps.mp4"
 capture_test "$deleted" "$scratch/deleted.txt"
 rc=$?
 deleted_seconds=$SECONDS
@@ -150,7 +152,11 @@ expect_eq "deleted: exit code" 0 "$rc"
 expect_eq "deleted: no failed check" "" "$(grep '^FAIL' "$scratch/deleted.txt")"
 expect_eq "deleted: the deletion is checked after the recordings" \
   "ok    the test files are deleted|Capture test: 20 passed, 0 failed" "$(tail -n 2 "$scratch/deleted.txt" | paste -sd '|')"
-expect_eq "deleted: only the user's file is left in the folder" "notes.txt" "$(ls -A "$deleted")"
-expect_eq "deleted: the user's file is untouched" mine "$(cat "$deleted/notes.txt")"
+expect_true "deleted: the first recording took the next free name" \
+  grep -qF "\\Capture test 30 fps (2).mp4: H.264 320x200" "$scratch/deleted.txt"
+expect_eq "deleted: only the user's files are left in the folder" "Capture test 30 fps.mp4|notes.txt" \
+  "$(ls -A "$deleted" | paste -sd '|')"
+expect_eq "deleted: the user's files are untouched" "mine|also mine" \
+  "$(cat "$deleted/notes.txt")|$(cat "$deleted/Capture test 30 fps.mp4")"
 echo "run times: with --keep ${kept_seconds} s, without ${deleted_seconds} s"
 finish
