@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "base/text.hpp"
 #include "selftest/check_run.hpp"
@@ -50,6 +51,23 @@ std::vector<MouseStep> sweep_steps(ScreenPoint origin) {
     std::vector<MouseStep> steps;
     for (std::int32_t k = 20; k <= 176; k += 4) steps.push_back({origin.x + k, origin.y - 30, 0});
     return steps;
+}
+
+void nudge_until_answered(const std::atomic<bool>& answered, std::chrono::milliseconds patience,
+                          std::chrono::milliseconds interval, const std::function<void()>& press_esc) {
+    // Polled: the overlay's thread is busy in its own message loop and signals nothing else.
+    const auto wait_for_answer = [&](std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!answered.load()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    };
+    if (wait_for_answer(patience)) return;
+    do {
+        press_esc();
+    } while (!wait_for_answer(interval));
 }
 
 AbsoluteMouse absolute_mouse(std::int32_t x, std::int32_t y, std::int32_t virtual_left, std::int32_t virtual_top,

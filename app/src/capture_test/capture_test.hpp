@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +90,14 @@ CaptureTestGeometry capture_test_geometry(std::int32_t left, std::int32_t top);
 std::vector<MouseStep> drag_steps(ScreenPoint start, ScreenPoint end);
 // Plain moves to (x + k, y − 30) for k = 20, 24, …, 176.
 std::vector<MouseStep> sweep_steps(ScreenPoint origin);
+
+// After its input, an input thread waits for the overlay to answer. When it still hasn't after
+// `patience`, the input came before the overlay could take it, and the overlay would wait for ever:
+// Esc is then pressed every `interval` until it answers, so the run goes on to report it.
+inline constexpr std::chrono::milliseconds kOverlayPatience{10'000};
+inline constexpr std::chrono::milliseconds kEscInterval{1'000};
+void nudge_until_answered(const std::atomic<bool>& answered, std::chrono::milliseconds patience,
+                          std::chrono::milliseconds interval, const std::function<void()>& press_esc);
 
 // SendInput's absolute coordinates (0 … 65535 over the virtual desktop) for a point; the spans
 // width − 1 and height − 1 count as 1 when below 2.

@@ -70,8 +70,10 @@ std::optional<Picture> run_selection_group(Run& run) {
     print_group_header(run.checks, kOverlayGroup);
     const ScreenPoint start = run.geometry.drag_start;
     const ScreenPoint end = run.geometry.drag_end;
-    auto drag = start_thread([start, end] { capture_test_drag(start, end); });
+    std::atomic<bool> dragged_answered{false};
+    auto drag = start_thread([start, end, &dragged_answered] { capture_test_drag(start, end, dragged_answered); });
     std::optional<AreaSelection> selected = select_area(SelectionMode::Screenshot);
+    dragged_answered = true;
     join(drag);
     const std::optional<ScreenArea> rect = selected ? std::optional<ScreenArea>(selected->rect) : std::nullopt;
     const CheckVerdict dragged = drag_verdict(rect, run.geometry.expected_selection);
@@ -80,8 +82,10 @@ std::optional<Picture> run_selection_group(Run& run) {
     const CheckVerdict pixels = pixels_verdict(picture);
     report_check(run.checks, kPixelsCheck, pixels.passed, pixels.detail);
 
-    auto key = start_thread(capture_test_key);
+    std::atomic<bool> key_answered{false};
+    auto key = start_thread([&key_answered] { capture_test_key(key_answered); });
     const std::optional<AreaSelection> cancelled = select_area(SelectionMode::Record);
+    key_answered = true;
     join(key);
     report_check(run.checks, kEscCancelsCheck, !cancelled.has_value());
     return picture;
@@ -170,6 +174,18 @@ void delete_test_files(Run& run) {
     report_check(run.checks, kDeletedCheck, gone);
 }
 
+// Esc down, then at once up: two inputs of their own.
+void press_escape() {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = VK_ESCAPE;
+    input.ki.wScan = 0;
+    input.ki.dwFlags = 0;
+    SendInput(1, &input, sizeof(INPUT));
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
 }  // namespace
 
 // --- Input --------------------------------------------------------------------------------------
@@ -194,22 +210,17 @@ void send_mouse_steps(const std::vector<MouseStep>& steps) {
     }
 }
 
-void capture_test_drag(ScreenPoint start, ScreenPoint end) {
+void capture_test_drag(ScreenPoint start, ScreenPoint end, const std::atomic<bool>& answered) {
     // The overlay must be up and taking input before the first step.
     std::this_thread::sleep_for(milliseconds(700));
     send_mouse_steps(drag_steps(start, end));
+    nudge_until_answered(answered, kOverlayPatience, kEscInterval, press_escape);
 }
 
-void capture_test_key() {
+void capture_test_key(const std::atomic<bool>& answered) {
     std::this_thread::sleep_for(milliseconds(700));
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = VK_ESCAPE;
-    input.ki.wScan = 0;
-    input.ki.dwFlags = 0;
-    SendInput(1, &input, sizeof(INPUT));
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof(INPUT));
+    press_escape();
+    nudge_until_answered(answered, kOverlayPatience, kEscInterval, press_escape);
 }
 
 void capture_test_sweep(ScreenPoint origin) {

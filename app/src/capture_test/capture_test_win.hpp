@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -32,9 +33,9 @@ void send_mouse_steps(const std::vector<MouseStep>& steps);
 void capture_test_window_thread(ScreenPoint position, Sender<HWND> handle);
 LRESULT CALLBACK capture_test_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-// The input threads' bodies.
-void capture_test_drag(ScreenPoint start, ScreenPoint end);
-void capture_test_key();
+// The input threads' bodies; `answered` is set once the overlay has returned.
+void capture_test_drag(ScreenPoint start, ScreenPoint end, const std::atomic<bool>& answered);
+void capture_test_key(const std::atomic<bool>& answered);
 void capture_test_sweep(ScreenPoint origin);
 
 // The test's RecordingFinished: passes the result on; dropped when nobody waits any more.

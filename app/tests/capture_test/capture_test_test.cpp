@@ -90,6 +90,22 @@ TEST(CaptureTestInput, SweepCrossesTheRecordingAreaAboveItsBottom) {
     EXPECT_EQ(steps.back(), (MouseStep{356, 350, 0}));
 }
 
+TEST(CaptureTestInput, NoEscWhenTheOverlayAnswered) {
+    const std::atomic<bool> answered{true};
+    int presses = 0;
+    nudge_until_answered(answered, seconds(10), seconds(1), [&] { ++presses; });
+    EXPECT_EQ(presses, 0);
+}
+
+TEST(CaptureTestInput, EscUntilAStuckOverlayAnswers) {
+    std::atomic<bool> answered{false};
+    int presses = 0;
+    nudge_until_answered(answered, milliseconds(0), milliseconds(1), [&] {
+        if (++presses == 3) answered = true;
+    });
+    EXPECT_EQ(presses, 3);
+}
+
 struct AbsoluteCase {
     const char* name;
     std::int32_t x, y, left, top, width, height;
