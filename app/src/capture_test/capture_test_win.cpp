@@ -72,7 +72,8 @@ std::optional<Picture> run_selection_group(Run& run) {
     const ScreenPoint end = run.geometry.drag_end;
     std::atomic<bool> dragged_answered{false};
     auto drag = start_thread([start, end, &dragged_answered] { capture_test_drag(start, end, dragged_answered); });
-    std::optional<AreaSelection> selected = select_area(SelectionMode::Screenshot);
+    // Without its input thread the overlay would wait for ever.
+    std::optional<AreaSelection> selected = drag ? select_area(SelectionMode::Screenshot) : std::nullopt;
     dragged_answered = true;
     join(drag);
     const std::optional<ScreenArea> rect = selected ? std::optional<ScreenArea>(selected->rect) : std::nullopt;
@@ -84,10 +85,10 @@ std::optional<Picture> run_selection_group(Run& run) {
 
     std::atomic<bool> key_answered{false};
     auto key = start_thread([&key_answered] { capture_test_key(key_answered); });
-    const std::optional<AreaSelection> cancelled = select_area(SelectionMode::Record);
+    const std::optional<AreaSelection> cancelled = key ? select_area(SelectionMode::Record) : std::nullopt;
     key_answered = true;
     join(key);
-    report_check(run.checks, kEscCancelsCheck, !cancelled.has_value());
+    report_check(run.checks, kEscCancelsCheck, key.has_value() && !cancelled.has_value());
     return picture;
 }
 
