@@ -3,12 +3,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <fmt/format.h>
-
 #include <string>
 #include <vector>
 
 #include "base/text.hpp"
+#include "capture_test/capture_test_win.hpp"
 #include "folders/log_line.hpp"
 #include "main/args.hpp"
 #include "main/console.hpp"
@@ -28,12 +27,6 @@ std::vector<std::string> command_line_arguments() {
     for (int i = 0; i < count; ++i) args.push_back(tavrin::wide_to_utf8(argv[i]));
     LocalFree(argv);
     return args;
-}
-
-// A console mode whose part of the program isn't in this build: say so, and fail.
-int unavailable_mode(std::string_view flag) {
-    tavrin::console_write(fmt::format("{} isn't available in this build of {}\n", flag, tavrin::kAppName));
-    return 1;
 }
 
 void report_start_error(const tavrin::LaunchPlan& plan, const std::string& error) {
@@ -58,7 +51,7 @@ int program_main() {
         case tavrin::LaunchMode::Probe:
             return tavrin::recording::run_probe_command(plan.probe_video, plan.probe_frame);
         case tavrin::LaunchMode::TestCapture:
-            return unavailable_mode("--test-capture");
+            return tavrin::run_capture_test(tavrin::path_from_utf8(plan.capture_folder), plan.capture_keep) ? 0 : 1;
         case tavrin::LaunchMode::Start:
             break;
     }

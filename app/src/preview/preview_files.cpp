@@ -30,8 +30,9 @@ Result<std::string, std::string> read_whole(const std::filesystem::path& path) {
     return std::move(**read);
 }
 
-// Any picture the decoder knows, as 8-bit RGBA; the error is the decoder's description.
-Result<Picture, std::string> decode_any(std::string_view bytes) {
+}  // namespace
+
+Result<Picture, std::string> decode_picture(std::string_view bytes) {
     if (is_png(bytes)) return decode_png(bytes);
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = bytes.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes.size());
@@ -48,6 +49,8 @@ Result<Picture, std::string> decode_any(std::string_view bytes) {
     stbi_image_free(pixels);
     return picture;
 }
+
+namespace {
 
 bool is_jpeg_extension(std::string_view ext) { return ext == "jpg" || ext == "jpeg"; }
 
@@ -98,7 +101,7 @@ Result<std::string, std::string> picture_file_as_png(const std::filesystem::path
     auto bytes = read_whole(path);
     if (!bytes) return err(std::move(bytes).error());
     if (is_png(*bytes)) return bytes;
-    auto picture = decode_any(*bytes);
+    auto picture = decode_picture(*bytes);
     if (!picture) return err(cant_be_read_message(path, picture.error()));
     return encode_picture(*picture, PictureFormat::Png);
 }
@@ -111,7 +114,7 @@ Status<std::string> save_capture_as(const std::filesystem::path& source, const s
     if (!format_change) return copy_beside_and_move(source, target);
     auto bytes = read_whole(source);
     if (!bytes) return err(std::move(bytes).error());
-    auto picture = decode_any(*bytes);
+    auto picture = decode_picture(*bytes);
     if (!picture) return err(cant_be_read_message(source, picture.error()));
     auto encoded = encode_picture(*picture, is_jpeg_extension(b) ? PictureFormat::Jpeg : PictureFormat::Png);
     if (!encoded) return err(std::move(encoded).error());

@@ -4,10 +4,15 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
+#include "history/picture.hpp"
 
 namespace tavrin::preview {
+
+// Any picture the decoders know (PNG, JPEG, BMP, ...) as 8-bit RGBA; the error is the decoder's text.
+Result<Picture, std::string> decode_picture(std::string_view bytes);
 
 // The file's own bytes when they are a PNG; otherwise the decoded picture (JPEG, BMP, ...)
 // encoded as PNG. The error is "{} can't be read ({})." or the encoder's text.

@@ -1,26 +1,16 @@
 #!/usr/bin/env bash
-# Console modes whose part of the program isn't in this build say so and fail; --probe on a missing
-# file names it and the failed step; snapshot mode fails on standard output when its folder can't be
-# made, without a message box.
+# --probe on a missing file names it and the failed step; snapshot mode fails on standard output
+# when its folder can't be made, without a message box.
 set -u
 source "$(dirname "$0")/lib.sh"
 trap cleanup_started EXIT
 make_scratch
-
-check_mode() {
-  local out rc
-  out=$(set -o pipefail; timeout 60 "$WINE_RUN" --prefix="$PREFIX" "$EXE" "$@" </dev/null 2>/dev/null | tr -d '\r')
-  rc=$?
-  expect_eq "exit code of $*" 1 "$rc"
-  expect_eq "output of $*" "$1 isn't available in this build of Tavrin Clipboard Manager" "$out"
-}
 
 video=$(win_path "$scratch/video.mp4")
 out=$(set -o pipefail; timeout 60 "$WINE_RUN" --prefix="$PREFIX" "$EXE" --probe "$video" </dev/null 2>/dev/null | tr -d '\r')
 rc=$?
 expect_eq "probe of a missing file: exit code" 1 "$rc"
 expect_true "probe of a missing file: names it and the step" grep -qF "$video: the file can't be opened:" <<<"$out"
-check_mode --test-capture "$(win_path "$scratch/capture")" --keep
 
 : >"$scratch/file"
 out=$(set -o pipefail; timeout 60 "$WINE_RUN" --prefix="$PREFIX" "$EXE" --snapshot "$(win_path "$scratch/file")" </dev/null 2>/dev/null | tr -d '\r')
