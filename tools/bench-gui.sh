@@ -23,12 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r -t 20 -u "$fd" num
-  exec {fd}<&-
-  export DISPLAY=":$num"
+  source tools/xvfb.sh
+  start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
 fi
 
 echo "== GUI under Wine"

@@ -16,11 +16,8 @@ export LC_ALL=C.UTF-8 WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscore
 
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r -t 20 -u "$fd" num || { echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$num"
+  source "$root/tools/xvfb.sh"
+  start_xvfb 1280x1024x24 || { echo "Xvfb did not start" >&2; exit 1; }
 fi
 scratch=$(mktemp -d /tmp/tavrin-bench-XXXXXX)
 mkdir -p "$scratch/data"

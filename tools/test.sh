@@ -58,13 +58,8 @@ run_preset host "$jobs"
 
 # One display and one wineserver for the whole Windows run: each process start then costs little.
 xvfb_pid=
-if [ -z "${DISPLAY:-}" ]; then
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r -t 20 -u "$fd" num && export DISPLAY=":$num"
-  exec {fd}<&-
-fi
+source tools/xvfb.sh
+[ -n "${DISPLAY:-}" ] || start_xvfb
 export TAVRIN_WINEPREFIX="$root/build/windows/wine-prefix"
 # The Windows tests also build the copy of the program with the recorder's test services.
 windows_options=(-DTAVRIN_TEST_BACKENDS=ON)

@@ -32,13 +32,8 @@ scratch=
 # same screen size as the test run's own display, since window placement depends on it.
 ensure_display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  local num
-  read -r -t 20 -u "$fd" num || { echo "Xvfb did not start"; exit 125; }
-  exec {fd}<&-
-  export DISPLAY=":$num"
+  source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/xvfb.sh"
+  start_xvfb || { echo "Xvfb did not start"; exit 125; }
 }
 
 # A scratch folder (removed on exit) holding a data folder with a non-ASCII name and a cache folder,
