@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,7 +65,56 @@ inline __m128i luma4(__m128i pixels) {
     const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
     return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), _mm_set1_epi32(128)), 8);
 }
+
+// Two 2 × 2 blocks' rounded channel averages, 16-bit B, G, R, A each: from four pixels of each row.
+inline __m128i block_averages(const std::uint8_t* row0, const std::uint8_t* row1) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1));
+    const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(left, _mm_srli_si128(left, 8)),
+                                            _mm_add_epi16(right, _mm_srli_si128(right, 8)));
+    return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
+}
+
+// One chroma component of four blocks (two per argument) as 32-bit values, before the clamp.
+inline __m128i component4(__m128i blocks01, __m128i blocks23, __m128i c) {
+    const __m128 lo = _mm_castsi128_ps(_mm_madd_epi16(blocks01, c));
+    const __m128 hi = _mm_castsi128_ps(_mm_madd_epi16(blocks23, c));
+    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(even, odd), _mm_set1_epi32(128)), 8);
+}
 #endif
+
+// The interleaved U and V of one pair of full-size rows: four blocks at a time where SSE2 is there.
+template <const Coefficients& k>
+void chroma_row(const std::uint8_t* src0, const std::uint8_t* src1, std::uint32_t width, std::uint8_t* uv) {
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i cu = _mm_setr_epi16(static_cast<short>(k.ub), static_cast<short>(k.ug), static_cast<short>(k.ur), 0,
+                                      static_cast<short>(k.ub), static_cast<short>(k.ug), static_cast<short>(k.ur), 0);
+    const __m128i cv = _mm_setr_epi16(static_cast<short>(k.vb), static_cast<short>(k.vg), static_cast<short>(k.vr), 0,
+                                      static_cast<short>(k.vb), static_cast<short>(k.vg), static_cast<short>(k.vr), 0);
+    const __m128i low = _mm_set1_epi16(-112);
+    const __m128i high = _mm_set1_epi16(112);
+    const __m128i offset = _mm_set1_epi16(128);
+    for (; x + 8 <= width; x += 8) {
+        const __m128i b01 = block_averages(src0 + 4 * x, src1 + 4 * x);
+        const __m128i b23 = block_averages(src0 + 4 * x + 16, src1 + 4 * x + 16);
+        // u0..u3 then v0..v3, clamped, then interleaved as u0 v0 u1 v1 …
+        __m128i uv16 = _mm_packs_epi32(component4(b01, b23, cu), component4(b01, b23, cv));
+        uv16 = _mm_add_epi16(_mm_min_epi16(_mm_max_epi16(uv16, low), high), offset);
+        uv16 = _mm_unpacklo_epi16(uv16, _mm_srli_si128(uv16, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(uv + x), _mm_packus_epi16(uv16, uv16));
+    }
+#endif
+    for (; x < width; x += 2) {
+        chroma<k>(average(pixel(src0 + 4 * x), pixel(src0 + 4 * x + 4), pixel(src1 + 4 * x), pixel(src1 + 4 * x + 4)),
+                  uv + x);
+    }
+}
 
 // Y of one row of full-size pixels: eight at a time where SSE2 is there, the rest one by one.
 template <const Coefficients& k>
@@ -90,35 +140,26 @@ void convert_full_rows(const std::uint8_t* src0, std::size_t stride, std::uint32
     const std::uint8_t* src1 = src0 + stride;
     luma_row<k>(src0, width, y0);
     luma_row<k>(src1, width, y1);
-    for (std::uint32_t x = 0; x < width; x += 2) {
-        chroma<k>(average(pixel(src0 + 4 * x), pixel(src0 + 4 * x + 4), pixel(src1 + 4 * x), pixel(src1 + 4 * x + 4)),
-                  uv + x);
-    }
+    chroma_row<k>(src0, src1, width, uv);
 }
 
-// One pair of output rows. Templated on matrix and scale so the inner loop has no branches.
-template <const Coefficients& k, int scale>
-void convert_rows(const std::uint8_t* src0, std::size_t stride, std::uint32_t width, std::uint8_t* y0,
-                  std::uint8_t* y1, std::uint8_t* uv) {
-    const std::uint8_t* src1 = src0 + stride * scale;
-    for (std::uint32_t x = 0; x < width; x += 2) {
-        Rgb a, b, c, d;
-        if constexpr (scale == 1) {
-            a = pixel(src0 + 4 * x);
-            b = pixel(src0 + 4 * x + 4);
-            c = pixel(src1 + 4 * x);
-            d = pixel(src1 + 4 * x + 4);
-        } else {
-            a = half_pixel(src0 + 8 * x, stride);
-            b = half_pixel(src0 + 8 * x + 8, stride);
-            c = half_pixel(src1 + 8 * x, stride);
-            d = half_pixel(src1 + 8 * x + 8, stride);
-        }
-        y0[x] = luma<k>(a);
-        y0[x + 1] = luma<k>(b);
-        y1[x] = luma<k>(c);
-        y1[x + 1] = luma<k>(d);
-        chroma<k>(average(a, b, c, d), uv + x);
+// Half size: one output row of BGRA pixels, each the rounded average of a 2 × 2 source block.
+void half_row(const std::uint8_t* src0, std::size_t stride, std::uint32_t width, std::uint8_t* out) {
+    const std::uint8_t* src1 = src0 + stride;
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= width; x += 4) {
+        const __m128i p01 = block_averages(src0 + 8 * x, src1 + 8 * x);
+        const __m128i p23 = block_averages(src0 + 8 * x + 16, src1 + 8 * x + 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(p01, p23));
+    }
+#endif
+    for (; x < width; ++x) {
+        const Rgb c = half_pixel(src0 + 8 * x, stride);
+        out[4 * x] = static_cast<std::uint8_t>(c.b);
+        out[4 * x + 1] = static_cast<std::uint8_t>(c.g);
+        out[4 * x + 2] = static_cast<std::uint8_t>(c.r);
+        out[4 * x + 3] = 0;
     }
 }
 
@@ -126,14 +167,19 @@ template <const Coefficients& k, int scale>
 void convert(const std::uint8_t* src, std::size_t stride, std::uint32_t width, std::uint32_t height,
              std::uint8_t* dst) {
     std::uint8_t* chroma_plane = dst + std::size_t{width} * height;
+    // Half size: the two output rows are averaged first, then converted like full-size rows.
+    std::vector<std::uint8_t> halved(scale == 2 ? std::size_t{width} * 8 : 0);
     for (std::uint32_t y = 0; y < height; y += 2) {
+        std::uint8_t* y0 = dst + std::size_t{width} * y;
+        std::uint8_t* y1 = dst + std::size_t{width} * (y + 1);
+        std::uint8_t* uv = chroma_plane + std::size_t{width} * (y / 2);
         if constexpr (scale == 1) {
-            convert_full_rows<k>(src + stride * y, stride, width, dst + std::size_t{width} * y,
-                                 dst + std::size_t{width} * (y + 1), chroma_plane + std::size_t{width} * (y / 2));
-            continue;
+            convert_full_rows<k>(src + stride * y, stride, width, y0, y1, uv);
+        } else {
+            half_row(src + stride * 2 * y, stride, width, halved.data());
+            half_row(src + stride * 2 * (y + 1), stride, width, halved.data() + std::size_t{width} * 4);
+            convert_full_rows<k>(halved.data(), std::size_t{width} * 4, width, y0, y1, uv);
         }
-        convert_rows<k, scale>(src + stride * scale * y, stride, width, dst + std::size_t{width} * y,
-                               dst + std::size_t{width} * (y + 1), chroma_plane + std::size_t{width} * (y / 2));
     }
 }
 
