@@ -59,14 +59,17 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
             stats->grab += now - el - got.waited;
         }
         if (const std::optional<std::int64_t> slot = slot_to_write(now, shape.fps, last_written, captured)) {
-            std::span<const std::uint8_t> source = buffers.bgra;
-            if (steps.with_pointer) {
-                source = steps.with_pointer(source);
+            if (steps.draw_pointer) {
+                steps.draw_pointer(buffers.bgra);
                 if (stats != nullptr) now = lap(now, stats->pointer);
             }
-            bgra_to_nv12(source.data(), std::size_t{shape.width} * 4, shape.scale, shape.out_width, shape.out_height,
+            bgra_to_nv12(buffers.bgra.data(), std::size_t{shape.width} * 4, shape.scale, shape.out_width, shape.out_height,
                          buffers.nv12.data());
             if (stats != nullptr) now = lap(now, stats->convert);
+            if (steps.erase_pointer) {
+                steps.erase_pointer(buffers.bgra);
+                if (stats != nullptr) now = lap(now, stats->pointer);
+            }
             if (Status<std::string> written = steps.write_video(buffers.nv12, *slot * duration, duration); !written) {
                 end.error = "The video couldn't be written (" + written.error() + ").";
                 end.elapsed = steps.elapsed();

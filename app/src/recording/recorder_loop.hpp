@@ -33,8 +33,10 @@ struct LoopSteps {
     std::function<AcquireResult(std::uint32_t timeout_ms)> acquire;
     std::function<void(std::uint32_t ms)> sleep_ms;
     std::function<Status<std::string>()> reopen;  // after a lost picture; the Windows error text
-    // The picture to encode: the BGRA buffer, or a copy with the pointer drawn in.
-    std::function<std::span<const std::uint8_t>(std::span<const std::uint8_t> bgra)> with_pointer;
+    // The pointer drawn into the BGRA buffer before it is encoded, and taken out again after, so
+    // a frame written again without a new picture starts from the clean picture. May be empty.
+    std::function<void(std::span<std::uint8_t> bgra)> draw_pointer;
+    std::function<void(std::span<std::uint8_t> bgra)> erase_pointer;
     std::function<Status<std::string>(std::span<const std::uint8_t> nv12, std::int64_t time, std::int64_t duration)>
         write_video;
     std::function<void(std::chrono::nanoseconds elapsed)> feed_sound;  // may be empty

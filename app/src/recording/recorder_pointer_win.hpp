@@ -1,6 +1,7 @@
-// The mouse pointer drawn into a recording's frames: a copy of each written picture on a DIB
-// section, with the pointer where it is at that moment. Hot spots are kept per cursor handle, so
-// a cursor seen again costs no GetIconInfo. Recording thread only.
+// The mouse pointer drawn into a recording's frames. It is drawn straight into the grabbed picture
+// through a cursor-sized DIB section, and the pixels it covered are put back once the frame is
+// encoded, so the picture is never copied whole. Hot spots are kept per cursor handle, so a cursor
+// seen again costs no GetIconInfo. Recording thread only.
 #pragma once
 
 #include <windows.h>
@@ -15,12 +16,15 @@
 namespace tavrin::recording {
 
 struct PointerCanvas {
+    // The patch the pointer is drawn on: `size` × `size` BGRA, the system's icon size.
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
-    std::uint8_t* bits = nullptr;  // BGRA rows of width × 4 bytes, top row first
+    std::uint8_t* bits = nullptr;
     HGDIOBJ old_object = nullptr;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
+    std::int32_t size = 0;
+    // The picture's pixels under the last pointer drawn, and where (width 0: none kept).
+    std::vector<std::uint8_t> saved;
+    RECT saved_at{};
     struct HotSpot {
         HCURSOR cursor;
         POINT at;
@@ -28,21 +32,22 @@ struct PointerCanvas {
     std::vector<HotSpot> hot_spots;  // in order of first sight
 };
 
-// A w × h canvas; false (and nothing held) when the DIB section or its DC can't be made.
-bool make_pointer_canvas(PointerCanvas& canvas, std::uint32_t w, std::uint32_t h);
+// False (and nothing held) when the DIB section or its DC can't be made.
+bool make_pointer_canvas(PointerCanvas& canvas);
 void drop_pointer_canvas(PointerCanvas& canvas);
 
 // A cursor's hot spot as the system tells it (GetIconInfo); (0, 0) when it can't.
 POINT system_hot_spot(HCURSOR cursor);
 using HotSpotLookup = std::function<POINT(HCURSOR)>;
 
-// Draws the pointer `info` describes into the canvas, the capture's origin being (left, top) on
-// the screen; a hidden or missing cursor draws nothing. `lookup` is asked once per cursor handle.
-void draw_pointer(PointerCanvas& canvas, const CaptureRect& capture, const CURSORINFO& info,
-                  const HotSpotLookup& lookup = system_hot_spot);
-
-// The picture to encode: `bgra` copied onto the canvas with the current pointer drawn in.
-std::span<const std::uint8_t> picture_with_pointer(PointerCanvas& canvas, const CaptureRect& capture,
-                                                   std::span<const std::uint8_t> bgra);
+// Draws the pointer `info` describes into `picture` (the capture's width × height BGRA rows), the
+// capture's origin being (left, top) on the screen, keeping the pixels it covers. A hidden or
+// missing cursor draws nothing. `lookup` is asked once per cursor handle.
+void draw_pointer(PointerCanvas& canvas, const CaptureRect& capture, std::span<std::uint8_t> picture,
+                  const CURSORINFO& info, const HotSpotLookup& lookup = system_hot_spot);
+// The same with the pointer where it is now.
+void draw_current_pointer(PointerCanvas& canvas, const CaptureRect& capture, std::span<std::uint8_t> picture);
+// Puts back what the last pointer drawn covered; once only.
+void erase_pointer(PointerCanvas& canvas, const CaptureRect& capture, std::span<std::uint8_t> picture);
 
 }  // namespace tavrin::recording

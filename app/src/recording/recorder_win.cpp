@@ -87,7 +87,7 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
                     std::chrono::duration_cast<std::chrono::nanoseconds>(request.longest)};
     LoopBuffers buffers = make_loop_buffers(shape);
     PointerCanvas canvas;
-    const bool pointer = request.pointer && make_pointer_canvas(canvas, capture.width, capture.height);
+    const bool pointer = request.pointer && make_pointer_canvas(canvas);
     SoundPump pump;
     if (audio) pump = SoundPump{audio->format.rate, audio->out_rate, {}, 0};
 
@@ -105,9 +105,10 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
     steps.sleep_ms = [](std::uint32_t ms) { Sleep(ms); };
     steps.reopen = [&source] { return source.reopen(); };
     if (pointer) {
-        steps.with_pointer = [&canvas, &capture](std::span<const std::uint8_t> bgra) {
-            return picture_with_pointer(canvas, capture, bgra);
+        steps.draw_pointer = [&canvas, &capture](std::span<std::uint8_t> bgra) {
+            draw_current_pointer(canvas, capture, bgra);
         };
+        steps.erase_pointer = [&canvas, &capture](std::span<std::uint8_t> bgra) { erase_pointer(canvas, capture, bgra); };
     }
     steps.write_video = [&mp4](std::span<const std::uint8_t> nv12, std::int64_t time,
                                std::int64_t duration) -> Status<std::string> {

@@ -2,6 +2,7 @@
 // picture and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "recording/recorder_loop.hpp"
@@ -60,10 +61,7 @@ struct FakeRecorder {
             if (reopen_works) return ok_unit;
             return err(std::string("denied"));
         };
-        s.with_pointer = [this](std::span<const std::uint8_t> bgra) {
-            clock += pointer_cost;
-            return bgra;
-        };
+        s.draw_pointer = [this](std::span<std::uint8_t>) { clock += pointer_cost; };
         s.write_video = [this](std::span<const std::uint8_t> nv12, std::int64_t time,
                                std::int64_t duration) -> Status<std::string> {
             EXPECT_EQ(duration, 333'333);
@@ -118,6 +116,37 @@ TEST(CaptureLoop, BlackFramesAfterHalfASecondWithoutPictures) {
     EXPECT_EQ(r.times.front(), 18 * 333'333);
     EXPECT_EQ(r.first_luma.front(), 16);        // black
     expect_on_grid(r.times);
+}
+
+// The pointer is in the frame that is encoded and out of the picture before the next one, also
+// when that frame repeats the picture.
+TEST(CaptureLoop, ThePointerIsDrawnForEncodingAndErasedAfter) {
+    FakeRecorder r;
+    r.script = {Acquired::New, Acquired::None, Acquired::None, Acquired::None, Acquired::None, Acquired::None};
+    r.picture_every = milliseconds(0);  // no picture after the first: every later frame repeats it
+    std::size_t draws = 0, erases = 0, dirty = 0;
+    std::uint8_t under = 0;
+    LoopShape shape{4, 4, 4, 4, 1, 30, milliseconds(300)};
+    LoopBuffers buffers = make_loop_buffers(shape);
+    LoopSteps steps = r.steps(buffers);
+    steps.draw_pointer = [&](std::span<std::uint8_t> bgra) {
+        ++draws;
+        dirty += bgra[0] != 0;  // the last pointer still there
+        under = bgra[0];
+        std::fill(bgra.begin(), bgra.begin() + 4, std::uint8_t{255});
+    };
+    steps.erase_pointer = [&](std::span<std::uint8_t> bgra) {
+        ++erases;
+        std::fill(bgra.begin(), bgra.begin() + 4, under);
+    };
+    const LoopEnd end = run_capture_loop(shape, buffers, steps, r.stop, r.elapsed_ms, nullptr);
+    ASSERT_GE(end.frames, 5u);
+    EXPECT_EQ(draws, end.frames);
+    EXPECT_EQ(erases, end.frames);
+    EXPECT_EQ(dirty, 0u);
+    EXPECT_EQ(r.pictures, 0u);  // the scripted first picture only
+    for (std::uint8_t luma : r.first_luma) EXPECT_EQ(luma, 235);  // the white pointer on the black picture
+    EXPECT_EQ(buffers.bgra[0], 0);
 }
 
 TEST(CaptureLoop, SlowPassesSkipSlots) {
