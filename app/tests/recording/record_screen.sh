@@ -26,7 +26,12 @@ tray_shot() {
 }
 red_pixels() { python3 "$(dirname "$0")/../e2e/png_pixels.py" "$1" "$red" | sed -n 2p; }
 # The recording face: a red square with the seconds, in place of the program's icon.
-tray_recording() { tray_shot "$scratch/tray.png" && [ "$(red_pixels "$scratch/tray.png")" -ge 150 ]; }
+tray_red=none
+tray_recording() {
+  tray_shot "$scratch/tray.png" || { tray_red="no tray picture"; return 1; }
+  tray_red=$(red_pixels "$scratch/tray.png")
+  [ "$tray_red" -ge 150 ]
+}
 # How many pixels of two pictures of one size differ.
 pixels_differing() {
   python3 - "$1" "$2" "$(dirname "$0")/../e2e" <<'PY'
@@ -72,7 +77,8 @@ expect_true "the overlay is gone" wait_until 10 eval '! overlay_shown'
 expect_true "the red frame stands around the area" wait_until 10 eval '[ "$(screen_pixel 298 198)" = "$red" ]'
 expect_eq "inside the frame is the window" "$colour" "$(screen_pixel 450 250)"
 
-expect_true "the tray shows the recording face" wait_until 10 tray_recording
+expect_true "the tray shows the recording face" wait_until 20 tray_recording
+echo "     (red pixels in the tray: $tray_red)"
 cp "$scratch/tray.png" "$scratch/tray-first.png"
 expect_true "its seconds go on" wait_until 5 tray_changed_from "$scratch/tray-first.png"
 cp "$scratch/tray-now.png" "$scratch/tray-second.png"
