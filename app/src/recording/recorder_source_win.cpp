@@ -23,8 +23,9 @@ PixelRect rect_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 #ifdef TAVRIN_TEST_BACKENDS
 
-// The GDI grab: one picture per wait, taken when the wait ends, like a desktop that changes
-// every frame.
+// The GDI grab: like a desktop that changes at every refresh of a 60 Hz screen. A wait ends with
+// a picture at the next refresh or when its time is up, whichever comes first, and at once when a
+// refresh has passed since the last picture (as duplication hands over a frame already presented).
 class GdiSource final : public FrameSource {
 public:
     explicit GdiSource(const CaptureRect& capture) : capture_(capture) {}
@@ -50,10 +51,15 @@ public:
         std::chrono::nanoseconds waited{0};
         if (grabbed_) {
             const auto before = std::chrono::steady_clock::now();
-            Sleep(timeout_ms);
-            waited = std::chrono::steady_clock::now() - before;
+            const auto refresh = last_grab_ + kRefresh;
+            if (before < refresh) {
+                const auto until_refresh = std::chrono::ceil<std::chrono::milliseconds>(refresh - before).count();
+                Sleep(static_cast<DWORD>(std::min<std::int64_t>(until_refresh, timeout_ms)));
+                waited = std::chrono::steady_clock::now() - before;
+            }
         }
         grabbed_ = true;
+        last_grab_ = std::chrono::steady_clock::now();
         HDC screen = GetDC(nullptr);
         const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
                                    screen, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
@@ -72,6 +78,8 @@ private:
     HDC dc_ = nullptr;
     HGDIOBJ old_ = nullptr;
     bool grabbed_ = false;
+    std::chrono::steady_clock::time_point last_grab_{};
+    static constexpr std::chrono::nanoseconds kRefresh{16'666'667};
 };
 
 BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {

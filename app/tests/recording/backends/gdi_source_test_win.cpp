@@ -36,10 +36,16 @@ TEST(GdiSource, GrabsTheAreasPixels) {
     // The window shows once the X server has drawn it; the grab then gives its colour everywhere.
     EXPECT_TRUE(pump_until([&] { return source.acquire(0, bgra).kind == Acquired::New && all_pixels(bgra, 30, 200, 10); }));
 
-    // Later pictures come when the wait ends (a desktop that changes every frame).
-    const AcquireResult later = source.acquire(20, bgra);
+    // Later pictures come at the next refresh of a 60 Hz desktop, or when a shorter wait ends ...
+    const AcquireResult later = source.acquire(100, bgra);
     EXPECT_EQ(later.kind, Acquired::New);
     EXPECT_GT(later.waited.count(), 0);
+    EXPECT_LT(later.waited, std::chrono::milliseconds(90));
+    // ... and at once when a refresh has passed since the last picture: a late pass loses no slot.
+    Sleep(40);
+    const AcquireResult late = source.acquire(100, bgra);
+    EXPECT_EQ(late.kind, Acquired::New);
+    EXPECT_EQ(late.waited.count(), 0);
     EXPECT_TRUE(source.reopen().ok());
 }
 
