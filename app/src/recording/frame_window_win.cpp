@@ -24,10 +24,12 @@ LRESULT CALLBACK recording_frame_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
         HBRUSH red = CreateSolidBrush(kFrameRed);
         FillRect(dc, &client, red);
         DeleteObject(red);
-        RECT inner{client.left + t, client.top + t, client.right - t, client.bottom - t};
-        HBRUSH key = CreateSolidBrush(kFrameKey);
-        FillRect(dc, &inner, key);
-        DeleteObject(key);
+        if (const std::optional<PixelRect> inside = frame_inside(client.right, client.bottom, t)) {
+            const RECT inner{inside->left, inside->top, inside->right, inside->bottom};
+            HBRUSH key = CreateSolidBrush(kFrameKey);
+            FillRect(dc, &inner, key);
+            DeleteObject(key);
+        }
         EndPaint(hwnd, &ps);
         return 0;
     }

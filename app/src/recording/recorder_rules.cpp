@@ -71,6 +71,11 @@ std::optional<std::int64_t> slot_to_write(std::chrono::nanoseconds elapsed, std:
     return slot;
 }
 
+std::optional<PixelRect> frame_inside(std::int32_t width, std::int32_t height, std::int32_t t) {
+    if (width - 2 * t <= 0 || height - 2 * t <= 0) return std::nullopt;
+    return PixelRect{t, t, width - t, height - t};
+}
+
 std::int32_t frame_thickness(std::uint32_t dpi) {
     return static_cast<std::int32_t>((2 * std::max<std::uint32_t>(dpi, 96)) / 96);
 }

@@ -62,6 +62,9 @@ std::optional<std::int64_t> slot_to_write(std::chrono::nanoseconds elapsed, std:
 
 // The red frame's band in pixels at this DPI: 2 up to 143 dpi, 3 at 144, 4 at 192.
 std::int32_t frame_thickness(std::uint32_t dpi);
+// The see-through inside of a frame window of width × height with a border of t, in window pixels;
+// none for a window too thin to have one (a band of the test frame).
+std::optional<PixelRect> frame_inside(std::int32_t width, std::int32_t height, std::int32_t t);
 
 // The recording's duration: the time recorded, never more than the limit.
 std::chrono::nanoseconds recorded_duration(std::chrono::nanoseconds elapsed, std::chrono::nanoseconds longest);

@@ -1,6 +1,7 @@
 // The recorder's monitor choice, capture rectangle, frame slots and texts.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "recording/recorder_rules.hpp"
@@ -104,6 +105,16 @@ TEST(FrameSlots, WrittenOnceAndBlackAfterHalfASecond) {
 TEST(FrameWindow, Thickness) {
     const std::pair<std::uint32_t, std::int32_t> cases[] = {{0, 2}, {96, 2}, {120, 2}, {144, 3}, {192, 4}};
     for (const auto& [dpi, t] : cases) EXPECT_EQ(frame_thickness(dpi), t) << dpi;
+}
+
+// Only a window with room inside gets the see-through key: a band filled with an upside-down
+// rectangle showed the key colour instead of red at 200 %.
+TEST(FrameWindow, Inside) {
+    EXPECT_EQ(frame_inside(404, 304, 2), (PixelRect{2, 2, 402, 302}));
+    EXPECT_EQ(frame_inside(408, 308, 4), (PixelRect{4, 4, 404, 304}));
+    for (const auto& [w, h, t] : {std::tuple{408, 4, 4}, std::tuple{4, 300, 4}, std::tuple{404, 2, 2}, std::tuple{8, 100, 4}}) {
+        EXPECT_EQ(frame_inside(w, h, t), std::nullopt) << w << "x" << h << " t " << t;
+    }
 }
 
 TEST(RecordedDuration, NeverMoreThanTheLimit) {
