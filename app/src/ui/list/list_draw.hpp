@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
@@ -42,5 +43,20 @@ float row_top(std::span<const Heading> headings, std::size_t index, float item_g
 
 // Cuts `text` to fit `width` at any character, ending in "…" when cut.
 std::string fit_text(ImFont* font, float size, std::string_view text, float width);
+
+// The footer's two pieces in a footer `width` points wide (offsets from its left edge): the
+// status text 14 points in and the key hint ending 16 points before the right edge. When the two
+// would come closer than 16 points, the hint steps aside and the text has the row to itself: it
+// then wraps onto a second line and is cut with "…" at the end of that one.
+struct FooterPieces {
+    std::vector<std::string> lines;  // the status text: one line, or two
+    bool cut = false;                // the text had to be shortened
+    float text_left = 0;
+    float text_right = 0;            // the longest line's end
+    bool hint = true;                // the key hint is shown
+    float hint_left = 0;
+    float hint_right = 0;
+};
+FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width);
 
 }  // namespace tavrin

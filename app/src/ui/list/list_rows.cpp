@@ -143,6 +143,44 @@ std::string fit_text(ImFont* font, float size, std::string_view text, float widt
     return out;
 }
 
+FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width) {
+    constexpr float kTextLeft = 14, kHintRight = 16, kGap = 16;
+    FooterPieces out;
+    out.text_left = kTextLeft;
+    const float text_w = measure_text(font, size, text).x;
+    const float hint_w = measure_text(font, size, hint).x;
+    out.hint_right = width - kHintRight;
+    out.hint_left = out.hint_right - hint_w;
+    if (kTextLeft + text_w + kGap <= out.hint_left) {
+        out.lines.emplace_back(text);
+        out.text_right = kTextLeft + text_w;
+        return out;
+    }
+    out.hint = false;
+    const float room = std::max(width - kTextLeft - kHintRight, 1.0f);
+    if (text_w <= room) {
+        out.lines.emplace_back(text);
+    } else {
+        // First line up to a word break that fits; the rest on the second, cut when it is long.
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        const char* wrap = font->CalcWordWrapPositionA(size / font->FontSize, begin, end, room);
+        if (wrap == begin) wrap = begin + fit_prefix(font, size, text, room);
+        if (wrap == begin) wrap = end;  // not even one character fits: let it be cut below
+        std::string_view first(begin, static_cast<std::size_t>(wrap - begin));
+        std::string_view rest(wrap, static_cast<std::size_t>(end - wrap));
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        while (!first.empty() && first.back() == ' ') first.remove_suffix(1);
+        out.lines.push_back(fit_text(font, size, first, room));
+        if (!rest.empty()) out.lines.push_back(fit_text(font, size, rest, room));
+        out.cut = measure_text(font, size, first).x > room || measure_text(font, size, rest).x > room;
+    }
+    for (const std::string& line : out.lines) {
+        out.text_right = std::max(out.text_right, kTextLeft + measure_text(font, size, line).x);
+    }
+    return out;
+}
+
 float row_top(std::span<const Heading> headings, std::size_t index, float gap) {
     float y = kRowsTopSpace + gap;
     for (std::size_t i = 0; i <= index && i < headings.size(); ++i) {

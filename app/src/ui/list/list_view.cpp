@@ -137,13 +137,21 @@ void draw_footer(const ListState& state, const ListInput& in, const Theme& theme
     ImFont* font = text_font(theme.fonts, 12);
     const float mid = pos.y + kFooterHeight * 0.5f;
     const FooterText footer = footer_text(state, visible_count);
-    const ImVec2 s = measure_text(font, 12, footer.text);
-    paint_text(draw, font, 12, ImVec2(pos.x + 14, mid - s.y * 0.5f),
-               im_col(footer.is_error ? p.warning : p.text_secondary), footer.text);
     const std::string_view hint = key_hint(in.prefs.paste_after);
-    const ImVec2 hs = measure_text(font, 12, hint);
-    const float right = std::min(pos.x + width, ImGui::GetWindowPos().x + ImGui::GetWindowSize().x) - 16;
-    paint_text(draw, font, 12, ImVec2(right - hs.x, mid - hs.y * 0.5f), im_col(p.text_hint), hint);
+    // Never right of the window's edge.
+    const float right = std::min(pos.x + width, ImGui::GetWindowPos().x + ImGui::GetWindowSize().x);
+    const FooterPieces pieces = footer_pieces(font, 12, footer.text, hint, right - pos.x);
+    const float line_height = measure_text(font, 12, "").y;
+    float y = mid - line_height * static_cast<float>(pieces.lines.size()) * 0.5f;
+    for (const std::string& line : pieces.lines) {
+        paint_text(draw, font, 12, ImVec2(pos.x + pieces.text_left, y),
+                   im_col(footer.is_error ? p.warning : p.text_secondary), line);
+        y += line_height;
+    }
+    if (pieces.hint) {
+        const ImVec2 hs = measure_text(font, 12, hint);
+        paint_text(draw, font, 12, ImVec2(pos.x + pieces.hint_left, mid - hs.y * 0.5f), im_col(p.text_hint), hint);
+    }
 }
 
 const ClipItem* find_item(const ListState& state, const std::string& id) {

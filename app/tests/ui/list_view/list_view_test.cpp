@@ -338,5 +338,58 @@ TEST_F(ListView, EnterWithNothingVisibleReachesTheSearchField) {
     EXPECT_EQ(footer_text(state_, 0).text, "0 of 1");
 }
 
+// Where the footer's status text and key hint were painted: the boxes of their glyphs, found by
+// colour in the footer's band at the bottom of the window.
+struct FooterBoxes {
+    std::optional<std::pair<ImVec2, ImVec2>> text;
+    std::optional<std::pair<ImVec2, ImVec2>> hint;
+};
+FooterBoxes footer_boxes(const Palette& p, bool is_error) {
+    FooterBoxes out;
+    const ImGuiWindow* main = ImGui::FindWindowByName("##main");
+    const float band_top = main->Pos.y + main->Size.y - 33;
+    auto grow = [](std::optional<std::pair<ImVec2, ImVec2>>& box, ImVec2 v) {
+        if (!box) box = std::make_pair(v, v);
+        box->first = ImVec2(std::min(box->first.x, v.x), std::min(box->first.y, v.y));
+        box->second = ImVec2(std::max(box->second.x, v.x), std::max(box->second.y, v.y));
+    };
+    for (const ImDrawVert& v : main->DrawList->VtxBuffer) {
+        if (v.pos.y < band_top) continue;
+        if (v.col == im_col(is_error ? p.warning : p.text_secondary)) grow(out.text, v.pos);
+        if (v.col == im_col(p.text_hint)) grow(out.hint, v.pos);
+    }
+    return out;
+}
+
+TEST_F(ListView, TheFooterTextNeverRunsUnderTheKeyHint) {
+    open_with({"apple"});
+    const float width = gui_.io().DisplaySize.x;
+    const struct {
+        const char* what;
+        std::optional<std::string> error;
+        bool hint_shown;
+    } cases[] = {
+        {"the count beside the hint", std::nullopt, true},
+        {"a short error beside the hint", std::string("Disk full."), true},
+        {"a long error takes the footer", std::string("Couldn't read or write the history files: The process cannot "
+                                                      "access the file because it is being used by another process."),
+         false},
+    };
+    for (const auto& c : cases) {
+        state_.error = c.error;
+        gui_.frame(state_, input_);
+        const FooterBoxes boxes = footer_boxes(*input_.palette, c.error.has_value());
+        ASSERT_TRUE(boxes.text) << c.what;
+        EXPECT_EQ(boxes.hint.has_value(), c.hint_shown) << c.what;
+        if (boxes.hint) {
+            EXPECT_LT(boxes.text->second.x + 16, boxes.hint->first.x) << c.what << ": they meet";
+            EXPECT_LE(boxes.hint->second.x, width - 16) << c.what;
+        }
+        EXPECT_GE(boxes.text->first.x, 14) << c.what;
+        EXPECT_LE(boxes.text->second.x, width - 16) << c.what << ": past the footer's end";
+        EXPECT_LE(boxes.text->second.y, gui_.io().DisplaySize.y) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tavrin
