@@ -64,6 +64,8 @@ bool is_press(UINT msg) {
     }
 }
 
+bool is_key_release(UINT msg) { return msg == WM_KEYUP || msg == WM_SYSKEYUP; }
+
 }  // namespace
 
 Result<std::unique_ptr<Host>, std::string> Host::create(const HostOptions& options) {
@@ -279,8 +281,10 @@ int Host::run() {
             DispatchMessageW(&msg);
             // 1.86 keeps only the current up/down state of keys and buttons, and reads the modifiers
             // with GetKeyState at NewFrame: a press and its release in one batch would vanish, and so
-            // would Ctrl of Ctrl+P. A frame after each press sees it, with the modifiers of its time.
-            if (is_press(msg.message)) break;
+            // would Ctrl of Ctrl+P. A frame after each press sees it, with the modifiers of its time;
+            // a frame after each key release lets the next press of that key (Tab, Tab) be a press
+            // again rather than a key held down.
+            if (is_press(msg.message) || is_key_release(msg.message)) break;
         }
         if (tick) tick();
         std::int64_t now = now_ms();

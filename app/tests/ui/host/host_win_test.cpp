@@ -121,6 +121,26 @@ TEST_F(HostFixture, HiddenWindowRunsNoFrames) {
     EXPECT_EQ(host->frames(SurfaceId::Main), 0u);
 }
 
+// xdotool and fast typists deliver a press, its release and the next press in one batch: each
+// press must still reach a frame of its own as a press.
+TEST_F(HostFixture, TwoPressesOfAKeyInOneBatchAreTwoPresses) {
+    Surface& main = host->main();
+    show(main, 200, 100);
+    int presses = 0;
+    main.draw = [&] {
+        fill(ImVec4(0, 0, 0, 1));
+        if (ImGui::IsKeyPressed(VK_TAB, false)) ++presses;
+    };
+    for (int i = 0; i < 2; ++i) {
+        PostMessageW(main.hwnd(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+        PostMessageW(main.hwnd(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
+    }
+    SetTimer(main.hwnd(), 1, 500, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    host->run();
+    KillTimer(main.hwnd(), 1);
+    EXPECT_EQ(presses, 2);
+}
+
 TEST_F(HostFixture, TextureRoundTrip) {
     ASSERT_TRUE(wglGetCurrentContext() != nullptr);
     const std::vector<std::uint8_t> rgba{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
