@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ui/theme/styles.hpp"
+#include "ui/widgets/focus.hpp"
 #include "ui/widgets/keys.hpp"
 
 namespace tavrin::preview {
@@ -15,14 +16,7 @@ namespace {
 
 using ui::Theme;
 
-void hover_text(std::string_view text) {
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
-}
-
-std::optional<PreviewAction> clicked(const ui::Response& r, std::string_view hover, PreviewAction action) {
-    if (r.hovered) hover_text(hover);
+std::optional<PreviewAction> clicked(const ui::Response& r, PreviewAction action) {
     return r.clicked ? std::optional(action) : std::nullopt;
 }
 
@@ -56,16 +50,14 @@ Rect fit_picture(const PageInput& in, ImVec2 area_min, ImVec2 area_max) {
 std::optional<PreviewAction> play_elsewhere_button(const Theme& theme, const Rect& pic) {
     const ImVec2 c((pic.min.x + pic.max.x) * 0.5f, (pic.min.y + pic.max.y) * 0.5f);
     ImGui::SetCursorScreenPos(ImVec2(c.x - 34, c.y - 34));
-    const bool pressed = ImGui::InvisibleButton("##play-elsewhere", ImVec2(68, 68));
-    const bool hovered = ImGui::IsItemHovered();
+    const ui::Response r = ui::click_area(theme, "##play-elsewhere", ImVec2(68, 68), "Play in your video app", 34);
+    const bool pressed = r.clicked;
+    const bool hovered = r.hovered;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddCircleFilled(c, 34, IM_COL32(0, 0, 0, hovered ? 170 : 140), 48);
     ui::draw_icon_glyph(draw, theme, ImVec2(c.x + 3 - 13, c.y - 13), ImVec2(c.x + 3 + 13, c.y + 13), kGlyphPlay, 26,
                         IM_COL32(255, 255, 255, 255));
-    if (hovered) {
-        hover_text("Play in your video app");
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    }
+    if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     return pressed ? std::optional(PreviewAction::Open) : std::nullopt;
 }
 
@@ -95,13 +87,13 @@ void player_row(const Theme& theme, const PlayerView& player, float left, float 
     const float mid = top + kPlayerRowHeight * 0.5f;
 
     ImGui::SetCursorScreenPos(ImVec2(left + 8, top));
-    if (ImGui::InvisibleButton("##play", ImVec2(44, 44))) out.commands.push_back({PlayerCommand::Kind::Toggle});
-    const ImVec2 b_min = ImGui::GetItemRectMin();
-    const ImVec2 b_max = ImGui::GetItemRectMax();
-    if (ImGui::IsItemHovered()) {
+    const ui::Response play = ui::click_area(theme, "##play", ImVec2(44, 44), playing ? "Pause (Space)" : "Play (Space)");
+    if (play.clicked) out.commands.push_back({PlayerCommand::Kind::Toggle});
+    const ImVec2 b_min = play.min;
+    const ImVec2 b_max = play.max;
+    if (play.hovered) {
         const ImVec2 c((b_min.x + b_max.x) * 0.5f, mid);
         draw->AddRectFilled(ImVec2(c.x - 18, c.y - 16), ImVec2(c.x + 18, c.y + 16), im_col(p.hover_bg), 6);
-        hover_text(playing ? "Pause (Space)" : "Play (Space)");
     }
     ui::draw_icon_glyph(draw, theme, b_min, b_max, playing ? kGlyphPause : kGlyphPlay, 16,
                         im_col(p.text_secondary));
@@ -156,21 +148,24 @@ std::optional<PreviewAction> preview_toolbar(const Theme& theme, bool is_video, 
     auto take = [&action](std::optional<PreviewAction> a) {
         if (a && !action) action = a;
     };
-    take(clicked(ui::accent_button(theme, kGlyphSave, "Save As\u2026"),
-                 "Save a copy under another name or in another folder (Ctrl+S)", PreviewAction::SaveAs));
+    take(clicked(ui::accent_button(theme, kGlyphSave, "Save As\u2026",
+                                   "Save a copy under another name or in another folder (Ctrl+S)"),
+                 PreviewAction::SaveAs));
     ImGui::SameLine(0, 8);
-    take(clicked(ui::plain_button(theme, kGlyphCopy, "Copy"),
-                 is_video ? "Copy the file, to paste it into a chat or a folder (Ctrl+C)" : "Copy the picture (Ctrl+C)",
+    take(clicked(ui::plain_button(theme, kGlyphCopy, "Copy",
+                                  is_video ? "Copy the file, to paste it into a chat or a folder (Ctrl+C)"
+                                           : "Copy the picture (Ctrl+C)"),
                  PreviewAction::Copy));
     ImGui::SameLine(0, 8);
-    take(clicked(ui::plain_button(theme, kGlyphShowInFolder, "Show in folder"), "Show the file in File Explorer",
+    take(clicked(ui::plain_button(theme, kGlyphShowInFolder, "Show in folder", "Show the file in File Explorer"),
                  PreviewAction::ShowInFolder));
     ImGui::SameLine(0, 8);
-    take(clicked(ui::plain_button(theme, kGlyphOpen, "Open"),
-                 is_video ? "Open it in your video app" : "Open it in your photo app", PreviewAction::Open));
+    take(clicked(ui::plain_button(theme, kGlyphOpen, "Open",
+                                  is_video ? "Open it in your video app" : "Open it in your photo app"),
+                 PreviewAction::Open));
     // Delete sits at the right end, away from the others.
     ImGui::SetCursorScreenPos(ImVec2(right - plain_button_width(theme, "Delete"), start.y));
-    take(clicked(ui::plain_button(theme, kGlyphDeleteFile, "Delete"), "Move the file to the Recycle Bin (Delete)",
+    take(clicked(ui::plain_button(theme, kGlyphDeleteFile, "Delete", "Move the file to the Recycle Bin (Delete)"),
                  PreviewAction::Delete));
     return action;
 }
@@ -178,6 +173,8 @@ std::optional<PreviewAction> preview_toolbar(const Theme& theme, bool is_video, 
 PageOutput preview_content(const PageInput& in, std::optional<PreviewStatus>& status,
                            std::optional<bool>& resume_after_seek) {
     PageOutput out;
+    // Before the page's keys are read: a Space that clicks the focused button doesn't also play.
+    const ui::FocusFrame focus_frame(in.theme, ui::kFocusPreview);
     const Palette& p = *in.theme.palette;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 panel_min = ImGui::GetWindowPos();

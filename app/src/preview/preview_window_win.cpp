@@ -94,7 +94,8 @@ void preview_frame() {
     ImGui::Begin("##preview", nullptr, kPanel);
     bool done = close;
     if (cell) {
-        const ui::Theme theme{&palette_for(h.style_dark), &h.host->surface(ui::SurfaceId::Preview).fonts};
+        ui::Surface& surface = h.host->surface(ui::SurfaceId::Preview);
+        const ui::Theme theme{&palette_for(h.style_dark), &surface.fonts, &surface.focus};
         done = preview_ui(*cell, theme, false) || close;
     }
     const ui::FrameRequests asked = ui::take_frame_requests();

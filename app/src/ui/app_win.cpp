@@ -320,6 +320,7 @@ void app_ui(App& app) {
     input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
     input.app_icon = app.app_icon.imgui_id();
     input.settings = &app.settings_state;
+    input.focus = &app.host->main().focus;
     action = draw_view(current_view(*app.core), app.list, *app.core, input);
     ImGui::End();
     ImGui::PopStyleColor(2);

@@ -34,14 +34,14 @@ void placeholder(const char* title, const char* line, const ViewInput& in) {
 }  // namespace
 
 std::optional<ListAction> draw_view(View view, ListState& list, Core& core, const ViewInput& in) {
+    // The pages take part in keyboard focus; the list keeps its own keys.
+    const Theme page_theme{in.palette, in.fonts, in.focus};
     switch (view) {
         case View::Settings:
-            if (in.settings) {
-                draw_settings_view(Theme{in.palette, in.fonts}, core, *in.settings, settings_platform(), in.dismiss);
-            }
+            if (in.settings) draw_settings_view(page_theme, core, *in.settings, settings_platform(), in.dismiss);
             return std::nullopt;
         case View::Update:
-            draw_update_view(core, Theme{in.palette, in.fonts}, in.app_icon, real_update_page_effects(core), in.dismiss);
+            draw_update_view(core, page_theme, in.app_icon, real_update_page_effects(core), in.dismiss);
             return std::nullopt;
         case View::Preview:
             preview::draw_embedded_preview(Theme{in.palette, in.fonts});

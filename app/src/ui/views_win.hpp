@@ -10,6 +10,7 @@
 #include "ui/settings/settings_state.hpp"
 #include "ui/theme/fonts.hpp"
 #include "ui/theme/palette.hpp"
+#include "ui/widgets/focus.hpp"
 
 namespace tavrin::ui {
 
@@ -21,6 +22,7 @@ struct ViewInput {
     ThumbnailLookup thumbnail;
     ImTextureID app_icon = nullptr;
     SettingsState* settings = nullptr;       // the Settings view's state
+    KeyFocus* focus = nullptr;               // the window's keyboard focus (the pages use it)
 };
 
 // Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,

@@ -4,6 +4,7 @@
 
 #include "../ui/gui_harness.hpp"
 #include "preview/preview_page.hpp"
+#include "ui/widgets/focus.hpp"
 
 namespace tavrin::preview {
 namespace {
@@ -112,6 +113,82 @@ TEST(PreviewPage, ToolbarButtonsRecordTheirActions) {
     EXPECT_EQ(action_of(gui.click(in, ImVec2(30, y))), PreviewAction::SaveAs);
     EXPECT_EQ(action_of(gui.click(in, ImVec2(800 - 30, y))), PreviewAction::Delete);
     EXPECT_EQ(action_of(gui.click(in, ImVec2(400, 200))), std::nullopt);
+}
+
+// The toolbar's hover texts: the theme's margin and corners, beside the row rather than over the
+// neighbouring buttons, and inside the window, also at its right end.
+TEST(PreviewPage, ToolbarTooltipsKeepOffTheRowAndInsideTheWindow) {
+    PageGui gui(ImVec2(660, 360));
+    const PageInput in = picture_input(100, 100);
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    // The buttons stand 14 points below the toolbar's top: 360 - 60 + 14 .. + 32.
+    const float row_top = 360 - 60 + 14, row_bottom = row_top + 32;
+    for (const float x : {120.0f, 660.0f - 20.0f}) {  // Copy; Delete at the right edge
+        gui.io().MousePos = ImVec2(x, (row_top + row_bottom) / 2);
+        gui.frame(in, status, resume);
+        gui.frame(in, status, resume);  // a tooltip window is measured in its first frame
+        gui.frame(in, status, resume);
+        const auto tip = testing::shown_tooltip();
+        ASSERT_TRUE(tip) << x;
+        EXPECT_FALSE(testing::overlaps(tip->min, tip->max, ImVec2(0, row_top), ImVec2(660, row_bottom)))
+            << "over the toolbar's buttons at " << x << ": " << tip->min.y << ".." << tip->max.y;
+        EXPECT_GE(tip->min.x, 0) << x;
+        EXPECT_LE(tip->max.x, 660) << x;
+        EXPECT_GE(tip->min.y, 0) << x;
+        // The theme's inner margin and corner radius of small popups.
+        EXPECT_EQ(tip->padding.x, 6) << x;
+        EXPECT_EQ(tip->padding.y, 6) << x;
+        EXPECT_EQ(tip->rounding, 8) << x;
+    }
+}
+
+// The toolbar from the keyboard: Tab in reading order, Enter and Space as clicks, and a Space
+// that clicks a focused button doesn't also play or pause.
+TEST(PreviewPage, ToolbarTakesTheKeyboard) {
+    PageGui gui(ImVec2(800, 600));
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    ui::KeyFocus focus;
+    PageInput in = picture_input(100, 100);
+    in.is_video = true;
+    in.player = PlayerView{};
+    in.theme.focus = &focus;
+    KeyOutcome keys;
+    std::vector<PageOutput> outs;
+    auto press = [&](int vk) {
+        gui.io().KeysDown[vk] = true;
+        outs = {gui.frame(in, status, resume, &keys)};
+        const KeyOutcome pressed = keys;
+        gui.io().KeysDown[vk] = false;
+        outs.push_back(gui.frame(in, status, resume, &keys));
+        keys = pressed;
+    };
+    gui.frame(in, status, resume);
+    // Without the ring Space plays or pauses, as before.
+    press(ui::kVkSpace);
+    EXPECT_TRUE(keys.toggle);
+    std::vector<float> lefts;
+    for (int i = 0; i < 6; ++i) {
+        press(ui::kVkTab);
+        for (const ui::FocusEntry& e : focus.order) {
+            if (e.id == focus.focused) lefts.push_back(e.min.x);
+        }
+    }
+    // The play button on the player's row, then Save As, Copy, Show in folder, Open and Delete.
+    ASSERT_EQ(lefts.size(), 6u);
+    EXPECT_EQ(lefts[0], 8);
+    EXPECT_EQ(lefts[1], 16);
+    for (std::size_t i = 2; i < lefts.size(); ++i) EXPECT_GT(lefts[i], lefts[i - 1]) << i;
+    EXPECT_GT(lefts[5], 600) << "Delete at the right end";
+    press(ui::kVkTab);  // round to Play
+    press(ui::kVkTab);  // Save As
+    press(ui::kVkTab);  // Copy
+    press(ui::kVkReturn);
+    EXPECT_EQ(keys.action, PreviewAction::Copy);
+    press(ui::kVkSpace);
+    EXPECT_EQ(keys.action, PreviewAction::Copy);
+    EXPECT_FALSE(keys.toggle) << "the focused button took the Space";
 }
 
 TEST(PreviewPage, RecordingWithoutPlayerOffersItsVideoApp) {

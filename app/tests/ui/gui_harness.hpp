@@ -96,6 +96,26 @@ private:
     bool last_search_active_ = false;
 };
 
+// The tooltip shown in the last frame, as ImGui placed it.
+struct TooltipSeen {
+    ImVec2 min{0, 0};
+    ImVec2 max{0, 0};
+    ImVec2 padding{0, 0};
+    float rounding = 0;
+};
+inline std::optional<TooltipSeen> shown_tooltip() {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if ((w->Flags & ImGuiWindowFlags_Tooltip) == 0 || !w->Active || w->Hidden) continue;
+        return TooltipSeen{w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), w->WindowPadding,
+                           w->WindowRounding};
+    }
+    return std::nullopt;
+}
+
+inline bool overlaps(ImVec2 a_min, ImVec2 a_max, ImVec2 b_min, ImVec2 b_max) {
+    return a_min.x < b_max.x && b_min.x < a_max.x && a_min.y < b_max.y && b_min.y < a_max.y;
+}
+
 // Centre of visible row `i` with no headings and no scrolling (rows start 65 points down).
 inline ImVec2 row_centre(int i) { return ImVec2(200, 65 + 4 + 6 + 58.0f * i + 26); }
 

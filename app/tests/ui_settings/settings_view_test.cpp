@@ -12,6 +12,7 @@
 #include "core/file_bytes.hpp"
 #include "shell/shell_ids.hpp"
 #include "ui/settings/settings_page.hpp"
+#include "ui/widgets/focus.hpp"
 
 namespace tavrin::ui {
 namespace {
@@ -70,7 +71,7 @@ protected:
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PopStyleVar();
         dismissed_ = false;
-        draw_settings_view(Theme{}, *core_, state_, platform_, &dismissed_);
+        draw_settings_view(Theme{&light_palette(), nullptr, &focus_}, *core_, state_, platform_, &dismissed_);
         ImGui::End();
         ImGui::Render();
     }
@@ -114,6 +115,7 @@ protected:
     SettingsPlatform platform_;
     Calls calls_;
     bool dismissed_ = false;
+    KeyFocus focus_;
 };
 
 TEST_F(SettingsView, DrawsTheSixSectionsWithTheirRows) {
@@ -323,6 +325,133 @@ TEST_F(SettingsView, DelayDropdownStoresTheChosenTime) {
     gui_.io().KeysDown[kVkEscape] = false;
     frame();
     EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+}
+
+// The page from the keyboard: Tab and Shift+Tab in reading order, Space and Enter as clicks.
+class SettingsKeys : public SettingsView {
+protected:
+    void press(int vk, bool shift = false) {
+        gui_.io().KeyShift = shift;
+        gui_.io().KeysDown[vk] = true;
+        frame();
+        gui_.io().KeysDown[vk] = false;
+        gui_.io().KeyShift = false;
+        frame();
+    }
+    const FocusEntry* focused() const {
+        for (const FocusEntry& e : focus_.order) {
+            if (e.id == focus_.focused) return &e;
+        }
+        return nullptr;
+    }
+    static bool inside(const FocusEntry& e, const DrawnRow& r) {
+        const float x = (e.min.x + e.max.x) * 0.5f, y = (e.min.y + e.max.y) * 0.5f;
+        return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+    }
+    // Tabs until the focus is on a widget of the row (at most once round the page).
+    bool tab_to(std::string_view section, std::string_view label, int skip = 0) {
+        for (int i = 0; i < 80; ++i) {
+            press(kVkTab);
+            const FocusEntry* e = focused();
+            if (e && inside(*e, row(section, label)) && skip-- == 0) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(SettingsKeys, TabReachesEveryClickableWidgetInReadingOrder) {
+    std::vector<FocusEntry> stops;
+    for (int i = 0; i < 100; ++i) {
+        press(kVkTab);
+        const FocusEntry* e = focused();
+        ASSERT_NE(e, nullptr) << "Tab " << i;
+        if (!stops.empty() && e->id == stops.front().id) break;
+        stops.push_back(*e);
+    }
+    // The header's close button; History 5 (Fewer, More, two switches, Clear History…); Shortcuts
+    // 6 (recorder, switch, four chips); Pasting 3; Screenshots 9 (recorder, two switches, the
+    // folder's two buttons, two segments, the dropdown, a switch); Screen Recordings 19; General 3.
+    EXPECT_EQ(stops.size(), 1u + 5 + 6 + 3 + 9 + 19 + 3);
+    EXPECT_LT(stops.front().max.y, row("History", "Items to remember").top) << "the header comes first";
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        const FocusEntry& a = stops[i - 1];
+        const FocusEntry& b = stops[i];
+        const bool same_line = (b.min.y + b.max.y) * 0.5f >= a.min.y && (b.min.y + b.max.y) * 0.5f <= a.max.y;
+        EXPECT_TRUE(same_line ? b.min.x > a.min.x : b.min.y > a.min.y) << "stop " << i << " comes before stop " << i - 1;
+    }
+    for (const DrawnRow& r : drawn_rows()) {
+        EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](const FocusEntry& e) { return inside(e, r); }))
+            << r.section << " / " << r.label << " has no stop";
+    }
+    // Shift+Tab from the first stop goes round to the last: the version row's button.
+    press(kVkTab, true);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_TRUE(inside(*focused(), row("General", "Version")));
+}
+
+TEST_F(SettingsKeys, SpaceAndEnterActAsAClick) {
+    ASSERT_TRUE(tab_to("Pasting", "Paste after choosing an item"));
+    press(kVkSpace);
+    EXPECT_NE(prefs_file().find("\"paste_after\": false"), std::string::npos) << prefs_file();
+    press(kVkTab);  // "At the pointer", the selected segment
+    press(kVkTab);  // "Center of the screen"
+    ASSERT_TRUE(inside(*focused(), row("Pasting", "Open the list")));
+    press(kVkReturn);
+    EXPECT_EQ(current_prefs(*core_).placement, Placement::Center);
+    // An engine setting by keyboard as well: More raises the count from 50 to 100.
+    ASSERT_TRUE(tab_to("History", "Items to remember", 1));
+    press(kVkSpace);
+    EXPECT_EQ(state_.engine.max_items, 100u);
+    EXPECT_FALSE(dismissed_);
+}
+
+TEST_F(SettingsKeys, EscStillLeavesThePage) {
+    ASSERT_TRUE(tab_to("Pasting", "Paste after choosing an item"));
+    gui_.io().KeysDown[kVkEscape] = true;
+    frame();
+    gui_.io().KeysDown[kVkEscape] = false;
+    EXPECT_TRUE(dismissed_);
+}
+
+TEST_F(SettingsKeys, TheScrollAreaFollowsTheFocus) {
+    gui_.io().DisplaySize = ImVec2(540, 760);
+    frame();
+    ASSERT_TRUE(tab_to("Screen Recordings", "Folder"));
+    frame();
+    const FocusEntry* e = focused();
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->window, nullptr);
+    EXPECT_GT(e->window->Scroll.y, 0);
+    EXPECT_GE(e->min.y, e->window->InnerRect.Min.y);
+    EXPECT_LE(e->max.y, e->window->InnerRect.Max.y);
+    // Round to the top again: the page scrolls back up to the first row.
+    ASSERT_TRUE(tab_to("History", "Items to remember"));
+    frame();
+    EXPECT_GE(focused()->min.y, focused()->window->InnerRect.Min.y);
+}
+
+TEST_F(SettingsKeys, TheDropdownOpensAndChoosesByKeyboard) {
+    ASSERT_TRUE(tab_to("Screenshots", "Show a thumbnail afterwards"));
+    const ImGuiID button = focus_.focused;
+    press(kVkReturn);
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_NE(focus_.focused, button) << "the list takes the focus";
+    // It starts on the stored 15 seconds; Down goes to "30 seconds", Enter picks it.
+    press(kVkDown);
+    press(kVkReturn);
+    EXPECT_EQ(current_prefs(*core_).screenshot.thumbnail, 30u);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_EQ(focus_.focused, button) << "back on the dropdown";
+    // Opened again, Esc closes the list and keeps the page.
+    press(kVkSpace);
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    gui_.io().KeysDown[kVkEscape] = true;
+    frame();
+    gui_.io().KeysDown[kVkEscape] = false;
+    frame();
+    EXPECT_FALSE(dismissed_);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_EQ(focus_.focused, button);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/env.hpp"
 #include "ui/host/points.hpp"
+#include "ui/widgets/widgets.hpp"
 
 // Declared by the backend's header only under a commented-out block, so that the header needs no
 // <windows.h>.
@@ -65,6 +66,22 @@ bool is_press(UINT msg) {
 }
 
 bool is_key_release(UINT msg) { return msg == WM_KEYUP || msg == WM_SYSKEYUP; }
+
+// Tooltips keep to the part of the client area that is on the window's monitor (a Preview
+// window dragged half off the screen must not put them out of sight).
+void set_tooltip_bounds_on_monitor(const Surface& s, double scale) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    const HMONITOR monitor = MonitorFromWindow(s.hwnd(), MONITOR_DEFAULTTONEAREST);
+    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) {
+        set_tooltip_bounds(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f));
+        return;
+    }
+    POINT corners[2] = {{info.rcWork.left, info.rcWork.top}, {info.rcWork.right, info.rcWork.bottom}};
+    MapWindowPoints(nullptr, s.hwnd(), corners, 2);
+    const auto pt = [scale](LONG v) { return pointer_to_points(static_cast<float>(v), scale); };
+    set_tooltip_bounds(ImVec2(pt(corners[0].x), pt(corners[0].y)), ImVec2(pt(corners[1].x), pt(corners[1].y)));
+}
 
 }  // namespace
 
@@ -166,6 +183,8 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
             std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
             io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
             ImGui::SetCurrentContext(previous);
+            // A window shown again starts without a focused widget and without the ring.
+            reset_focus(s.focus);
             break;
         }
         case WM_ERASEBKGND: return 1;
@@ -250,6 +269,7 @@ void Host::run_frame(Surface& s) {
     io.DisplayFramebufferScale = ImVec2(m.framebuffer_scale, m.framebuffer_scale);
     io.FontGlobalScale = m.font_global_scale;
     io.MousePos = ImVec2(pointer_to_points(io.MousePos.x, scale), pointer_to_points(io.MousePos.y, scale));
+    set_tooltip_bounds_on_monitor(s, scale);
     if (before_new_frame) before_new_frame(s);
     ImGui::NewFrame();
     in_frame_ = true;

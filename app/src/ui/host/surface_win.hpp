@@ -14,6 +14,7 @@
 #include "ui/host/pacing.hpp"
 #include "ui/theme/font_atlas_win.hpp"
 #include "ui/theme/fonts.hpp"
+#include "ui/widgets/focus.hpp"
 
 struct ImGuiContext;
 
@@ -68,6 +69,9 @@ public:
     std::size_t atlas_bytes = 0;
     int min_width_pt = 0;
     int min_height_pt = 0;
+    // The keyboard focus of the page the window shows; it starts afresh when the window is
+    // shown or hidden.
+    KeyFocus focus;
     // One-shot: the next frame's picture, read before the buffers are swapped.
     PictureCallback picture;
     // The frame's content, between NewFrame and Render.

@@ -152,6 +152,14 @@ void draw_footer(const ListState& state, const ListInput& in, const Theme& theme
         const ImVec2 hs = measure_text(font, 12, hint);
         paint_text(draw, font, 12, ImVec2(pos.x + pieces.hint_left, mid - hs.y * 0.5f), im_col(p.text_hint), hint);
     }
+    // What had to be cut stays readable in full.
+    if (pieces.cut) {
+        const ImVec2 text_min(pos.x + pieces.text_left, pos.y);
+        const ImVec2 text_max(pos.x + pieces.text_right, pos.y + kFooterHeight);
+        if (ImGui::IsMouseHoveringRect(text_min, text_max) && ImGui::IsWindowHovered()) {
+            show_tooltip(theme, footer.text, text_min, text_max);
+        }
+    }
 }
 
 const ClipItem* find_item(const ListState& state, const std::string& id) {
@@ -168,7 +176,7 @@ void draw_item_menu(ListState& state, const ListInput& in, const Theme& theme, I
     // 1.86 draws no shadow: the menu paints shadow, fill and outline itself, first thing.
     ImGui::PushStyleColor(ImGuiCol_PopupBg, ImVec4(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kSmallPopupMargin, kSmallPopupMargin));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     const bool open = ImGui::BeginPopupEx(menu_id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
@@ -189,11 +197,7 @@ void draw_item_menu(ListState& state, const ListInput& in, const Theme& theme, I
     }
     const ImVec2 menu_min = ImGui::GetWindowPos();
     const ImVec2 menu_max(menu_min.x + ImGui::GetWindowSize().x, menu_min.y + ImGui::GetWindowSize().y);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw_popup_shadow(draw, menu_min, menu_max, ImVec2(0, 4), 16, theme.palette->shadow, 8);
-    draw->AddRectFilled(menu_min, menu_max, im_col(theme.palette->window_bg), 8.0f);
-    draw->AddRect(ImVec2(menu_min.x + 0.5f, menu_min.y + 0.5f), ImVec2(menu_max.x - 0.5f, menu_max.y - 0.5f),
-                  im_col(theme.palette->border), 8.0f);
+    paint_small_popup_frame(ImGui::GetWindowDrawList(), menu_min, menu_max, *theme.palette);
     const std::vector<MenuEntry> entries = item_menu_entries(*item, in.prefs.paste_after);
     const std::size_t separator_after = menu_separator_after(entries);
     ImGui::Dummy(ImVec2(230 - 12, 0));

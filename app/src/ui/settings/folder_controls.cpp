@@ -29,11 +29,7 @@ void clipped_label(PageFrame& page, RowLayout& row, std::string_view text, std::
     // A text wider than its room shows its end, where the folder's own name is.
     paint_text(draw, font, 14, ImVec2(at.x + width - size.x, at.y), im_col(page.theme.palette->text_secondary), text);
     draw->PopClipRect();
-    if (!hover.empty() && ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
-        ImGui::TextUnformatted(hover.data(), hover.data() + hover.size());
-        ImGui::EndTooltip();
-    }
+    if (ImGui::IsItemHovered()) show_tooltip(page.theme, hover, at, ImVec2(at.x + width, at.y + size.y));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shell/shell_ids.hpp"
 #include "ui/settings/settings_draw.hpp"
 #include "ui/theme/styles.hpp"
+#include "ui/widgets/focus.hpp"
 
 namespace tavrin::ui {
 
@@ -107,9 +108,9 @@ std::pair<bool, std::uint32_t> choose_delay(PageFrame& page, RowLayout& row, std
     ImGui::PushID(id.data(), id.data() + id.size());
     const ImGuiID popup_id = ImGui::GetID("##delay-menu");
     const bool was_open = ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None);
-    const bool clicked = ImGui::InvisibleButton("##delay", size);
-    const bool hovered = ImGui::IsItemHovered();
-    const bool held = ImGui::IsItemActive();
+    const Response button = click_area(page.theme, "##delay", size);
+    const bool hovered = button.hovered;
+    const bool held = button.held;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 max(at.x + size.x, at.y + size.y);
     draw->AddRectFilled(at, max, im_col(held ? p.pressed_bg : hovered ? p.hover_bg : p.field_bg), 6.0f);
@@ -126,7 +127,8 @@ std::pair<bool, std::uint32_t> choose_delay(PageFrame& page, RowLayout& row, std
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID open_at_press = popup_id + 1;
     if (ImGui::IsItemActivated()) storage->SetBool(open_at_press, was_open);
-    if (clicked && !storage->GetBool(open_at_press, false)) ImGui::OpenPopup(popup_id);
+    // Space or Enter on the focused button opens the list (the focus is in the list while it is open).
+    if (button.clicked && (button.keyboard || !storage->GetBool(open_at_press, false))) ImGui::OpenPopup(popup_id);
 
     std::optional<std::size_t> picked;
     // The list can't leave the main window: it keeps inside it, and opens upwards near the bottom.
@@ -147,6 +149,8 @@ std::pair<bool, std::uint32_t> choose_delay(PageFrame& page, RowLayout& row, std
         for (std::size_t i = 0; i < choices.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
             const bool is_current = i == current;
+            // The keyboard that opened the list starts on the current time.
+            if (is_current) focus_prefer_next(page.theme.focus);
             if (menu_entry(page.theme, is_current ? kGlyphCheck : kGlyphNone, choices[i].label, true).clicked &&
                 !is_current) {
                 picked = i;

@@ -10,6 +10,7 @@
 #include "shell/shell_ids.hpp"
 #include "ui/settings/settings_draw.hpp"
 #include "ui/theme/styles.hpp"
+#include "ui/widgets/focus.hpp"
 #include "ui/widgets/keys.hpp"
 
 namespace tavrin::ui {
@@ -94,6 +95,7 @@ void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlat
 
 void draw_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform,
                         bool* dismiss) {
+    const FocusFrame focus_frame(theme, kFocusSettings);
     const Palette& p = *theme.palette;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 full = ImGui::GetContentRegionAvail();

@@ -14,13 +14,6 @@ namespace {
 
 constexpr Rgba kChipOnHover{0x17, 0x80, 0x63, 0xff};
 
-void hover_text(std::string_view text) {
-    if (!ImGui::IsItemHovered()) return;
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
-}
-
 }  // namespace
 
 void edit_shortcut(PageFrame& page, RowLayout& row, std::uint8_t target, const std::optional<Shortcut>& current) {
@@ -39,9 +32,12 @@ void edit_shortcut(PageFrame& page, RowLayout& row, std::uint8_t target, const s
     const ImVec2 size(std::max(text_size.x + 28, 150.0f), 30);
     const ImVec2 at = row.place(size);
     ImGui::PushID(target);
-    const bool clicked = ImGui::InvisibleButton("##recorder", size);
-    const bool hovered = ImGui::IsItemHovered();
+    const Response r = click_area(page.theme, "##recorder", size,
+                                  recording_this ? "Press the keys. Esc cancels, Backspace removes the shortcut."
+                                                 : "Click, then press the new shortcut");
     ImGui::PopID();
+    const bool clicked = r.clicked;
+    const bool hovered = r.hovered;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 max(at.x + size.x, at.y + size.y);
     draw->AddRectFilled(at, max, im_col(!recording_this && hovered ? p.hover_bg : p.field_bg), 6.0f);
@@ -55,12 +51,6 @@ void edit_shortcut(PageFrame& page, RowLayout& row, std::uint8_t target, const s
     const Rgba colour = recording_this || !current ? p.text_secondary : p.text;
     paint_text(draw, font, 13, ImVec2(at.x + (size.x - text_size.x) * 0.5f, at.y + (30 - text_size.y) * 0.5f),
                im_col(colour), text);
-    if (hovered) {
-        ImGui::BeginTooltip();
-        ImGui::TextUnformatted(recording_this ? "Press the keys. Esc cancels, Backspace removes the shortcut."
-                                              : "Click, then press the new shortcut");
-        ImGui::EndTooltip();
-    }
     if (!clicked) return;
     if (recording_this) {
         end_shortcut_recording(state, page.core, page.platform);
@@ -84,9 +74,10 @@ void pick_quick_paste_mods(PageFrame& page, RowLayout& row) {
         const ImVec2 size(std::max(label.x + 20, 44.0f), 30);
         const ImVec2 at = row.place(size);
         ImGui::PushID(static_cast<int>(bit));
-        const bool clicked = ImGui::InvisibleButton("##chip", size);
-        const bool hovered = ImGui::IsItemHovered();
+        const Response r = click_area(page.theme, "##chip", size, fmt::format("{} {}", on ? "Without" : "With", name));
         ImGui::PopID();
+        const bool clicked = r.clicked;
+        const bool hovered = r.hovered;
         ImDrawList* draw = ImGui::GetWindowDrawList();
         const ImVec2 max(at.x + size.x, at.y + size.y);
         if (on) {
@@ -98,10 +89,7 @@ void pick_quick_paste_mods(PageFrame& page, RowLayout& row) {
         }
         paint_text(draw, font, 13, ImVec2(at.x + (size.x - label.x) * 0.5f, at.y + (30 - label.y) * 0.5f),
                    im_col(on ? p.on_accent : p.text), name);
-        if (hovered) {
-            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-            hover_text(fmt::format("{} {}", on ? "Without" : "With", name));
-        }
+        if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         if (!clicked) continue;
         // Without Ctrl, Alt or Win the digits alone would be taken from every program: refused.
         const std::optional<std::uint32_t> flipped = flip_quick_mod(mods, bit);

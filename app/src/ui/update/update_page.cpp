@@ -7,6 +7,7 @@
 
 #include "ui/theme/styles.hpp"
 #include "version.hpp"
+#include "ui/widgets/focus.hpp"
 #include "ui/widgets/keys.hpp"
 #include "updater/update_rules.hpp"
 #include "updater/update_state.hpp"
@@ -258,6 +259,7 @@ void draw_update_page(Core& core, const UpdatePageLook& look, const UpdatePageEf
 
 void draw_update_view(Core& core, const Theme& theme, ImTextureID app_icon, const UpdatePageEffects& effects,
                       bool* close_request) {
+    const FocusFrame focus_frame(theme, kFocusUpdate);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 full = ImGui::GetContentRegionAvail();
     if (draw_page_header(theme, "Software Update") && close_request) *close_request = true;

@@ -7,12 +7,26 @@
 #include <imgui_internal.h>
 
 #include "ui/theme/styles.hpp"
+#include "ui/widgets/focus.hpp"
 
 namespace tavrin::ui {
 namespace {
 
 // GUI thread only; read and cleared by the host after each frame.
 FrameRequests g_requests;
+
+// GUI thread only: the tooltip bounds the host set, for the context it set them in.
+struct TooltipBounds {
+    ImGuiContext* context = nullptr;
+    ImVec2 min{0, 0};
+    ImVec2 max{0, 0};
+};
+TooltipBounds g_tooltip_bounds;
+
+constexpr float kTooltipTextSize = 13.0f;
+constexpr float kTooltipMaxWidth = 360.0f;
+constexpr float kTooltipEdge = 4.0f;  // from the bounds' edges
+constexpr float kTooltipGap = 6.0f;   // from the widget
 
 constexpr float kRadius = 6.0f;
 constexpr ImU32 kCloseHoverFill = IM_COL32(0xc4, 0x2b, 0x1c, 0xff);
@@ -36,22 +50,52 @@ struct Hit {
     bool hovered = false;
     bool held = false;
     bool pressed = false;
+    bool keyboard = false;
+    bool focused = false;
 };
 
-Hit reserve(ImGuiID id, ImVec2 size, bool clickable, ImGuiButtonFlags flags = 0) {
+// How a clickable widget takes part in keyboard focus: its hover text, and the ring's shape
+// (inset from the widget's rectangle, corner radius).
+struct Focusable {
+    std::string_view hover_text;
+    ImVec2 ring_inset{0, 0};
+    float ring_radius = kRadius;
+};
+
+bool area_disabled() { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0; }
+
+// Registers a clickable widget with the page's keyboard focus, also while it is scrolled out of
+// view (so that Tab can reach it and scroll it in); a keyboard click counts as a press.
+void take_part_in_focus(const Theme& theme, ImGuiID id, Hit& hit, const Focusable& focusable) {
+    if (area_disabled()) return;
+    const ImVec2 in = focusable.ring_inset;
+    const FocusHit f = focus_item(theme.focus, id, hit.bb.Min, hit.bb.Max, ImVec2(hit.bb.Min.x + in.x, hit.bb.Min.y + in.y),
+                                  ImVec2(hit.bb.Max.x - in.x, hit.bb.Max.y - in.y), focusable.ring_radius,
+                                  focusable.hover_text);
+    hit.focused = f.focused;
+    if (f.activated) {
+        hit.pressed = true;
+        hit.keyboard = true;
+    }
+}
+
+Hit reserve(const Theme& theme, ImGuiID id, ImVec2 size, bool clickable, const Focusable& focusable = {},
+            ImGuiButtonFlags flags = 0) {
     Hit hit;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return hit;
     const ImVec2 pos = window->DC.CursorPos;
     hit.bb = ImRect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
     ImGui::ItemSize(size);
-    if (!ImGui::ItemAdd(hit.bb, id)) return hit;
-    hit.visible = true;
-    if (clickable) {
-        hit.pressed = ImGui::ButtonBehavior(hit.bb, id, &hit.hovered, &hit.held, flags);
-    } else {
-        hit.hovered = ImGui::ItemHoverable(hit.bb, id);
+    hit.visible = ImGui::ItemAdd(hit.bb, id);
+    if (hit.visible) {
+        if (clickable) {
+            hit.pressed = ImGui::ButtonBehavior(hit.bb, id, &hit.hovered, &hit.held, flags);
+        } else {
+            hit.hovered = ImGui::ItemHoverable(hit.bb, id);
+        }
     }
+    if (clickable) take_part_in_focus(theme, id, hit, focusable);
     return hit;
 }
 
@@ -60,6 +104,8 @@ Response response_of(const Hit& hit) {
     r.hovered = hit.hovered;
     r.held = hit.held;
     r.clicked = hit.pressed;
+    r.keyboard = hit.keyboard;
+    r.focused = hit.focused;
     r.min = hit.bb.Min;
     r.max = hit.bb.Max;
     return r;
@@ -71,11 +117,8 @@ ImGuiID id_of(std::string_view text) {
     return ImGui::GetID(text.data(), text.data() + text.size());
 }
 
-void tooltip(const Response& r, std::string_view text) {
-    if (!r.hovered || text.empty()) return;
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
+void tooltip(const Theme& theme, const Response& r, std::string_view text) {
+    if (r.hovered) show_tooltip(theme, text, r.min, r.max);
 }
 
 // A 1-point outline drawn inside the rectangle.
@@ -84,15 +127,17 @@ void outline_inside(ImDrawList* draw, ImVec2 min, ImVec2 max, ImU32 colour, floa
 }
 
 // plain_button and accent_button share their layout.
-Response framed_button(const Theme& theme, char32_t glyph, std::string_view label, bool accent) {
+Response framed_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text,
+                       bool accent) {
     const Palette& p = *theme.palette;
     ImFont* label_font = accent ? semibold_font(theme.fonts, 14) : text_font(theme.fonts, 14);
     const float w = measure_text(label_font, 14, label).x;
     const float g = glyph ? 22.0f : 0.0f;
     const float width = accent ? std::max(w + g + 28, 80.0f) : std::max(w + g + 24, 64.0f);
-    const Hit hit = reserve(id_of(label), ImVec2(width, 32), true);
+    const Hit hit = reserve(theme, id_of(label), ImVec2(width, 32), true, Focusable{hover_text});
     Response r = response_of(hit);
     if (!hit.visible) return r;
+    tooltip(theme, r, hover_text);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     if (accent) {
         const Rgba fill = hit.held ? kAccentPressed : hit.hovered ? kAccentHover : p.accent_strong;
@@ -170,37 +215,47 @@ void draw_icon_glyph(ImDrawList* draw, const Theme& theme, ImVec2 min, ImVec2 ma
     paint_text(draw, font, size, ImVec2(c.x - s.x * 0.5f, c.y - s.y * 0.5f), colour, text);
 }
 
-Response plain_button(const Theme& theme, char32_t glyph, std::string_view label) {
-    return framed_button(theme, glyph, label, false);
+Response click_area(const Theme& theme, std::string_view id, ImVec2 size, std::string_view hover_text,
+                    float ring_radius, bool enabled) {
+    const Hit hit = reserve(theme, id_of(id), size, enabled, Focusable{hover_text, ImVec2(0, 0), ring_radius});
+    Response r = response_of(hit);
+    tooltip(theme, r, hover_text);
+    return r;
 }
 
-Response accent_button(const Theme& theme, char32_t glyph, std::string_view label) {
-    return framed_button(theme, glyph, label, true);
+Response plain_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text) {
+    return framed_button(theme, glyph, label, hover_text, false);
+}
+
+Response accent_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text) {
+    return framed_button(theme, glyph, label, hover_text, true);
 }
 
 Response icon_button(const Theme& theme, char32_t glyph, std::string_view hover_text, float height) {
     const Palette& p = *theme.palette;
+    // The ring goes round the highlight, not the whole 44-point column.
+    const float h = std::min(height, 32.0f);
     ImGui::PushID(static_cast<int>(glyph));
-    const Hit hit = reserve(id_of(hover_text), ImVec2(44, height), true);
+    const Hit hit = reserve(theme, id_of(hover_text), ImVec2(44, height), true,
+                            Focusable{hover_text, ImVec2(4, (height - h) * 0.5f), kRadius});
     ImGui::PopID();
     Response r = response_of(hit);
     if (!hit.visible) return r;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 c = hit.bb.GetCenter();
     if (hit.held || hit.hovered) {
-        const float h = std::min(height, 32.0f);
         draw->AddRectFilled(ImVec2(c.x - 18, c.y - h * 0.5f), ImVec2(c.x + 18, c.y + h * 0.5f),
                             im_col(hit.held ? p.pressed_bg : p.hover_bg), kRadius);
     }
     draw_icon_glyph(draw, theme, hit.bb.Min, hit.bb.Max, glyph, 16, im_col(p.text_secondary));
-    tooltip(r, hover_text);
+    tooltip(theme, r, hover_text);
     return r;
 }
 
 Response icon_text_button(const Theme& theme, char32_t glyph, std::string_view hover_text, bool enabled) {
     const Palette& p = *theme.palette;
     ImGui::PushID(static_cast<int>(glyph));
-    const Hit hit = reserve(id_of(hover_text), ImVec2(30, 30), enabled);
+    const Hit hit = reserve(theme, id_of(hover_text), ImVec2(30, 30), enabled, Focusable{hover_text});
     ImGui::PopID();
     Response r = response_of(hit);
     if (!hit.visible) return r;
@@ -209,15 +264,16 @@ Response icon_text_button(const Theme& theme, char32_t glyph, std::string_view h
     draw->AddRectFilled(hit.bb.Min, hit.bb.Max, im_col(fill), kRadius);
     outline_inside(draw, hit.bb.Min, hit.bb.Max, im_col(p.border), kRadius);
     draw_icon_glyph(draw, theme, hit.bb.Min, hit.bb.Max, glyph, 11, im_col(enabled ? p.text : p.text_hint));
-    tooltip(r, hover_text);
+    tooltip(theme, r, hover_text);
     return r;
 }
 
 Response menu_entry(const Theme& theme, char32_t glyph, std::string_view label, bool enabled, bool highlighted) {
     const Palette& p = *theme.palette;
     const float width = std::max(ImGui::GetContentRegionAvail().x, 200.0f);
-    const Hit hit = reserve(id_of(label), ImVec2(width, 32), enabled);
+    const Hit hit = reserve(theme, id_of(label), ImVec2(width, 32), enabled, Focusable{{}, ImVec2(0, 0), 4.0f});
     Response r = response_of(hit);
+    if (hit.pressed) ImGui::CloseCurrentPopup();
     if (!hit.visible) return r;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     if (enabled && (hit.hovered || hit.held || highlighted)) {
@@ -231,14 +287,14 @@ Response menu_entry(const Theme& theme, char32_t glyph, std::string_view label, 
     const ImVec2 s = measure_text(font, 14, label);
     paint_text(draw, font, 14, ImVec2(hit.bb.Min.x + 40, cy - s.y * 0.5f), im_col(enabled ? p.text : p.text_hint),
                label);
-    if (hit.pressed) ImGui::CloseCurrentPopup();
     return r;
 }
 
 Response toggle_switch(const Theme& theme, std::string_view id_text, bool& value) {
     const Palette& p = *theme.palette;
     const ImGuiID id = id_of(id_text);
-    const Hit hit = reserve(id, ImVec2(44, 28), true);
+    // The ring goes round the 40 x 20 track.
+    const Hit hit = reserve(theme, id, ImVec2(44, 28), true, Focusable{{}, ImVec2(2, 4), 10.0f});
     Response r = response_of(hit);
     if (hit.pressed) {
         value = !value;
@@ -281,44 +337,48 @@ std::optional<int> segmented_choice(const Theme& theme, std::string_view id_text
     ImFont* bold = semibold_font(theme.fonts, 13);
     float total = 4;
     for (std::string_view o : options) total += std::max(measure_text(font, 13, o).x + 24, 52.0f);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return std::nullopt;
     ImGui::PushID(id_text.data(), id_text.data() + id_text.size());
     // The track only takes room: a hover claim on it would keep its segments from being hovered.
-    Hit track;
-    if (!ImGui::GetCurrentWindow()->SkipItems) {
-        const ImVec2 pos = ImGui::GetCursorScreenPos();
-        track.bb = ImRect(pos, ImVec2(pos.x + total, pos.y + 30));
-        ImGui::ItemSize(track.bb.GetSize());
-        track.visible = ImGui::ItemAdd(track.bb, ImGui::GetID("##track"));
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImRect track(pos, ImVec2(pos.x + total, pos.y + 30));
+    ImGui::ItemSize(track.GetSize());
+    const bool visible = ImGui::ItemAdd(track, ImGui::GetID("##track"));
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    if (visible) {
+        draw->AddRectFilled(track.Min, track.Max, im_col(p.header_bg), kRadius);
+        outline_inside(draw, track.Min, track.Max, im_col(p.border), kRadius);
     }
     std::optional<int> chosen;
-    if (track.visible) {
-        ImDrawList* draw = ImGui::GetWindowDrawList();
-        draw->AddRectFilled(track.bb.Min, track.bb.Max, im_col(p.header_bg), kRadius);
-        outline_inside(draw, track.bb.Min, track.bb.Max, im_col(p.border), kRadius);
-        float x = track.bb.Min.x + 2;
-        for (int i = 0; i < static_cast<int>(options.size()); ++i) {
-            const std::string_view o = options[static_cast<std::size_t>(i)];
-            const float w = std::max(measure_text(font, 13, o).x + 24, 52.0f);
-            const ImRect seg(ImVec2(x, track.bb.Min.y + 2), ImVec2(x + w, track.bb.Max.y - 2));
-            ImGui::PushID(i);
-            const ImGuiID seg_id = ImGui::GetID(o.data(), o.data() + o.size());
-            ImGui::PopID();
-            bool hovered = false, held = false;
-            ImGui::ItemAdd(seg, seg_id);
-            const bool pressed = ImGui::ButtonBehavior(seg, seg_id, &hovered, &held);
-            const bool is_selected = i == selected;
-            if (is_selected) {
-                draw->AddRectFilled(seg.Min, seg.Max, im_col(p.accent_strong), 5.0f);
-            } else if (hovered) {
-                draw->AddRectFilled(seg.Min, seg.Max, im_col(p.hover_bg), 5.0f);
-            }
-            ImFont* f = is_selected ? bold : font;
-            const ImVec2 s = measure_text(f, 13, o);
-            paint_text(draw, f, 13, ImVec2(seg.GetCenter().x - s.x * 0.5f, seg.GetCenter().y - s.y * 0.5f),
-                       im_col(is_selected ? p.on_accent : p.text), o);
-            if (pressed && !is_selected) chosen = i;
-            x += w;
+    float x = track.Min.x + 2;
+    for (int i = 0; i < static_cast<int>(options.size()); ++i) {
+        const std::string_view o = options[static_cast<std::size_t>(i)];
+        const float w = std::max(measure_text(font, 13, o).x + 24, 52.0f);
+        Hit seg;
+        seg.bb = ImRect(ImVec2(x, track.Min.y + 2), ImVec2(x + w, track.Max.y - 2));
+        x += w;
+        ImGui::PushID(i);
+        const ImGuiID seg_id = ImGui::GetID(o.data(), o.data() + o.size());
+        ImGui::PopID();
+        // Each segment is a button of its own, for the pointer and for the keyboard alike.
+        if (visible) {
+            ImGui::ItemAdd(seg.bb, seg_id);
+            seg.pressed = ImGui::ButtonBehavior(seg.bb, seg_id, &seg.hovered, &seg.held);
         }
+        take_part_in_focus(theme, seg_id, seg, Focusable{{}, ImVec2(0, 0), 5.0f});
+        const bool is_selected = i == selected;
+        if (seg.pressed && !is_selected) chosen = i;
+        if (!visible) continue;
+        if (is_selected) {
+            draw->AddRectFilled(seg.bb.Min, seg.bb.Max, im_col(p.accent_strong), 5.0f);
+        } else if (seg.hovered) {
+            draw->AddRectFilled(seg.bb.Min, seg.bb.Max, im_col(p.hover_bg), 5.0f);
+        }
+        ImFont* f = is_selected ? bold : font;
+        const ImVec2 s = measure_text(f, 13, o);
+        paint_text(draw, f, 13, ImVec2(seg.bb.GetCenter().x - s.x * 0.5f, seg.bb.GetCenter().y - s.y * 0.5f),
+                   im_col(is_selected ? p.on_accent : p.text), o);
     }
     ImGui::PopID();
     return chosen;
@@ -360,7 +420,11 @@ bool draw_page_header(const Theme& theme, std::string_view title) {
     const ImGuiID close_id = ImGui::GetID("##page-header-close");
     bool close_hovered = false, close_held = false;
     ImGui::ItemAdd(close, close_id);
-    const bool clicked = ImGui::ButtonBehavior(close, close_id, &close_hovered, &close_held);
+    bool clicked = ImGui::ButtonBehavior(close, close_id, &close_hovered, &close_held);
+    Hit close_hit;
+    close_hit.bb = close;
+    take_part_in_focus(theme, close_id, close_hit, Focusable{{}, ImVec2(0, 0), 0.0f});
+    clicked = clicked || close_hit.pressed;
     const ImGuiID bar_id = ImGui::GetID("##page-header");
     ImGui::ItemAdd(bar, bar_id);
     bool bar_hovered = false, bar_held = false;
@@ -393,6 +457,72 @@ void draw_popup_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, 
                             ImVec2(max.x + offset.x + spread, max.y + offset.y + spread), layer, rounding + spread);
     }
     draw->PopClipRect();
+}
+
+void paint_small_popup_frame(ImDrawList* draw, ImVec2 min, ImVec2 max, const Palette& palette) {
+    draw_popup_shadow(draw, min, max, ImVec2(0, 4), 16, palette.shadow, kSmallPopupRounding);
+    draw->AddRectFilled(min, max, im_col(palette.window_bg), kSmallPopupRounding);
+    draw->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f), ImVec2(max.x - 0.5f, max.y - 0.5f), im_col(palette.border),
+                  kSmallPopupRounding);
+}
+
+ImVec2 tooltip_position(ImVec2 anchor_min, ImVec2 anchor_max, ImVec2 size, ImVec2 bounds_min, ImVec2 bounds_max) {
+    const float left = bounds_min.x + kTooltipEdge;
+    const float right = bounds_max.x - kTooltipEdge;
+    const float top = bounds_min.y + kTooltipEdge;
+    const float bottom = bounds_max.y - kTooltipEdge;
+    // Centred on the widget, pushed in from the sides (a box wider than the room keeps its left).
+    float x = (anchor_min.x + anchor_max.x - size.x) * 0.5f;
+    x = std::max(std::min(x, right - size.x), left);
+    // Below the widget, else above it, else on the side with more room, kept inside.
+    const float below = anchor_max.y + kTooltipGap;
+    const float above = anchor_min.y - kTooltipGap - size.y;
+    float y = below;
+    if (below + size.y > bottom) {
+        if (above >= top) {
+            y = above;
+        } else {
+            y = bottom - anchor_max.y >= anchor_min.y - top ? below : above;
+            y = std::max(std::min(y, bottom - size.y), top);
+        }
+    }
+    return ImVec2(std::floor(x + 0.5f), std::floor(y + 0.5f));
+}
+
+void set_tooltip_bounds(ImVec2 min, ImVec2 max) { g_tooltip_bounds = TooltipBounds{ImGui::GetCurrentContext(), min, max}; }
+
+void show_tooltip(const Theme& theme, std::string_view text, ImVec2 anchor_min, ImVec2 anchor_max) {
+    if (text.empty()) return;
+    const Palette& p = *theme.palette;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImVec2 bounds_min = viewport->Pos;
+    ImVec2 bounds_max(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y);
+    if (g_tooltip_bounds.context == ImGui::GetCurrentContext()) {
+        bounds_min = ImVec2(std::max(bounds_min.x, g_tooltip_bounds.min.x), std::max(bounds_min.y, g_tooltip_bounds.min.y));
+        bounds_max = ImVec2(std::min(bounds_max.x, g_tooltip_bounds.max.x), std::min(bounds_max.y, g_tooltip_bounds.max.y));
+    }
+    ImFont* font = text_font(theme.fonts, kTooltipTextSize);
+    const float room = bounds_max.x - bounds_min.x - 2 * (kTooltipEdge + kSmallPopupMargin);
+    const float wrap = std::max(std::min(kTooltipMaxWidth, room), 40.0f);
+    const ImVec2 text_size = font->CalcTextSizeA(kTooltipTextSize, FLT_MAX, wrap, text.data(), text.data() + text.size());
+    const ImVec2 size(std::ceil(text_size.x) + 2 * kSmallPopupMargin, std::ceil(text_size.y) + 2 * kSmallPopupMargin);
+    const ImVec2 pos = tooltip_position(anchor_min, anchor_max, size, bounds_min, bounds_max);
+
+    // The views push zero window padding around their content: the tooltip sets its own look.
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kSmallPopupMargin, kSmallPopupMargin));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, kSmallPopupRounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.0f);
+    // A later tooltip of the same frame (the pointer's, after the keyboard's) replaces an earlier.
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_NoBackground);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    paint_small_popup_frame(draw, pos, ImVec2(pos.x + size.x, pos.y + size.y), p);
+    draw->AddText(font, kTooltipTextSize, ImVec2(pos.x + kSmallPopupMargin, pos.y + kSmallPopupMargin), im_col(p.text),
+                  text.data(), text.data() + text.size(), wrap);
+    ImGui::Dummy(text_size);
+    ImGui::EndTooltip();
+    ImGui::PopStyleVar(3);
 }
 
 void ask_repaint_after(int ms) {

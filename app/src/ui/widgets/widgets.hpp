@@ -17,17 +17,23 @@
 
 namespace tavrin::ui {
 
-// The palette and faces in effect, lent by the view for the frame.
+struct KeyFocus;
+
+// The palette and faces in effect, lent by the view for the frame, and the page's keyboard focus
+// (ui/widgets/focus.hpp); without one the widgets take no part in keyboard focus.
 struct Theme {
     const Palette* palette = &light_palette();
     const Fonts* fonts = nullptr;  // null: ImGui::GetFont() for everything
+    KeyFocus* focus = nullptr;
 };
 
 // What the pointer (or keyboard) did with a widget this frame.
 struct Response {
     bool hovered = false;
     bool held = false;     // primary button held on it; wins over hovered when painting
-    bool clicked = false;
+    bool clicked = false;  // by the pointer, or by Space or Enter while it has the keyboard focus
+    bool keyboard = false;  // the click came from the keyboard
+    bool focused = false;  // it has the keyboard focus, and the ring shows
     bool changed = false;  // toggle_switch: the bool was flipped
     ImVec2 min{0, 0};
     ImVec2 max{0, 0};
@@ -66,8 +72,16 @@ void paint_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 co
 void draw_icon_glyph(ImDrawList* draw, const Theme& theme, ImVec2 min, ImVec2 max, char32_t glyph, float size,
                      ImU32 colour);
 
-Response plain_button(const Theme& theme, char32_t glyph, std::string_view label);
-Response accent_button(const Theme& theme, char32_t glyph, std::string_view label);
+// A clickable area of `size` at the cursor, named `id` in the current ID scope: what the
+// widgets below are built on, for the pages' own controls too. It takes part in keyboard focus
+// (ring around it with `ring_radius`), and `hover_text` is its tooltip while the pointer is over
+// it or the keyboard focus is on it. `enabled` false: hover only, no click, no focus.
+Response click_area(const Theme& theme, std::string_view id, ImVec2 size, std::string_view hover_text = {},
+                    float ring_radius = 6.0f, bool enabled = true);
+
+// `hover_text`, when given, is the button's tooltip.
+Response plain_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text = {});
+Response accent_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text = {});
 // `hover_text` becomes the tooltip.
 Response icon_button(const Theme& theme, char32_t glyph, std::string_view hover_text, float height);
 Response icon_text_button(const Theme& theme, char32_t glyph, std::string_view hover_text, bool enabled);
@@ -92,6 +106,26 @@ bool draw_page_header(const Theme& theme, std::string_view title);
 // up to the palette's `shadow` in the middle, moved by `offset` and spread over `blur`.
 void draw_popup_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, float blur, Rgba shadow,
                        float rounding);
+
+// The theme's inner margin and corner radius of small popups (menus, tooltips, dropdown lists).
+inline constexpr float kSmallPopupMargin = 6.0f;
+inline constexpr float kSmallPopupRounding = 8.0f;
+// A small popup's frame at min..max: its shadow (0 across, 4 down, blur 16), window_bg fill and
+// 1-point border outline. Paint it first thing in a popup whose own background is switched off.
+void paint_small_popup_frame(ImDrawList* draw, ImVec2 min, ImVec2 max, const Palette& palette);
+
+// `text` as the tooltip of the widget at anchor_min..anchor_max: below it, or above when there is
+// no room below, never over the widget's own row, wrapped to fit, inside the tooltip bounds.
+// Texts from data are fine: it goes through no format string.
+void show_tooltip(const Theme& theme, std::string_view text, ImVec2 anchor_min, ImVec2 anchor_max);
+
+// Where tooltips may stand in the current context's frame, in points: the host sets the part of
+// the window's client area that lies on its monitor before each frame; unset, the whole display.
+void set_tooltip_bounds(ImVec2 min, ImVec2 max);
+
+// Pure: the top-left corner of a tooltip of `size` for the anchor, kept inside the bounds (4
+// points from their edges, 6 points from the anchor).
+ImVec2 tooltip_position(ImVec2 anchor_min, ImVec2 anchor_max, ImVec2 size, ImVec2 bounds_min, ImVec2 bounds_max);
 
 // What widgets ask of the host during a frame; the host reads and clears it after the frame.
 struct FrameRequests {

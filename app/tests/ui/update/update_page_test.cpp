@@ -10,6 +10,7 @@
 #include "base/env.hpp"
 #include "gui_harness.hpp"
 #include "ui/update/update_status_line.hpp"
+#include "ui/widgets/focus.hpp"
 
 namespace tavrin {
 namespace {
@@ -165,6 +166,65 @@ TEST_F(PageActions, EachActionDoesItsPart) {
     EXPECT_TRUE(perform_update_action(*core_, UpdateAction::SkipVersion, ready, effects_));
     EXPECT_EQ(core_->update.get().status, UpdateStatus{update_status::Idle{}});
     EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
+}
+
+// The whole view from the keyboard: Tab goes through the header's close button and the button
+// row left to right, Space and Enter act as clicks.
+TEST_F(PageActions, TheViewTakesTheKeyboard) {
+    testing::Gui gui;
+    gui.io().DisplaySize = ImVec2(520, 400);
+    const UpdateError error{UpdateErrorKind::Download, "127.0.0.1 answered 503 when asked for the latest release."};
+    core_->update.set(UpdateState{.status = update_status::Failed{error}});
+    ui::KeyFocus focus;
+    bool closed = false;
+    auto frame = [&] {
+        ui::restore_taken_keys();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(gui.io().DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        ui::draw_update_view(*core_, ui::Theme{&light_palette(), nullptr, &focus}, nullptr, effects_, &closed);
+        ImGui::End();
+        ImGui::Render();
+    };
+    auto press = [&](int vk) {
+        gui.io().KeysDown[vk] = true;
+        frame();
+        gui.io().KeysDown[vk] = false;
+        frame();
+    };
+    auto focused_left = [&] {
+        for (const ui::FocusEntry& e : focus.order) {
+            if (e.id == focus.focused) return e.min.x;
+        }
+        return -1.0f;
+    };
+    frame();
+    std::vector<float> lefts;
+    for (int i = 0; i < 4; ++i) {
+        press(ui::kVkTab);
+        lefts.push_back(focused_left());
+    }
+    // Close (at the top right), then OK, Try Again and the download button, left to right.
+    ASSERT_EQ(lefts.size(), 4u);
+    EXPECT_EQ(lefts[0], 520 - 46);
+    EXPECT_LT(lefts[1], lefts[2]);
+    EXPECT_LT(lefts[2], lefts[3]);
+    press(ui::kVkTab);  // round to the close button
+    press(ui::kVkTab);  // OK
+    press(ui::kVkTab);  // Try Again
+    press(ui::kVkSpace);
+    EXPECT_EQ(calls_, std::vector<std::string>{"check again"});
+    EXPECT_FALSE(closed);
+    press(ui::kVkTab);  // the download button: Enter opens the page
+    ScopedEnvVar site("CLIPBOARD_MANAGER_BASE_URL", std::string("http://127.0.0.1:8765"));
+    press(ui::kVkReturn);
+    EXPECT_EQ(calls_.size(), 2u);
+    press(ui::kVkTab);  // round to the close button: Space closes the window
+    press(ui::kVkSpace);
+    EXPECT_TRUE(closed);
 }
 
 TEST(UpdateStatusLine, ByStatus) {
