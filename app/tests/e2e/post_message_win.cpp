@@ -1,9 +1,9 @@
 // Test helper for the end-to-end scripts, run under the same environment as the program:
-//   post-message.exe MESSAGE [TIMEOUT_MS [WPARAM]]
+//   post-message.exe MESSAGE [TIMEOUT_MS [WPARAM [LPARAM]]]
 //                                           waits for this instance's shell window, prints the
 //                                           owner's process id, posts MESSAGE (0: post nothing)
-//                                           with WPARAM (default 0); exit 0, or 2 when no window
-//                                           appeared in time
+//                                           with WPARAM and LPARAM (default 0); exit 0, or 2 when no
+//                                           window appeared in time
 //   post-message.exe --data-dir             prints the data folder
 #include <windows.h>
 
@@ -24,6 +24,7 @@ int wmain(int argc, wchar_t** argv) {
     const UINT message = static_cast<UINT>(std::wcstoul(argv[1], nullptr, 0));
     const DWORD timeout = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 10000;
     const WPARAM wparam = argc > 3 ? static_cast<WPARAM>(std::wcstoull(argv[3], nullptr, 0)) : 0;
+    const LPARAM lparam = argc > 4 ? static_cast<LPARAM>(std::wcstoll(argv[4], nullptr, 0)) : 0;
     const std::wstring klass = tavrin::utf8_to_wide(tavrin::kShellWindowClass);
     const std::wstring title = tavrin::utf8_to_wide(tavrin::instance_name());
     const ULONGLONG deadline = GetTickCount64() + timeout;
@@ -33,7 +34,7 @@ int wmain(int argc, wchar_t** argv) {
             GetWindowThreadProcessId(window, &pid);
             std::printf("%lu\n", static_cast<unsigned long>(pid));
             std::fflush(stdout);
-            if (message != 0 && !PostMessageW(window, message, wparam, 0)) return 1;
+            if (message != 0 && !PostMessageW(window, message, wparam, lparam)) return 1;
             return 0;
         }
         if (GetTickCount64() >= deadline) return 2;
