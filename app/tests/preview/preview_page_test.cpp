@@ -140,6 +140,8 @@ TEST(PreviewPage, ToolbarTooltipsKeepOffTheRowAndInsideTheWindow) {
         EXPECT_EQ(tip->padding.x, 6) << x;
         EXPECT_EQ(tip->padding.y, 6) << x;
         EXPECT_EQ(tip->rounding, 8) << x;
+        // Its outline is drawn whole, not cut off inside the window's edges.
+        EXPECT_TRUE(testing::paints_to_the_edges(testing::shown_tooltip_window(), im_col(light_palette().border))) << x;
     }
 }
 

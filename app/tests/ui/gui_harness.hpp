@@ -103,13 +103,39 @@ struct TooltipSeen {
     ImVec2 padding{0, 0};
     float rounding = 0;
 };
-inline std::optional<TooltipSeen> shown_tooltip() {
+inline ImGuiWindow* shown_tooltip_window() {
     for (ImGuiWindow* w : GImGui->Windows) {
-        if ((w->Flags & ImGuiWindowFlags_Tooltip) == 0 || !w->Active || w->Hidden) continue;
-        return TooltipSeen{w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), w->WindowPadding,
-                           w->WindowRounding};
+        if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active && !w->Hidden) return w;
     }
-    return std::nullopt;
+    return nullptr;
+}
+inline std::optional<TooltipSeen> shown_tooltip() {
+    const ImGuiWindow* w = shown_tooltip_window();
+    if (w == nullptr) return std::nullopt;
+    return TooltipSeen{w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), w->WindowPadding,
+                       w->WindowRounding};
+}
+
+// Whether every draw command of the window that paints in `colour` may paint on the whole
+// window: its clip rectangle takes in the window's own (ImGui clips a window's drawing half its
+// padding inside its edges, which would cut a frame painted along them).
+inline bool paints_to_the_edges(const ImGuiWindow* w, ImU32 colour) {
+    const ImDrawList* d = w->DrawList;
+    bool any = false;
+    for (const ImDrawCmd& cmd : d->CmdBuffer) {
+        bool paints = false;
+        for (unsigned i = 0; i < cmd.ElemCount && !paints; ++i) {
+            paints = d->VtxBuffer[static_cast<int>(cmd.VtxOffset + d->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])].col ==
+                     colour;
+        }
+        if (!paints) continue;
+        any = true;
+        if (cmd.ClipRect.x > w->Pos.x || cmd.ClipRect.y > w->Pos.y || cmd.ClipRect.z < w->Pos.x + w->Size.x ||
+            cmd.ClipRect.w < w->Pos.y + w->Size.y) {
+            return false;
+        }
+    }
+    return any;
 }
 
 inline bool overlaps(ImVec2 a_min, ImVec2 a_max, ImVec2 b_min, ImVec2 b_max) {

@@ -461,9 +461,12 @@ void draw_popup_shadow(ImDrawList* draw, ImVec2 min, ImVec2 max, ImVec2 offset, 
 
 void paint_small_popup_frame(ImDrawList* draw, ImVec2 min, ImVec2 max, const Palette& palette) {
     draw_popup_shadow(draw, min, max, ImVec2(0, 4), 16, palette.shadow, kSmallPopupRounding);
+    // A window clips its drawing half its padding inside its edges: the frame is the edge itself.
+    draw->PushClipRect(min, max, false);
     draw->AddRectFilled(min, max, im_col(palette.window_bg), kSmallPopupRounding);
     draw->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f), ImVec2(max.x - 0.5f, max.y - 0.5f), im_col(palette.border),
                   kSmallPopupRounding);
+    draw->PopClipRect();
 }
 
 ImVec2 tooltip_position(ImVec2 anchor_min, ImVec2 anchor_max, ImVec2 size, ImVec2 bounds_min, ImVec2 bounds_max) {
