@@ -80,7 +80,7 @@ FocusFrame::FocusFrame(const Theme& theme, int owner) : theme_(theme) {
     if (theme_.focus == nullptr) return;
     KeyFocus& f = *theme_.focus;
     if (f.owner != owner) {
-        f = KeyFocus{};
+        reset_focus(f);
         f.owner = owner;
     }
     f.drawn.clear();
