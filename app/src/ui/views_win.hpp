@@ -1,5 +1,4 @@
-// The five views of the main window behind one call, and the stand-ins the host uses until the
-// views of their own issues exist. GUI thread only.
+// The five views of the main window behind one call, and the list's reloads. GUI thread only.
 #pragma once
 
 #include <cstdint>
