@@ -51,6 +51,9 @@ struct Core {
     Locked<UpdateState> update;
     const bool snapshot;
     Locked<View> view;
+    // Counts the requests to show a view (request_view): asking again for the view already shown
+    // moves it on, so the GUI brings that window forward again.
+    std::atomic<std::uint64_t> view_requests{0};
     std::atomic<bool> capturing{false};
 };
 

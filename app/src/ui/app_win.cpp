@@ -230,10 +230,13 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
 void app_tick(App& app) {
     if (app.snapshot) return;
     preview::track_preview_window();
+    // The count before the view: request_view sets the view first, so this view is at least as new.
+    const std::uint64_t requests = app.core->view_requests.load();
     const View view = current_view(*app.core);
-    if (view == app.window_view) return;
+    const WindowStep step = window_step(app.window_view, app.window_requests, view, requests);
+    if (step == WindowStep::None) return;
     const HWND window = main_hwnd(app);
-    if (view == View::Hidden) {
+    if (step == WindowStep::Hide) {
         hide_window(window);
     } else {
         const bool pointer = current_prefs(*app.core).placement == Placement::Pointer;
@@ -241,6 +244,7 @@ void app_tick(App& app) {
         app.host->repaint_now(SurfaceId::Main);
     }
     app.window_view = view;
+    app.window_requests = requests;
 }
 
 void raw_input_hook(App& app) {

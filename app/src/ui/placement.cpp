@@ -19,6 +19,11 @@ SizePt view_size(View view) {
     return {460, 540};
 }
 
+WindowStep window_step(View shown, std::uint64_t shown_requests, View view, std::uint64_t requests) {
+    if (view == shown && requests == shown_requests) return WindowStep::None;
+    return view == View::Hidden ? WindowStep::Hide : WindowStep::Show;
+}
+
 bool opens_at_pointer(View view, bool placement_is_pointer) { return view == View::List && placement_is_pointer; }
 
 Rect place_view(View view, bool at_pointer, PixelPoint cursor, Rect work, double scale) {

@@ -35,6 +35,12 @@ SizePt view_size(View view);
 // corner on the work area's.
 Rect place_view(View view, bool at_pointer, PixelPoint cursor, Rect work_area, double scale);
 
+// What the GUI does with its window when it compares Core's view and count of requests with those
+// it last acted on: nothing, hide it, or show and place it. A view asked for again while it is
+// shown is placed and brought to the front again, as the first request did.
+enum class WindowStep : std::uint8_t { None, Hide, Show };
+WindowStep window_step(View shown, std::uint64_t shown_requests, View view, std::uint64_t requests);
+
 // Only the List opens at the pointer, and only when the preferences say so.
 bool opens_at_pointer(View view, bool placement_is_pointer);
 

@@ -38,6 +38,32 @@ TEST(Placement, Table) {
     }
 }
 
+TEST(Placement, WindowStepFollowsTheViewAndEveryNewRequest) {
+    struct Case {
+        View shown;
+        std::uint64_t shown_requests;
+        View view;
+        std::uint64_t requests;
+        WindowStep expected;
+    } cases[] = {
+        {View::Hidden, 0, View::Hidden, 0, WindowStep::None},
+        {View::Settings, 4, View::Settings, 4, WindowStep::None},    // nothing new
+        {View::Hidden, 0, View::Settings, 1, WindowStep::Show},      // first request
+        {View::Settings, 1, View::Settings, 2, WindowStep::Show},    // asked again while shown: forward again
+        {View::Update, 7, View::Update, 9, WindowStep::Show},
+        {View::List, 3, View::List, 4, WindowStep::Show},            // a second copy asks for the list
+        {View::Settings, 2, View::Update, 3, WindowStep::Show},      // Check Now
+        {View::Settings, 2, View::Hidden, 3, WindowStep::Hide},
+        {View::Hidden, 3, View::Hidden, 4, WindowStep::Hide},        // hidden twice: hiding again is harmless
+        {View::List, 5, View::Settings, 5, WindowStep::Show},        // view set, its count not read yet
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window_step(c.shown, c.shown_requests, c.view, c.requests), c.expected)
+            << static_cast<int>(c.shown) << "/" << c.shown_requests << " -> " << static_cast<int>(c.view) << "/"
+            << c.requests;
+    }
+}
+
 TEST(Placement, OnlyTheListOpensAtThePointer) {
     EXPECT_TRUE(opens_at_pointer(View::List, true));
     EXPECT_FALSE(opens_at_pointer(View::List, false));
