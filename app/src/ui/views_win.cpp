@@ -33,14 +33,13 @@ std::optional<ListAction> draw_view(View view, ListState& list, Core& core, cons
     input.prefs = list_prefs(current_prefs(core));
     input.engine = &core.engine;
     input.thumbnail = in.thumbnail;
+    input.on_screen = in.on_screen;
     return draw_list(list, input);
 }
 
 void install_style(bool dark) { apply_theme_style(ImGui::GetStyle(), dark); }
 
 void restore_keys() { restore_taken_keys(); }
-
-void prepare_list(ListState& list, Core& core) { prepare_list_for_opening(list, core.engine); }
 
 void reload_list(ListState& list, Core& core) { reload_items(list, core.engine); }
 

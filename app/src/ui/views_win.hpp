@@ -20,6 +20,7 @@ struct ViewInput {
     ThumbnailLookup thumbnail;
     ImTextureID app_icon = nullptr;
     SettingsState* settings = nullptr;       // the Settings view's state
+    bool on_screen = true;                   // the main window is shown
 };
 
 // Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,
@@ -32,8 +33,6 @@ void install_style(bool dark);
 // Undoes the frame's key taking before the next NewFrame.
 void restore_keys();
 
-// ListShown: reload, empty search, first item selected, focus on the search field.
-void prepare_list(ListState& list, Core& core);
 // HistoryChanged and snapshot shots: the items anew; a failure keeps the old ones and shows it.
 void reload_list(ListState& list, Core& core);
 
