@@ -26,13 +26,13 @@ WindowStep window_step(View shown, std::uint64_t shown_requests, View view, std:
 
 SizePt view_min_size(View view) {
     switch (view) {
-        case View::Settings: return {480, 400};
+        case View::Settings: return {480, 320};
         case View::Update: return {440, 320};
         case View::Preview: return {560, 360};
         case View::Hidden:
         case View::List: break;
     }
-    return {360, 320};
+    return {360, 300};
 }
 
 bool opens_at_pointer(View view, bool placement_is_pointer) { return view == View::List && placement_is_pointer; }

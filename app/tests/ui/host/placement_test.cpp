@@ -27,7 +27,7 @@ TEST(Placement, Table) {
         {View::Preview, false, {10, 10}, work, 1.0, "624,274 672x492"},
         {View::Hidden, true, {10, 10}, work, 1.0, "0,0 460x540"},          // pushed back to the left/top
         {View::List, true, {1910, 1030}, work, 1.0, "1460,500 460x540"},   // near the bottom right corner
-        {View::List, true, {100, 100}, {0, 0, 300, 200}, 1.0, "0,0 360x320"},  // smaller than the least size
+        {View::List, true, {100, 100}, {0, 0, 300, 200}, 1.0, "0,0 360x300"},  // smaller than the least size
         {View::List, true, {-1500, 300}, {-1920, 0, 0, 1080}, 1.0, "-1512,288 460x540"},  // left monitor
         {View::List, true, {500, 400}, {0, 0, 2560, 1400}, 1.25, "485,385 575x675"},
         {View::List, true, {500, 400}, work, 1.5, "482,230 690x810"},  // pushed up from the bottom
@@ -58,7 +58,8 @@ TEST(Placement, EveryViewFitsTheWorkArea) {
         {View::List, laptop, 1.25, "352,2 575x675"},                  // fits: as before
         {View::Update, small, 2.0, "163,0 1040x728"},
         {View::Preview, laptop, 1.5, "136,0 1008x680"},
-        {View::Settings, {0, 0, 800, 500}, 1.5, "0,0 800x600"},       // least 400 points tall: 600 pixels
+        {View::Settings, {0, 0, 1366, 728}, 2.0, "143,0 1080x728"},   // 200 %: 364 points, still above the least
+        {View::Settings, {0, 0, 800, 400}, 1.5, "0,0 800x480"},       // least 320 points tall: 480 pixels
         {View::Settings, {100, 50, 600, 450}, 1.0, "100,50 500x400"},  // narrower than 540: cut
         {View::Settings, {100, 50, 500, 450}, 1.0, "100,50 480x400"},  // but not below 480
         {View::Settings, {-1366, 40, 0, 768}, 1.0, "-953,40 540x728"}, // a second monitor, taskbar on top
