@@ -4,13 +4,19 @@
 # Check Now at the bottom of the page can be scrolled to and clicked. The list is cut the same way.
 set -u
 source "$(dirname "$0")/lib.sh"
-desktop='HKCU\Control Panel\Desktop'
-restore_dpi() { "$WINE_RUN" --prefix="$PREFIX" reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1; }
-trap 'restore_dpi; cleanup_started' EXIT
-# A screen of its own: the placement depends on its size.
+# A screen of its own, and a Wine prefix of its own so that Wine's desktop is on that screen (a
+# desktop already running on another one would keep its size); made on the first run, then kept.
+PREFIX="$PREFIX-views-fit"
+end_wine() { # the prefix's own wineserver and desktop go once the program has quit
+  WINEPREFIX="$PREFIX" timeout 30 wineserver -w 2>/dev/null || WINEPREFIX="$PREFIX" wineserver -k 2>/dev/null
+  return 0
+}
+trap 'cleanup_started; end_wine' EXIT
 source "$(dirname "$0")/../../../tools/xvfb.sh"
 start_xvfb 1366x768x24 || { echo "Xvfb did not start"; exit 125; }
+"$WINE_RUN" --prefix="$PREFIX" --init || { echo "the Wine prefix could not be made"; exit 1; }
 make_scratch
+desktop='HKCU\Control Panel\Desktop'
 
 export CLIPBOARD_MANAGER_FIXTURE=
 # No automatic check while the test runs (its status line would lengthen the page), and a
