@@ -5,33 +5,17 @@
 # next opening. Then a damaged history.json, kept aside at start, is told the same way.
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
+trap cleanup_started EXIT
 ensure_display
 make_scratch
-pixels="$(dirname "$0")/settings_pixels.py"
-
-unlock() { chattr -i "$data" 2>/dev/null; return 0; }
-trap 'unlock; cleanup_started' EXIT
 
 unset CLIPBOARD_MANAGER_FIXTURE
 printf '{"keep_all": true}' >"$data/settings.json"
 mkdir -p "$data/images"
-# Under Wine as root a read-only folder may still be written to: an immutable one may not.
-chattr +i "$data" || { echo "FAIL chattr +i is not allowed here: the test needs it"; exit 1; }
+lock_data_folder
 
 is_mapped() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | grep -q 'Map State: IsViewable'; }
-# Wine shows a balloon as an unnamed window of its tray's process.
-balloon() {
-  xwininfo -root -children | awk '/"explorer.exe"/ && /has no name/ && $0 !~ / 1x1\+/ { print $1; exit }' |
-    while read -r id; do xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"; done
-}
-balloon_shown() { [ -n "$(balloon)" ]; }
-no_balloon() { [ -z "$(balloon)" ]; }
-# The footer's status text in the warning colour (light theme), from a picture of the window.
-warning_pixels() {
-  xwd -silent -id "$(main_window)" | convert xwd:- "ppm:$scratch/list.ppm" &&
-    python3 "$pixels" "$scratch/list.ppm" count c96a00 0 507 300 540 40
-}
-error_line_shown() { [ "$(warning_pixels)" -gt 20 ]; }
 copy() {
   printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
   local xclip_pid=$!
@@ -63,14 +47,14 @@ expect_true "a second copy that can't be saved" copy "second numbat $tag" 2
 # would have been asked for before it.
 post_message 0x8008 5000 >/dev/null
 expect_true "the list opens" wait_until 20 is_mapped
-expect_true "the error line says it at the opening" wait_until 10 error_line_shown
+expect_true "the error line says it at the opening" wait_until 10 error_line_shown "$(main_window)"
 expect_true "no second balloon for the same kind of problem" no_balloon
 [ -n "${ENGINE_PROBLEMS_SHOTS:-}" ] && xwd -silent -id "$(main_window)" | convert xwd:- "$ENGINE_PROBLEMS_SHOTS/list-error.png"
 xdotool key Escape
 expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
 post_message 0x8009 5000 >/dev/null
 expect_true "quits" eval 'wait_pid_for "$last_pid" 20 >/dev/null'
-unlock
+unlock_data_folder
 
 # A damaged history.json at start is kept aside: told once the shell is up, and on the list's line.
 printf '{"version": 1, "items": [' >"$data/history.json"
@@ -83,7 +67,7 @@ expect_true "a balloon says it" wait_until 20 balloon_shown
 picture balloon-open
 post_message 0x8008 5000 >/dev/null
 expect_true "the list opens" wait_until 20 is_mapped
-expect_true "its error line says it" wait_until 10 error_line_shown
+expect_true "its error line says it" wait_until 10 error_line_shown "$(main_window)"
 xdotool key Escape
 expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
 finish

@@ -4,6 +4,7 @@
 # notification-area menu, come back on top with the keyboard focus.
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
 trap cleanup_started EXIT
 ensure_display
 make_scratch
@@ -13,7 +14,6 @@ export CLIPBOARD_MANAGER_FIXTURE=
 export CLIPBOARD_MANAGER_BASE_URL=http://127.0.0.1:9/
 COVER="$(dirname "$EXE")/edit-window.exe"
 
-geometry_of() { xwininfo -id "$1" 2>/dev/null | awk '/-geometry/ { print $2 }'; }
 is_geometry() { [ "$(geometry_of "$(main_window)")" = "$1" ]; }
 # Wine's foreground window and the window with the keyboard focus, by their titles.
 foreground() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" --foreground 2>/dev/null | tr -d '\r' | sed -n "${1}p"; }
@@ -34,25 +34,6 @@ expect_in_front() {
   fi
 }
 focused() { [ "$(foreground 2)" = "$1" ]; }
-
-# The notification-area menu: a right click on the icon in Wine's tray window; the menu is the
-# program's unnamed window. Its entries are 17 pixels high, the last ("Quit") 12 above its bottom.
-menu_geometry() {
-  xwininfo -root -children | awk '/"tavrin clipboard manager.exe"/ && /has no name/ && $0 !~ / 1x1\+/ { print $(NF - 1); exit }'
-}
-menu_shown() { [ -n "$(menu_geometry)" ]; }
-# pick_from_menu N: clicks the entry N rows above "Quit".
-pick_from_menu() {
-  local tray w h x y
-  tray=$(window_named 'Wine System Tray')
-  [ -n "$tray" ] || { echo "no tray window"; return 1; }
-  IFS='x+' read -r w h x y <<<"$(geometry_of "$tray")"
-  xdotool mousemove $((x + 8)) $((y + 10)) click 3
-  wait_until 10 menu_shown || { echo "no menu"; return 1; }
-  IFS='x+' read -r w h x y <<<"$(menu_geometry)"
-  xdotool mousemove $((x + 40)) $((y + h - 12 - 17 * $1)) click 1
-}
-SETTINGS=2 CHECK_FOR_UPDATES=1
 
 # A window of another program over most of the screen, in front; a new one each time (without a
 # window manager, one that is only activated again would not be raised), the last one closed.
@@ -75,22 +56,22 @@ picture() {
 start_bg
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 
-expect_true "Settings… from the menu" pick_from_menu $SETTINGS
+expect_true "Settings… from the menu" pick_from_menu $MENU_SETTINGS
 expect_true "Settings opens, 540 x 760 centred" wait_until 20 is_geometry "540x760+690+160"
 expect_in_front "it is in front" "Tavrin Clipboard Manager"
 
 expect_true "another window covers it" cover
-expect_true "Settings… again" pick_from_menu $SETTINGS
+expect_true "Settings… again" pick_from_menu $MENU_SETTINGS
 expect_in_front "Settings comes back in front" "Tavrin Clipboard Manager"
 expect_true "with the keyboard focus" wait_until 10 focused "Tavrin Clipboard Manager"
 expect_true "still Settings, placed as the first time" is_geometry "540x760+690+160"
 picture settings-forward
 
-expect_true "Check for Updates… from the menu" pick_from_menu $CHECK_FOR_UPDATES
+expect_true "Check for Updates… from the menu" pick_from_menu $MENU_CHECK_FOR_UPDATES
 expect_true "Software Update opens, 520 x 400 centred" wait_until 20 is_geometry "520x400+700+340"
 expect_in_front "it is in front" "Tavrin Clipboard Manager"
 expect_true "another window covers it" cover
-expect_true "Check for Updates… again" pick_from_menu $CHECK_FOR_UPDATES
+expect_true "Check for Updates… again" pick_from_menu $MENU_CHECK_FOR_UPDATES
 expect_in_front "Software Update comes back in front" "Tavrin Clipboard Manager"
 expect_true "with the keyboard focus" wait_until 10 focused "Tavrin Clipboard Manager"
 picture update-forward
