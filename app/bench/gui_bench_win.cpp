@@ -1,5 +1,6 @@
 // GUI figures under Wine (printed, not asserted): the Show History request to the list's first
-// presented frame, a steady frame with 1,050 items, and the font atlases at 100 % and 200 %.
+// presented frame, the same after 500 copies made while the window was hidden, a steady frame with
+// 1,050 items, and the font atlases at 100 % and 200 %.
 #include <windows.h>
 
 #include <imgui.h>
@@ -45,13 +46,15 @@ std::vector<ClipItem> many_items(std::size_t n) {
 int wmain() {
     const auto data = std::filesystem::temp_directory_path() / ("tavrin-gui-bench-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(data);
-    auto engine = start_engine(data, true, [](std::string_view) {});
+    // The program's own callback: each copy sends HistoryChanged to the GUI, as in the program.
+    auto engine = start_engine(data, true, on_engine_event);
     if (!engine) {
         std::printf("engine: %s\n", engine.error().c_str());
         return 1;
     }
     auto [sender, receiver] = make_ui_event_channel();
     auto core = new_core(std::move(*engine), Prefs{}, data, std::move(sender), false);
+    publish_core(core);
     auto host = Host::create(HostOptions{});
     if (!host) {
         std::printf("host: %s\n", host.error().c_str());
@@ -65,10 +68,9 @@ int wmain() {
     };
     h.main().draw = [a = app.get()] { app_frame(*a); };
 
-    // 1. The shell thread's Show History request to the first presented frame (atlas built, window
-    // placed and drawn), three times: the first is the window's first frame ever (the atlas was built
-    // at start).
-    for (int round = 0; round < 3; ++round) {
+    // The shell thread's Show History request to the first presented frame (atlas built, window
+    // placed and drawn, every pending event handled).
+    auto show_to_first_frame = [&]() {
         const std::uint64_t before = h.frames(SurfaceId::Main);
         const auto t0 = std::chrono::steady_clock::now();
         std::thread([core] { show_history_window(*core, 0); }).detach();
@@ -81,10 +83,39 @@ int wmain() {
             }
         };
         h.run();
-        std::printf("show history to first frame (%s): %.1f ms\n", round == 0 ? "first show" : "again", elapsed);
         hide_main_window(*core);
         app_tick(*app);
+        return elapsed;
+    };
+
+    // 1. Three times: the first is the window's first frame ever (the atlas was built at start).
+    for (int round = 0; round < 3; ++round) {
+        const double elapsed = show_to_first_frame();
+        std::printf("show history to first frame (%s): %.1f ms\n", round == 0 ? "first show" : "again", elapsed);
     }
+
+    // 1b. After 500 copies made while the window was hidden: each queued its HistoryChanged for the
+    // first frame.
+    constexpr int kHiddenCopies = 500;
+    json::Value limit = json::Value::object();
+    limit.set("max_items", 1000);  // all of them stay in the history
+    if (auto set = settings_set(core->engine, std::move(limit)); !set) {
+        std::printf("settings: %s\n", set.error().c_str());
+        return 1;
+    }
+    for (int i = 0; i < kHiddenCopies; ++i) {
+        auto copied = fixture_copy_and_poll(core->engine, "Bench", {}, "copied while hidden " + std::to_string(i),
+                                            std::nullopt);
+        if (!copied) {
+            std::printf("copy: %s\n", copied.error().c_str());
+            return 1;
+        }
+    }
+    const std::uint64_t reloads_before = app->list.items_generation;
+    const double after_copies = show_to_first_frame();
+    const auto reloads = static_cast<unsigned long long>(app->list.items_generation - reloads_before);
+    std::printf("show history after %d hidden copies to first frame: %.1f ms (%llu reload%s, %zu items)\n",
+                kHiddenCopies, after_copies, reloads, reloads == 1 ? "" : "s", app->list.items.size());
 
     // 2. A steady frame of the list with 1,050 items (only the rows in view are built).
     show_history_window(*core, 0);

@@ -83,8 +83,8 @@ Core* published_core() {
 
 void on_engine_event_in(const CoreSlot& slot, std::string_view event_json) {
     // The engine has no log of its own: its problems (a damaged file kept aside, a failed save) go to app.log.
-    if (auto problem = engine_problem_message(event_json)) {
-        log_line("app.log", *problem);
+    if (auto problem = engine_problem(event_json)) {
+        log_line("app.log", problem->message);
         return;
     }
     if (event_json.find("history_changed") == std::string_view::npos) return;

@@ -51,7 +51,13 @@ struct Core {
     Locked<UpdateState> update;
     const bool snapshot;
     Locked<View> view;
+    // Counts the requests to show a view (request_view): asking again for the view already shown
+    // moves it on, so the GUI brings that window forward again.
+    std::atomic<std::uint64_t> view_requests{0};
     std::atomic<bool> capturing{false};
+    // The kinds of engine problem already told with a balloon in this run, one bit each
+    // (shell/engine_problems.hpp).
+    std::atomic<std::uint32_t> problem_notices{0};
 };
 
 // Builds Core; the update state starts Idle with the after-update note of installed.json, kept
@@ -97,7 +103,8 @@ bool publish_core(std::shared_ptr<Core> core);
 Core* published_core();
 
 // The engine's event callback: a "history_changed" event becomes HistoryChanged, a "problem" event
-// a line in app.log. Keeps no state; safe on several threads at once.
+// a line in app.log (shell/engine_problems.hpp shows it to the user too). Keeps no state; safe on
+// several threads at once.
 void on_engine_event(std::string_view event_json);
 void on_engine_event_in(const CoreSlot& slot, std::string_view event_json);
 

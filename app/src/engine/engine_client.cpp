@@ -59,14 +59,16 @@ Result<Value, std::string> engine_request(const EngineClient& client, std::strin
     return read_reply(handle_request(*client.engine, method, text));
 }
 
-std::optional<std::string> engine_problem_message(std::string_view event_json) {
+std::optional<EngineProblem> engine_problem(std::string_view event_json) {
     auto parsed = json::parse(event_json);
     if (!parsed) return std::nullopt;
     const Value* type = parsed->find("type");
     const Value* message = parsed->find("message");
+    const Value* kind = parsed->find("kind");
     if (type == nullptr || !type->is_string() || type->as_string() != "problem") return std::nullopt;
     if (message == nullptr || !message->is_string()) return std::nullopt;
-    return message->as_string();
+    return EngineProblem{kind != nullptr && kind->is_string() ? kind->as_string() : std::string(),
+                         message->as_string()};
 }
 
 Value pin_params(std::string_view id, bool pinned) {

@@ -82,9 +82,15 @@ std::uint64_t removed_count(const json::Value& ok);
 // "added" of the "ok" value when it is a boolean, else false.
 bool poll_added(const json::Value& ok);
 
-// The message of a "problem" event ({"message":M,"type":"problem"}), a line for app.log; none for
-// any other event.
-std::optional<std::string> engine_problem_message(std::string_view event_json);
+// A "problem" event ({"kind":K,"message":M,"type":"problem"}): what it is about and its sentence,
+// a line for app.log and for the user. An event without a kind has kind "".
+struct EngineProblem {
+    std::string kind;
+    std::string message;
+    friend bool operator==(const EngineProblem&, const EngineProblem&) = default;
+};
+// None for any other event.
+std::optional<EngineProblem> engine_problem(std::string_view event_json);
 
 // The path as UTF-8 when it converts without loss (no unpaired surrogate, no invalid byte).
 std::optional<std::string> exact_utf8_path(const std::filesystem::path& path);

@@ -24,7 +24,9 @@
 #include "prefs/prefs.hpp"
 #include "selftest/demo_items.hpp"
 #include "selftest/test_folder.hpp"
+#include "shell/engine_problems.hpp"
 #include "shell/shell_ids.hpp"
+#include "shell/shell_requests.hpp"
 #include "shell/shell_thread.hpp"
 #include "sys/folder_cleanup.hpp"
 #include "sys/handles_win.hpp"
@@ -91,13 +93,18 @@ void start_shell_thread(const std::shared_ptr<Core>& core, bool background) {
 struct Started {
     std::shared_ptr<Core> core;
     bool fixture = false;
+    std::shared_ptr<EngineEventRelay> engine_events;  // normal mode only
 };
 
 Result<Started, std::string> start_normal(UiEventSender sender) {
     const auto data = data_dir();
     Prefs prefs = load_prefs(data);
     const bool fixture = uses_test_pasteboard();
-    auto engine = start_engine(data, fixture, on_engine_event);
+    auto relay = std::make_shared<EngineEventRelay>(
+        [](const Core& core, std::string_view title, std::string_view text) {
+            post_notice(core, title, text, notice_action::None{});
+        });
+    auto engine = start_engine(data, fixture, relay_callback(relay));
     if (!engine) return err(std::move(engine).error());
     if (fixture) {
         auto list = history_list(*engine);
@@ -107,7 +114,7 @@ Result<Started, std::string> start_normal(UiEventSender sender) {
         prefs, data_dir_overridden(), [] { (void)set_start_at_sign_in(true); },
         [&data](const Prefs& p) { (void)save_prefs(p, data); });
     auto core = new_core(std::move(*engine), std::move(prefs), data, std::move(sender), false);
-    return Started{std::move(core), fixture};
+    return Started{std::move(core), fixture, std::move(relay)};
 }
 
 Result<Started, std::string> start_snapshot(const std::string& folder, UiEventSender sender) {
@@ -181,6 +188,8 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
         if (!watching) return err(std::move(watching).error());
     }
     start_shell_thread(core, background);
+    // The shell window now shows balloons: what the engine found wrong at opening reaches the user.
+    if (started->engine_events) started->engine_events->start_reporting(core);
     log_line(kAppLog, started_line());
     return ui::run_gui(core, std::move(receiver), std::nullopt);
 }

@@ -4,6 +4,8 @@ namespace tavrin {
 
 void request_view(Core& core, View view) {
     set_view(core, view);
+    // After the view: a count the GUI reads always comes with its view already set.
+    core.view_requests.fetch_add(1);
     switch (view) {
         case View::List: send_ui_event(core, ui_event::ListShown{}); break;
         case View::Settings: send_ui_event(core, ui_event::SettingsShown{}); break;

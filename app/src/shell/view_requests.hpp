@@ -6,7 +6,8 @@
 
 namespace tavrin {
 
-// Sets the view and sends the matching ListShown, SettingsShown or UpdateShown.
+// Sets the view, counts the request (so that asking again for the view already shown brings the
+// window forward again) and sends the matching ListShown, SettingsShown or UpdateShown.
 void request_view(Core& core, View view);
 
 // The paste target is remembered, then the List view is asked for.

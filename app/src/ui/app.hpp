@@ -47,6 +47,7 @@ struct App {
     bool list_had_focus = false;
     View last_view = View::Hidden;
     View window_view = View::Hidden;  // what the window was last shown as
+    std::uint64_t window_requests = 0;  // Core's count of view requests when the window was last placed
     bool close_requested = false;
 };
 

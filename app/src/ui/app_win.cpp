@@ -20,6 +20,7 @@
 #include "shell/shell_state_win.hpp"
 #include "shell/view_requests.hpp"
 #include "ui/app.hpp"
+#include "ui/list/list_model.hpp"
 #include "ui/placement.hpp"
 #include "ui/placement_win.hpp"
 #include "ui/theme/dark_mode.hpp"
@@ -52,33 +53,29 @@ void apply_style(App& app, bool dark) {
 
 void end_recorder(App& app) { end_shortcut_recording(app.settings_state, *app.core, settings_platform()); }
 
-void on_list_shown(App& app) {
-    prepare_list(app.list, *app.core);
-    app.list_had_focus = false;
-}
-
-void handle_event(App& app, const UiEvent& event) {
+void handle_event(App& app, ListEvents& list_events, const UiEvent& event) {
+    // HistoryChanged, ListShown and Error: the list folds the reloads into one after the last event.
+    take_list_event(app.list, list_events, event);
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, ui_event::HistoryChanged>) {
-                reload_list(app.list, *app.core);
-            } else if constexpr (std::is_same_v<E, ui_event::ListShown>) {
-                on_list_shown(app);
+            if constexpr (std::is_same_v<E, ui_event::ListShown>) {
+                app.list_had_focus = false;
             } else if constexpr (std::is_same_v<E, ui_event::SettingsShown>) {
                 refresh_settings_state(app.settings_state, *app.core, settings_platform());
             } else if constexpr (std::is_same_v<E, ui_event::ShortcutKey>) {
                 handle_shortcut_key(app.settings_state, *app.core, settings_platform(), e);
-            } else if constexpr (std::is_same_v<E, ui_event::Error>) {
-                if (e.text.empty()) {
-                    app.list.error.reset();
-                } else {
-                    app.list.error = e.text;
-                }
             }
             // UpdateShown, ShortcutsChanged: the frame the event brought is all they need.
         },
         event);
+}
+
+// Every pending event, in order; a window hidden for a while may find hundreds.
+void drain_events(App& app) {
+    ListEvents list_events;
+    while (auto event = app.events.try_recv()) handle_event(app, list_events, *event);
+    finish_list_events(app.list, list_events, app.core->engine);
 }
 
 // New characters in the shown texts rebuild the atlases before the next frame.
@@ -230,10 +227,13 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
 void app_tick(App& app) {
     if (app.snapshot) return;
     preview::track_preview_window();
+    // The count before the view: request_view sets the view first, so this view is at least as new.
+    const std::uint64_t requests = app.core->view_requests.load();
     const View view = current_view(*app.core);
-    if (view == app.window_view) return;
+    const WindowStep step = window_step(app.window_view, app.window_requests, view, requests);
+    if (step == WindowStep::None) return;
     const HWND window = main_hwnd(app);
-    if (view == View::Hidden) {
+    if (step == WindowStep::Hide) {
         hide_window(window);
     } else {
         const bool pointer = current_prefs(*app.core).placement == Placement::Pointer;
@@ -241,6 +241,7 @@ void app_tick(App& app) {
         app.host->repaint_now(SurfaceId::Main);
     }
     app.window_view = view;
+    app.window_requests = requests;
 }
 
 void raw_input_hook(App& app) {
@@ -261,7 +262,7 @@ void dismiss_window(App& app) {
 }
 
 void app_update(App& app) {
-    while (auto event = app.events.try_recv()) handle_event(app, *event);
+    drain_events(app);
     if (app.startup_frames <= 2) {
         ++app.startup_frames;
         if (current_view(*app.core) == View::Hidden && !app.snapshot) hide_main_window(*app.core);
@@ -321,6 +322,7 @@ void app_ui(App& app) {
     input.app_icon = app.app_icon.imgui_id();
     input.settings = &app.settings_state;
     input.focus = &app.host->main().focus;
+    input.on_screen = IsWindowVisible(main_hwnd(app)) != FALSE;
     action = draw_view(current_view(*app.core), app.list, *app.core, input);
     ImGui::End();
     ImGui::PopStyleColor(2);

@@ -42,11 +42,14 @@ void show_main_window(HWND window, View old_view, View view, bool at_pointer) {
     ex &= ~static_cast<LONG_PTR>(WS_EX_APPWINDOW | WS_EX_TOOLWINDOW);
     ex |= view == View::List ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
     SetWindowLongPtrW(window, GWL_EXSTYLE, ex);
-    const HWND after = view == View::List ? HWND_TOPMOST : HWND_NOTOPMOST;
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
-    SetWindowPos(window, after, r.left, r.top, w, h, SWP_FRAMECHANGED | SWP_NOACTIVATE);
-    SetWindowPos(window, after, r.left, r.top, w, h, SWP_SHOWWINDOW);
+    // Topmost first, then the view's own place: HWND_NOTOPMOST alone leaves a window that was never
+    // topmost where it is, so a view asked for again while covered would stay behind whenever the
+    // foreground change doesn't raise it (a refused SetForegroundWindow; Wine without a window
+    // manager). From topmost, HWND_NOTOPMOST puts it above every other ordinary window.
+    SetWindowPos(window, HWND_TOPMOST, r.left, r.top, w, h, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    SetWindowPos(window, view == View::List ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, w, h, SWP_SHOWWINDOW);
     force_foreground(window);
 }
 

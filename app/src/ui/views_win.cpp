@@ -1,8 +1,5 @@
-// The views of the main window. Preview is an honest placeholder until its own issue brings
-// the view.
+// The views of the main window behind one call.
 #include <imgui.h>
-
-#include <algorithm>
 
 #include "ui/settings/settings_page.hpp"
 #include "ui/theme/styles.hpp"
@@ -12,26 +9,6 @@
 #include "ui/widgets/keys.hpp"
 
 namespace tavrin::ui {
-
-namespace {
-
-void page_title(const char* text, const ViewInput& in) {
-    ImGui::SetCursorPos(ImVec2(16, 14));
-    if (in.fonts && in.fonts->semibold18) ImGui::PushFont(in.fonts->semibold18);
-    ImGui::TextUnformatted(text);
-    if (in.fonts && in.fonts->semibold18) ImGui::PopFont();
-}
-
-void placeholder(const char* title, const char* line, const ViewInput& in) {
-    page_title(title, in);
-    ImGui::SetCursorPos(ImVec2(16, 48));
-    ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(in.palette->text_secondary));
-    ImGui::TextUnformatted(line);
-    ImGui::PopStyleColor();
-    if (ImGui::IsKeyPressed(0x1B, false) && in.dismiss) *in.dismiss = true;
-}
-
-}  // namespace
 
 std::optional<ListAction> draw_view(View view, ListState& list, Core& core, const ViewInput& in) {
     // The pages take part in keyboard focus; the list keeps its own keys.
@@ -56,14 +33,13 @@ std::optional<ListAction> draw_view(View view, ListState& list, Core& core, cons
     input.prefs = list_prefs(current_prefs(core));
     input.engine = &core.engine;
     input.thumbnail = in.thumbnail;
+    input.on_screen = in.on_screen;
     return draw_list(list, input);
 }
 
 void install_style(bool dark) { apply_theme_style(ImGui::GetStyle(), dark); }
 
 void restore_keys() { restore_taken_keys(); }
-
-void prepare_list(ListState& list, Core& core) { prepare_list_for_opening(list, core.engine); }
 
 void reload_list(ListState& list, Core& core) { reload_items(list, core.engine); }
 

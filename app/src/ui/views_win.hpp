@@ -1,5 +1,4 @@
-// The five views of the main window behind one call, and the stand-ins the host uses until the
-// views of their own issues exist. GUI thread only.
+// The five views of the main window behind one call, and the list's reloads. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +22,7 @@ struct ViewInput {
     ImTextureID app_icon = nullptr;
     SettingsState* settings = nullptr;       // the Settings view's state
     KeyFocus* focus = nullptr;               // the window's keyboard focus (the pages use it)
+    bool on_screen = true;                   // the main window is shown
 };
 
 // Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,
@@ -35,8 +35,6 @@ void install_style(bool dark);
 // Undoes the frame's key taking before the next NewFrame.
 void restore_keys();
 
-// ListShown: reload, empty search, first item selected, focus on the search field.
-void prepare_list(ListState& list, Core& core);
 // HistoryChanged and snapshot shots: the items anew; a failure keeps the old ones and shows it.
 void reload_list(ListState& list, Core& core);
 

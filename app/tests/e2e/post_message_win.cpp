@@ -5,6 +5,10 @@
 //                                           with WPARAM and LPARAM (default 0); exit 0, or 2 when no
 //                                           window appeared in time
 //   post-message.exe --data-dir             prints the data folder
+//   post-message.exe --foreground           prints the title of the foreground window and of the
+//                                           window with the keyboard focus, one per line
+//   post-message.exe --close TITLE          asks the top-level window of that title to close
+//                                           (WM_CLOSE); exit 2 when there is none
 #include <windows.h>
 
 #include <cstdio>
@@ -20,6 +24,25 @@ int wmain(int argc, wchar_t** argv) {
     if (std::wstring(argv[1]) == L"--data-dir") {
         std::printf("%s\n", tavrin::path_to_utf8(tavrin::data_dir()).c_str());
         return 0;
+    }
+    if (std::wstring(argv[1]) == L"--foreground") {
+        const HWND front = GetForegroundWindow();
+        // The focus belongs to the foreground window's thread: ask it from there.
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        const DWORD thread = front != nullptr ? GetWindowThreadProcessId(front, nullptr) : 0;
+        const HWND focus = thread != 0 && GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+        for (HWND window : {front, focus}) {
+            wchar_t title[256] = {};
+            if (window != nullptr) GetWindowTextW(window, title, 256);
+            std::printf("%s\n", window == nullptr ? "<none>" : tavrin::wide_to_utf8(title).c_str());
+        }
+        return 0;
+    }
+    if (std::wstring(argv[1]) == L"--close" && argc > 2) {
+        HWND window = FindWindowW(nullptr, argv[2]);
+        if (window == nullptr) return 2;
+        return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     const UINT message = static_cast<UINT>(std::wcstoul(argv[1], nullptr, 0));
     const DWORD timeout = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 10000;

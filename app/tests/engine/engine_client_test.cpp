@@ -116,12 +116,14 @@ TEST_F(FixtureEngine, ClearWithTheAskedIdsKeepsWhatCameLater) {
 }
 
 TEST(EngineProblemMessage, OnlyProblemEventsGiveALine) {
-    EXPECT_EQ(engine_problem_message(R"({"message":"history.json is damaged: x","type":"problem"})"),
-              std::optional<std::string>("history.json is damaged: x"));
+    EXPECT_EQ(engine_problem(R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})"),
+              (EngineProblem{"open", "history.json is damaged: x"}));
+    EXPECT_EQ(engine_problem(R"({"message":"m","type":"problem"})"), (EngineProblem{"", "m"}));
+    EXPECT_EQ(engine_problem(R"({"kind":7,"message":"m","type":"problem"})"), (EngineProblem{"", "m"}));
     for (std::string_view other : {R"({"count":1,"reason":"copied","type":"history_changed"})",
                                    R"({"type":"skipped","why":"unreadable"})", R"({"message":1,"type":"problem"})",
                                    R"({"message":"m","type":"problems"})", "not json"})
-        EXPECT_EQ(engine_problem_message(other), std::nullopt) << other;
+        EXPECT_EQ(engine_problem(other), std::nullopt) << other;
 }
 
 TEST_F(FixtureEngine, DeleteAndErrorsCarryTheEnginesSentence) {

@@ -29,6 +29,15 @@ TEST_F(ShellCore, ShowHistoryRemembersThePasteTarget) {
     EXPECT_EQ(events(), std::vector<UiEvent>{ui_event::ListShown{}});
 }
 
+TEST_F(ShellCore, AskingAgainForTheShownViewIsCountedAndAnnouncedAgain) {
+    request_view(*core_, View::Settings);
+    const std::uint64_t first = core_->view_requests.load();
+    request_view(*core_, View::Settings);
+    EXPECT_EQ(current_view(*core_), View::Settings);
+    EXPECT_GT(core_->view_requests.load(), first) << "the GUI must see the second request";
+    EXPECT_EQ(events(), (std::vector<UiEvent>{ui_event::SettingsShown{}, ui_event::SettingsShown{}}));
+}
+
 TEST_F(ShellCore, ToggleHidesOnlyAVisibleList) {
     struct Case {
         View view;

@@ -50,8 +50,9 @@ void emit_skipped(const EngineShared& shared, std::string_view why) {
     emit_event(shared, event);
 }
 
-void emit_problem(const EngineShared& shared, std::string_view message) {
+void emit_problem(const EngineShared& shared, std::string_view kind, std::string_view message) {
     json::Value event = json::Value::object();
+    event.set("kind", kind);
     event.set("message", message);
     event.set("type", "problem");
     emit_event(shared, event);
@@ -89,7 +90,8 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
     shared->history = std::move(store).value();
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
     // What opening passed over or cleaned up goes to the application's log.
-    for (const std::string& note : std::exchange(shared->history.open_notes, {})) emit_problem(*shared, note);
+    for (const std::string& note : std::exchange(shared->history.open_notes, {}))
+        emit_problem(*shared, problem_kind::open, note);
     return std::make_unique<Engine>(std::move(shared));
 }
 
@@ -159,7 +161,7 @@ std::string envelope_text(const Result<std::string, EngineError>& result) {
 // process, with the history not yet saved, goes on.
 std::string failed_request_reply(const EngineShared& shared, std::string_view method, const std::string& what) {
     try {
-        emit_problem(shared, fmt::format("{} failed: {}", utf8_lossy(method), what));
+        emit_problem(shared, problem_kind::request, fmt::format("{} failed: {}", utf8_lossy(method), what));
         return envelope_text(err(engine_error(error_code::internal,
                                              fmt::format("The history couldn't finish that: {}", what))));
     } catch (...) {
@@ -176,7 +178,8 @@ std::string handle_request(Engine& engine, std::string_view method, std::string_
         // A history file that couldn't be read or written is worth a line in the log, whoever asked
         // (a test pasteboard's picture file is not one).
         if (!result && result.error().code == error_code::io && !method.starts_with("fixture."))
-            emit_problem(engine.shared(), fmt::format("{} failed: {}", utf8_lossy(method), result.error().message));
+            emit_problem(engine.shared(), problem_kind::request,
+                         fmt::format("{} failed: {}", utf8_lossy(method), result.error().message));
         return envelope_text(result);
     } catch (...) {
         try {

@@ -122,10 +122,19 @@ void poll_thread_main(std::weak_ptr<EngineShared> shared, std::chrono::milliseco
 void emit_event(const EngineShared& shared, const json::Value& event);
 void emit_history_changed(const EngineShared& shared, std::uint64_t count, std::string_view reason);
 void emit_skipped(const EngineShared& shared, std::string_view why);
-// {"message":M,"type":"problem"}: a failure no reply carries (a copy kept in memory whose save
-// failed, a damaged file kept aside at opening, a failed request or poll step), one sentence for
-// the application's log.
-void emit_problem(const EngineShared& shared, std::string_view message);
+// What a problem event is about, so that the application can tell the user once per kind.
+namespace problem_kind {
+inline constexpr std::string_view save = "save";    // a copy that couldn't be recorded or saved
+inline constexpr std::string_view open = "open";    // a file opening passed over, kept aside or cleaned up
+inline constexpr std::string_view watch = "watch";  // a poll step that failed
+// A request whose history files failed, or that threw; its caller has the error reply too.
+inline constexpr std::string_view request = "request";
+}  // namespace problem_kind
+
+// {"kind":K,"message":M,"type":"problem"}: a failure no reply carries (a copy kept in memory whose
+// save failed, a damaged file kept aside at opening, a failed request or poll step), one sentence
+// for the application's log and its user; K is one of problem_kind.
+void emit_problem(const EngineShared& shared, std::string_view kind, std::string_view message);
 
 // The text of the exception being handled ("out of memory" for an allocation failure). Only
 // inside a catch block.

@@ -72,12 +72,15 @@ bool record_content(EngineShared& shared, const ClipContent& content) {
         emit_skipped(shared, "unreadable");
         // A picture that wouldn't decode is the copy's fault; a file that couldn't be written is ours.
         if (outcome.error && outcome.error->code == error_code::io)
-            emit_problem(shared, "A copy couldn't be recorded: " + outcome.error->message);
+            emit_problem(shared, problem_kind::save, "A copy couldn't be recorded: " + outcome.error->message);
         return false;
     }
     // The item is in the list (and the GUI's) even when its save failed: say so, not "skipped".
     emit_history_changed(shared, count, "copied");
-    if (outcome.error) emit_problem(shared, "A copy is in the history but couldn't be saved: " + outcome.error->message);
+    if (outcome.error) {
+        emit_problem(shared, problem_kind::save,
+                     "A copy is in the history but couldn't be saved: " + outcome.error->message);
+    }
     return true;
 }
 
@@ -120,7 +123,8 @@ void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::millisecond
             } catch (...) {
                 // One failed step (memory ran out) must not end the process with the history in it.
                 try {
-                    emit_problem(*shared, "A look at the clipboard failed: " + current_exception_text());
+                    emit_problem(*shared, problem_kind::watch,
+                                 "A look at the clipboard failed: " + current_exception_text());
                 } catch (...) {
                 }
             }

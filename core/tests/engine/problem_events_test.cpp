@@ -132,7 +132,8 @@ TEST(ExceptionBarrier, ThePollThreadGoesOnAfterAStepThatThrew) {
     pasteboard->throwing = 2;
     copy_text(*pasteboard->inner, "first");
     engine->start_watching();
-    ASSERT_TRUE(events.wait_for(R"({"message":"A look at the clipboard failed: out of memory","type":"problem"})"));
+    ASSERT_TRUE(events.wait_for(
+        R"({"kind":"watch","message":"A look at the clipboard failed: out of memory","type":"problem"})"));
     copy_text(*pasteboard->inner, "second");
     EXPECT_TRUE(events.wait_for(changed_event(1, "copied")));
     engine.reset();

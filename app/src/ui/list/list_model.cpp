@@ -239,22 +239,54 @@ void perform_engine_action(ListState& state, const ListAction& action, const Eng
         return;
     }
     // The reload clears the error line when it succeeds; the action's own failure must stay.
-    if (failure) state.error = std::move(failure);
+    if (failure) report_error(state, std::move(*failure));
+}
+
+void take_list_event(ListState& state, ListEvents& pending, const UiEvent& event) {
+    if (std::holds_alternative<ui_event::HistoryChanged>(event)) {
+        pending.reload = true;
+    } else if (std::holds_alternative<ui_event::ListShown>(event)) {
+        pending.reload = true;
+        pending.opened = true;
+    } else if (const auto* error = std::get_if<ui_event::Error>(&event)) {
+        report_error(state, error->text);
+    }
+}
+
+void finish_list_events(ListState& state, const ListEvents& pending, const EngineClient& engine) {
+    if (pending.reload) reload_items(state, engine);
+    if (pending.opened) open_list(state);
+}
+
+void report_error(ListState& state, std::string text) {
+    if (text.empty()) {
+        state.error.reset();
+        state.error_unseen = false;
+        return;
+    }
+    state.error = std::move(text);
+    state.error_unseen = true;
 }
 
 void reload_items(ListState& state, const EngineClient& engine) {
     ++state.items_generation;
     auto list = history_list(engine);
     if (!list) {
-        state.error = list.error();
+        // A report the user hasn't seen yet (a paste that failed while the window was hidden)
+        // outweighs a failed reload, which the next reload tries again anyway.
+        if (!state.error_unseen) state.error = list.error();
         return;
     }
     state.items = std::move(list->items);
-    state.error.reset();
+    if (!state.error_unseen) state.error.reset();
 }
 
 void prepare_list_for_opening(ListState& state, const EngineClient& engine) {
     reload_items(state, engine);
+    open_list(state);
+}
+
+void open_list(ListState& state) {
     state.query.clear();
     state.selected.reset();
     if (!state.items.empty()) state.selected = state.items.front().id;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ui_event.hpp"
 #include "ui/list/list_view.hpp"
 
 namespace tavrin {
@@ -92,6 +93,19 @@ struct MenuEntry {
 std::vector<MenuEntry> item_menu_entries(const ClipItem& item, bool paste_after);
 // Entries after which the separator line is drawn (the copying ones end there).
 std::size_t menu_separator_after(const std::vector<MenuEntry>& entries);
+
+// ---- Events -------------------------------------------------------------------------------
+
+// The list's share of the UiEvents one frame drains, taken in their order: error texts go on the
+// line at once; the reloads that HistoryChanged and ListShown ask for are folded, so that a burst
+// of copies made while the window was hidden costs one reload, not one each.
+struct ListEvents {
+    bool reload = false;
+    bool opened = false;  // ListShown: the list is prepared for an opening after the reload
+};
+void take_list_event(ListState& state, ListEvents& pending, const UiEvent& event);
+// After the frame's last event: the one reload, then the opening.
+void finish_list_events(ListState& state, const ListEvents& pending, const EngineClient& engine);
 
 // ---- Engine actions -----------------------------------------------------------------------
 

@@ -128,7 +128,7 @@ void draw_empty_state(const Theme& theme, bool history_empty) {
     ImGui::Dummy(ImVec2(width, y - ImGui::GetCursorScreenPos().y));
 }
 
-void draw_footer(const ListState& state, const ListInput& in, const Theme& theme, std::size_t visible_count) {
+void draw_footer(ListState& state, const ListInput& in, const Theme& theme, std::size_t visible_count) {
     const Palette& p = *theme.palette;
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
@@ -137,6 +137,7 @@ void draw_footer(const ListState& state, const ListInput& in, const Theme& theme
     ImFont* font = text_font(theme.fonts, 12);
     const float mid = pos.y + kFooterHeight * 0.5f;
     const FooterText footer = footer_text(state, visible_count);
+    if (footer.is_error && in.on_screen) state.error_unseen = false;
     const std::string_view hint = key_hint(in.prefs.paste_after);
     // Never right of the window's edge.
     const float right = std::min(pos.x + width, ImGui::GetWindowPos().x + ImGui::GetWindowSize().x);

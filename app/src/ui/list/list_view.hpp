@@ -28,6 +28,9 @@ struct ListState {
     std::vector<ClipItem> items;          // as history_list returns them, pinned first
     std::optional<std::string> selected;  // item id
     std::optional<std::string> error;     // shown in the footer instead of the count
+    // The error was reported from elsewhere (a paste, Clear History, the engine) and the list has
+    // not been on screen with it yet: a reload keeps it, however it ends.
+    bool error_unseen = false;
     bool focus_search = false;            // the search field takes the focus next frame
     bool scroll_to_selected = false;      // the selected row scrolls into view next frame
     // Bumped by every reload attempt: the host then drops thumbnails of ids no longer in `items`.
@@ -87,6 +90,7 @@ struct ListInput {
     ListPrefs prefs;
     const EngineClient* engine = nullptr;  // pin, unpin and delete go here; null: they fail
     ThumbnailLookup thumbnail;
+    bool on_screen = true;  // the window is shown: an error line drawn now has been seen
 };
 
 // Draws one frame of the list into the current ImGui window, which the App makes fill the
@@ -97,14 +101,21 @@ struct ListInput {
 // NewFrame). The list handles all its keys itself: keep ImGuiConfigFlags_NavEnableKeyboard off.
 std::optional<ListAction> draw_list(ListState& state, const ListInput& input);
 
-// Reloads the items from the engine. On success the items are replaced and the error cleared;
-// on failure the items stay and the error shows the text. Query and selection stay (the next
-// frame repairs the selection).
+// Reloads the items from the engine. On success the items are replaced and the error cleared,
+// unless it is a reported one not seen yet; on failure the items stay and the error shows the text
+// (again unless an unseen report holds the line). Query and selection stay (the next frame
+// repairs the selection).
 void reload_items(ListState& state, const EngineClient& engine);
 void reload_items(ListState& state, Core& core);
 
-// The App's handling of ListShown: reload, empty search, first item selected, focus on the
-// search field, selected row scrolled into view, no menu open.
+// The App's handling of ListShown: reload, then `open_list`.
 void prepare_list_for_opening(ListState& state, const EngineClient& engine);
+// Empty search, first item selected, focus on the search field, selected row scrolled into view,
+// no menu open.
+void open_list(ListState& state);
+
+// A failure reported from elsewhere goes on the error line and stays there through reloads until
+// the list has been on screen with it; an empty text clears the line.
+void report_error(ListState& state, std::string text);
 
 }  // namespace tavrin

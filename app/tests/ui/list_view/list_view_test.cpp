@@ -391,5 +391,77 @@ TEST_F(ListView, TheFooterTextNeverRunsUnderTheKeyHint) {
     }
 }
 
+// What the App does with the events a frame drains, as the App does it.
+void drain(ListState& state, const EngineClient& engine, const std::vector<UiEvent>& events) {
+    ListEvents pending;
+    for (const UiEvent& e : events) take_list_event(state, pending, e);
+    finish_list_events(state, pending, engine);
+}
+
+TEST_F(ListView, AnErrorThatArrivedWhileHiddenIsOnTheLineAtTheNextOpening) {
+    open_with({"a"});
+    // The window hid for a paste; the paste failed; the next copy and the next opening come after.
+    copy("b");
+    drain(state_, engine_,
+          {ui_event::Error{"Couldn't paste: the item is gone"}, ui_event::HistoryChanged{}, ui_event::ListShown{}});
+    ASSERT_TRUE(state_.error) << "the opening's reload must not wipe an error the user hasn't seen";
+    EXPECT_EQ(*state_.error, "Couldn't paste: the item is gone");
+    EXPECT_EQ(state_.items.size(), 2u) << "the reload itself happened";
+    EXPECT_EQ(footer_text(state_, 2).text, "Couldn't paste: the item is gone");
+
+    // Frames of a window that isn't on screen don't count as seen.
+    input_.on_screen = false;
+    gui_.frame(state_, input_);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    ASSERT_TRUE(state_.error);
+
+    // Once drawn on screen, the next good reload takes it away as before.
+    input_.on_screen = true;
+    gui_.frame(state_, input_);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_FALSE(state_.error);
+}
+
+TEST_F(ListView, ErrorEventsInOrderAndAFailedReload) {
+    open_with({"a"});
+    struct Case {
+        std::vector<UiEvent> events;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {{ui_event::Error{"one"}, ui_event::Error{"two"}}, "two"},
+        {{ui_event::Error{"one"}, ui_event::Error{""}}, std::nullopt},  // an empty text clears the line
+        {{ui_event::Error{"one"}, ui_event::ListShown{}, ui_event::HistoryChanged{}}, "one"},
+        {{ui_event::ListShown{}, ui_event::Error{"after"}}, "after"},
+    };
+    for (const Case& c : cases) {
+        report_error(state_, "");
+        drain(state_, engine_, c.events);
+        EXPECT_EQ(state_.error, c.expected);
+    }
+    // A reload that fails keeps an unseen report, and is shown itself once the report was seen.
+    report_error(state_, "the paste failed");
+    engine_.engine.reset();
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_EQ(state_.error, "the paste failed");
+    gui_.frame(state_, input_);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_EQ(state_.error, "The history isn't open");
+}
+
+TEST_F(ListView, ManyChangesWhileHiddenCostOneReload) {
+    for (int i = 0; i < 50; ++i) copy("item " + std::to_string(i));
+    const std::uint64_t before = state_.items_generation;
+    std::vector<UiEvent> events(500, ui_event::HistoryChanged{});
+    events.push_back(ui_event::ListShown{});
+    events.push_back(ui_event::HistoryChanged{});
+    drain(state_, engine_, events);
+    EXPECT_EQ(state_.items_generation, before + 1);
+    ASSERT_EQ(state_.items.size(), 50u);
+    EXPECT_EQ(state_.selected, id_of(0)) << "the opening comes after the reload";
+    EXPECT_TRUE(state_.focus_search);
+    drain(state_, engine_, {});
+    EXPECT_EQ(state_.items_generation, before + 1) << "no event, no reload";
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -1,0 +1,54 @@
+# Sourced after lib.sh by the scripts that work the notification-area menu in Wine's tray window,
+# watch for balloons, read the history list's error line or lock the data folder. (Not a .sh file:
+# every *.sh here is a test of its own.)
+
+geometry_of() { xwininfo -id "$1" 2>/dev/null | awk '/-geometry/ { print $2 }'; }
+
+# --- The notification-area menu ---
+# A right click on the icon in Wine's tray window opens it; it is the program's unnamed window.
+# Its entries are 17 pixels high and its separators 9; the middle of "Quit", the last entry, is 12
+# above the menu's bottom. Each MENU_ value is an entry's distance above the bottom.
+MENU_CHECK_FOR_UPDATES=$((12 + 17))
+MENU_SETTINGS=$((12 + 17 * 2))
+MENU_CLEAR_HISTORY=$((12 + 17 * 2 + 9 + 17))
+menu_geometry() {
+  xwininfo -root -children |
+    awk '/"tavrin clipboard manager.exe"/ && /has no name/ && $0 !~ / 1x1\+/ { print $(NF - 1); exit }'
+}
+menu_shown() { [ -n "$(menu_geometry)" ]; }
+# pick_from_menu MENU_VALUE: opens the menu and clicks that entry.
+pick_from_menu() {
+  local tray w h x y
+  tray=$(window_named 'Wine System Tray')
+  [ -n "$tray" ] || { echo "no tray window"; return 1; }
+  IFS='x+' read -r w h x y <<<"$(geometry_of "$tray")"
+  xdotool mousemove $((x + 8)) $((y + 10)) click 3
+  wait_until 10 menu_shown || { echo "no menu"; return 1; }
+  IFS='x+' read -r w h x y <<<"$(menu_geometry)"
+  xdotool mousemove $((x + 40)) $((y + h - $1)) click 1
+}
+
+# --- Balloons: Wine shows one as an unnamed window of its tray's process ---
+balloon() {
+  xwininfo -root -children | awk '/"explorer.exe"/ && /has no name/ && $0 !~ / 1x1\+/ { print $1 }' |
+    while read -r id; do xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"; done | head -n 1
+}
+balloon_shown() { [ -n "$(balloon)" ]; }
+no_balloon() { [ -z "$(balloon)" ]; }
+
+# --- The history list's error line ---
+# error_line_shown WINDOW: the footer's status text stands in the warning colour (light theme,
+# 460 x 540 at 100 %), read from a picture of the window.
+error_line_shown() {
+  xwd -silent -id "$1" | convert xwd:- "ppm:$scratch/list.ppm" &&
+    [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/settings_pixels.py" "$scratch/list.ppm" count c96a00 0 507 300 540 40)" -gt 20 ]
+}
+
+# --- A data folder that can't be written ---
+# Under Wine as root a read-only folder may still be written to: an immutable one may not. The
+# folder is made writable again when the script ends.
+lock_data_folder() {
+  trap 'unlock_data_folder; cleanup_started' EXIT
+  chattr +i "$data" || { echo "FAIL chattr +i is not allowed here: the test needs it"; exit 1; }
+}
+unlock_data_folder() { chattr -i "$data" 2>/dev/null; return 0; }

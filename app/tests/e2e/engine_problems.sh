@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Problems the history meets reach the user, not only app.log. With a data folder that can't be
+# written (made immutable), a copy made while the window is hidden can't be saved: a balloon says
+# so once, a second failed copy brings no second balloon, and the list's error line says it at the
+# next opening. Then a damaged history.json, kept aside at start, is told the same way.
+set -u
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
+trap cleanup_started EXIT
+ensure_display
+make_scratch
+
+unset CLIPBOARD_MANAGER_FIXTURE
+printf '{"keep_all": true}' >"$data/settings.json"
+mkdir -p "$data/images"
+lock_data_folder
+
+is_mapped() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | grep -q 'Map State: IsViewable'; }
+copy() {
+  printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+  local xclip_pid=$!
+  wait_for_count "$app_log" "couldn't be saved" "$2" 20
+  local found=$?
+  kill "$xclip_pid" 2>/dev/null
+  return $found
+}
+# A picture of the screen's top left corner (the tray and its balloons) to look at; kept in
+# ENGINE_PROBLEMS_SHOTS when that names a folder.
+picture() {
+  xwd -root -silent 2>/dev/null | convert xwd:- -crop 520x140+0+0 "$scratch/$1.png" 2>/dev/null &&
+    cp "$scratch/$1.png" "${ENGINE_PROBLEMS_SHOTS:-$scratch}/" 2>/dev/null
+  return 0
+}
+
+# --background: no start balloon, so a balloon on screen is the problem's.
+start_bg --background
+expect_true "started on a folder that can't be written" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
+
+tag=$RANDOM$RANDOM
+expect_true "a copy while hidden: app.log says it couldn't be saved" copy "first numbat $tag" 1
+expect_true "and a balloon says it" wait_until 20 balloon_shown
+picture balloon-save
+expect_true "the balloon goes in its time" wait_until 60 no_balloon
+expect_true "a second copy that can't be saved" copy "second numbat $tag" 2
+
+# The shell handles its messages in order: once the list shows, a balloon for the second copy
+# would have been asked for before it.
+post_message 0x8008 5000 >/dev/null
+expect_true "the list opens" wait_until 20 is_mapped
+expect_true "the error line says it at the opening" wait_until 10 error_line_shown "$(main_window)"
+expect_true "no second balloon for the same kind of problem" no_balloon
+[ -n "${ENGINE_PROBLEMS_SHOTS:-}" ] && xwd -silent -id "$(main_window)" | convert xwd:- "$ENGINE_PROBLEMS_SHOTS/list-error.png"
+xdotool key Escape
+expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
+post_message 0x8009 5000 >/dev/null
+expect_true "quits" eval 'wait_pid_for "$last_pid" 20 >/dev/null'
+unlock_data_folder
+
+# A damaged history.json at start is kept aside: told once the shell is up, and on the list's line.
+printf '{"version": 1, "items": [' >"$data/history.json"
+: >"$app_log"
+start_bg --background
+expect_true "started with a damaged history.json" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
+expect_true "app.log says it was kept aside" file_has "$app_log" "history.json is damaged"
+expect_true "the damaged file is kept" eval '[ -f "$data/history.damaged.json" ]'
+expect_true "a balloon says it" wait_until 20 balloon_shown
+picture balloon-open
+post_message 0x8008 5000 >/dev/null
+expect_true "the list opens" wait_until 20 is_mapped
+expect_true "its error line says it" wait_until 10 error_line_shown "$(main_window)"
+xdotool key Escape
+expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
+finish

@@ -1,0 +1,66 @@
+// Each problem event names its kind, so that the application tells the user once per kind: a copy
+// not saved, a file passed over at opening, a failed request (whose caller also has the error).
+#include <gtest/gtest.h>
+
+#include "engine_test_support.hpp"
+#include "history/store.hpp"
+
+namespace tavrin {
+namespace {
+
+using testing::ScratchDir;
+using testing::TestEngine;
+using testing::write_file;
+
+// The kinds of the problem events among `events`, in order.
+std::vector<std::string> kinds(const std::vector<std::string>& events) {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+        Result<json::Value, json::Error> v = json::parse(e);
+        if (!v) continue;
+        const json::Value* type = v->find("type");
+        if (type == nullptr || !type->is_string() || type->as_string() != "problem") continue;
+        const json::Value* kind = v->find("kind");
+        out.push_back(kind != nullptr && kind->is_string() ? kind->as_string() : "<none>");
+    }
+    return out;
+}
+
+// Where a save's temporary file should go, a folder stands: the write fails as on a locked folder.
+void block_saves_of(const ScratchDir& dir, std::string_view file) {
+    std::filesystem::create_directories(dir / (std::string(file) + ".tmp-" + std::to_string(current_process_id())) /
+                                        "x");
+}
+
+TEST(ProblemKinds, DamagedFilesAtOpeningAreOpen) {
+    ScratchDir dir;
+    write_file(dir / "settings.json", R"({"keep_all": true})");
+    write_file(dir / "history.json", "{\"version\": 1, \"items\": [");
+    write_file(dir / "pinned.json", "not json");
+    TestEngine engine(dir);
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"open", "open"}));
+}
+
+TEST(ProblemKinds, ACopyThatWasNotSavedIsSave) {
+    ScratchDir dir;
+    TestEngine engine(dir);
+    engine.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    block_saves_of(dir, "history");
+    engine.events.take();
+    engine.copy_text("kept in memory only");
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"save"}));
+}
+
+TEST(ProblemKinds, AFailedRequestIsRequest) {
+    ScratchDir dir;
+    TestEngine engine(dir);
+    engine.copy_text("a");
+    const std::string id = engine.ids().at(0);
+    block_saves_of(dir, "pinned");
+    engine.events.take();
+    engine.request("history.pin", R"({"id":")" + id + R"(","pinned":true})");
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"request"}));
+}
+
+}  // namespace
+}  // namespace tavrin
