@@ -10,6 +10,7 @@
 #include "ui/views_win.hpp"
 #include "preview/preview_window_win.hpp"
 #include "ui/widgets/keys.hpp"
+#include "ui/widgets/widgets.hpp"
 
 namespace tavrin::ui {
 
@@ -18,7 +19,7 @@ namespace {
 void page_title(const char* text, const ViewInput& in) {
     ImGui::SetCursorPos(ImVec2(16, 14));
     if (in.fonts && in.fonts->semibold18) ImGui::PushFont(in.fonts->semibold18);
-    ImGui::TextUnformatted(text);
+    text_unformatted(text);
     if (in.fonts && in.fonts->semibold18) ImGui::PopFont();
 }
 
@@ -26,7 +27,7 @@ void placeholder(const char* title, const char* line, const ViewInput& in) {
     page_title(title, in);
     ImGui::SetCursorPos(ImVec2(16, 48));
     ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(in.palette->text_secondary));
-    ImGui::TextUnformatted(line);
+    text_unformatted(line);
     ImGui::PopStyleColor();
     if (ImGui::IsKeyPressed(0x1B, false) && in.dismiss) *in.dismiss = true;
 }

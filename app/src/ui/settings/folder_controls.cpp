@@ -31,7 +31,7 @@ void clipped_label(PageFrame& page, RowLayout& row, std::string_view text, std::
     draw->PopClipRect();
     if (!hover.empty() && ImGui::IsItemHovered()) {
         ImGui::BeginTooltip();
-        ImGui::TextUnformatted(hover.data(), hover.data() + hover.size());
+        text_unformatted(hover);
         ImGui::EndTooltip();
     }
 }

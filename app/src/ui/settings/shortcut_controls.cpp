@@ -17,7 +17,7 @@ constexpr Rgba kChipOnHover{0x17, 0x80, 0x63, 0xff};
 void hover_text(std::string_view text) {
     if (!ImGui::IsItemHovered()) return;
     ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    text_unformatted(text);
     ImGui::EndTooltip();
 }
 
@@ -57,8 +57,8 @@ void edit_shortcut(PageFrame& page, RowLayout& row, std::uint8_t target, const s
                im_col(colour), text);
     if (hovered) {
         ImGui::BeginTooltip();
-        ImGui::TextUnformatted(recording_this ? "Press the keys. Esc cancels, Backspace removes the shortcut."
-                                              : "Click, then press the new shortcut");
+        text_unformatted(recording_this ? "Press the keys. Esc cancels, Backspace removes the shortcut."
+                                        : "Click, then press the new shortcut");
         ImGui::EndTooltip();
     }
     if (!clicked) return;
