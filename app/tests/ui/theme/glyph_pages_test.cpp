@@ -180,18 +180,23 @@ protected:
     ListState list_;
 };
 
+ClipItem text_item(std::string id, std::string text, std::string source = "Notepad") {
+    ClipItem item;
+    item.id = std::move(id);
+    item.kind = "text";
+    item.preview = std::move(text);
+    item.chars = item.preview.size();
+    item.lines = 1;
+    item.copied = 1'800'000'000'000 - 60'000;
+    item.source = std::move(source);
+    return item;
+}
+
 void fill_list(ListState& list) {
     int n = 0;
     for (const char* text : kTexts) {
-        ClipItem item;
-        item.id = "item" + std::to_string(n++);
-        item.kind = "text";
-        item.preview = text;
-        item.chars = item.preview.size();
-        item.lines = 1;
-        item.copied = 1'800'000'000'000 - n * 60'000;
-        item.source = n % 2 ? "Блокнот" : "メモ帳";
-        list.items.push_back(item);
+        list.items.push_back(text_item("item" + std::to_string(n), text, n % 2 ? "Блокнот" : "メモ帳"));
+        ++n;
     }
     list.selected = "item1";
 }
@@ -224,14 +229,7 @@ TEST_F(GlyphPages, CharactersTypedIntoTheSearchField) {
 }
 
 TEST_F(GlyphPages, ALatinOnlyListLoadsNoFallbackFont) {
-    ClipItem item;
-    item.id = "a";
-    item.kind = "text";
-    item.preview = "Plain words, nothing more: café, naïve, 12 °C";
-    item.chars = item.preview.size();
-    item.lines = 1;
-    item.source = "Notepad";
-    list_.items.push_back(item);
+    list_.items.push_back(text_item("a", "Plain words, nothing more: café, naïve, 12 °C"));
     draw_list_page();
     EXPECT_EQ(fallback_marks(), "");
     // The icons come from the icon font in the set; no fall-back is read.
@@ -284,13 +282,7 @@ TEST_F(GlyphPages, TheReleaseNotesAndThePreviewsStatusLine) {
 
 TEST_F(GlyphPages, IgnorableCharactersNoFontHasDrawAsNothing) {
     // U+FE0F after the heart and the skin tone's joiner: invisible when no font maps them.
-    ClipItem item;
-    item.id = "e";
-    item.kind = "text";
-    item.preview = "\u2764\uFE0F a\u200Db \u2066x\u2069";
-    item.chars = item.preview.size();
-    item.lines = 1;
-    list_.items.push_back(item);
+    list_.items.push_back(text_item("e", "\u2764\uFE0F a\u200Db \u2066x\u2069"));
     draw_list_page();
     EXPECT_EQ(fallback_marks(), "");
 }
