@@ -44,9 +44,6 @@ public:
     void repaint_now(SurfaceId id);
     void repaint_after(SurfaceId id, std::int64_t delay_ms);
 
-    // The fonts and the fall-backs found so far, shared by the windows' atlases.
-    const FontCatalogue& fonts() const { return fonts_; }
-
     // Runs after the messages of each turn of the loop, before any frame (the App keeps the window
     // in step with the view there, also while the window is hidden).
     std::function<void()> tick;
@@ -77,7 +74,7 @@ private:
     void rebuild_fonts(Surface& s);
     void clear_mouse_buttons();
 
-    FontCatalogue fonts_;
+    FontCatalogue fonts_;  // the fonts and the fall-backs found so far, shared by both atlases
     GlContext gl_;  // outlives the surfaces, whose backends shut down with it current
     std::array<std::unique_ptr<Surface>, 2> surfaces_;
     std::array<std::uint64_t, 2> frame_counts_{};
