@@ -76,19 +76,53 @@ void remove_update_leftovers() {
     remove_program_leftovers(*program, real_retry_steps(), start_retry_thread);
 }
 
-// Starts "shell" and waits for its report; a thread that can't start means no wait.
-void start_shell_thread(const std::shared_ptr<Core>& core, bool background) {
-    auto [report, started] = make_channel<std::monostate>();
-    try {
-        std::thread([report = std::move(report), core, background]() mutable {
-            name_current_thread(L"shell");
-            shell_thread_main(std::move(report), std::move(core), !background);
-        }).detach();
-    } catch (const std::system_error&) {
-        return;  // the sender went with the lambda: nothing to wait for
+// The "shell" thread, made as soon as this copy knows it runs alone. Before its turn it only opens
+// its own connection to the window system: under Wine the first window of a thread opens an X
+// connection and reads the keyboard (about 40 ms), and the first of the process loads the X
+// driver; made here, that runs while the engine opens instead of after "watch.start". The shell's
+// own work (window, icon, shortcuts, report) starts only when Core is handed over, in its place in
+// the start-up order. A thread never handed over ends when this object goes (a start-up error).
+class ShellThread {
+public:
+    ShellThread() {
+        auto [go, wait] = make_channel<HandOver>();
+        try {
+            std::thread([wait = std::move(wait)]() mutable {
+                name_current_thread(L"shell");
+                // GetCursorPos is the cheapest call that sets up the thread's window-system
+                // connection; on Windows it costs next to nothing.
+                POINT pointer{};
+                GetCursorPos(&pointer);
+                std::optional<HandOver> handed;
+                for (;;) {
+                    const RecvStatus status = wait.recv_for(std::chrono::hours(1), &handed);
+                    if (status == RecvStatus::Received) break;
+                    if (status == RecvStatus::Closed) return;
+                }
+                shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background);
+            }).detach();
+            go_ = std::move(go);
+        } catch (const std::system_error&) {
+            // No thread: the start goes on without the shell, and without waiting for it.
+        }
     }
-    (void)started.recv_for(kShellReportWait);
-}
+
+    // Starts the shell's work and waits for its report, at most kShellReportWait.
+    void start(const std::shared_ptr<Core>& core, bool background) {
+        auto [report, started] = make_channel<std::monostate>();
+        if (!go_.send(HandOver{std::move(report), core, background})) return;  // the sender went with it
+        go_ = Sender<HandOver>();
+        (void)started.recv_for(kShellReportWait);
+    }
+
+private:
+    struct HandOver {
+        ShellStartSender report;
+        std::shared_ptr<Core> core;
+        bool background = false;
+    };
+    Sender<HandOver> go_;
+};
 
 struct Started {
     std::shared_ptr<Core> core;
@@ -160,6 +194,7 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     auto [sender, receiver] = make_ui_event_channel();
 
     Result<Started, std::string> started = err(std::string());
+    std::optional<ShellThread> shell;
     if (snapshot_folder) {
         started = start_snapshot(*snapshot_folder, std::move(sender));
     } else {
@@ -168,6 +203,7 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
             signal_running_copy(instance);
             return ok_unit;
         }
+        shell.emplace();
         started = start_normal(std::move(sender));
     }
     if (!started) return err(std::move(started).error());
@@ -187,7 +223,7 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
         auto watching = engine_request(core->engine, "watch.start", json::Value::object());
         if (!watching) return err(std::move(watching).error());
     }
-    start_shell_thread(core, background);
+    shell->start(core, background);
     // The shell window now shows balloons: what the engine found wrong at opening reaches the user.
     if (started->engine_events) started->engine_events->start_reporting(core);
     log_line(kAppLog, started_line());

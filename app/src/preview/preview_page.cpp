@@ -67,15 +67,15 @@ void draw_status(const Theme& theme, const PreviewStatus& status, float panel_le
     ImFont* font = ui::text_font(theme.fonts, 13);
     const float wrap = std::max(panel_width - 80, 120.0f);
     const std::string& t = status.text;
-    const ImVec2 size = font->CalcTextSizeA(13, FLT_MAX, wrap, t.data(), t.data() + t.size());
+    const ImVec2 size = ui::measure_wrapped_text(font, 13, t, wrap);
     const ImVec2 box(size.x + 28, size.y + 14);
     const ImVec2 min(panel_left + (panel_width - box.x) * 0.5f, content_bottom - 16 - box.y);
     const ImVec2 max(min.x + box.x, min.y + box.y);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddRectFilled(min, max, im_col(p.control_bg), 8);
     draw->AddRect(min, max, im_col(p.border), 8, 0, 1);
-    draw->AddText(font, 13, ImVec2(std::floor(min.x + 14), std::floor(min.y + 7)),
-                  im_col(status.long_kind ? p.error : p.text), t.data(), t.data() + t.size(), wrap);
+    ui::paint_wrapped_text(draw, font, 13, ImVec2(std::floor(min.x + 14), std::floor(min.y + 7)),
+                           im_col(status.long_kind ? p.error : p.text), t, wrap);
 }
 
 // The play/pause button, the time line and the position text; commands go to `out`.

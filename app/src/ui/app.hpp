@@ -35,7 +35,6 @@ struct App {
     ListState list;
     std::map<std::string, ThumbState, std::less<>> thumbs;
     std::uint64_t thumbs_generation = 0;
-    std::uint64_t glyphs_generation = 0;  // the items whose characters the atlas holds
     SettingsState settings_state;
     GlTexture app_icon;
 

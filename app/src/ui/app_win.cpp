@@ -78,22 +78,6 @@ void drain_events(App& app) {
     finish_list_events(app.list, list_events, app.core->engine);
 }
 
-// New characters in the shown texts rebuild the atlases before the next frame.
-void collect_glyphs(App& app) {
-    bool added = app.host->glyphs().add_text(app.list.query);
-    if (app.list.error) added = app.host->glyphs().add_text(*app.list.error) || added;
-    // The items only change with a reload: scanning 1,000 previews every frame would cost more
-    // than drawing them.
-    if (app.glyphs_generation != app.list.items_generation || app.glyphs_generation == 0) {
-        for (const ClipItem& item : app.list.items) {
-            added = app.host->glyphs().add_text(item.preview) || added;
-            added = app.host->glyphs().add_text(item.source) || added;
-        }
-        app.glyphs_generation = app.list.items_generation;
-    }
-    if (added) app.host->glyphs_changed();
-}
-
 void take_snapshot_picture(App& app, const snapshot_step::TakePicture& take) {
     const HWND window = main_hwnd(app);
     app.host->main().picture = [path = take.path, done = take.done, failed = app.snapshot->failed, window](
@@ -294,7 +278,6 @@ void app_update(App& app) {
         }
     }
     if (snapshot_update_state(*app.core).checking) app.host->repaint_after(SurfaceId::Main, 250);
-    collect_glyphs(app);
 }
 
 void app_ui(App& app) {

@@ -7,6 +7,7 @@
 #include "ui/views_win.hpp"
 #include "preview/preview_window_win.hpp"
 #include "ui/widgets/keys.hpp"
+#include "ui/widgets/widgets.hpp"
 
 namespace tavrin::ui {
 

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "base/env.hpp"
+#include "base/text.hpp"
 #include "ui/host/points.hpp"
 #include "ui/widgets/widgets.hpp"
 
@@ -41,6 +42,13 @@ bool register_class(HICON icon) {
     wc.hIconSm = icon;
     wc.lpszClassName = kWindowClass;
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+// "ja-JP" and the like: orders the CJK fall-back fonts for Han characters.
+std::string user_locale_name() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) <= 0) return {};
+    return wide_to_utf8(name);
 }
 
 bool is_input(UINT msg) {
@@ -89,8 +97,10 @@ Result<std::unique_ptr<Host>, std::string> Host::create(const HostOptions& optio
     if (!register_class(options.icon)) return err(std::string("the window class can't be registered"));
     std::unique_ptr<Host> host(new Host());
     g_host = host.get();
-    host->font_set_ = build_font_set(system_fonts_dir(env_var("WINDIR")), user_fonts_dir(env_var("LOCALAPPDATA")),
-                                     real_file_reader());
+    const auto system_dir = system_fonts_dir(env_var("WINDIR"));
+    const auto user_dir = user_fonts_dir(env_var("LOCALAPPDATA"));
+    host->fonts_ = FontCatalogue(build_font_set(system_dir, user_dir, real_file_reader()), system_dir, user_dir,
+                                 user_locale_name(), real_font_file_access());
     SurfaceOptions main_options{SurfaceId::Main, kWindowClass, L"Tavrin Clipboard Manager",
                                 WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_TOOLWINDOW, 460, 540, 0, 0,
                                 options.icon};
@@ -134,10 +144,6 @@ std::int64_t Host::now_ms() const {
 void Host::repaint_now(SurfaceId id) { pace_now(surface(id).pacing, now_ms()); }
 
 void Host::repaint_after(SurfaceId id, std::int64_t delay_ms) { pace_after(surface(id).pacing, now_ms(), delay_ms); }
-
-void Host::glyphs_changed() {
-    for (auto& s : surfaces_) s->fonts_dirty = true;
-}
 
 void Host::clear_mouse_buttons() {
     // 1.86 clears keys on focus loss but keeps mouse buttons: a release that went to a modal loop
@@ -231,7 +237,8 @@ void Host::rebuild_fonts(Surface& s) {
     ImGuiIO& io = ImGui::GetIO();
     const bool texture_made = gl_ready_[static_cast<std::size_t>(s.id())];
     if (texture_made) ImGui_ImplOpenGL3_DestroyFontsTexture();
-    s.fonts = build_font_atlas(*io.Fonts, font_set_, glyphs_, s.scale(), s.ranges);
+    s.fonts = build_font_atlas(*io.Fonts, fonts_, s.glyphs, s.scale(), s.ranges);
+    s.sink.set_fonts(s.fonts);
     io.FontDefault = s.fonts.text13;
     s.atlas_bytes = atlas_texture_bytes(*io.Fonts);
     // Before the first NewFrame the backend makes the texture itself along with its shaders.
@@ -248,23 +255,17 @@ void Host::prepare(Surface& s) {
     gl_ready_[static_cast<std::size_t>(s.id())] = true;
 }
 
-void Host::run_frame(Surface& s) {
-    const std::int64_t now = now_ms();
-    take_frame(s.pacing, now);
-    gl_.make_current(s.dc());
-    ImGui::SetCurrentContext(s.context());
-    if (s.fonts_dirty) rebuild_fonts(s);
+// NewFrame, the surface's content, Render: everything but putting the pixels on screen.
+void Host::build_frame(Surface& s, int w, int h) {
     ImGui_ImplOpenGL3_NewFrame();
     gl_ready_[static_cast<std::size_t>(s.id())] = true;
     ImGui_ImplWin32_NewFrame();
     // Lay out in points: the backend wrote pixels.
-    RECT client{};
-    GetClientRect(s.hwnd(), &client);
-    const int w = client.right - client.left;
-    const int h = client.bottom - client.top;
     const double scale = s.scale();
     const FrameMetrics m = frame_metrics(static_cast<float>(w), static_cast<float>(h), scale);
     ImGuiIO& io = ImGui::GetIO();
+    // A frame drawn again at once may find the clock unmoved; ImGui wants time to pass.
+    if (io.DeltaTime <= 0) io.DeltaTime = 1e-4f;
     io.DisplaySize = ImVec2(m.display_w_pt, m.display_h_pt);
     io.DisplayFramebufferScale = ImVec2(m.framebuffer_scale, m.framebuffer_scale);
     io.FontGlobalScale = m.font_global_scale;
@@ -278,6 +279,28 @@ void Host::run_frame(Surface& s) {
     in_frame_ = false;
     ImGui::Render();
     if (nested_loop_) clear_mouse_buttons();
+}
+
+void Host::run_frame(Surface& s) {
+    const std::int64_t now = now_ms();
+    take_frame(s.pacing, now);
+    gl_.make_current(s.dc());
+    ImGui::SetCurrentContext(s.context());
+    RECT client{};
+    GetClientRect(s.hwnd(), &client);
+    const int w = client.right - client.left;
+    const int h = client.bottom - client.top;
+    // A frame whose texts want glyphs the atlas lacks is built again with them before anything is
+    // shown, so a new character never shows as the fallback mark, not even for one frame. The
+    // frame drawn again sees no new input: a click or key acted in the first. Three passes cover a
+    // second round of new characters that the right widths of the first brought into view.
+    constexpr int kPasses = 3;
+    for (int pass = 1;; ++pass) {
+        if (s.fonts_dirty) rebuild_fonts(s);
+        build_frame(s, w, h);
+        if (pass == kPasses || !grant_wanted_glyphs(s.sink, fonts_, s.glyphs)) break;
+        s.fonts_dirty = true;
+    }
     glViewport(0, 0, w, h);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -290,6 +313,8 @@ void Host::run_frame(Surface& s) {
     }
     SwapBuffers(s.dc());
     ++frame_counts_[static_cast<std::size_t>(s.id())];
+    // Characters still wanted after the last pass get their glyphs in the next frame.
+    if (s.sink.has_wanted()) pace_now(s.pacing, now_ms());
 }
 
 int Host::run() {

@@ -16,7 +16,7 @@
 #include "base/result.hpp"
 #include "ui/host/gl_win.hpp"
 #include "ui/host/surface_win.hpp"
-#include "ui/theme/font_set.hpp"
+#include "ui/theme/font_fallback.hpp"
 
 namespace tavrin::ui {
 
@@ -44,18 +44,14 @@ public:
     void repaint_now(SurfaceId id);
     void repaint_after(SurfaceId id, std::int64_t delay_ms);
 
-    // Characters the shown texts use; new ones rebuild every atlas before the next frame.
-    GlyphSet& glyphs() { return glyphs_; }
-    void glyphs_changed();
-
     // Runs after the messages of each turn of the loop, before any frame (the App keeps the window
     // in step with the view there, also while the window is hidden).
     std::function<void()> tick;
     // Right before each NewFrame of a surface, after the backend wrote this frame's input.
     std::function<void(Surface&)> before_new_frame;
 
-    // Builds the surface's font atlas and GL objects ahead of its first frame, so that a window
-    // shown later (the list at the hot key) draws its first frame without that cost.
+    // Makes the surface's GL objects and its first, nearly empty, font atlas ahead of its first
+    // frame; the glyphs come with the texts of the first frame that draws them.
     void prepare(Surface& s);
 
     // Runs until WM_QUIT; returns its exit code.
@@ -74,11 +70,11 @@ public:
 private:
     Host() = default;
     void run_frame(Surface& s);
+    void build_frame(Surface& s, int w, int h);
     void rebuild_fonts(Surface& s);
     void clear_mouse_buttons();
 
-    FontSet font_set_;
-    GlyphSet glyphs_;
+    FontCatalogue fonts_;  // the fonts and the fall-backs found so far, shared by both atlases
     GlContext gl_;  // outlives the surfaces, whose backends shut down with it current
     std::array<std::unique_ptr<Surface>, 2> surfaces_;
     std::array<std::uint64_t, 2> frame_counts_{};

@@ -51,6 +51,7 @@ Status<std::string> Surface::create(const SurfaceOptions& o, void* host) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    install_glyph_sink(&sink);
     // The views handle their keys themselves: ImGui's keyboard navigation would fight the list's
     // keys, and 1.86's Tab visits text fields only. The pages move the focus through our own
     // widgets instead (ui/widgets/focus.hpp).

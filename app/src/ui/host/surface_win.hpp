@@ -12,9 +12,10 @@
 
 #include "base/result.hpp"
 #include "ui/host/pacing.hpp"
-#include "ui/theme/font_atlas_win.hpp"
+#include "ui/theme/font_atlas.hpp"
 #include "ui/theme/fonts.hpp"
 #include "ui/widgets/focus.hpp"
+#include "ui/theme/glyph_sink.hpp"
 
 struct ImGuiContext;
 
@@ -65,6 +66,8 @@ public:
     bool focused = false;
     Fonts fonts;
     bool fonts_dirty = true;
+    FaceGlyphs glyphs;  // the characters each face bakes
+    GlyphSink sink;     // what this window's texts want of its atlas (the context's io.UserData)
     AtlasRanges ranges;
     std::size_t atlas_bytes = 0;
     int min_width_pt = 0;

@@ -9,6 +9,7 @@
 #include "core/core.hpp"
 #include "ui/list/list_draw.hpp"
 #include "ui/list/list_model.hpp"
+#include "ui/theme/glyph_sink.hpp"
 #include "ui/theme/styles.hpp"
 #include "ui/widgets/keys.hpp"
 
@@ -79,6 +80,9 @@ bool draw_search_bar(ListState& state, const Theme& theme, ImGuiID search_id, bo
                                                   state.query.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
                                                   resize_string, &state.query);
     const ImVec2 field_max = ImGui::GetItemRectMax();
+    // The field draws its text itself: report what it showed, typed characters included.
+    note_text(font, kSearchHint);
+    note_text(font, state.query);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
     ImGui::PopFont();

@@ -41,7 +41,7 @@ void draw_section(PageFrame& page, int index, const char* name, void (*drawer)(P
     ImFont* heading = semibold_font(page.theme.fonts, 14);
     ImGui::PushFont(heading);
     ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(p.text));
-    ImGui::TextUnformatted(name);
+    text_unformatted(name);
     ImGui::PopStyleColor();
     ImGui::PopFont();
     vertical_space(4);
@@ -185,11 +185,8 @@ void show_warning_line(const Theme& theme, std::string_view text, float right) {
     const float text_x = at.x + 2 + glyph_size.x + ImGui::GetStyle().ItemSpacing.x;
     ImFont* font = text_font(theme.fonts, 12);
     const float wrap = std::max(right - text_x, 1.0f);
-    const ImVec2 size = text.empty() ? ImVec2(0, 12)
-                                     : font->CalcTextSizeA(12, FLT_MAX, wrap, text.data(), text.data() + text.size());
-    if (!text.empty()) {
-        draw->AddText(font, 12, ImVec2(text_x, at.y), im_col(p.warning), text.data(), text.data() + text.size(), wrap);
-    }
+    const ImVec2 size = measure_wrapped_text(font, 12, text, wrap);
+    paint_wrapped_text(draw, font, 12, ImVec2(text_x, at.y), im_col(p.warning), text, wrap);
     const float height = std::max(size.y, glyph_size.y);
     ImGui::Dummy(ImVec2(std::max(right - at.x, 1.0f), height));
     vertical_space(6);

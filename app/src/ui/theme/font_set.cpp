@@ -63,12 +63,16 @@ FontSet build_font_set(const std::filesystem::path& sys, const std::filesystem::
     set.families[std::string(kFamilyMonospace)];
     auto text = find_font_path(sys, user, {"SegUIVar.ttf", "segoeui.ttf"}, read);
     const bool text_found = text.has_value();
-    if (text) add_font(set, "text", std::move(text->bytes), kFamilyProportional, true);
+    const auto add = [&set](std::string_view name, FoundFont found, std::string_view family, bool first) {
+        set.sources.insert_or_assign(std::string(name), std::move(found.name));
+        add_font(set, name, std::move(found.bytes), family, first);
+    };
+    if (text) add("text", std::move(*text), kFamilyProportional, true);
     if (auto symbols = find_font_path(sys, user, {"seguisym.ttf"}, read))
-        add_font(set, "symbols", std::move(symbols->bytes), kFamilyProportional, false);
+        add("symbols", std::move(*symbols), kFamilyProportional, false);
     set.families[std::string(kFamilySemibold)].clear();
     if (auto semibold = find_font_path(sys, user, {"seguisb.ttf", "segoeuib.ttf"}, read))
-        add_font(set, "semibold", std::move(semibold->bytes), kFamilySemibold, true);
+        add("semibold", std::move(*semibold), kFamilySemibold, true);
     {
         const auto proportional = set.family(kFamilyProportional);
         auto& semibold = set.families[std::string(kFamilySemibold)];
@@ -76,14 +80,14 @@ FontSet build_font_set(const std::filesystem::path& sys, const std::filesystem::
     }
     auto mono = find_font_path(sys, user, {"CascadiaMono.ttf", "consola.ttf"}, read);
     const bool mono_found = mono.has_value();
-    if (mono) add_font(set, "mono", std::move(mono->bytes), kFamilyMonospace, true);
+    if (mono) add("mono", std::move(*mono), kFamilyMonospace, true);
     if (!text_found) {
         auto fallback = first_readable_font({"/System/Library/Fonts/Supplemental/Arial.ttf", "/Library/Fonts/Arial.ttf",
                                              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                              "/usr/share/fonts/TTF/DejaVuSans.ttf"},
                                             read);
         if (fallback) {
-            add_font(set, "text", std::move(fallback->bytes), kFamilyProportional, true);
+            add("text", std::move(*fallback), kFamilyProportional, true);
             set.families[std::string(kFamilySemibold)].emplace_back("text");
         }
     }
@@ -92,7 +96,7 @@ FontSet build_font_set(const std::filesystem::path& sys, const std::filesystem::
                                              "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
                                              "/usr/share/fonts/TTF/DejaVuSansMono.ttf"},
                                             read);
-        if (fallback) add_font(set, "mono", std::move(fallback->bytes), kFamilyMonospace, true);
+        if (fallback) add("mono", std::move(*fallback), kFamilyMonospace, true);
     }
     const auto p = set.family(kFamilyProportional);
     const auto m = set.family(kFamilyMonospace);
@@ -101,21 +105,13 @@ FontSet build_font_set(const std::filesystem::path& sys, const std::filesystem::
     const auto p2 = set.family(kFamilyProportional);
     set.families[std::string(kFamilyIcons)].clear();
     if (auto icons = find_font_path(sys, user, {"SegoeIcons.ttf", "segmdl2.ttf"}, read))
-        add_font(set, "icons", std::move(icons->bytes), kFamilyIcons, true);
+        add("icons", std::move(*icons), kFamilyIcons, true);
     auto& icons = set.families[std::string(kFamilyIcons)];
     icons.insert(icons.end(), p2.begin(), p2.end());
     return set;
 }
 
-GlyphSet::GlyphSet() {
-    for (char32_t c = 0x20; c <= 0x7E; ++c) chars_.insert(c);
-    for (char32_t c = 0xA0; c <= 0xFF; ++c) chars_.insert(c);
-    // What the program's own texts use: the line-break mark, dashes, typographic quotes, ellipsis,
-    // bullet, arrows.
-    for (char32_t c : {0x23CE, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x2190, 0x2191, 0x2192,
-                       0x2193, 0x21B5, 0x2318, 0x2325, 0x21E7, 0x2303, 0x00D7, 0xFFFD})
-        chars_.insert(c);
-}
+GlyphSet::GlyphSet() : chars_{U' ', U'?', 0xFFFD} {}
 
 bool GlyphSet::add(char32_t c) {
     // Controls never draw; a line break is laid out, not drawn.
@@ -133,8 +129,8 @@ bool GlyphSet::add_text(std::string_view text) {
     return added;
 }
 
-namespace {
-std::vector<std::uint32_t> ranges_of(const std::vector<char32_t>& sorted) {
+std::vector<std::uint32_t> GlyphSet::ranges() const {
+    const std::vector<char32_t> sorted(chars_.begin(), chars_.end());
     std::vector<std::uint32_t> out;
     for (std::size_t i = 0; i < sorted.size();) {
         std::size_t j = i;
@@ -146,27 +142,5 @@ std::vector<std::uint32_t> ranges_of(const std::vector<char32_t>& sorted) {
     out.push_back(0);
     return out;
 }
-}  // namespace
-
-std::vector<std::uint32_t> GlyphSet::ranges() const { return ranges_of({chars_.begin(), chars_.end()}); }
-
-const std::vector<char32_t>& icon_code_points() {
-    // Segoe Fluent / MDL2 glyphs the views draw: close, settings, folder, pin, delete, search, copy,
-    // more, check, chevrons, warning, error, info, picture, play, pause, save, share, refresh, the
-    // stepper's minus...
-    static const std::vector<char32_t> points = [] {
-        std::vector<char32_t> v{0xE70D, 0xE70E, 0xE710, 0xE711, 0xE712, 0xE713, 0xE718, 0xE71B, 0xE721, 0xE72C,
-                                0xE72D, 0xE73E, 0xE74D, 0xE76B, 0xE76C, 0xE768, 0xE769, 0xE77F, 0xE783, 0xE7BA,
-                                0xE840, 0xE8A7, 0xE8B3, 0xE8C8, 0xE8E5, 0xE946, 0xE9CE, 0xEB9F, 0xECC8, 0xED25,
-                                0xEA39, 0xE74E, 0xE8B9, 0xE714, 0xE7C5, 0xE9F5, 0xE7E8, 0xE896, 0xE895, 0xEDE1,
-                                0xE77A, 0xE8A5, 0xE8D2, 0xE738};
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-        return v;
-    }();
-    return points;
-}
-
-std::vector<std::uint32_t> icon_ranges() { return ranges_of(icon_code_points()); }
 
 }  // namespace tavrin::ui

@@ -41,6 +41,9 @@ inline constexpr std::string_view kFamilyIcons = "icons";
 struct FontSet {
     std::map<std::string, std::string, std::less<>> data;
     std::map<std::string, std::vector<std::string>, std::less<>> families;
+    // The file each font was read from (its name in a fonts folder, or a full path), so that a
+    // search for fall-backs doesn't read it again.
+    std::map<std::string, std::string, std::less<>> sources;
     const std::vector<std::string>& family(std::string_view name) const;
 };
 
@@ -57,8 +60,10 @@ std::filesystem::path user_fonts_dir(const std::optional<std::string>& local_app
 FontSet build_font_set(const std::filesystem::path& system_dir, const std::filesystem::path& user_dir,
                        const FileReader& read);
 
-// Characters to bake. 1.86 bakes every glyph ahead of time, so the atlas holds a base set plus the
-// characters the shown texts actually contain, and grows when new ones arrive.
+// Characters to bake into one face. 1.86 bakes every glyph ahead of time, so each face holds only
+// the characters drawn with it so far (the glyph sink reports them) and grows when new ones
+// arrive. It starts with the space, U+FFFD and "?", which every face needs (ImGui's fallback
+// mark is the first of the last two that a font has).
 class GlyphSet {
 public:
     GlyphSet();
@@ -67,14 +72,12 @@ public:
     bool add(char32_t c);
     // Sorted, merged [first, last] pairs, ending with a 0 (ImGui's glyph range format).
     std::vector<std::uint32_t> ranges() const;
+    bool has(char32_t c) const { return chars_.count(c) != 0; }
     std::size_t size() const { return chars_.size(); }
+    const std::set<char32_t>& chars() const { return chars_; }
 
 private:
     std::set<char32_t> chars_;
 };
-
-// The private-use code points of the icon font that the views draw.
-const std::vector<char32_t>& icon_code_points();
-std::vector<std::uint32_t> icon_ranges();
 
 }  // namespace tavrin::ui

@@ -24,7 +24,7 @@ void glyph(const Theme& theme, char32_t g, float size, Rgba colour) {
     const std::string text = glyph_utf8(g);
     ImGui::PushFont(icon_font(theme.fonts, size));
     ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(colour));
-    ImGui::TextUnformatted(text.c_str());
+    text_unformatted(text);
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }

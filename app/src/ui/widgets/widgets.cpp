@@ -6,6 +6,7 @@
 
 #include <imgui_internal.h>
 
+#include "ui/theme/glyph_sink.hpp"
 #include "ui/theme/styles.hpp"
 #include "ui/widgets/focus.hpp"
 
@@ -195,14 +196,31 @@ ImFont* icon_font(const Fonts* fonts, float size) {
 }
 
 ImVec2 measure_text(ImFont* font, float size, std::string_view text) {
-    if (text.empty()) return ImVec2(0, size);
-    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    return measure_wrapped_text(font, size, text, 0.0f);
 }
 
 void paint_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 colour, std::string_view text) {
+    paint_wrapped_text(draw, font, size, pos, colour, text, 0.0f);
+}
+
+ImVec2 measure_wrapped_text(ImFont* font, float size, std::string_view text, float wrap_width) {
+    if (text.empty()) return ImVec2(0, size);
+    // Measured with a missing glyph, the text would be laid out at the fallback mark's width.
+    note_text(font, text);
+    return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+}
+
+void paint_wrapped_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 colour, std::string_view text,
+                        float wrap_width) {
     if (text.empty()) return;
+    note_text(font, text);
     draw->AddText(font, size, ImVec2(std::floor(pos.x + 0.5f), std::floor(pos.y + 0.5f)), colour, text.data(),
-                  text.data() + text.size());
+                  text.data() + text.size(), wrap_width);
+}
+
+void text_unformatted(std::string_view text) {
+    note_text(ImGui::GetFont(), text);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
 }
 
 void draw_icon_glyph(ImDrawList* draw, const Theme& theme, ImVec2 min, ImVec2 max, char32_t glyph, float size,
@@ -388,7 +406,7 @@ void wrapped_label(ImFont* font, Rgba colour, std::string_view text) {
     ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(colour));
     ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    text_unformatted(text);
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     ImGui::PopFont();
@@ -505,6 +523,7 @@ void show_tooltip(const Theme& theme, std::string_view text, ImVec2 anchor_min, 
         bounds_max = ImVec2(std::min(bounds_max.x, g_tooltip_bounds.max.x), std::min(bounds_max.y, g_tooltip_bounds.max.y));
     }
     ImFont* font = text_font(theme.fonts, kTooltipTextSize);
+    note_text(font, text);
     const float room = bounds_max.x - bounds_min.x - 2 * (kTooltipEdge + kSmallPopupMargin);
     const float wrap = std::max(std::min(kTooltipMaxWidth, room), 40.0f);
     const ImVec2 text_size = font->CalcTextSizeA(kTooltipTextSize, FLT_MAX, wrap, text.data(), text.data() + text.size());

@@ -64,9 +64,17 @@ ImFont* text_font(const Fonts* fonts, float size);
 ImFont* semibold_font(const Fonts* fonts, float size);
 ImFont* icon_font(const Fonts* fonts, float size);
 
-// Paints and measures one line of text at `size` points (no wrapping, no format).
+// Paints and measures one line of text at `size` points (no wrapping, no format). Every text the
+// views show goes through these or the functions below, which report it to the glyph sink
+// (ui/theme/glyph_sink.hpp), so that its characters are in the atlas before the frame is shown.
 ImVec2 measure_text(ImFont* font, float size, std::string_view text);
 void paint_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 colour, std::string_view text);
+// The same, wrapped at `wrap_width` points.
+ImVec2 measure_wrapped_text(ImFont* font, float size, std::string_view text, float wrap_width);
+void paint_wrapped_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 colour, std::string_view text,
+                        float wrap_width);
+// ImGui::TextUnformatted in the current font.
+void text_unformatted(std::string_view text);
 
 // The glyph at `size` in the "icons" family, centred on the rectangle's centre.
 void draw_icon_glyph(ImDrawList* draw, const Theme& theme, ImVec2 min, ImVec2 max, char32_t glyph, float size,

@@ -112,18 +112,22 @@ TEST(AddFont, ReplacesDataAndPlacesName) {
     EXPECT_EQ(set.data.at("a"), "3");
 }
 
-TEST(GlyphSet, GrowsOnlyWithNewCharacters) {
+TEST(GlyphSet, StartsWithTheFallbackMarksAndGrowsOnlyWithNewCharacters) {
     GlyphSet g;
-    const std::size_t base = g.size();
-    EXPECT_FALSE(g.add_text("plain ASCII text\n\t"));
-    EXPECT_EQ(g.size(), base);
+    // The space and ImGui's fallback marks: a face never bakes less.
+    EXPECT_EQ(g.size(), 3u);
+    EXPECT_TRUE(g.has(U' ') && g.has(U'?') && g.has(0xFFFD));
+    EXPECT_TRUE(g.add_text("plain text\n\t"));
+    const std::size_t plain = g.size();
+    EXPECT_FALSE(g.add_text("text plain\r\n\x7f"));  // nothing new; controls never count
+    EXPECT_EQ(g.size(), plain);
     EXPECT_TRUE(g.add_text("Привет 😀"));
     EXPECT_FALSE(g.add_text("тевирП"));
     const auto ranges = g.ranges();
     ASSERT_FALSE(ranges.empty());
     EXPECT_EQ(ranges.back(), 0u);
     EXPECT_EQ(ranges[0], 0x20u);
-    EXPECT_EQ(ranges[1], 0x7Eu);
+    EXPECT_EQ(ranges[1], 0x20u);
     std::set<std::uint32_t> covered;
     for (std::size_t i = 0; i + 1 < ranges.size(); i += 2) {
         EXPECT_LE(ranges[i], ranges[i + 1]);
@@ -134,17 +138,20 @@ TEST(GlyphSet, GrowsOnlyWithNewCharacters) {
     }
     EXPECT_TRUE(covered.count(0x1F600));  // above U+FFFF
     EXPECT_TRUE(covered.count(U'П'));
+    EXPECT_FALSE(covered.count(U'A'));  // never drawn, never baked
     EXPECT_FALSE(covered.count(0x0A));
 }
 
-TEST(IconRanges, SortedPairsEndingInZero) {
-    const auto r = icon_ranges();
-    ASSERT_GE(r.size(), 3u);
-    EXPECT_EQ(r.back(), 0u);
-    for (std::size_t i = 2; i + 1 < r.size(); i += 2) EXPECT_GT(r[i], r[i - 1]);
-    bool close = false;
-    for (std::size_t i = 0; i + 1 < r.size(); i += 2) close = close || (r[i] <= 0xE711 && 0xE711 <= r[i + 1]);
-    EXPECT_TRUE(close);
+TEST(FontSet, RemembersWhereEachFontCameFrom) {
+    FakeFiles fs;
+    fs.files[sys("segoeui.ttf")] = "ui";
+    fs.files[user("seguisym.ttf")] = "sym";
+    fs.files["/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"] = "mono";
+    const FontSet set = build_font_set(kSys, kUser, fs.reader());
+    EXPECT_EQ(set.sources, (std::map<std::string, std::string, std::less<>>{
+                               {"mono", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
+                               {"symbols", "seguisym.ttf"},
+                               {"text", "segoeui.ttf"}}));
 }
 
 }  // namespace
