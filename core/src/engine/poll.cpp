@@ -21,7 +21,8 @@ PollFlags read_poll_flags(EngineShared& shared) {
 
 // A change whose content could not be had is read again at the next steps, which come soon
 // (another program usually holds the clipboard only briefly); after this many failed reads it is
-// given up and reported as unreadable.
+// given up: what the last read did get is recorded (a format that can't be had counts as absent),
+// and a change of which nothing could be had is reported as unreadable.
 constexpr int max_reads_of_a_change = 20;
 constexpr std::chrono::milliseconds read_again_after{50};
 
@@ -46,14 +47,17 @@ NewChange read_new_change(EngineShared& shared, const PollFlags& flags) {
         return {};
     }
     PasteboardRead read = shared.pasteboard->read(flags.skip_concealed);
-    if (std::holds_alternative<PasteboardUnavailable>(read)) {
+    if (const auto* unavailable = std::get_if<PasteboardUnavailable>(&read)) {
         if (shared.unread_change != count) {
             shared.unread_change = count;
             shared.unread_attempts = 0;
         }
         if (++shared.unread_attempts < max_reads_of_a_change) return {PasteboardEmpty{}, ChangeRead::ReadAgain};
         shared.last_seen.store(count);
-        return {PasteboardEmpty{}, ChangeRead::GivenUp};
+        if (!unavailable->partial) return {PasteboardEmpty{}, ChangeRead::GivenUp};
+        PasteboardRead had = read_pasteboard_item(*unavailable->partial, flags.skip_concealed);
+        if (std::holds_alternative<PasteboardEmpty>(had)) return {PasteboardEmpty{}, ChangeRead::GivenUp};
+        return {std::move(had), ChangeRead::Done};
     }
     shared.last_seen.store(count);
     return {std::move(read), ChangeRead::Done};
