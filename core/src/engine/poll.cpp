@@ -110,7 +110,32 @@ PollStep poll_step(EngineShared& shared) {
 
 }  // namespace
 
-bool poll_once(EngineShared& shared) { return poll_step(shared).added; }
+void report_unread_retry(const EngineShared& shared, const UnreadRetry& retry, std::uint64_t count) {
+    for (const std::string& note : retry.notes) emit_problem(shared, note);
+    if (retry.items_changed) emit_history_changed(shared, count, "loaded");
+}
+
+void retry_unread_files_when_due(EngineShared& shared) {
+    UnreadRetry retry;
+    std::uint64_t count = 0;
+    {
+        std::lock_guard lock(shared.history_mutex);
+        if (!has_unread_files(shared.history)) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < shared.next_file_retry) return;
+        shared.next_file_retry = now + unread_file_retry_interval;
+        // Reads without waiting for a hold, so the lock is held no longer than a read of the file.
+        retry = retry_unread_files(shared.history);
+        count = shared.history.items.size();
+    }
+    report_unread_retry(shared, retry, count);
+}
+
+bool poll_once(EngineShared& shared) {
+    const bool added = poll_step(shared).added;
+    retry_unread_files_when_due(shared);
+    return added;
+}
 
 void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::milliseconds interval) {
     for (;;) {
@@ -121,6 +146,7 @@ void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::millisecond
             if (!shared || shared->stop.load()) return;
             try {
                 read_again = poll_step(*shared).read_again;
+                retry_unread_files_when_due(*shared);
             } catch (...) {
                 // One failed step (memory ran out) must not end the process with the history in it.
                 try {
