@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A start whose settings.json is damaged: the program starts all the same, keeps the file as
 # settings.damaged.json, says so once in app.log, and drops no history item, neither at that start
-# (whose default settings would keep only 50 items and none on disk) nor at the next one.
+# (whose default settings would keep only 50 items and none on disk) nor at the next one. A start
+# that can't go on shows a box that names the folder.
 set -u
 source "$(dirname "$0")/lib.sh"
 trap cleanup_started EXIT
@@ -69,6 +70,21 @@ expect_eq "history.json after the second start" 121 "$(items_in "$data/history.j
 expect_eq "the notice is not repeated" 1 "$(grep -cF -- "$notice" "$app_log")"
 expect_eq "settings.damaged.json is kept" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
 quit_and_wait "$second" "second start"
+
+# What still stops a start names the place: a file where the picture folder belongs.
+blocked="$scratch/Blocké"
+mkdir -p "$blocked"
+printf 'not a folder' >"$blocked/images"
+export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$blocked")
+start_bg
+third=$last_pid
+box_shown() { [ -n "$(window_named 'Tavrin Clipboard Manager')" ]; }
+expect_true "a start that can't make the picture folder shows its box" wait_until 60 box_shown
+folder_error="couldn't start: The history's picture folder $CLIPBOARD_MANAGER_DATA_DIR\\images can't be made: "
+expect_true "the start-up error names the folder" file_has "$app_log" "$folder_error"
+xdotool key --window "$(window_named 'Tavrin Clipboard Manager')" Return 2>/dev/null
+wait_pid_for "$third" 30
+expect_eq "exit code after the box is closed" 1 "$?"
 
 [ "$failures" -eq 0 ] || show_log
 finish
