@@ -136,8 +136,8 @@ void emit_event(const EngineShared& shared, const json::Value& event);
 void emit_history_changed(const EngineShared& shared, std::uint64_t count, std::string_view reason);
 void emit_skipped(const EngineShared& shared, std::string_view why);
 // {"message":M,"type":"problem"}: a failure no reply carries (a copy kept in memory whose save
-// failed, a damaged file kept aside at opening, a failed request or poll step), one sentence for
-// the application's log.
+// failed, a file opening kept aside or couldn't read and what became of it later, a failed request
+// or poll step), one sentence for the user and the application's log.
 void emit_problem(const EngineShared& shared, std::string_view message);
 
 // The text of the exception being handled ("out of memory" for an allocation failure). Only
