@@ -87,7 +87,8 @@ inline constexpr std::string_view kPrefsFileName = "windows-settings.json";
 // the defaults; the result is always normalised.
 Prefs prefs_from_json(std::string_view text);
 
-// The file's preferences; the defaults when there is none. A file that is there but can't be
+// The file's preferences; the defaults when there is none. Temporary files of saves that never
+// finished ("windows-settings.json.tmp-<pid>") are removed first and logged. A file that is there but can't be
 // read or is damaged is moved aside ("windows-settings.damaged.json") and logged to app.log; the
 // defaults then come with login_set_up on, since a file means the first run is over. A file that
 // can't even be moved aside is never saved over: save_prefs fails until it can be moved.

@@ -1,6 +1,7 @@
 // windows-settings.json in the data folder: loading with its fall-back, and the atomic save.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -41,6 +42,34 @@ bool set_aside(const std::filesystem::path& file, std::string_view why) {
     return false;
 }
 
+// "windows-settings.json.tmp-<digits>": the temporary file of a save that never finished (the
+// program was ended while saving). Only one copy runs on a data folder, and it has not saved yet.
+bool is_unfinished_save(const std::string& name) {
+    const std::string prefix = std::string(kPrefsFileName) + ".tmp-";
+    if (name.size() <= prefix.size() || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes those files (plain files only; a link or a folder of that name stays) and logs how many.
+void remove_unfinished_saves(const std::filesystem::path& data_dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(data_dir, ec);
+    std::size_t removed = 0;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::filesystem::path& path = it->path();
+        if (!is_unfinished_save(path_to_utf8(path.filename()))) continue;
+        std::error_code kind;
+        if (std::filesystem::symlink_status(path, kind).type() != std::filesystem::file_type::regular) continue;
+        std::error_code gone;
+        if (std::filesystem::remove(path, gone)) ++removed;
+    }
+    if (removed > 0) {
+        log_line("app.log", fmt::format("{} temporary {} of preference saves that never finished {} removed", removed,
+                                        removed == 1 ? "file" : "files", removed == 1 ? "was" : "were"));
+    }
+}
+
 }  // namespace
 
 Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data_dir) {
@@ -63,6 +92,7 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
 }
 
 Prefs load_prefs(const std::filesystem::path& data_dir) {
+    remove_unfinished_saves(data_dir);
     const std::filesystem::path file = join_path(data_dir, kPrefsFileName);
     auto bytes = read_file_if_exists(file);
     if (bytes && !bytes->has_value()) return normalize_prefs(Prefs{});  // the first run

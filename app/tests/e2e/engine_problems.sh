@@ -61,7 +61,7 @@ printf '{"version": 1, "items": [' >"$data/history.json"
 : >"$app_log"
 start_bg --background
 expect_true "started with a damaged history.json" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
-expect_true "app.log says it was kept aside" file_has "$app_log" "history.json is damaged"
+expect_true "app.log says it was kept aside" file_has "$app_log" "history.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged"
 expect_true "the damaged file is kept" eval '[ -f "$data/history.damaged.json" ]'
 expect_true "a balloon says it" wait_until 20 balloon_shown
 picture balloon-open

@@ -313,6 +313,24 @@ TEST_F(PrefsFolder, AFolderInThePlaceOfTheFileIsNotAFirstRun) {
     EXPECT_TRUE(inside_kept);
 }
 
+TEST_F(PrefsFolder, TemporaryFilesOfUnfinishedSavesAreRemovedAtLoad) {
+    const std::vector<std::string> unfinished = {"windows-settings.json.tmp-4242", "windows-settings.json.tmp-7"};
+    const std::vector<std::string> others = {"windows-settings.json.tmp-", "windows-settings.json.tmp-12x",
+                                             "windows-settings.tmp-5",     "xwindows-settings.json.tmp-5",
+                                             "pinned.tmp-5",               "windows-settings.json.tmp-5.bak"};
+    for (const std::string& name : unfinished) write_bytes(dir_ / name, std::string(4096, 'x'));
+    for (const std::string& name : others) write_bytes(dir_ / name, "keep");
+    fs::create_directories(dir_ / "windows-settings.json.tmp-9");
+    write_bytes(file(), "{\"version\":1,\"quick_paste\":false}");
+    EXPECT_FALSE(load_prefs(dir_).quick_paste);
+    for (const std::string& name : unfinished) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir_ / "windows-settings.json.tmp-9"));
+    EXPECT_NE(app_log().find("2 temporary files of preference saves that never finished were removed\n"),
+              std::string::npos)
+        << app_log();
+}
+
 TEST_F(PrefsFolder, LoadReadsBytesExactly) {
     write_bytes(file(), "{\"version\":1,\"skipped_version\":\"é\\r\\n\",\"recording\":{\"audio\":false}}\r\n");
     Prefs p = load_prefs(dir_);

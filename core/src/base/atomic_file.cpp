@@ -34,7 +34,8 @@ Status<std::string> write_file_atomic(const std::filesystem::path& target,
     return replace_file(temp, target, mode);
 }
 
-Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file) {
+Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file,
+                                                           std::chrono::milliseconds hold_wait) {
     const std::string stem = path_to_utf8(file.stem());
     const std::string extension = path_to_utf8(file.extension());
     std::string last_error;
@@ -42,7 +43,7 @@ Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem
         const std::string suffix = n == 1 ? ".damaged" : fmt::format(".damaged-{}", n);
         std::filesystem::path aside = file;
         aside.replace_filename(path_from_utf8(stem + suffix + extension));
-        auto moved = move_file_no_replace(file, aside);
+        auto moved = move_file_no_replace(file, aside, hold_wait);
         if (moved) return aside;
         last_error = std::move(moved).error();
         // Only a taken name is worth another try; a missing or held file fails the same every time.

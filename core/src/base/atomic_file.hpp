@@ -2,10 +2,12 @@
 // the bytes go to a temporary file beside the target, which is then moved over it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "base/file_read.hpp"
 #include "base/result.hpp"
 
 namespace tavrin {
@@ -35,12 +37,15 @@ Status<std::string> write_whole_file(const std::filesystem::path& path, std::str
 Status<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                  FlushMode mode);
 
-// Moves `from` to `to` only when nothing is there yet; the error is the system's text.
-Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves `from` to `to` only when nothing is there yet; the error is the system's text. On Windows a
+// `from` that another process holds is tried again for up to `hold_wait`.
+Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                         std::chrono::milliseconds hold_wait = kFileHoldWait);
 
 // Moves a file that could not be used out of the way, so that nothing saves over it:
 // "settings.json" becomes "settings.damaged.json" beside it, or "settings.damaged-2.json" and so on
 // when that name is taken. Answers the new path, or the system's text for the failure.
-Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file);
+Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file,
+                                                           std::chrono::milliseconds hold_wait = kFileHoldWait);
 
 }  // namespace tavrin

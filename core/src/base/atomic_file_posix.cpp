@@ -65,7 +65,8 @@ Status<std::string> replace_file(const std::filesystem::path& from, const std::f
     return ok_unit;
 }
 
-Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                         std::chrono::milliseconds) {
     // link() refuses an existing name, which rename() would replace.
     if (::link(from.c_str(), to.c_str()) != 0) return err(last_os_error_text());
     if (::unlink(from.c_str()) != 0) {

@@ -77,11 +77,12 @@ Status<std::string> replace_file(const std::filesystem::path& from, const std::f
     return ok_unit;
 }
 
-Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                         std::chrono::milliseconds hold_wait) {
     const auto start = std::chrono::steady_clock::now();
     while (!MoveFileExW(from.c_str(), to.c_str(), 0)) {
         const DWORD code = GetLastError();
-        if (!is_brief_file_hold(code, from) || !wait_out_file_hold(start)) {
+        if (!is_brief_file_hold(code, from) || !wait_out_file_hold(start, hold_wait)) {
             return err(os_error_text(static_cast<int>(code)));
         }
     }

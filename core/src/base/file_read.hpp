@@ -17,14 +17,18 @@ inline constexpr std::chrono::milliseconds kFileHoldWait{1000};
 // The file's bytes; none when the file or a folder on its path does not exist; otherwise the
 // system's text for the failure (os_error_text), a folder in the file's place included.
 Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path);
+// The same, giving up on a file held by another process after `hold_wait` (0: at once).
+Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
+                                                                    std::chrono::milliseconds hold_wait);
 
 #ifdef _WIN32
 // Whether Win32 error `code` from opening or moving onto `path` means another process holds the
 // file briefly: a sharing or lock violation, or access denied while the file waits to be deleted.
 bool is_brief_file_hold(unsigned long code, const std::filesystem::path& path);
 
-// Sleeps before the next try; false once kFileHoldWait has passed since `start`.
-bool wait_out_file_hold(std::chrono::steady_clock::time_point start);
+// Sleeps before the next try; false once `limit` has passed since `start`.
+bool wait_out_file_hold(std::chrono::steady_clock::time_point start,
+                        std::chrono::milliseconds limit = kFileHoldWait);
 #endif
 
 }  // namespace tavrin

@@ -28,6 +28,12 @@ private:
 
 }  // namespace
 
+Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
+                                                                    std::chrono::milliseconds) {
+    // POSIX files are not held against reading by other processes: nothing to wait out.
+    return read_file_if_exists(path);
+}
+
 Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
     int opened = -1;
     do {

@@ -61,9 +61,9 @@ bool is_brief_file_hold(unsigned long code, const std::filesystem::path& path) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-bool wait_out_file_hold(std::chrono::steady_clock::time_point start) {
+bool wait_out_file_hold(std::chrono::steady_clock::time_point start, std::chrono::milliseconds limit) {
     const auto waited = std::chrono::steady_clock::now() - start;
-    if (waited >= kFileHoldWait) return false;
+    if (waited >= limit) return false;
     // Short steps first: most holds (an indexer's read) last a few milliseconds.
     const auto step = waited < std::chrono::milliseconds(100) ? std::chrono::milliseconds(10)
                                                               : std::chrono::milliseconds(50);
@@ -72,6 +72,11 @@ bool wait_out_file_hold(std::chrono::steady_clock::time_point start) {
 }
 
 Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
+    return read_file_if_exists(path, kFileHoldWait);
+}
+
+Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
+                                                                    std::chrono::milliseconds hold_wait) {
     const auto start = std::chrono::steady_clock::now();
     HANDLE opened = INVALID_HANDLE_VALUE;
     for (;;) {
@@ -80,7 +85,7 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
         if (opened != INVALID_HANDLE_VALUE) break;
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::optional<std::string>{};
-        if (!is_brief_file_hold(code, path) || !wait_out_file_hold(start)) {
+        if (!is_brief_file_hold(code, path) || !wait_out_file_hold(start, hold_wait)) {
             return err(os_error_text(static_cast<int>(code)));
         }
     }

@@ -60,6 +60,8 @@ struct EngineShared {
 
     std::mutex history_mutex;
     HistoryStore history;  // guarded by history_mutex
+    // When the poll step next tries the files opening couldn't read; guarded by history_mutex.
+    std::chrono::steady_clock::time_point next_file_retry{};
 
     std::shared_ptr<FixturePasteboard> fixture;  // the same object as `pasteboard`, test engine only
 
@@ -112,8 +114,19 @@ std::string handle_request(Engine& engine, std::string_view method, std::string_
 // of the reply's "ok" value (keys in ascending byte order at every depth).
 Result<std::string, EngineError> dispatch_method(Engine& engine, std::string_view method, json::Value params);
 
-// One poll step: true when an item was recorded (new or moved to the front).
+// How often the poll step tries again the files opening couldn't read (another program held them).
+inline constexpr std::chrono::milliseconds unread_file_retry_interval{2000};
+
+// One poll step: true when an item was recorded (new or moved to the front). It also tries again,
+// every unread_file_retry_interval, the files opening couldn't read.
 bool poll_once(EngineShared& shared);
+
+// Tries the files opening couldn't read when that is due; what it took in is reported as a
+// history change with reason "loaded", and what it found as problem events.
+void retry_unread_files_when_due(EngineShared& shared);
+
+// Reports what a retry of the unread files did (problem events, a history change).
+void report_unread_retry(const EngineShared& shared, const UnreadRetry& retry, std::uint64_t count);
 
 // Body of "clip-watcher"; never keeps the shared state alive across its wait.
 void poll_thread_main(std::weak_ptr<EngineShared> shared, std::chrono::milliseconds interval);
@@ -132,8 +145,9 @@ inline constexpr std::string_view request = "request";
 }  // namespace problem_kind
 
 // {"kind":K,"message":M,"type":"problem"}: a failure no reply carries (a copy kept in memory whose
-// save failed, a damaged file kept aside at opening, a failed request or poll step), one sentence
-// for the application's log and its user; K is one of problem_kind.
+// save failed, a file the opening kept aside or couldn't read and what became of it later, a failed
+// request or poll step), one sentence for the application's log and its user; K is one of
+// problem_kind.
 void emit_problem(const EngineShared& shared, std::string_view kind, std::string_view message);
 
 // The text of the exception being handled ("out of memory" for an allocation failure). Only

@@ -79,17 +79,26 @@ MethodResult method_settings_set(Engine& engine, const json::Value& params) {
     EngineShared& s = engine.shared();
     json::Value reply;
     std::uint64_t count = 0;
+    UnreadRetry refreshed;
+    Status<EngineError> applied = ok_unit;
     {
         std::lock_guard lock(s.history_mutex);
+        // The change applies to the user's own settings when their file can be read by now.
+        refreshed = refresh_unread_settings(s.history);
+        count = s.history.items.size();
         json::Value merged = settings_to_json(s.history.settings);
         for (const json::Member& member : given->as_object()) merged.set(member.key, member.value);
         Result<Settings, std::string> settings = settings_from_json(merged);
-        if (!settings) return err(request_parse_error(settings.error()));
-        Status<EngineError> applied = apply_settings(s.history, *settings);
-        if (!applied) return err(std::move(applied.error()));
-        reply = settings_to_json(s.history.settings);
-        count = s.history.items.size();
+        if (!settings) {
+            applied = err(request_parse_error(settings.error()));
+        } else {
+            applied = apply_settings(s.history, *settings);
+            reply = settings_to_json(s.history.settings);
+            count = s.history.items.size();
+        }
     }
+    report_unread_retry(s, refreshed, count);
+    if (!applied) return err(std::move(applied.error()));
     emit_history_changed(s, count, "settings");
     return reply_text(reply);
 }

@@ -21,7 +21,8 @@ PollFlags read_poll_flags(EngineShared& shared) {
 
 // A change whose content could not be had is read again at the next steps, which come soon
 // (another program usually holds the clipboard only briefly); after this many failed reads it is
-// given up and reported as unreadable.
+// given up: what the last read did get is recorded (a format that can't be had counts as absent),
+// and a change of which nothing could be had is reported as unreadable.
 constexpr int max_reads_of_a_change = 20;
 constexpr std::chrono::milliseconds read_again_after{50};
 
@@ -46,14 +47,17 @@ NewChange read_new_change(EngineShared& shared, const PollFlags& flags) {
         return {};
     }
     PasteboardRead read = shared.pasteboard->read(flags.skip_concealed);
-    if (std::holds_alternative<PasteboardUnavailable>(read)) {
+    if (const auto* unavailable = std::get_if<PasteboardUnavailable>(&read)) {
         if (shared.unread_change != count) {
             shared.unread_change = count;
             shared.unread_attempts = 0;
         }
         if (++shared.unread_attempts < max_reads_of_a_change) return {PasteboardEmpty{}, ChangeRead::ReadAgain};
         shared.last_seen.store(count);
-        return {PasteboardEmpty{}, ChangeRead::GivenUp};
+        if (!unavailable->partial) return {PasteboardEmpty{}, ChangeRead::GivenUp};
+        PasteboardRead had = read_pasteboard_item(*unavailable->partial, flags.skip_concealed);
+        if (std::holds_alternative<PasteboardEmpty>(had)) return {PasteboardEmpty{}, ChangeRead::GivenUp};
+        return {std::move(had), ChangeRead::Done};
     }
     shared.last_seen.store(count);
     return {std::move(read), ChangeRead::Done};
@@ -109,7 +113,32 @@ PollStep poll_step(EngineShared& shared) {
 
 }  // namespace
 
-bool poll_once(EngineShared& shared) { return poll_step(shared).added; }
+void report_unread_retry(const EngineShared& shared, const UnreadRetry& retry, std::uint64_t count) {
+    for (const std::string& note : retry.notes) emit_problem(shared, problem_kind::open, note);
+    if (retry.items_changed) emit_history_changed(shared, count, "loaded");
+}
+
+void retry_unread_files_when_due(EngineShared& shared) {
+    UnreadRetry retry;
+    std::uint64_t count = 0;
+    {
+        std::lock_guard lock(shared.history_mutex);
+        if (!has_unread_files(shared.history)) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < shared.next_file_retry) return;
+        shared.next_file_retry = now + unread_file_retry_interval;
+        // Reads without waiting for a hold, so the lock is held no longer than a read of the file.
+        retry = retry_unread_files(shared.history);
+        count = shared.history.items.size();
+    }
+    report_unread_retry(shared, retry, count);
+}
+
+bool poll_once(EngineShared& shared) {
+    const bool added = poll_step(shared).added;
+    retry_unread_files_when_due(shared);
+    return added;
+}
 
 void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::milliseconds interval) {
     for (;;) {
@@ -120,6 +149,7 @@ void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::millisecond
             if (!shared || shared->stop.load()) return;
             try {
                 read_again = poll_step(*shared).read_again;
+                retry_unread_files_when_due(*shared);
             } catch (...) {
                 // One failed step (memory ran out) must not end the process with the history in it.
                 try {

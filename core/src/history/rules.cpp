@@ -138,6 +138,13 @@ Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pi
     if (!index) return err(error_item_not_found());
     Item& item = store.items[*index];
     if (item.pinned == pinned) return ok_unit;
+    // The file that would gain the item can't be written yet: moving the item out of the other one
+    // would leave it in neither.
+    const LeftFile gaining = pinned ? store.pinned_file : store.settings.keep_all ? store.history_file : LeftFile::none;
+    if (gaining != LeftFile::none) {
+        return err(left_file_error(pinned ? "pinned.json" : "history.json", store.data_dir, gaining,
+                                   pinned ? "items can be pinned" : "pinned items can be unpinned"));
+    }
     item.pinned = pinned;
     item.pinned_at = pinned ? now : 0;
     prune_history(store);
@@ -165,6 +172,9 @@ Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_
         (stays ? staying : removed).push_back(std::move(item));
     }
     store.items = std::move(staying);
+    // Items of a file that couldn't be read yet were never shown, but the user asked for the history to go.
+    if (store.history_file != LeftFile::none) store.unpinned_cleared_while_unread = true;
+    if (!keep_pinned && store.pinned_file != LeftFile::none) store.pinned_cleared_while_unread = true;
     bool pins_changed = false;
     for (const Item& item : removed) {
         remove_item_files(store, item);

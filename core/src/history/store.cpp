@@ -2,13 +2,17 @@
 #include "history/store.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
+#include "base/file_read.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "history/file_read.hpp"
 #include "history/folder_entries.hpp"
@@ -18,125 +22,254 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using namespace std::chrono_literals;
+
 std::string data_file(std::string_view data_dir, std::string_view name) {
     return path_to_utf8(path_from_utf8(data_dir) / path_from_utf8(name));
 }
 
-Result<Settings, EngineError> read_settings_file(std::string_view data_dir) {
-    auto bytes = read_data_file(settings_file_path(data_dir));
-    if (!bytes) return err(history_io_error(bytes.error()));
-    if (!*bytes) return Settings{};
-    auto settings = parse_settings_text(**bytes);
-    if (!settings) {
-        return err(engine_error(error_code::io, fmt::format("{} is damaged: {}", "settings.json", settings.error())));
-    }
-    settings->max_items = clamp_max_items(settings->max_items);
-    return std::move(settings).value();
+constexpr std::string_view kSettingsName = "settings.json";
+constexpr std::string_view kPinnedName = "pinned.json";
+constexpr std::string_view kHistoryName = "history.json";
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-// One item file as opening meets it: its items, or why it was passed over.
-struct ItemFileRead {
-    std::vector<Item> items;
-    std::optional<std::string> unreadable;  // the system's text: the file is there but can't be read
-    std::optional<std::string> damaged;     // the reader's description of the fault
-};
-
-ItemFileRead read_items_at_open(const std::string& path) {
-    ItemFileRead out;
-    auto bytes = read_data_file(path);
-    if (!bytes) {
-        out.unreadable = std::move(bytes).error();
-        return out;
-    }
-    if (!*bytes) return out;
-    auto file = parse_item_file_text(**bytes);
-    if (!file) {
-        out.damaged = std::move(file).error();
-        return out;
-    }
-    out.items = std::move(file->items);
-    return out;
-}
-
-// A damaged item file goes aside under a name that says so, so that no save replaces it. The
-// error is the system's text when it can't be moved.
-Result<std::string, std::string> set_damaged_file_aside(const std::string& path) {
-    auto aside = keep_file_aside(path_from_utf8(path));
+// A file opening could not use: kept aside under a name that says so, so that no save replaces it.
+// The error is the system's text when it can't be moved.
+Result<std::string, std::string> set_damaged_file_aside(const std::string& path,
+                                                        std::chrono::milliseconds hold_wait = kFileHoldWait) {
+    auto aside = keep_file_aside(path_from_utf8(path), hold_wait);
     if (!aside) return err(std::move(aside).error());
     return path_to_utf8(aside->filename());
 }
 
-// Pinned items of pinned.json, then (with keep_all) unpinned items of history.json not yet listed.
-// A damaged file is kept aside and the store opens without its items; an unreadable pinned.json
-// fails the opening, an unreadable history.json is left alone and never saved over.
-Status<EngineError> load_items(HistoryStore& store) {
-    std::unordered_set<std::string> ids;
-    // An id named twice would break every rule that finds items by id: the first one stays.
-    auto take = [&](Item& item, bool want_pinned) {
-        if (item.pinned != want_pinned || !ids.insert(item.id).second) return;
-        count_text(item);
-        store.items.push_back(std::move(item));
-    };
-
-    const std::string pinned_path = pinned_file_path(store.data_dir);
-    ItemFileRead pinned = read_items_at_open(pinned_path);
-    if (pinned.unreadable) return err(history_io_error(*pinned.unreadable));
-    if (pinned.damaged) {
-        auto aside = set_damaged_file_aside(pinned_path);
-        const std::string damaged = fmt::format("pinned.json is damaged: {}", *pinned.damaged);
-        if (!aside) return err(engine_error(error_code::io, damaged));
-        store.open_notes.push_back(
-            fmt::format("{}; it was kept as {} and the history opened without its pinned items", damaged, *aside));
-    }
-    for (Item& item : pinned.items) take(item, true);
-
-    const std::string history_path = history_file_path(store.data_dir);
-    if (!store.settings.keep_all) {
-        remove_file_only(path_from_utf8(history_path));
-        return ok_unit;
-    }
-    ItemFileRead unpinned = read_items_at_open(history_path);
-    if (unpinned.unreadable) {
-        store.history_file_unread = true;
-        store.open_notes.push_back(fmt::format(
-            "history.json couldn't be read: {}; it is left as it is and not saved over, so unpinned items are not "
-            "kept on disk until the next start",
-            *unpinned.unreadable));
-    } else if (unpinned.damaged) {
-        const std::string damaged = fmt::format("history.json is damaged: {}", *unpinned.damaged);
-        if (auto aside = set_damaged_file_aside(history_path)) {
-            store.open_notes.push_back(
-                fmt::format("{}; it was kept as {} and the history opened without its items", damaged, *aside));
-        } else {
-            store.history_file_unread = true;
-            store.open_notes.push_back(fmt::format(
-                "{}; it couldn't be kept aside ({}), so it is left as it is and not saved over", damaged,
-                aside.error()));
-        }
-    }
-    for (Item& item : unpinned.items) take(item, false);
-    return ok_unit;
+// A file an earlier opening kept aside ("pinned.damaged.json", "settings.damaged-2.json").
+bool is_kept_aside(std::string_view name, std::string_view stem) {
+    return name.starts_with(fmt::format("{}.damaged", stem)) && name.ends_with(".json");
 }
 
-bool picture_missing(const HistoryStore& store, const Item& item) {
+bool kept_aside_file_there(std::string_view data_dir, std::string_view stem) {
+    auto entries = list_folder(path_from_utf8(data_dir));
+    if (!entries) return false;
+    return std::any_of(entries->begin(), entries->end(), [&](const FolderEntry& entry) {
+        return entry.kind == EntryKind::file && is_kept_aside(entry.name, stem);
+    });
+}
+
+// ---- settings.json -------------------------------------------------------------------------
+
+std::string stand_in_clause(bool until_read) {
+    return fmt::format("{} the history drops no item and leaves out content marked as concealed",
+                       until_read ? "Until it can be read," : "Until the history settings are saved again,");
+}
+
+void use_stand_in_settings(HistoryStore& store) {
+    store.settings = stand_in_settings(entry_kind(path_from_utf8(history_file_path(store.data_dir))).has_value());
+    store.settings_stand_in = true;
+}
+
+// Settings from the file's bytes (none: no file). A damaged file goes aside; stand-ins are used until
+// settings are saved again, also at later openings while the file kept aside is the only one there.
+void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, std::string> bytes,
+                        std::chrono::milliseconds hold_wait, std::vector<std::string>& notes) {
+    const std::string path = settings_file_path(store.data_dir);
+    const std::string name = file_in_folder(kSettingsName, store.data_dir);
+    if (!bytes) {
+        store.settings_file = LeftFile::unread;
+        use_stand_in_settings(store);
+        notes.push_back(fmt::format("{} couldn't be read: {}. It is left as it is and not saved over. {}", name,
+                                    bytes.error(), stand_in_clause(true)));
+        return;
+    }
+    store.settings_file = LeftFile::none;
+    if (!*bytes) {
+        if (kept_aside_file_there(store.data_dir, "settings")) {
+            use_stand_in_settings(store);
+        } else {
+            store.settings = Settings{};
+            store.settings_stand_in = false;
+        }
+        return;
+    }
+    auto settings = parse_settings_text(**bytes);
+    if (settings) {
+        store.settings = std::move(settings).value();
+        store.settings.max_items = clamp_max_items(store.settings.max_items);
+        store.settings_stand_in = false;
+        return;
+    }
+    use_stand_in_settings(store);
+    auto aside = set_damaged_file_aside(path, hold_wait);
+    if (aside) {
+        notes.push_back(fmt::format("{} is damaged: {}. It was kept as {}. {}", name, settings.error(), *aside,
+                                    stand_in_clause(false)));
+        return;
+    }
+    store.settings_file = LeftFile::damaged;
+    notes.push_back(fmt::format("{} is damaged: {}. It couldn't be kept aside ({}), so it is left as it is and not "
+                                "saved over. {}",
+                                name, settings.error(), aside.error(), stand_in_clause(false)));
+}
+
+// ---- pinned.json and history.json ----------------------------------------------------------
+
+// One item file as opening meets it: its items, or why it was passed over.
+struct ItemFileRead {
+    std::vector<Item> items;
+    LeftFile left = LeftFile::none;
+    bool set_aside = false;
+    std::optional<std::string> note;
+};
+
+ItemFileRead take_item_file(const std::string& path, std::string_view file_name, std::string_view data_dir,
+                            Result<std::optional<std::string>, std::string> bytes, std::string_view lost_items,
+                            std::chrono::milliseconds hold_wait) {
+    ItemFileRead out;
+    const std::string name = file_in_folder(file_name, data_dir);
+    if (!bytes) {
+        out.left = LeftFile::unread;
+        out.note = fmt::format("{} couldn't be read: {}. It is left as it is and not saved over; {} come back once it "
+                               "can be read",
+                               name, bytes.error(), lost_items);
+        return out;
+    }
+    if (!*bytes) return out;
+    auto file = parse_item_file_text(**bytes);
+    if (file) {
+        out.items = std::move(file->items);
+        return out;
+    }
+    const std::string damaged = fmt::format("{} is damaged: {}", name, file.error());
+    if (auto aside = set_damaged_file_aside(path, hold_wait)) {
+        out.set_aside = true;
+        out.note = fmt::format("{}. It was kept as {} and the history opened without {}", damaged, *aside, lost_items);
+    } else {
+        out.left = LeftFile::damaged;
+        out.note = fmt::format("{}. It couldn't be kept aside ({}), so it is left as it is and not saved over",
+                               damaged, aside.error());
+    }
+    return out;
+}
+
+bool picture_file_missing(const HistoryStore& store, const Item& item) {
     if (item.kind != ItemKind::Image) return false;
-    if (!is_safe_item_id(item.id)) return true;
     std::error_code ec;
     const fs::file_type type = fs::status(path_from_utf8(image_path(store.data_dir, item.id)), ec).type();
     return type == fs::file_type::not_found || type == fs::file_type::directory;
 }
 
-Status<EngineError> drop_missing_pictures(HistoryStore& store) {
-    std::vector<bool> missing(store.items.size(), false);
-    bool any = false;
-    for (auto i = next_missing_image(store, 0); i; i = next_missing_image(store, *i + 1)) {
-        missing[*i] = true;
-        any = true;
+// Image items whose picture file is gone. An unpinned one is dropped (its thumbnail goes with the
+// clean-up of "images"); a pinned one stays, since a pin is the user's and is never removed
+// without a word: it can be unpinned or deleted, and a copy of the picture brings the file back.
+// An id that isn't a plain file name can't name a picture in "images" at all and is dropped.
+struct MissingPictures {
+    std::size_t pinned_kept = 0;
+    std::size_t pinned_dropped = 0;
+    std::size_t unpinned_dropped = 0;
+};
+
+MissingPictures sort_out_missing_pictures(const HistoryStore& store, std::vector<Item>& items) {
+    MissingPictures out;
+    std::erase_if(items, [&](const Item& item) {
+        if (item.kind != ItemKind::Image) return false;
+        const bool unusable_id = !is_safe_item_id(item.id);
+        if (!unusable_id && !picture_file_missing(store, item)) return false;
+        if (item.pinned && !unusable_id) {
+            ++out.pinned_kept;
+            return false;
+        }
+        ++(item.pinned ? out.pinned_dropped : out.unpinned_dropped);
+        return true;
+    });
+    return out;
+}
+
+void note_missing_pictures(const HistoryStore& store, const MissingPictures& missing, std::vector<std::string>& notes) {
+    const std::string images = images_dir_path(store.data_dir);
+    if (missing.pinned_kept > 0) {
+        notes.push_back(fmt::format("The picture file of {} is missing from {}. {} pinned: unpin or delete {} if the "
+                                    "picture is gone for good, or copy the picture again to bring the file back",
+                                    plural(missing.pinned_kept, "pinned item", "pinned items"), images,
+                                    missing.pinned_kept == 1 ? "It stays" : "They stay",
+                                    missing.pinned_kept == 1 ? "it" : "them"));
     }
-    if (!any) return ok_unit;
-    std::size_t index = 0;
-    std::erase_if(store.items, [&](const Item&) { return missing[index++]; });
-    return save_history(store, true);
+    if (missing.pinned_dropped > 0) {
+        notes.push_back(fmt::format("{} of {} named no usable picture file and {} left out",
+                                    plural(missing.pinned_dropped, "pinned item", "pinned items"),
+                                    file_in_folder(kPinnedName, store.data_dir),
+                                    missing.pinned_dropped == 1 ? "was" : "were"));
+    }
+}
+
+// Adds the items of one file that the store does not hold yet (pinned ones from pinned.json,
+// unpinned ones from history.json; the first of an id named twice wins). An item of pinned.json
+// that the store holds unpinned (copied again while the file was unread) becomes pinned again.
+std::size_t merge_items(HistoryStore& store, std::vector<Item>& incoming, bool want_pinned) {
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < store.items.size(); ++i) index.emplace(store.items[i].id, i);
+    std::size_t taken = 0;
+    for (Item& item : incoming) {
+        if (item.pinned != want_pinned) continue;
+        auto known = index.find(item.id);
+        if (known != index.end()) {
+            Item& held = store.items[known->second];
+            if (want_pinned && !held.pinned) {
+                held.pinned = true;
+                held.pinned_at = item.pinned_at;
+                held.first_copied = std::min(held.first_copied, item.first_copied);
+                ++taken;
+            }
+            continue;
+        }
+        index.emplace(item.id, store.items.size());
+        count_text(item);
+        store.items.push_back(std::move(item));
+        ++taken;
+    }
+    return taken;
+}
+
+void sort_newest_first(HistoryStore& store) {
+    std::stable_sort(store.items.begin(), store.items.end(),
+                     [](const Item& a, const Item& b) { return a.copied > b.copied; });
+}
+
+// Pinned items of pinned.json, then (with keep_all) unpinned items of history.json not yet listed.
+// A damaged file is kept aside and the store opens without its items; a file that can't be read (or
+// set aside) is left as it is, never saved over, and read again later. Answers whether a file was
+// passed over, so that the pictures its items may name stay.
+bool load_items(HistoryStore& store, std::vector<std::string>& notes, MissingPictures& missing) {
+    bool passed_over = false;
+    std::vector<Item> incoming;
+    const std::string pinned_path = pinned_file_path(store.data_dir);
+    ItemFileRead pinned = take_item_file(pinned_path, kPinnedName, store.data_dir, read_data_file(pinned_path),
+                                         "its pinned items", kFileHoldWait);
+    store.pinned_file = pinned.left;
+    passed_over = passed_over || pinned.left != LeftFile::none || pinned.set_aside;
+    if (pinned.note) notes.push_back(std::move(*pinned.note));
+    for (Item& item : pinned.items)
+        if (item.pinned) incoming.push_back(std::move(item));
+
+    const std::string history_path = history_file_path(store.data_dir);
+    if (!store.settings.keep_all) {
+        // Stand-in settings never delete it: the user's own settings may keep the history on disk.
+        if (!store.settings_stand_in) remove_file_only(path_from_utf8(history_path));
+    } else {
+        ItemFileRead unpinned = take_item_file(history_path, kHistoryName, store.data_dir,
+                                               read_data_file(history_path), "its items", kFileHoldWait);
+        store.history_file = unpinned.left;
+        passed_over = passed_over || unpinned.left != LeftFile::none || unpinned.set_aside;
+        if (unpinned.note) notes.push_back(std::move(*unpinned.note));
+        for (Item& item : unpinned.items)
+            if (!item.pinned) incoming.push_back(std::move(item));
+    }
+    missing = sort_out_missing_pictures(store, incoming);
+    merge_items(store, incoming, true);
+    merge_items(store, incoming, false);
+    sort_newest_first(store);
+    return passed_over;
 }
 
 // "<name>.tmp-<digits>": the temporary file of an atomic write (write_file_atomic) whose save
@@ -149,12 +282,6 @@ bool is_unfinished_save(std::string_view name, std::string_view stem) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A file an earlier opening kept aside (pinned.damaged.json, history.damaged-2.json): its items'
-// pictures may still be wanted.
-bool is_kept_aside_item_file(std::string_view name) {
-    return (name.starts_with("pinned.damaged") || name.starts_with("history.damaged")) && name.ends_with(".json");
-}
-
 // Removes the temporary files of saves that never finished from the data folder; answers how many
 // went, and whether an item file kept aside by an earlier opening lies there.
 std::size_t remove_unfinished_saves(const HistoryStore& store, bool& kept_aside_found) {
@@ -163,7 +290,7 @@ std::size_t remove_unfinished_saves(const HistoryStore& store, bool& kept_aside_
     std::size_t removed = 0;
     for (const FolderEntry& entry : *entries) {
         if (entry.kind != EntryKind::file) continue;
-        if (is_kept_aside_item_file(entry.name)) kept_aside_found = true;
+        if (is_kept_aside(entry.name, "pinned") || is_kept_aside(entry.name, "history")) kept_aside_found = true;
         const bool ours = is_unfinished_save(entry.name, "pinned") || is_unfinished_save(entry.name, "history") ||
                           is_unfinished_save(entry.name, "settings");
         if (ours && remove_file_only(path_from_utf8(data_file(store.data_dir, entry.name)))) ++removed;
@@ -201,10 +328,34 @@ std::uint64_t clamp_max_items(std::uint64_t max_items) {
     return std::clamp(max_items, min_max_items, max_max_items);
 }
 
-std::string settings_file_path(std::string_view data_dir) { return data_file(data_dir, "settings.json"); }
-std::string pinned_file_path(std::string_view data_dir) { return data_file(data_dir, "pinned.json"); }
-std::string history_file_path(std::string_view data_dir) { return data_file(data_dir, "history.json"); }
+std::string settings_file_path(std::string_view data_dir) { return data_file(data_dir, kSettingsName); }
+std::string pinned_file_path(std::string_view data_dir) { return data_file(data_dir, kPinnedName); }
+std::string history_file_path(std::string_view data_dir) { return data_file(data_dir, kHistoryName); }
 std::string images_dir_path(std::string_view data_dir) { return data_file(data_dir, "images"); }
+
+std::string file_in_folder(std::string_view name, std::string_view data_dir) {
+    return fmt::format("{} in {}", name, data_dir);
+}
+
+EngineError left_file_error(std::string_view name, std::string_view data_dir, LeftFile how, std::string_view what) {
+    const std::string file = file_in_folder(name, data_dir);
+    return engine_error(error_code::io,
+                        how == LeftFile::damaged
+                            ? fmt::format("{} is damaged and couldn't be kept aside, so it isn't saved over; {} once "
+                                          "it can be moved",
+                                          file, what)
+                            : fmt::format("{} couldn't be read, so it isn't saved over; {} once another program lets "
+                                          "go of it",
+                                          file, what));
+}
+
+Settings stand_in_settings(bool history_file_there) {
+    Settings settings;
+    settings.max_items = max_max_items;
+    settings.skip_concealed = true;
+    settings.keep_all = history_file_there;
+    return settings;
+}
 
 Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     HistoryStore store;
@@ -220,57 +371,190 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     }
     std::error_code ec;
     fs::create_directories(images, ec);
-    if (ec) return err(history_io_error(ec));
+    if (ec) {
+        return err(engine_error(error_code::io, fmt::format("The history's picture folder {} can't be made: {}",
+                                                            path_to_utf8(images), error_code_text(ec))));
+    }
 
-    auto settings = read_settings_file(data_dir);
-    if (!settings) return err(std::move(settings).error());
-    store.settings = std::move(settings).value();
-
-    if (auto loaded = load_items(store); !loaded) return err(std::move(loaded).error());
-    const bool passed_over = !store.open_notes.empty();  // only load_items has written notes so far
-    std::stable_sort(store.items.begin(), store.items.end(),
-                     [](const Item& a, const Item& b) { return a.copied > b.copied; });
-    if (auto dropped = drop_missing_pictures(store); !dropped) return err(std::move(dropped).error());
+    std::vector<std::string>& notes = store.open_notes;
+    take_settings_file(store, read_data_file(settings_file_path(data_dir)), kFileHoldWait, notes);
+    MissingPictures missing;
+    const bool passed_over = load_items(store, notes, missing);
+    note_missing_pictures(store, missing, notes);
+    if (missing.pinned_dropped + missing.unpinned_dropped > 0) {
+        // The files no longer name what is gone; a failure here is put right by the next save.
+        if (auto saved = save_history(store, missing.pinned_dropped > 0); !saved)
+            notes.push_back(fmt::format("The history couldn't be saved after opening: {}", saved.error().message));
+    }
     prune_history(store);
     bool kept_aside = false;
     std::size_t unfinished = remove_unfinished_saves(store, kept_aside);
     // While an item file was passed over or lies aside, its pictures stay: the items may come back.
     unfinished += clean_images(store, !passed_over && !kept_aside);
     if (unfinished > 0) {
-        store.open_notes.push_back(fmt::format(
-            "{} temporary {} of saves that never finished (the program was ended while saving) {} removed",
-            unfinished, unfinished == 1 ? "file" : "files", unfinished == 1 ? "was" : "were"));
+        notes.push_back(fmt::format("{} of saves that never finished (the program was ended while saving) {} removed",
+                                    plural(unfinished, "temporary file", "temporary files"),
+                                    unfinished == 1 ? "was" : "were"));
     }
     return store;
 }
 
+bool has_unread_files(const HistoryStore& store) {
+    return store.pinned_file != LeftFile::none || store.history_file != LeftFile::none ||
+           store.settings_file != LeftFile::none;
+}
+
+namespace {
+
+// The store's settings after settings.json could be read (or set aside) again: the user's settings
+// apply from now on as they would have at opening, pruning and the history file included.
+void adopt_settings(HistoryStore& store, const Settings& before, UnreadRetry& out) {
+    if (store.settings == before) return;
+    if (!store.settings.keep_all && before.keep_all && store.history_file == LeftFile::none)
+        remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
+    const std::size_t count = store.items.size();
+    prune_history(store);
+    out.items_changed = out.items_changed || store.items.size() != count;
+    if (auto saved = save_history(store, false); !saved)
+        out.notes.push_back(fmt::format("The history couldn't be saved: {}", saved.error().message));
+}
+
+void retry_settings_file(HistoryStore& store, std::chrono::milliseconds hold_wait, UnreadRetry& out) {
+    const std::string path = settings_file_path(store.data_dir);
+    const std::string name = file_in_folder(kSettingsName, store.data_dir);
+    const Settings before = store.settings;
+    if (store.settings_file == LeftFile::damaged) {
+        // The content stays broken: only the move aside is worth another try.
+        auto aside = set_damaged_file_aside(path, hold_wait);
+        if (!aside) return;
+        store.settings_file = LeftFile::none;
+        out.notes.push_back(fmt::format("{} was kept as {}; the history settings are saved anew when they are next "
+                                        "changed",
+                                        name, *aside));
+        return;
+    }
+    auto bytes = read_file_if_exists(path_from_utf8(path), hold_wait);
+    if (!bytes) return;  // still held: said at opening already
+    if (!*bytes) {
+        // Gone meanwhile: the stand-ins stay until settings are saved.
+        store.settings_file = LeftFile::none;
+        out.notes.push_back(fmt::format("{} is gone; the history settings are saved anew when they are next changed",
+                                        name));
+        return;
+    }
+    std::vector<std::string> notes;
+    take_settings_file(store, std::move(bytes), hold_wait, notes);
+    if (store.settings_stand_in) {
+        // Damaged after all: set aside (or left), and the stand-ins in force stay as they were.
+        store.settings = before;
+        for (std::string& note : notes) out.notes.push_back(std::move(note));
+        return;
+    }
+    out.notes.push_back(fmt::format("{} could be read again; its settings are in force", name));
+    adopt_settings(store, before, out);
+}
+
+// The items of an item file that could not be read at opening, once it can be: taken in (unless the
+// history was cleared meanwhile), then the file is saved with what the store holds.
+void take_in_items(HistoryStore& store, bool pinned_file, std::vector<Item>& items, UnreadRetry& out) {
+    const std::string name = file_in_folder(pinned_file ? kPinnedName : kHistoryName, store.data_dir);
+    if (pinned_file ? store.pinned_cleared_while_unread : store.unpinned_cleared_while_unread) {
+        out.notes.push_back(fmt::format("{} could be read again; its items were not brought back, since the history "
+                                        "was cleared meanwhile",
+                                        name));
+        return;
+    }
+    MissingPictures missing = sort_out_missing_pictures(store, items);
+    note_missing_pictures(store, missing, out.notes);
+    const std::size_t taken = merge_items(store, items, pinned_file);
+    sort_newest_first(store);
+    prune_history(store);
+    out.items_changed = out.items_changed || taken > 0;
+    out.notes.push_back(fmt::format("{} could be read again; {} {} back in the history", name,
+                                    plural(taken, "item", "items"), taken == 1 ? "is" : "are"));
+}
+
+void retry_item_file(HistoryStore& store, bool pinned_file, UnreadRetry& out) {
+    LeftFile& left = pinned_file ? store.pinned_file : store.history_file;
+    const std::string_view file_name = pinned_file ? kPinnedName : kHistoryName;
+    const std::string path = pinned_file ? pinned_file_path(store.data_dir) : history_file_path(store.data_dir);
+    const std::string name = file_in_folder(file_name, store.data_dir);
+    if (left == LeftFile::damaged) {
+        // The content stays broken: only the move aside is worth another try.
+        auto aside = set_damaged_file_aside(path, 0ms);
+        if (!aside) return;
+        left = LeftFile::none;
+        out.notes.push_back(fmt::format("{} was kept as {}; it is saved anew from now on", name, *aside));
+    } else {
+        ItemFileRead read = take_item_file(path, file_name, store.data_dir, read_data_file_now(path),
+                                           pinned_file ? "its pinned items" : "its items", 0ms);
+        if (read.left == LeftFile::unread) return;  // still held: said at opening already
+        left = read.left;
+        if (read.note) out.notes.push_back(std::move(*read.note));
+        if (read.left != LeftFile::none) return;  // damaged and still in place
+        if (!pinned_file && !store.settings.keep_all) {
+            // Keeping the history on disk was turned off meanwhile: what opening would have done.
+            remove_file_only(path_from_utf8(path));
+            out.notes.push_back(fmt::format("{} could be read again and was deleted, since the history is no longer "
+                                            "kept on disk",
+                                            name));
+            return;
+        }
+        if (!read.set_aside) take_in_items(store, pinned_file, read.items, out);
+    }
+    if (auto saved = save_history(store, pinned_file, pinned_file ? WriteFirst::pinned : WriteFirst::history); !saved)
+        out.notes.push_back(fmt::format("The history couldn't be saved: {}", saved.error().message));
+}
+
+}  // namespace
+
+UnreadRetry retry_unread_files(HistoryStore& store) {
+    UnreadRetry out;
+    if (store.settings_file != LeftFile::none) retry_settings_file(store, 0ms, out);
+    if (store.pinned_file != LeftFile::none) retry_item_file(store, true, out);
+    if (store.history_file != LeftFile::none) retry_item_file(store, false, out);
+    return out;
+}
+
+UnreadRetry refresh_unread_settings(HistoryStore& store) {
+    UnreadRetry out;
+    if (store.settings_file != LeftFile::none) retry_settings_file(store, kFileHoldWait, out);
+    return out;
+}
+
 Status<EngineError> save_history(const HistoryStore& store, bool pins_changed, WriteFirst first) {
-    const bool write_history = store.settings.keep_all && !store.history_file_unread;
+    const bool write_pinned_file = pins_changed && store.pinned_file == LeftFile::none;
+    const bool write_history_file = store.settings.keep_all && store.history_file == LeftFile::none;
     auto write_pinned = [&] {
         return write_file_atomic(pinned_file_path(store.data_dir), item_file_text_of(store.items, true));
     };
     auto write_unpinned = [&] {
         return write_file_atomic(history_file_path(store.data_dir), item_file_text_of(store.items, false));
     };
-    if (pins_changed && write_history && first == WriteFirst::history) {
+    if (write_pinned_file && write_history_file && first == WriteFirst::history) {
         if (auto written = write_unpinned(); !written) return written;
         return write_pinned();
     }
-    if (pins_changed) {
+    if (write_pinned_file) {
         if (auto written = write_pinned(); !written) return written;
     }
-    if (write_history) return write_unpinned();
+    if (write_history_file) return write_unpinned();
     return ok_unit;
 }
 
 Status<EngineError> apply_settings(HistoryStore& store, Settings& settings) {
+    if (store.settings_file != LeftFile::none) {
+        return err(left_file_error(kSettingsName, store.data_dir, store.settings_file,
+                                   "the history settings can be changed"));
+    }
     settings.max_items = clamp_max_items(settings.max_items);
     auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(settings));
     if (!written) return written;
     const bool was_keep_all = store.settings.keep_all;
     store.settings = settings;
+    store.settings_stand_in = false;
     prune_history(store);
-    if (was_keep_all && !store.settings.keep_all && !store.history_file_unread)
+    if (was_keep_all && !store.settings.keep_all && store.history_file == LeftFile::none)
         remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
     return save_history(store, false);
 }
@@ -297,8 +581,10 @@ void remove_item_files(const HistoryStore& store, const Item& item) {
 }
 
 std::optional<std::size_t> next_missing_image(const HistoryStore& store, std::size_t from) {
-    for (std::size_t i = from; i < store.items.size(); ++i)
-        if (picture_missing(store, store.items[i])) return i;
+    for (std::size_t i = from; i < store.items.size(); ++i) {
+        const Item& item = store.items[i];
+        if (item.kind == ItemKind::Image && (!is_safe_item_id(item.id) || picture_file_missing(store, item))) return i;
+    }
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,15 +15,28 @@
 
 namespace tavrin {
 
+// A file that opening found but could not use, left where it is: it is never written over, since
+// what it holds would be lost. `unread`: another program held it (or it is a folder); it is read
+// again later. `damaged`: its content is broken and it could not be kept aside; only the move aside
+// is tried again.
+enum class LeftFile : std::uint8_t { none, unread, damaged };
+
 struct HistoryStore {
     std::string data_dir;     // UTF-8, as configured
     std::vector<Item> items;  // newest first, pinned and unpinned mixed
     Settings settings;        // max_items always within 5..1000 here
-    // history.json was there but could not be read or kept aside at opening: it is never written
-    // over (its items would be lost), so unpinned items are not kept on disk while this store lives.
-    bool history_file_unread = false;
-    // What opening found and did about it (a damaged file kept aside, leftovers of saves that never
-    // finished), one sentence each, for the application's log.
+    LeftFile pinned_file = LeftFile::none;
+    LeftFile history_file = LeftFile::none;
+    LeftFile settings_file = LeftFile::none;
+    // settings.json was damaged or could not be read: the settings in force are stand-ins that drop
+    // nothing (stand_in_settings) until settings are applied or the file can be read again.
+    bool settings_stand_in = false;
+    // Clear History ran while an item file was left unread: its items are not brought back when it
+    // can be read, since the user asked for them to go.
+    bool unpinned_cleared_while_unread = false;
+    bool pinned_cleared_while_unread = false;
+    // What opening found and did about it (a damaged file kept aside, a file that could not be read,
+    // leftovers of saves that never finished), one sentence each, for the user and the log.
     std::vector<std::string> open_notes;
 };
 
@@ -38,19 +52,52 @@ std::string pinned_file_path(std::string_view data_dir);
 std::string history_file_path(std::string_view data_dir);
 std::string images_dir_path(std::string_view data_dir);
 
+// "settings.json in <data folder>": how the messages name a file, so that the user can find it.
+std::string file_in_folder(std::string_view name, std::string_view data_dir);
+
+// Why a change that would have to write a file left at opening is refused: "<file> in <folder>
+// couldn't be read, so it isn't saved over; <what> once ...".
+EngineError left_file_error(std::string_view name, std::string_view data_dir, LeftFile how, std::string_view what);
+
+// The settings in force while settings.json can't be used: nothing is dropped that any setting
+// would keep (the largest history, kept on disk when history.json is there), and content marked as
+// concealed is left out, since the user may have asked for that.
+Settings stand_in_settings(bool history_file_there);
+
+// Fails only when the picture folder can't be made or is a link; a settings or item file that
+// can't be used is kept aside or left alone, and said so in open_notes.
 Result<HistoryStore, EngineError> open_history(std::string_view data_dir);
+
+// What a retry of the unread files did.
+struct UnreadRetry {
+    bool items_changed = false;       // items came back (or the settings pruned some)
+    std::vector<std::string> notes;  // one sentence for each file that could be read or set aside
+};
+
+// Tries once more, without waiting, each file opening couldn't read; takes in what it holds
+// (items the user has not cleared, the settings), sets a damaged one aside, and saves.
+UnreadRetry retry_unread_files(HistoryStore& store);
+
+// Whether a file is waiting to be read again.
+bool has_unread_files(const HistoryStore& store);
 
 // Which item file a save writes first when it writes both: the one that gains items, so that an item
 // moving between them is in at least one of them at every moment.
 enum class WriteFirst { pinned, history };
 
-// Writes pinned.json when pins_changed and history.json while keep_all is on (unless it was not
-// read at opening), in the order `first` asks; the first failure stops the save.
+// Writes pinned.json when pins_changed and history.json while keep_all is on, in the order `first`
+// asks; the first failure stops the save. A file left at opening is not written (retry_unread_files
+// saves what it holds and what changed once it can be read).
 Status<EngineError> save_history(const HistoryStore& store, bool pins_changed,
                                  WriteFirst first = WriteFirst::pinned);
 
-// Clamps settings.max_items in place, writes settings.json, prunes, saves.
+// Clamps settings.max_items in place, writes settings.json, prunes, saves. A settings.json that
+// couldn't be read is never written over: the error says so.
 Status<EngineError> apply_settings(HistoryStore& store, Settings& settings);
+
+// Before settings are changed: a settings.json that couldn't be read is tried again (waiting out a
+// brief hold), so that the change applies to the user's settings, not the stand-ins. Notes as above.
+UnreadRetry refresh_unread_settings(HistoryStore& store);
 
 // Drops unpinned items beyond max_items (with their files); never saves.
 void prune_history(HistoryStore& store);

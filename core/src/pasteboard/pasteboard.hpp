@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,9 +40,15 @@ struct PasteboardContent {
     friend bool operator==(const PasteboardContent&, const PasteboardContent&) = default;
 };
 
-// The content could not be had this time: another program held the clipboard, or took it away in
-// the middle of the read. The change is to be read again.
+class PasteboardReader;
+
+// The content could not be had this time: another program held the clipboard, took it away in the
+// middle of the read, or failed to give one of the listed formats. The change is to be read again.
+// `partial` holds what this read did get, with each format that couldn't be had absent; none when
+// nothing could be had (the clipboard couldn't be opened or listed). When the change is given up,
+// that is what gets recorded, so one flavour its owner can't give doesn't cost the whole copy.
 struct PasteboardUnavailable {
+    std::shared_ptr<PasteboardReader> partial;
     friend bool operator==(const PasteboardUnavailable&, const PasteboardUnavailable&) = default;
 };
 

@@ -1,4 +1,7 @@
 // The poll step: what a clipboard change becomes, and the events it sends.
+#include <algorithm>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "engine_test_support.hpp"
@@ -146,6 +149,29 @@ TEST(PollStep, ACopyAgainMovesTheItemAndCountsIt) {
     EXPECT_GE(item.find("copied")->as_u64(), item.find("first_copied")->as_u64());
 }
 
+// What a read got of entries whose `missing` types are listed but could not be had.
+class PartialReader final : public PasteboardReader {
+public:
+    PartialReader(std::vector<PasteboardEntry> entries, std::vector<std::string> missing)
+        : entries_(std::move(entries)), missing_(std::move(missing)) {}
+    std::vector<std::string> types() override {
+        std::vector<std::string> names;
+        for (const PasteboardEntry& e : entries_) names.push_back(e.type_name);
+        return names;
+    }
+    std::optional<std::string> read(std::string_view type_name) override {
+        if (std::find(missing_.begin(), missing_.end(), type_name) != missing_.end()) return std::nullopt;
+        for (const PasteboardEntry& e : entries_)
+            if (e.type_name == type_name) return e.data;
+        return std::nullopt;
+    }
+    std::optional<std::string> tiff_to_png(std::string_view) override { return std::nullopt; }
+
+private:
+    std::vector<PasteboardEntry> entries_;
+    std::vector<std::string> missing_;
+};
+
 // The test pasteboard with reads that can be made to fail (as when another program holds the
 // clipboard), writes that can fail halfway, and a wait that records its timeouts.
 class FlakyPasteboard final : public Pasteboard {
@@ -154,6 +180,9 @@ public:
     PasteboardRead read(bool skip_concealed) override {
         if (failing_reads.load() > 0) {
             --failing_reads;
+            if (!missing_types.empty()) {
+                return PasteboardUnavailable{std::make_shared<PartialReader>(inner.fixture_contents(), missing_types)};
+            }
             return PasteboardUnavailable{};
         }
         return inner.read(skip_concealed);
@@ -187,6 +216,9 @@ public:
 
     FixturePasteboard inner;
     std::atomic<int> failing_reads{0};
+    // With these set, a failing read did get the content but these types of it, as when the
+    // clipboard owner fails to render one format; without, it got nothing (the clipboard was held).
+    std::vector<std::string> missing_types;
     bool half_writes = false;
 
 private:
@@ -236,6 +268,72 @@ TEST(PollStep, AChangeThatCanNeverBeReadIsGivenUpAndReported) {
     board->failing_reads = 0;
     board->inner.fixture_set_contents({{"public.utf8-plain-text", "free again"}}, "");
     EXPECT_EQ(poll(*engine), R"({"ok":{"added":true}})");
+}
+
+TEST(PollStep, WhatCouldBeHadOfAChangeGivenUpIsRecorded) {
+    const std::string png = make_png(2, 2);
+    struct Case {
+        const char* what;
+        std::vector<PasteboardEntry> entries;
+        std::vector<std::string> missing;
+        std::string event;
+        std::string flavours;  // "rtf,html" present on the recorded text item
+    };
+    const std::vector<Case> cases = {
+        {"text whose RTF its owner can't render",
+         {{"public.utf8-plain-text", "kept words"}, {"public.rtf", "{\\rtf1 x}"}, {"public.html", "<b>x</b>"}},
+         {"public.rtf"},
+         changed_event(1, "copied"),
+         "html"},
+        {"text whose HTML can't be had",
+         {{"public.utf8-plain-text", "kept words"}, {"public.html", "<b>x</b>"}},
+         {"public.html"},
+         changed_event(1, "copied"),
+         ""},
+        {"text with a picture that can't be had", {{"public.utf8-plain-text", "kept words"}, {"public.png", png}},
+         {"public.png"}, changed_event(1, "copied"), ""},
+        {"a picture whose text can't be had", {{"public.utf8-plain-text", "lost"}, {"public.png", png}},
+         {"public.utf8-plain-text"}, changed_event(1, "copied"), ""},
+        {"text that can't be had, alone", {{"public.utf8-plain-text", "lost"}, {"public.rtf", "{\\rtf1 x}"}},
+         {"public.utf8-plain-text"}, skipped_event("unreadable"), ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir("partial");
+        auto board = std::make_shared<FlakyPasteboard>();
+        EventLog events;
+        std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
+        board->inner.fixture_set_contents(c.entries, "Writer");
+        board->missing_types = c.missing;
+        board->failing_reads = 1000;
+        std::vector<std::string> seen;
+        int steps = 0;
+        while (seen.empty() && steps < 100) {
+            ++steps;
+            poll(*engine);
+            seen = events.take();
+        }
+        EXPECT_EQ(steps, 20) << c.what << ": the change is read again before what could be had is taken";
+        EXPECT_EQ(seen, std::vector<std::string>{c.event}) << c.what;
+        EngineShared& shared = engine->shared();
+        std::lock_guard lock(shared.history_mutex);
+        const std::vector<Item>& items = shared.history.items;
+        if (c.event != changed_event(1, "copied")) {
+            EXPECT_TRUE(items.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1u) << c.what;
+        const Item& item = items.front();
+        if (c.missing == std::vector<std::string>{"public.utf8-plain-text"}) {
+            EXPECT_EQ(item.kind, ItemKind::Image) << c.what;
+            continue;
+        }
+        EXPECT_EQ(item.kind, ItemKind::Text) << c.what;
+        EXPECT_EQ(item.text, "kept words") << c.what;
+        std::string flavours;
+        if (item.rtf) flavours += "rtf";
+        if (item.html) flavours += flavours.empty() ? "html" : ",html";
+        EXPECT_EQ(flavours, c.flavours) << c.what;
+    }
 }
 
 TEST(PollLoop, AFailedReadIsTriedAgainSoonWithoutANewChange) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_support.hpp"
+#include "history/files.hpp"
 #include "history/store.hpp"
 
 namespace tavrin {
@@ -33,6 +34,16 @@ std::vector<std::string> problems(const std::vector<std::string>& events) {
             out.push_back(message->as_string());
     }
     return out;
+}
+
+Item text_item(std::string text, std::int64_t copied) {
+    Item item;
+    item.id = content_id(ItemKind::Text, text);
+    item.kind = ItemKind::Text;
+    item.bytes = text.size();
+    item.text = std::move(text);
+    item.copied = item.first_copied = copied;
+    return item;
 }
 
 bool has(const std::vector<std::string>& events, const std::string& event) {
@@ -71,8 +82,54 @@ TEST(ProblemEvents, DamagedHistoryFileAtOpeningIsKeptAsideAndReported) {
     TestEngine engine(dir);
     const std::vector<std::string> seen = problems(engine.events.take());
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].starts_with("history.json is damaged: ")) << seen[0];
+    EXPECT_TRUE(seen[0].starts_with("history.json in " + dir.utf8() + " is damaged: ")) << seen[0];
     EXPECT_EQ(read_file(dir / "history.damaged.json"), "{\"version\": 1, \"items\": [");
+}
+
+TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideReportedOnceAndTheHistoryOpens) {
+    ScratchDir dir;
+    write_file(dir / "settings.json", R"({"keep_all": true, "max_items": 8)");
+    write_file(dir / "history.json", item_file_text(PinnedFile{1, {text_item("kept", 1)}}));
+    {
+        TestEngine engine(dir);
+        const std::vector<std::string> seen = problems(engine.events.take());
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0].starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << seen[0];
+        EXPECT_EQ(engine.ids().size(), 1u);
+        EXPECT_EQ(engine.ok("settings.get").find("max_items")->as_u64(), 1000u);
+    }
+    TestEngine again(dir);
+    EXPECT_EQ(problems(again.events.take()), std::vector<std::string>{});
+    EXPECT_EQ(again.ids().size(), 1u);
+    EXPECT_TRUE(file_exists(dir / "history.json"));
+}
+
+TEST(ProblemEvents, AFileThatCouldNotBeReadIsTakenInByALaterPollStep) {
+    ScratchDir dir;
+    write_file(dir / "settings.json", R"({"keep_all": true})");
+    std::filesystem::create_directories(dir / "history.json");  // can't be read as a file
+    TestEngine engine(dir);
+    const std::vector<std::string> at_open = problems(engine.events.take());
+    ASSERT_EQ(at_open.size(), 1u);
+    EXPECT_TRUE(at_open[0].starts_with("history.json in " + dir.utf8() + " couldn't be read: ")) << at_open[0];
+
+    engine.copy_text("copied while it was held");
+    engine.events.take();
+    std::filesystem::remove(dir / "history.json");
+    write_file(dir / "history.json", item_file_text(PinnedFile{1, {text_item("from before", 1)}}));
+    {
+        // Due at once rather than after the interval.
+        std::lock_guard lock(engine.engine->shared().history_mutex);
+        engine.engine->shared().next_file_retry = {};
+    }
+    EXPECT_EQ(engine.request("watch.poll"), R"({"ok":{"added":false}})");
+    const std::vector<std::string> events = engine.events.take();
+    EXPECT_TRUE(has(events, changed_event(2, "loaded")));
+    EXPECT_EQ(problems(events), std::vector<std::string>{"history.json in " + dir.utf8() +
+                                                         " could be read again; 1 item is back in the history"});
+    auto saved = read_item_file(path_to_utf8(dir / "history.json"));
+    ASSERT_TRUE(saved.ok() && saved->has_value());
+    EXPECT_EQ((*saved)->items.size(), 2u);
 }
 
 TEST(ProblemEvents, ACopyWhoseSaveFailedIsReportedAsAddedAndUnsaved) {

@@ -200,7 +200,7 @@ TEST(OpenEngine, ClampsThePollInterval) {
 
 TEST(OpenEngine, StoreFaultsComeBackUnchangedAndNeverCallTheCallback) {
     ScratchDir dir("damaged");
-    write_file(dir / "settings.json", "{\"max_items\":");
+    write_file(dir / "images", "a file where the picture folder belongs");
     auto calls = std::make_shared<std::atomic<int>>(0);
     Result<std::unique_ptr<Engine>, EngineError> opened =
         open_engine("{\"data_dir\":" + json_quoted(dir.utf8()) + ",\"fixture\":true}", [calls](std::string_view) {
@@ -208,7 +208,9 @@ TEST(OpenEngine, StoreFaultsComeBackUnchangedAndNeverCallTheCallback) {
         });
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error().code, "io");
-    EXPECT_TRUE(opened.error().message.starts_with("settings.json is damaged: ")) << opened.error().message;
+    EXPECT_TRUE(opened.error().message.starts_with("The history's picture folder " + path_to_utf8(dir / "images") +
+                                                   " can't be made: "))
+        << opened.error().message;
     EXPECT_EQ(*calls, 0);
     EXPECT_EQ(calls.use_count(), 1);
 }

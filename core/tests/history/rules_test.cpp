@@ -288,6 +288,58 @@ TEST_F(RulesTest, ClearKeepsPinnedOrRemovesAll) {
     EXPECT_EQ(read_text(file("pinned.json")), item_file_text(PinnedFile{}));
 }
 
+TEST_F(RulesTest, APinWaitsForTheFileThatWouldGainTheItem) {
+    store.settings.keep_all = true;
+    add(text("a"), 1);
+    add(text("b"), 2);
+    ASSERT_TRUE(set_pinned(store, id_of("b"), true, 3).ok());
+    struct Case {
+        const char* what;
+        LeftFile pinned_file, history_file;
+        std::string id;
+        bool pin;
+        std::string message;  // empty: allowed
+    };
+    const std::string in = " in " + dir.utf8();
+    const std::vector<Case> cases = {
+        {"pin while pinned.json is held", LeftFile::unread, LeftFile::none, id_of("a"), true,
+         "pinned.json" + in + " couldn't be read, so it isn't saved over; items can be pinned once another program "
+                              "lets go of it"},
+        {"unpin while history.json is damaged in place", LeftFile::none, LeftFile::damaged, id_of("b"), false,
+         "history.json" + in + " is damaged and couldn't be kept aside, so it isn't saved over; pinned items can be "
+                               "unpinned once it can be moved"},
+        {"unpin while pinned.json is held", LeftFile::unread, LeftFile::none, id_of("b"), false, ""},
+        {"pin while history.json is held", LeftFile::none, LeftFile::unread, id_of("a"), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryStore copy = store;
+        copy.pinned_file = c.pinned_file;
+        copy.history_file = c.history_file;
+        auto done = set_pinned(copy, c.id, c.pin, 4);
+        const Item* item = find_item(copy, c.id);
+        ASSERT_NE(item, nullptr);
+        if (c.message.empty()) {
+            EXPECT_TRUE(done.ok());
+            EXPECT_EQ(item->pinned, c.pin);
+        } else {
+            ASSERT_FALSE(done.ok());
+            EXPECT_EQ(done.error(), engine_error("io", c.message));
+            EXPECT_EQ(item->pinned, !c.pin);
+        }
+    }
+}
+
+TEST_F(RulesTest, ClearingWhileAnItemFileIsUnreadKeepsItsItemsFromComingBack) {
+    store.history_file = LeftFile::unread;
+    store.pinned_file = LeftFile::unread;
+    ASSERT_TRUE(clear_history(store, true).ok());
+    EXPECT_TRUE(store.unpinned_cleared_while_unread);
+    EXPECT_FALSE(store.pinned_cleared_while_unread);
+    ASSERT_TRUE(clear_history(store, false).ok());
+    EXPECT_TRUE(store.pinned_cleared_while_unread);
+}
+
 TEST_F(RulesTest, ClearWithIdsRemovesOnlyThoseItems) {
     add(text("p"), 1);
     ASSERT_TRUE(set_pinned(store, id_of("p"), true, 2).ok());

@@ -56,12 +56,68 @@ TEST_F(StoreHold, AHeldHistoryFileIsLeftAloneAndNeverSavedOver) {
     auto store = open_history(dir.utf8());
     held.release();
     ASSERT_TRUE(store.ok()) << store.error().message;
-    EXPECT_TRUE(store->history_file_unread);
+    EXPECT_EQ(store->history_file, LeftFile::unread);
     ASSERT_EQ(store->open_notes.size(), 1u);
-    EXPECT_TRUE(store->open_notes[0].starts_with("history.json couldn't be read: ")) << store->open_notes[0];
+    EXPECT_TRUE(store->open_notes[0].starts_with("history.json in " + dir.utf8() + " couldn't be read: "))
+        << store->open_notes[0];
     store->items.insert(store->items.begin(), text_item("new", 200));
     ASSERT_TRUE(save_history(*store, true).ok());
     EXPECT_EQ(read_text(dir / "history.json"), history_text);  // all 25 items still there
+}
+
+TEST_F(StoreHold, ItemsCopiedWhileTheFileWasHeldAreSavedOnceItIsLetGo) {
+    HeldFile held(dir / "history.json");
+    ASSERT_TRUE(held.held());
+    auto opened = open_history(dir.utf8());
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    HistoryStore store = std::move(opened).value();
+    store.items.insert(store.items.begin(), text_item("copied while held", 200));
+    ASSERT_TRUE(save_history(store, false).ok());
+
+    // Still held: a retry doesn't wait for it, changes nothing and says nothing more.
+    const auto before = std::chrono::steady_clock::now();
+    UnreadRetry retry = retry_unread_files(store);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_TRUE(retry.notes.empty());
+    EXPECT_EQ(store.history_file, LeftFile::unread);
+
+    held.release();
+    EXPECT_EQ(read_text(dir / "history.json"), history_text);  // not saved over while held
+    retry = retry_unread_files(store);
+    EXPECT_TRUE(retry.items_changed);
+    EXPECT_EQ(retry.notes, std::vector<std::string>{"history.json in " + dir.utf8() +
+                                                    " could be read again; 25 items are back in the history"});
+    EXPECT_EQ(store.history_file, LeftFile::none);
+    auto saved = read_item_file(path_to_utf8(dir / "history.json"));
+    ASSERT_TRUE(saved.ok() && saved->has_value());
+    ASSERT_EQ((*saved)->items.size(), 26u);
+    EXPECT_EQ((*saved)->items.front().text, "copied while held");
+}
+
+TEST_F(StoreHold, AHeldSettingsOrPinnedFileDoesNotStopTheOpeningAndIsNeverSavedOver) {
+    write_text(dir / "pinned.json", item_file_text(PinnedFile{1, {text_item("pin", 50, true)}}));
+    for (const char* name : {"settings.json", "pinned.json"}) {
+        SCOPED_TRACE(name);
+        const std::string text = read_text(dir / name);
+        HeldFile held(dir / name);
+        ASSERT_TRUE(held.held());
+        auto opened = open_history(dir.utf8());
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        HistoryStore store = std::move(opened).value();
+        ASSERT_EQ(store.open_notes.size(), 1u);
+        EXPECT_TRUE(store.open_notes[0].starts_with(std::string(name) + " in " + dir.utf8() + " couldn't be read: "))
+            << store.open_notes[0];
+        // Every item of history.json is there, whatever the settings file holds.
+        EXPECT_GE(store.items.size(), 25u);
+        store.items.insert(store.items.begin(), text_item("pinned while held", 300, true));
+        (void)save_history(store, true);
+        Settings change = store.settings;
+        change.paused = true;
+        (void)apply_settings(store, change);
+        held.release();
+        EXPECT_EQ(read_text(dir / name), text);
+        EXPECT_EQ(read_text(dir / "history.json"), history_text);
+    }
 }
 
 TEST_F(StoreHold, AHoldOfAMomentIsWaitedOut) {
@@ -74,7 +130,7 @@ TEST_F(StoreHold, AHoldOfAMomentIsWaitedOut) {
     auto store = open_history(dir.utf8());
     releaser.join();
     ASSERT_TRUE(store.ok()) << store.error().message;
-    EXPECT_FALSE(store->history_file_unread);
+    EXPECT_EQ(store->history_file, LeftFile::none);
     EXPECT_EQ(store->items.size(), 25u);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "history/files.hpp"
 #include "history/store.hpp"
@@ -68,7 +69,8 @@ TEST_F(StoreTest, ImagesFolderThatCannotBeCreatedFailsTheOpening) {
     auto store = open_history(dir.utf8());
     ASSERT_FALSE(store.ok());
     EXPECT_EQ(store.error().code, "io");
-    EXPECT_TRUE(store.error().message.starts_with("Couldn't read or write the history files: "));
+    const std::string start = "The history's picture folder " + path_to_utf8(file("images")) + " can't be made: ";
+    EXPECT_TRUE(store.error().message.starts_with(start)) << store.error().message;
 }
 
 TEST_F(StoreTest, KeepAllOffDeletesHistoryFileWithoutLoadingIt) {
@@ -128,8 +130,9 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
         EXPECT_EQ(read_text(data / c.aside), cut);
         EXPECT_FALSE(path_exists(data / c.damaged));
         ASSERT_EQ(store->open_notes.size(), 1u);
-        EXPECT_TRUE(store->open_notes[0].starts_with(c.damaged + " is damaged: ")) << store->open_notes[0];
-        EXPECT_NE(store->open_notes[0].find(c.aside), std::string::npos) << store->open_notes[0];
+        EXPECT_TRUE(store->open_notes[0].starts_with(c.damaged + " in " + data.utf8() + " is damaged: "))
+            << store->open_notes[0];
+        EXPECT_NE(store->open_notes[0].find("It was kept as " + c.aside), std::string::npos) << store->open_notes[0];
 
         // The next save writes a new file; the one kept aside stays as it was.
         store->items.insert(store->items.begin(), text_item("new", 3));
@@ -139,34 +142,168 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
     }
 }
 
-TEST_F(StoreTest, DamagedSettingsFileOrUnreadablePinnedFileFailsTheOpening) {
-    write_settings("{\"max_items\": true}");
-    auto settings = open_history(dir.utf8());
-    ASSERT_FALSE(settings.ok());
-    EXPECT_EQ(settings.error(), engine_error("io", "settings.json is damaged: invalid type: boolean `true`, "
-                                                   "expected usize at line 1 column 15"));
+// The history as a user with 60 unpinned items kept on disk (and a limit of 100) has it.
+class SettingsLost : public StoreTest {
+protected:
+    std::string history_text;
+    std::string pinned_text;
+    void SetUp() override {
+        std::vector<Item> unpinned;
+        for (int i = 0; i < 60; ++i) unpinned.push_back(text_item("u" + std::to_string(i), 1000 - i));
+        history_text = item_file_text(PinnedFile{1, unpinned});
+        pinned_text = item_file_text(PinnedFile{1, {text_item("pinned", 5, true)}});
+        write_text(file("history.json"), history_text);
+        write_text(file("pinned.json"), pinned_text);
+    }
+    void expect_nothing_dropped(const HistoryStore& store) {
+        EXPECT_EQ(store.items.size(), 61u);
+        EXPECT_EQ(read_text(file("history.json")), history_text);
+        EXPECT_EQ(read_text(file("pinned.json")), pinned_text);
+    }
+};
 
-    fs::remove(file("settings.json"));
-    fs::create_directories(file("settings.json"));
-    auto unreadable = open_history(dir.utf8());
-    ASSERT_FALSE(unreadable.ok());
-    EXPECT_TRUE(unreadable.error().message.starts_with("Couldn't read or write the history files: "));
+TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSettingsAreSaved) {
+    const std::string damaged = R"({"max_items": 100, "keep_all": tru)";
+    write_settings(damaged);
+    HistoryStore store = open();
+    EXPECT_EQ(read_text(file("settings.damaged.json")), damaged);
+    EXPECT_FALSE(path_exists(file("settings.json")));
+    EXPECT_TRUE(store.settings_stand_in);
+    EXPECT_EQ(store.settings_file, LeftFile::none);
+    EXPECT_EQ(store.settings, stand_in_settings(true));
+    expect_nothing_dropped(store);
+    ASSERT_EQ(store.open_notes.size(), 1u);
+    const std::string& note = store.open_notes[0];
+    EXPECT_TRUE(note.starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << note;
+    EXPECT_NE(note.find("It was kept as settings.damaged.json. Until the history settings are saved again, the "
+                        "history drops no item and leaves out content marked as concealed"),
+              std::string::npos)
+        << note;
 
+    // A copy while the stand-ins are in force is kept on disk with the rest.
+    store.items.insert(store.items.begin(), text_item("new", 2000));
+    ASSERT_TRUE(save_history(store, false).ok());
+    auto history = read_item_file(path_to_utf8(file("history.json")));
+    ASSERT_TRUE(history.ok() && history->has_value());
+    EXPECT_EQ((*history)->items.size(), 61u);
+
+    // The next start finds only the file kept aside: the stand-ins again, said once only.
+    HistoryStore again = open();
+    EXPECT_TRUE(again.settings_stand_in);
+    EXPECT_EQ(again.items.size(), 62u);
+    EXPECT_TRUE(again.open_notes.empty());
+
+    // Settings saved by the user end the stand-ins; what the user chose applies from then on.
+    Settings chosen = again.settings;
+    chosen.max_items = 20;
+    ASSERT_TRUE(apply_settings(again, chosen).ok());
+    EXPECT_FALSE(again.settings_stand_in);
+    EXPECT_EQ(again.items.size(), 21u);
+    HistoryStore after = open();
+    EXPECT_FALSE(after.settings_stand_in);
+    EXPECT_EQ(after.settings.max_items, 20u);
+    EXPECT_EQ(read_text(file("settings.damaged.json")), damaged);
+}
+
+TEST_F(SettingsLost, StandInsWithoutAHistoryFileKeepNothingOnDisk) {
+    fs::remove(file("history.json"));
+    write_settings("{");
+    HistoryStore store = open();
+    EXPECT_EQ(store.settings, stand_in_settings(false));
+    EXPECT_FALSE(store.settings.keep_all);
+    EXPECT_EQ(store.settings.max_items, 1000u);
+    EXPECT_TRUE(store.settings.skip_concealed);
+}
+
+TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) {
+    fs::create_directories(file("settings.json"));  // a folder in its place reads as a failure
+    HistoryStore store = open();
+    EXPECT_EQ(store.settings_file, LeftFile::unread);
+    EXPECT_TRUE(store.settings_stand_in);
+    expect_nothing_dropped(store);
+    ASSERT_EQ(store.open_notes.size(), 1u);
+    EXPECT_TRUE(store.open_notes[0].starts_with("settings.json in " + dir.utf8() + " couldn't be read: "))
+        << store.open_notes[0];
+    EXPECT_TRUE(store.open_notes[0].ends_with(
+        "It is left as it is and not saved over. Until it can be read, the history drops no item and leaves out "
+        "content marked as concealed"))
+        << store.open_notes[0];
+    EXPECT_FALSE(path_exists(file("settings.damaged.json")));
+
+    Settings change = store.settings;
+    change.paused = true;
+    auto applied = apply_settings(store, change);
+    ASSERT_FALSE(applied.ok());
+    EXPECT_EQ(applied.error().message, "settings.json in " + dir.utf8() +
+                                           " couldn't be read, so it isn't saved over; the history settings can be "
+                                           "changed once another program lets go of it");
+    EXPECT_TRUE(fs::is_directory(file("settings.json")));
+    EXPECT_FALSE(store.settings.paused);
+
+    // Still unreadable: nothing changes and nothing more is said.
+    UnreadRetry retry = retry_unread_files(store);
+    EXPECT_TRUE(retry.notes.empty());
+    EXPECT_EQ(store.settings_file, LeftFile::unread);
+
+    // Readable again: the user's own settings are in force, and do what they do.
     fs::remove(file("settings.json"));
+    write_settings(R"({"max_items": 10, "keep_all": true, "theme": "dark"})");
+    retry = retry_unread_files(store);
+    EXPECT_EQ(retry.notes, std::vector<std::string>{"settings.json in " + dir.utf8() +
+                                                    " could be read again; its settings are in force"});
+    EXPECT_TRUE(retry.items_changed);
+    EXPECT_EQ(store.settings_file, LeftFile::none);
+    EXPECT_FALSE(store.settings_stand_in);
+    EXPECT_EQ(store.settings.max_items, 10u);
+    EXPECT_EQ(store.items.size(), 11u);
+    ASSERT_TRUE(apply_settings(store, change).ok());
+}
+
+TEST_F(StoreTest, AnUnreadablePinnedFileIsNeverSavedOverAndItsPinsComeBack) {
+    write_settings(R"({"keep_all": true})");
     fs::create_directories(file("pinned.json"));
-    auto pinned = open_history(dir.utf8());
-    ASSERT_FALSE(pinned.ok());
-    EXPECT_TRUE(pinned.error().message.starts_with("Couldn't read or write the history files: "));
+    write_items("history.json", {text_item("unpinned", 3)});
+    HistoryStore store = open();
+    EXPECT_EQ(store.pinned_file, LeftFile::unread);
+    EXPECT_EQ(texts(store), std::vector<std::string>{"unpinned"});
+    ASSERT_EQ(store.open_notes.size(), 1u);
+    EXPECT_TRUE(store.open_notes[0].starts_with("pinned.json in " + dir.utf8() + " couldn't be read: "))
+        << store.open_notes[0];
+    EXPECT_TRUE(store.open_notes[0].ends_with(
+        "It is left as it is and not saved over; its pinned items come back once it can be read"))
+        << store.open_notes[0];
+
+    // Meanwhile: a copy of a pinned item the store doesn't know yet.
+    store.items.insert(store.items.begin(), text_item("pinned before", 10));
+    ASSERT_TRUE(save_history(store, true).ok());
     EXPECT_TRUE(fs::is_directory(file("pinned.json")));
+
+    fs::remove(file("pinned.json"));
+    write_items("pinned.json", {text_item("pinned before", 4, true), text_item("old pin", 2, true)});
+    UnreadRetry retry = retry_unread_files(store);
+    EXPECT_TRUE(retry.items_changed);
+    EXPECT_EQ(retry.notes, std::vector<std::string>{"pinned.json in " + dir.utf8() +
+                                                    " could be read again; 2 items are back in the history"});
+    EXPECT_EQ(store.pinned_file, LeftFile::none);
+    EXPECT_EQ(texts(store), (std::vector<std::string>{"pinned before", "unpinned", "old pin"}));
+    EXPECT_TRUE(store.items[0].pinned);
+    EXPECT_EQ(store.items[0].pinned_at, 4);
+    auto pinned = read_item_file(path_to_utf8(file("pinned.json")));
+    ASSERT_TRUE(pinned.ok() && pinned->has_value());
+    EXPECT_EQ((*pinned)->items.size(), 2u);
+    auto history = read_item_file(path_to_utf8(file("history.json")));
+    ASSERT_TRUE(history.ok() && history->has_value());
+    EXPECT_EQ((*history)->items.size(), 1u);
 }
 
 TEST_F(StoreTest, UnreadableHistoryFileIsNeverSavedOver) {
     write_settings(R"({"keep_all": true})");
     fs::create_directories(file("history.json"));  // a folder in its place reads as a failure
     HistoryStore store = open();
-    EXPECT_TRUE(store.history_file_unread);
+    EXPECT_EQ(store.history_file, LeftFile::unread);
     ASSERT_EQ(store.open_notes.size(), 1u);
-    EXPECT_TRUE(store.open_notes[0].starts_with("history.json couldn't be read: ")) << store.open_notes[0];
+    EXPECT_TRUE(store.open_notes[0].starts_with("history.json in " + dir.utf8() + " couldn't be read: "))
+        << store.open_notes[0];
     store.items = {text_item("u", 2), text_item("p", 1, true)};
     ASSERT_TRUE(save_history(store, true).ok());
     EXPECT_TRUE(fs::is_directory(file("history.json")));
@@ -175,6 +312,58 @@ TEST_F(StoreTest, UnreadableHistoryFileIsNeverSavedOver) {
     off.keep_all = false;
     ASSERT_TRUE(apply_settings(store, off).ok());
     EXPECT_TRUE(fs::is_directory(file("history.json")));
+}
+
+TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
+    struct Case {
+        const char* what;
+        std::function<void(HistoryStore&)> meanwhile;
+        std::vector<std::string> items;  // after the retry
+        std::vector<std::string> on_disk;  // history.json after the retry; empty: deleted
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"copies meanwhile", [](HistoryStore&) {}, {"new", "old 1", "old 2"}, {"new", "old 1", "old 2"},
+         " could be read again; 2 items are back in the history"},
+        {"cleared meanwhile",
+         [](HistoryStore& store) {
+             store.items.clear();
+             store.unpinned_cleared_while_unread = true;
+             store.items.push_back(text_item("after clear", 11));
+         },
+         {"after clear"}, {"after clear"},
+         " could be read again; its items were not brought back, since the history was cleared meanwhile"},
+        {"kept off disk meanwhile", [](HistoryStore& store) { store.settings.keep_all = false; }, {"new"}, {},
+         " could be read again and was deleted, since the history is no longer kept on disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir data("history-again");
+        write_text(data / "settings.json", R"({"keep_all": true})");
+        fs::create_directories(data / "history.json");
+        auto opened = open_history(data.utf8());
+        ASSERT_TRUE(opened.ok());
+        HistoryStore store = std::move(opened).value();
+        store.items.insert(store.items.begin(), text_item("new", 10));
+        c.meanwhile(store);
+        ASSERT_TRUE(save_history(store, false).ok());
+
+        fs::remove(data / "history.json");
+        write_text(data / "history.json", item_file_text(PinnedFile{1, {text_item("old 1", 5), text_item("old 2", 4)}}));
+        UnreadRetry retry = retry_unread_files(store);
+        EXPECT_EQ(retry.notes, std::vector<std::string>{"history.json in " + data.utf8() + c.note});
+        EXPECT_EQ(store.history_file, LeftFile::none);
+        EXPECT_EQ(texts(store), c.items);
+        if (c.on_disk.empty()) {
+            EXPECT_FALSE(path_exists(data / "history.json"));
+            continue;
+        }
+        auto history = read_item_file(path_to_utf8(data / "history.json"));
+        ASSERT_TRUE(history.ok() && history->has_value());
+        std::vector<std::string> on_disk;
+        for (const Item& item : (*history)->items) on_disk.push_back(item.text);
+        EXPECT_EQ(on_disk, c.on_disk);
+    }
 }
 
 TEST_F(StoreTest, PicturesStayWhileAnItemFileIsPassedOverOrKeptAside) {
@@ -206,16 +395,29 @@ TEST_F(StoreTest, MaxItemsClampedInMemoryOnly) {
     }
 }
 
-TEST_F(StoreTest, MissingPictureDropsItemRewritesPinnedFileAndDeletesThumbnail) {
+TEST_F(StoreTest, AMissingPictureDropsAnUnpinnedItemButNeverAPin) {
+    write_settings(R"({"keep_all": true})");
     Item kept = image_item("aaaaaaaaaaaaaaaa", 3, true);
-    Item lost = image_item("bbbbbbbbbbbbbbbb", 2, true);
+    Item lost_pin = image_item("bbbbbbbbbbbbbbbb", 2, true);
+    Item lost = image_item("cccccccccccccccc", 4);
+    fs::remove(path_from_utf8(image_path(dir.utf8(), lost_pin.id)));
     fs::remove(path_from_utf8(image_path(dir.utf8(), lost.id)));
-    write_items("pinned.json", {kept, lost, text_item("t", 1, true)});
+    write_items("pinned.json", {kept, lost_pin, text_item("t", 1, true)});
+    write_items("history.json", {lost, text_item("u", 5)});
+    const std::string pinned_text = read_text(file("pinned.json"));
     HistoryStore store = open();
-    EXPECT_EQ(texts(store), (std::vector<std::string>{"aaaaaaaaaaaaaaaa", "t"}));
-    EXPECT_EQ(read_text(file("pinned.json")), item_file_text(PinnedFile{1, store.items}));
+    EXPECT_EQ(texts(store), (std::vector<std::string>{"u", "aaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbb", "t"}));
+    EXPECT_TRUE(store.items[2].pinned);
+    EXPECT_EQ(read_text(file("pinned.json")), pinned_text);
+    EXPECT_EQ(read_text(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
     EXPECT_FALSE(path_exists(path_from_utf8(thumb_path(dir.utf8(), lost.id))));
+    EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(dir.utf8(), lost_pin.id))));
     EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(dir.utf8(), kept.id))));
+    EXPECT_EQ(store.open_notes,
+              std::vector<std::string>{"The picture file of 1 pinned item is missing from " +
+                                       images_dir_path(dir.utf8()) +
+                                       ". It stays pinned: unpin or delete it if the picture is gone for good, or copy "
+                                       "the picture again to bring the file back"});
 }
 
 TEST_F(StoreTest, IdsThatAreNotPlainFileNamesCountAsMissingPictures) {
@@ -228,6 +430,8 @@ TEST_F(StoreTest, IdsThatAreNotPlainFileNamesCountAsMissingPictures) {
     write_items("pinned.json", {escape, nested, empty, text_item("t", 1, true)});
     HistoryStore store = open();
     EXPECT_EQ(texts(store), (std::vector<std::string>{"t"}));
+    EXPECT_EQ(store.open_notes, std::vector<std::string>{"3 pinned items of pinned.json in " + dir.utf8() +
+                                                         " named no usable picture file and were left out"});
     EXPECT_TRUE(path_exists(file("secret.png")));
     EXPECT_TRUE(path_exists(file("images") / "sub" / "x.png"));
     // Deleting such an item by hand never touches the outside file either.

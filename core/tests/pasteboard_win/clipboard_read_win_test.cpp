@@ -177,6 +177,29 @@ TEST_F(ClipboardRead, HeldClipboardIsUnavailableAfterTheRetries) {
     EXPECT_EQ(describe(windows_read(true)), describe(PasteboardContent{ClipText{"held", {}, {}}}));
 }
 
+TEST_F(ClipboardRead, AFormatItsOwnerFailsToRenderLeavesWhatCouldBeHad) {
+    const std::vector<Format> formats = {{CF_UNICODETEXT, utf16z(u"rendered on request")},
+                                         {rtf, std::string("{\\rtf1 x}\0", 10)},
+                                         {html, std::string("<i>x</i>\0", 9)}};
+    {
+        // Rendered whole: delayed rendering as such is read like any copy.
+        DelayedRenderingOwner owner(formats, {});
+        ASSERT_EQ(owner.failure(), "");
+        EXPECT_EQ(describe(windows_read(false)),
+                  describe(PasteboardContent{ClipText{"rendered on request", "{\\rtf1 x}", "<i>x</i>"}}));
+        EXPECT_GE(owner.render_requests(rtf), 1);
+    }
+    DelayedRenderingOwner owner(formats, {rtf});
+    ASSERT_EQ(owner.failure(), "");
+    const PasteboardRead r = windows_read(false);
+    ASSERT_EQ(describe(r), "Unavailable") << "the change is read again before a format counts as absent";
+    const auto& unavailable = std::get<PasteboardUnavailable>(r);
+    ASSERT_NE(unavailable.partial, nullptr);
+    EXPECT_EQ(describe(read_pasteboard_item(*unavailable.partial, false)),
+              describe(PasteboardContent{ClipText{"rendered on request", {}, "<i>x</i>"}}));
+    EXPECT_GE(owner.render_requests(rtf), 1);
+}
+
 // Many programs open the clipboard without a window. A read made while such a program is in the
 // middle of its copy must not take the clipboard from it (Wine lets a second open without a window
 // do that), or the program's text never reaches the clipboard.

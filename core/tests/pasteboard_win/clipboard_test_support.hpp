@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -144,6 +145,118 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool started_ = false, opened_ = false, release_ = false;
+    std::thread thread_;
+};
+
+// Another program that owns the clipboard with delayed rendering: it lists its formats without data
+// and renders each one when a reader asks for it (WM_RENDERFORMAT), except the formats in `refused`,
+// which it fails to render, as a program that has lost the data or crashes in its renderer does.
+class DelayedRenderingOwner {
+public:
+    DelayedRenderingOwner(std::vector<Format> formats, std::vector<UINT> refused)
+        : formats_(std::move(formats)), refused_(std::move(refused)) {
+        thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return started_; });
+    }
+    ~DelayedRenderingOwner() {
+        if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    DelayedRenderingOwner(const DelayedRenderingOwner&) = delete;
+    DelayedRenderingOwner& operator=(const DelayedRenderingOwner&) = delete;
+
+    // Empty when the formats were put on the clipboard.
+    std::string failure() {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
+    // How often a reader asked for a format to be rendered.
+    int render_requests(UINT format) {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (UINT asked : asked_) n += asked == format ? 1 : 0;
+        return n;
+    }
+
+private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        auto* self = reinterpret_cast<DelayedRenderingOwner*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self != nullptr && message == WM_RENDERFORMAT) {
+            self->render(static_cast<UINT>(wparam));
+            return 0;
+        }
+        if (message == WM_RENDERALLFORMATS) return 0;  // the formats go with the window
+        if (message == WM_CLOSE) {
+            DestroyWindow(hwnd);
+            return 0;
+        }
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+
+    void render(UINT format) {
+        {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(format);
+        }
+        if (std::find(refused_.begin(), refused_.end(), format) != refused_.end()) return;
+        for (const Format& f : formats_) {
+            if (f.id != format) continue;
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, f.data.empty() ? 1 : f.data.size());
+            if (!f.data.empty()) std::memcpy(GlobalLock(block), f.data.data(), f.data.size());
+            if (!f.data.empty()) GlobalUnlock(block);
+            if (SetClipboardData(format, block) == nullptr) GlobalFree(block);
+            return;
+        }
+    }
+
+    void run() {
+        WNDCLASSW klass{};
+        klass.lpfnWndProc = window_proc;
+        klass.hInstance = GetModuleHandleW(nullptr);
+        klass.lpszClassName = L"TavrinTestDelayedOwner";
+        RegisterClassW(&klass);  // fails harmlessly when an earlier owner registered it
+        window_ = CreateWindowExW(0, klass.lpszClassName, L"delayed owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  klass.hInstance, nullptr);
+        std::string failure;
+        if (window_ == nullptr) {
+            failure = "no window";
+        } else {
+            SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            if (!open_clipboard_patiently(window_)) {
+                failure = "the clipboard could not be opened";
+            } else {
+                if (!EmptyClipboard()) failure = "EmptyClipboard failed";
+                for (const Format& f : formats_) {
+                    // No data: rendered on request.
+                    SetClipboardData(f.id, nullptr);
+                }
+                CloseClipboard();
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            failure_ = failure;
+            started_ = true;
+        }
+        cv_.notify_all();
+        if (window_ == nullptr) return;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    }
+
+    std::vector<Format> formats_;
+    std::vector<UINT> refused_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool started_ = false;
+    std::string failure_;
+    std::vector<UINT> asked_;
+    HWND window_ = nullptr;
     std::thread thread_;
 };
 

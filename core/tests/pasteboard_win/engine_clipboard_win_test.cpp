@@ -124,6 +124,23 @@ TEST_F(EngineOnClipboard, RecordsSkipsAndReportsWhatOthersCopy) {
     EXPECT_EQ(field(list[0], "preview"), "allowed");
 }
 
+TEST_F(EngineOnClipboard, ACopyWhoseOwnerFailsToRenderOneFormatIsRecordedWithoutIt) {
+    DelayedRenderingOwner owner({{CF_UNICODETEXT, utf16z(u"kept without its RTF")},
+                                 {rtf_format, std::string("{\\rtf1 lost}\0", 13)},
+                                 {html_format, std::string("<b>kept</b>\0", 12)}},
+                                {rtf_format});
+    ASSERT_EQ(owner.failure(), "");
+    expect_event(copied(1));
+    EXPECT_EQ(events_.since(0), std::vector<std::string>{copied(1)}) << "nothing was reported as unreadable";
+    std::vector<json::Value> list = items();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(field(list[0], "kind"), "text");
+    EXPECT_EQ(field(list[0], "preview"), "kept without its RTF");
+    EXPECT_EQ(field(list[0], "rich"), "true");  // the HTML that could be had
+    // The change was read again before the RTF counted as absent.
+    EXPECT_GE(owner.render_requests(rtf_format), 2);
+}
+
 TEST_F(EngineOnClipboard, OversizedPicturesAreNotRecorded) {
     // A PNG whose header declares 100000 x 100000 pixels.
     std::string bomb("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\x00\x01\x86\xA0\x00\x01\x86\xA0\x08\x06\x00\x00\x00", 29);

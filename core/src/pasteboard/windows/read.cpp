@@ -1,6 +1,7 @@
 // Reading one clipboard state: the clipboard is open only while raw bytes are copied out; the
 // DIB conversion and the classification run after it is closed.
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "pasteboard/dib_png.hpp"
@@ -194,7 +195,8 @@ PasteboardRead windows_read(bool skip_concealed) {
         snapshot.type_names = types_of(*formats);
         Fetches fetches;
         if (!has_type(snapshot.type_names, pasteboard_type::file_url)) copy_flavours(snapshot, *formats, fetches);
-        if (fetches.failed) return PasteboardUnavailable{};
+        // What was had is classified only if the change is given up; most failures pass at the next read.
+        if (fetches.failed) return PasteboardUnavailable{std::make_shared<ClipboardSnapshot>(std::move(snapshot))};
     }
     return read_pasteboard_item(snapshot, skip_concealed);
 }

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A start whose settings.json is damaged: the program starts all the same, keeps the file as
+# settings.damaged.json, says so once in app.log, and drops no history item, neither at that start
+# (whose default settings would keep only 50 items and none on disk) nor at the next one. A start
+# that can't go on shows a box that names the folder.
+set -u
+source "$(dirname "$0")/lib.sh"
+trap cleanup_started EXIT
+ensure_display
+make_scratch
+unset CLIPBOARD_MANAGER_FIXTURE
+
+damaged='{"max_items": 200, "keep_all": tru'
+printf '%s' "$damaged" >"$data/settings.json"
+# 120 unpinned items, more than the default limit of 50, and one pinned item.
+python3 - "$data" <<'EOF'
+import json, sys
+def item(n, pinned):
+    return {"id": "%016x" % (0xe2e0000 + n), "kind": "text", "text": "item %d" % n, "bytes": 8,
+            "pinned": pinned, "pinned_at": 5 if pinned else 0, "copied": 1_700_000_000_000 - n,
+            "first_copied": 1_700_000_000_000 - n, "times": 1, "source": "e2e"}
+folder = sys.argv[1]
+with open(folder + "/history.json", "w") as f:
+    json.dump({"version": 1, "items": [item(n, False) for n in range(120)]}, f, indent=2)
+with open(folder + "/pinned.json", "w") as f:
+    json.dump({"version": 1, "items": [item(500, True)]}, f, indent=2)
+EOF
+
+# Items in an item file, or "unreadable".
+items_in() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["items"]))' "$1" 2>/dev/null ||
+  echo unreadable; }
+notice="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
+started="started 1.0.2 (202612100745)"
+
+show_log() {
+  echo "--- waited in $app_log for \"$started\", \"$notice\" and the copy; it holds:"
+  cat "$app_log" 2>/dev/null || echo "(no app.log)"
+}
+
+quit_and_wait() {
+  local pid=$1
+  expect_true "$2: the shell window takes Quit" test -n "$(post_message 0x8009 5000)"
+  wait_pid_for "$pid" 30
+  expect_eq "$2: exit code after Quit" 0 "$?"
+}
+
+start_bg
+first=$last_pid
+expect_true "starts with a damaged settings.json" wait_for_text "$app_log" "$started" 60
+expect_eq "no start-up error" 0 "$(grep -c "couldn't start" "$app_log")"
+expect_eq "the damaged file is kept as settings.damaged.json" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
+expect_true "settings.json itself is not written" test ! -e "$data/settings.json"
+expect_eq "the notice names the file and its folder, once" 1 "$(grep -cF -- "$notice" "$app_log")"
+expect_eq "every unpinned item is still in history.json" 120 "$(items_in "$data/history.json")"
+expect_eq "the pinned item is still in pinned.json" 1 "$(items_in "$data/pinned.json")"
+
+text="copied after a damaged start $RANDOM$RANDOM"
+printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+xclip_pid=$!
+expect_true "a copy is kept on disk with the others" wait_for_text "$data/history.json" "$text" 20
+kill "$xclip_pid" 2>/dev/null
+expect_eq "history.json after the copy" 121 "$(items_in "$data/history.json")"
+quit_and_wait "$first" "first start"
+
+# The next start finds only the file kept aside: still nothing dropped, and nothing said again.
+start_bg
+second=$last_pid
+expect_true "starts again" wait_for_count "$app_log" "$started" 2 60
+expect_eq "history.json after the second start" 121 "$(items_in "$data/history.json")"
+expect_eq "the notice is not repeated" 1 "$(grep -cF -- "$notice" "$app_log")"
+expect_eq "settings.damaged.json is kept" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
+quit_and_wait "$second" "second start"
+
+# What still stops a start names the place: a file where the picture folder belongs.
+blocked="$scratch/Blocké"
+mkdir -p "$blocked"
+printf 'not a folder' >"$blocked/images"
+export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$blocked")
+start_bg
+third=$last_pid
+box_shown() { [ -n "$(window_named 'Tavrin Clipboard Manager')" ]; }
+expect_true "a start that can't make the picture folder shows its box" wait_until 60 box_shown
+folder_error="couldn't start: The history's picture folder $CLIPBOARD_MANAGER_DATA_DIR\\images can't be made: "
+expect_true "the start-up error names the folder" file_has "$app_log" "$folder_error"
+xdotool key --window "$(window_named 'Tavrin Clipboard Manager')" Return 2>/dev/null
+wait_pid_for "$third" 30
+expect_eq "exit code after the box is closed" 1 "$?"
+
+[ "$failures" -eq 0 ] || show_log
+finish
