@@ -27,6 +27,22 @@ function(tavrin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 endfunction()
 
+# The standard headers most files include, and {fmt}'s, cost seconds a file: a target with many
+# files compiles them once, as a precompiled header.
+option(TAVRIN_PCH "Precompile the common headers of the libraries and the tests" ON)
+set(TAVRIN_COMMON_HEADERS <algorithm> <array> <atomic> <chrono> <cstdint> <filesystem> <fstream> <functional>
+    <memory> <mutex> <optional> <span> <string> <string_view> <system_error> <thread> <vector> <fmt/format.h>)
+function(tavrin_precompile_common_headers target)
+  if(TAVRIN_PCH)
+    target_precompile_headers(${target} PRIVATE ${TAVRIN_COMMON_HEADERS})
+  endif()
+endfunction()
+
+# Test folders whose files each define a helper of the same name (e.g. a `parsed` in two files):
+# they can't share a unity build until those move to a common header.
+set(TAVRIN_TESTS_FILE_BY_FILE core_base core_engine app_capture app_engine app_prefs app_recording app_shell
+    app_shortcut app_sys app_updater)
+
 # One GoogleTest binary per folder below `root` (recursively taking its *_test.cpp files); ctest runs
 # it (under Wine for Windows) and keeps a JUnit-style report for the test script's totals.
 function(tavrin_add_test_folders prefix root)
@@ -57,12 +73,17 @@ function(tavrin_add_test_folders prefix root)
     if(TAVRIN_HAVE_IMGUI)
       target_link_libraries(${name}_tests PRIVATE imgui)
     endif()
+    # A folder's test files compile together, a few to one unit (unity build): their headers are
+    # read once a batch, not once a file. A folder whose files repeat a file-local name stays file by file.
+    if(NOT name IN_LIST TAVRIN_TESTS_FILE_BY_FILE)
+      set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     # The Windows build optimises for the program; the tests' own code needs little of it and
     # compiles about a third faster at -O1 (the precompiled headers must agree).
     if(WIN32)
       target_compile_options(${name}_tests PRIVATE -O1)
     endif()
-    # GoogleTest's headers cost seconds a file: compiled once for all test binaries.
+    # GoogleTest's headers and the common ones: compiled once for all test binaries.
     if(TARGET tavrin_test_pch)
       target_precompile_headers(${name}_tests REUSE_FROM tavrin_test_pch)
     else()
@@ -76,6 +97,7 @@ function(tavrin_add_test_folders prefix root)
       endif()
       tavrin_warnings(tavrin_test_pch)
       target_precompile_headers(tavrin_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+      tavrin_precompile_common_headers(tavrin_test_pch)
       target_precompile_headers(${name}_tests REUSE_FROM tavrin_test_pch)
     endif()
     # Under Wine a Unix path must go through drive Z: to mean the same folder.
@@ -84,11 +106,13 @@ function(tavrin_add_test_folders prefix root)
       set(report "Z:${report}")
     endif()
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-results")
-    add_test(NAME ${name} COMMAND ${name}_tests --gtest_output=xml:${report})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${prefix}")
-    # The X display has one clipboard: tests that use it run one at a time.
-    if(WIN32 AND folder MATCHES "^(pasteboard_win|shell|main|capture)$")
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK clipboard)
+    if(WIN32)
+      tavrin_add_wine_test(${name} COMMAND "${CMAKE_SOURCE_DIR}/tools/wine-run" --prefix=@WINE_PREFIX@
+                                           "$<TARGET_FILE:${name}_tests>" --gtest_output=xml:${report}
+                           LABELS "${prefix}")
+    else()
+      add_test(NAME ${name} COMMAND ${name}_tests --gtest_output=xml:${report})
+      set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${prefix}")
     endif()
   endforeach()
 endfunction()

@@ -56,23 +56,16 @@ run_preset() {
 
 run_preset host "$jobs"
 
-# One display and one wineserver for the whole Windows run: each process start then costs little.
-xvfb_pid=
-source tools/xvfb.sh
-[ -n "${DISPLAY:-}" ] || start_xvfb
-export TAVRIN_WINEPREFIX="$root/build/windows/wine-prefix"
+# Each Windows test runs in a Wine session of its own (tools/wine-session: its own X display and
+# prefix), so they run side by side like the host tests.
 # The Windows tests also build the copy of the program with the recorder's test services.
-windows_options=(-DTAVRIN_TEST_BACKENDS=ON)
-cmake --preset windows "${windows_options[@]}" >/dev/null 2>&1
-tools/wine-run --prefix="$TAVRIN_WINEPREFIX" --init
-WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -p
-# Wine starts its desktop and services with the first program, and they inherit that program's
-# output: start them here on /dev/null, or the first test's pipe never closes.
-tools/wine-run --prefix="$TAVRIN_WINEPREFIX" cmd /c exit 0 </dev/null >/dev/null 2>&1
-# Wine processes share one desktop, clipboard and wineserver: one test at a time keeps them apart.
-run_preset windows 1 "${windows_options[@]}"
-WINEPREFIX="$TAVRIN_WINEPREFIX" wineserver -k 2>/dev/null
-[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+run_preset windows "$jobs" -DTAVRIN_TEST_BACKENDS=ON
+# A test that was stopped may have left its session's wineserver behind.
+for session in "$root"/build/windows/wine-sessions/*/; do
+  [ -d "$session" ] || continue
+  WINEPREFIX=$session wineserver -k 2>/dev/null
+  rm -rf "$session"
+done
 
 read -r passed failed < <(awk '{p += $1; f += $2} END {print p + 0, f + 0}' "$summary")
 echo "$passed passed, $failed failed"

@@ -14,4 +14,9 @@ else()
   add_library(tavrin_fmt INTERFACE)
   target_link_libraries(tavrin_fmt INTERFACE "${TAVRIN_FMT_LIB}")
 endif()
+# Without optimisation {fmt}'s header switches GCC to -Og for its own functions (push_options) and
+# back at its end; from a precompiled header the way back is lost and the rest of every file would be
+# compiled at -Og (stb's SSE shifts then fail to build): a debug build keeps its -O0.
+# (An option: CMake drops function-like definitions.)
+target_compile_options(tavrin_fmt INTERFACE "$<$<CONFIG:Debug>:-DFMT_GCC_PRAGMA(arg)=>")
 target_link_libraries(tavrin_sysdeps INTERFACE tavrin_fmt)

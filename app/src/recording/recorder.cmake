@@ -15,10 +15,10 @@ if(WIN32 AND TAVRIN_TEST_BACKENDS AND TAVRIN_HAVE_TEST_ENCODERS)
   target_include_directories(app_recorder_backends_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording")
   target_link_libraries(app_recorder_backends_tests PRIVATE tavrin_test_encoders tavrin_app tavrin_core
                         tavrin_sysdeps GTest::gtest_main)
-  add_test(NAME app_recorder_backends COMMAND app_recorder_backends_tests
-           --gtest_output=xml:Z:${CMAKE_BINARY_DIR}/test-results/app_recorder_backends.xml)
-  # They put windows on the screen and look at it, as the clipboard tests' windows do.
-  set_tests_properties(app_recorder_backends PROPERTIES TIMEOUT 120 LABELS app RESOURCE_LOCK clipboard)
+  tavrin_add_wine_test(app_recorder_backends
+    COMMAND "${CMAKE_SOURCE_DIR}/tools/wine-run" --prefix=@WINE_PREFIX@ "$<TARGET_FILE:app_recorder_backends_tests>"
+            --gtest_output=xml:Z:${CMAKE_BINARY_DIR}/test-results/app_recorder_backends.xml
+    TIMEOUT 120 LABELS app)
 
   add_executable(recorder_bench EXCLUDE_FROM_ALL "${CMAKE_CURRENT_SOURCE_DIR}/bench/recorder_bench_win.cpp"
                  $<TARGET_OBJECTS:tavrin_test_backends>)

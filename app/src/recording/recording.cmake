@@ -20,11 +20,11 @@ if(WIN32)
     tavrin_warnings(tavrin_recording_sample)
     target_link_libraries(tavrin_recording_sample PRIVATE tavrin_test_encoders)
     target_link_options(tavrin_recording_sample PRIVATE -municode)
-    add_test(NAME recording_ffprobe
-             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/ffprobe_check.sh"
-                     "$<TARGET_FILE:tavrin_recording_sample>" "${CMAKE_SOURCE_DIR}/tools/wine-run"
-                     "${CMAKE_BINARY_DIR}/wine-prefix" "$<TARGET_FILE:tavrin_exe>")
-    set_tests_properties(recording_ffprobe PROPERTIES TIMEOUT 120 LABELS app)
+    tavrin_add_wine_test(recording_ffprobe
+      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/ffprobe_check.sh"
+              "$<TARGET_FILE:tavrin_recording_sample>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
+              "$<TARGET_FILE:tavrin_exe>"
+      TIMEOUT 120 LABELS app)
   endif()
   # The sound: the shipped loopback path and the capture-endpoint seam, against a PulseAudio null sink.
   set(sound_tool "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/sound_capture_win.cpp")
@@ -38,11 +38,11 @@ if(WIN32)
   endforeach()
   set_target_properties(tavrin_sound_loopback PROPERTIES OUTPUT_NAME "sound-loopback")
   set_target_properties(tavrin_sound_seam PROPERTIES OUTPUT_NAME "sound-seam")
-  add_test(NAME recording_sound
-           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/sound_seam_check.sh"
-                   "$<TARGET_FILE:tavrin_sound_loopback>" "$<TARGET_FILE:tavrin_sound_seam>"
-                   "${CMAKE_SOURCE_DIR}/tools/wine-run" "${CMAKE_BINARY_DIR}/wine-prefix")
-  set_tests_properties(recording_sound PROPERTIES TIMEOUT 120 LABELS app)
+  tavrin_add_wine_test(recording_sound
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/sound_seam_check.sh"
+            "$<TARGET_FILE:tavrin_sound_loopback>" "$<TARGET_FILE:tavrin_sound_seam>"
+            "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
+    TIMEOUT 120 LABELS app)
   # A second copy of the program for tests under Wine: the picture source, the sound, the writer
   # and the frame are the test ones (a GDI grab, the capture endpoint, the test encoders, a frame
   # cut out by a region). The program we ship,
@@ -55,7 +55,7 @@ if(WIN32)
     target_compile_definitions(tavrin_test_backends PRIVATE TAVRIN_TEST_BACKENDS)
     target_link_libraries(tavrin_test_backends PRIVATE tavrin_app tavrin_encoder_libs)
     # Objects named first: the library's shipped versions of these files are then never pulled in.
-    add_executable(tavrin_exe_test_backends WIN32 "${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp"
+    add_executable(tavrin_exe_test_backends WIN32 $<TARGET_OBJECTS:tavrin_main>
                    $<TARGET_OBJECTS:tavrin_test_backends> "${CMAKE_CURRENT_BINARY_DIR}/app.rc")
     target_include_directories(tavrin_exe_test_backends PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/res")
     set_target_properties(tavrin_exe_test_backends PROPERTIES
@@ -69,11 +69,10 @@ if(WIN32)
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
     tavrin_warnings(tavrin_colour_window)
     target_link_options(tavrin_colour_window PRIVATE -municode)
-    add_test(NAME e2e_record_screen
-             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/record_screen.sh"
-                     "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run"
-                     "${CMAKE_BINARY_DIR}/wine-prefix")
-    set_tests_properties(e2e_record_screen PROPERTIES TIMEOUT 300 LABELS e2e RESOURCE_LOCK clipboard)
+    tavrin_add_wine_test(e2e_record_screen
+      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/record_screen.sh"
+              "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
+      LABELS e2e)
   endif()
 endif()
 

@@ -38,7 +38,7 @@ function(tavrin_add_test_release)
   target_compile_definitions(tavrin_version_next PRIVATE TAVRIN_VERSION_TEXT="${next}"
                                                          TAVRIN_BUILD_NUMBER="${next_build}")
   target_link_libraries(tavrin_version_next PRIVATE tavrin_sysdeps)
-  add_executable(tavrin_exe_next WIN32 "${app}/src/main.cpp" $<TARGET_OBJECTS:tavrin_version_next>
+  add_executable(tavrin_exe_next WIN32 $<TARGET_OBJECTS:tavrin_main> $<TARGET_OBJECTS:tavrin_version_next>
                                        "${CMAKE_CURRENT_BINARY_DIR}/app-next.rc")
   set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/app-next.rc" PROPERTIES
     OBJECT_DEPENDS "${app}/res/app.manifest")

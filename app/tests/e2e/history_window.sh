@@ -63,6 +63,10 @@ xdotool mousemove 700 100
 post_message 0x8008 5000 >/dev/null
 expect_true "144 DPI: WM_APP+8 maps the list" wait_until 20 is_state IsViewable
 expect_eq "144 DPI: 690 x 810 at the pointer" "690x810+682+82" "$(geometry)"
-xdotool key Escape
-expect_true "144 DPI: Esc hides it" wait_until 20 is_state IsUnMapped
+# Two Escs in one go: the first empties the search, the second hides the list (a release and the
+# next press handled in one frame would look like one held key).
+sleep 0.5
+xdotool type --delay 40 "git"
+xdotool key --delay 0 Escape Escape
+expect_true "144 DPI: two Escs at once empty the search and hide the list" wait_until 20 is_state IsUnMapped
 finish

@@ -16,8 +16,49 @@ expect_eq() {
   fi
 }
 
+# --- So that a failure explains itself ---
+# The waits remember the files they read, and a wait that runs out of time says what it waited for
+# (printed under the check that failed). When the script fails, the end of every file it read and
+# of every log in its scratch folder is printed.
+declare -A files_read=()
+files_read_order=()
+waited_for=
+
+note_read() {
+  [ -n "${files_read[$1]:-}" ] && return 0
+  files_read[$1]=1
+  files_read_order+=("$1")
+}
+
+# The end of a file, indented, with its name.
+show_tail() {
+  if [ -f "$1" ]; then
+    echo "--- the last lines of $1:"
+    tail -n "${2:-20}" "$1" | tr -d '\r' | sed 's/^/    /'
+  else
+    echo "--- $1 is not there"
+  fi
+}
+
+explain_failure() {
+  local f
+  for f in "${files_read_order[@]}"; do show_tail "$f"; done
+  [ -n "${scratch:-}" ] && [ -d "$scratch" ] || return 0
+  while IFS= read -r -d '' f; do
+    [ -n "${files_read[$f]:-}" ] || show_tail "$f"
+  done < <(find "$scratch" -type f -name '*.log' -print0 2>/dev/null | sort -z)
+}
+
+# fail_now MESSAGE: a failure the script can't go on after.
+fail_now() {
+  echo "FAIL $1"
+  [ -n "$waited_for" ] && echo "  $waited_for"
+  explain_failure
+  exit 1
+}
+
 finish() {
-  [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+  [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; explain_failure; exit 1; }
   exit 0
 }
 
@@ -61,8 +102,8 @@ start_bg() {
 # post-message.exe MESSAGE [TIMEOUT_MS]: prints the shell window owner's process id.
 post_message() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" "$@" 2>/dev/null | tr -d '\r'; }
 
-# wait_until SECONDS COMMAND...: true once COMMAND succeeds, false when the time is up.
-wait_until() {
+# poll SECONDS COMMAND...: true once COMMAND succeeds, false when the time is up.
+poll() {
   local deadline=$((SECONDS + $1))
   shift
   while [ $SECONDS -lt "$deadline" ]; do
@@ -72,14 +113,36 @@ wait_until() {
   return 1
 }
 
-file_has() { grep -qF -- "$2" "$1" 2>/dev/null; }
-file_count_is() { [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3" ]; }
+# wait_until SECONDS COMMAND...: the same, and a miss is remembered for the failure's message.
+wait_until() {
+  waited_for=
+  poll "$@" && return 0
+  local seconds=$1
+  shift
+  waited_for="waited $seconds s for: $*"
+  return 1
+}
+
+file_has() { note_read "$1"; grep -qF -- "$2" "$1" 2>/dev/null; }
+file_count_is() { note_read "$1"; [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3" ]; }
 
 # wait_for_text FILE TEXT SECONDS: true once FILE holds TEXT.
-wait_for_text() { wait_until "$3" file_has "$1" "$2"; }
+wait_for_text() {
+  waited_for=
+  poll "$3" file_has "$1" "$2" && return 0
+  waited_for="waited $3 s for \"$2\" in $1"
+  return 1
+}
 
 # wait_for_count FILE TEXT N SECONDS: true once N lines of FILE hold TEXT.
-wait_for_count() { wait_until "$4" file_count_is "$1" "$2" "$3"; }
+wait_for_count() {
+  waited_for=
+  poll "$4" file_count_is "$1" "$2" "$3" && return 0
+  local found
+  found=$(grep -cF -- "$2" "$1" 2>/dev/null)
+  waited_for="waited $4 s for $3 lines with \"$2\" in $1 (there are ${found:-none})"
+  return 1
+}
 
 # The program's main window: the one titled exactly so (the shell window carries the instance id).
 main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
@@ -101,7 +164,15 @@ wait_pid_for() {
 expect_true() {
   local name=$1
   shift
-  if "$@"; then printf 'ok   %s\n' "$name"; else printf 'FAIL %s\n' "$name"; failures=$((failures + 1)); fi
+  waited_for=
+  if "$@"; then
+    printf 'ok   %s\n' "$name"
+  else
+    printf 'FAIL %s\n' "$name"
+    [ -n "$waited_for" ] && printf '  %s\n' "$waited_for"
+    failures=$((failures + 1))
+  fi
+  waited_for=
 }
 
 # Copies that run at once, one per name in `cases`, each on its own folders $scratch/NAME/data and

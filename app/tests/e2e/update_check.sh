@@ -17,7 +17,7 @@ slug=tavrin-clipboard-manager-windows
 mkdir -p "$site"
 python3 "$(dirname "$0")/update_site.py" "$site" "$scratch/port" &
 site_pid=$!
-wait_until 10 test -s "$scratch/port" || { echo "FAIL the test site did not start"; exit 1; }
+wait_until 10 test -s "$scratch/port" || fail_now "the test site did not start"
 base="http://127.0.0.1:$(cat "$scratch/port")"
 
 # manifest DIR VERSION BUILD SIZE: latest.json for a release zip in DIR.

@@ -30,7 +30,7 @@ serve() {
   mkdir -p "$scratch/site-$1"
   python3 "$(dirname "$0")/update_site.py" "$scratch/site-$1" "$scratch/$1.port" "$scratch/$1.pem" "$scratch/$1.key" &
   sites+=("$!")
-  wait_until 10 test -s "$scratch/$1.port" || { echo "FAIL the $1 site did not start"; exit 1; }
+  wait_until 10 test -s "$scratch/$1.port" || fail_now "the $1 site did not start"
 }
 
 certificate trusted && certificate untrusted || { echo "FAIL openssl could not make the certificates"; exit 1; }

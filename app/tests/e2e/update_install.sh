@@ -22,7 +22,7 @@ built=$EXE
 
 python3 "$root/tools/test-release.py" --serve "$release/site" --port-file "$scratch/port" &
 server_pid=$!
-wait_until 10 test -s "$scratch/port" || { echo "the update site did not start"; exit 1; }
+wait_until 10 test -s "$scratch/port" || fail_now "the update site did not start"
 export CLIPBOARD_MANAGER_BASE_URL="http://127.0.0.1:$(cat "$scratch/port")"
 export CLIPBOARD_MANAGER_UPDATE_DELAY=1
 export CLIPBOARD_MANAGER_FIXTURE=

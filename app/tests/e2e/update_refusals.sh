@@ -29,7 +29,7 @@ declare -A sentence=(
 
 python3 "$root/tools/test-release.py" --serve "$scratch" --port-file "$scratch/port" &
 site_pid=$!
-wait_until 10 test -s "$scratch/port" || { echo "FAIL the test site did not start"; exit 1; }
+wait_until 10 test -s "$scratch/port" || fail_now "the test site did not start"
 base="http://127.0.0.1:$(cat "$scratch/port")"
 
 

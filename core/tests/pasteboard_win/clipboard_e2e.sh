@@ -9,7 +9,7 @@ source "$here/clipboard_session.sh"
 
 command -v xclip >/dev/null || { echo "FAIL xclip is not installed"; exit 1; }
 trap clip_session_end EXIT
-clip_session_start "$EXE" "$WINE_RUN" "$PREFIX" || { echo "FAIL clip-watch did not start"; cat "$CLIP_ERR"; exit 1; }
+clip_session_start "$EXE" "$WINE_RUN" "$PREFIX" || fail_now "clip-watch did not start"
 
 tag="$$-$RANDOM"
 clip_copy_text "hello from X11 $tag"

@@ -3,7 +3,8 @@
 #
 # Wine takes X11 copies only from the display its desktop process runs on, so the session uses a
 # prefix of its own ("<prefix>-clipboard") whose Wine processes all start here, on one display:
-# the caller's DISPLAY, or a private Xvfb when none is set.
+# the caller's DISPLAY, or a private Xvfb when none is set. In a test's own Wine session
+# (tools/wine-session) the prefix and the display already belong together: it uses the prefix.
 
 CLIP_XVFB_PID=
 CLIP_WATCH_PID=
@@ -27,7 +28,8 @@ clip_session_start() {
     export DISPLAY=":$num"
   fi
   mkdir -p "$(dirname "$prefix")"
-  CLIP_PREFIX="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")-clipboard"
+  CLIP_PREFIX="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
+  [ "${TAVRIN_WINE_SESSION:-}" = "$CLIP_PREFIX" ] || CLIP_PREFIX+=-clipboard
   CLIP_WORK=$(mktemp -d)
   CLIP_OUT="$CLIP_WORK/out"
   CLIP_ERR="$CLIP_WORK/err"
@@ -44,6 +46,11 @@ clip_session_start() {
   CLIP_WATCH_PID=$!
   # Held open for writing so that the program sees its input end only when the session ends.
   exec {CLIP_CMD_FD}>"$CLIP_WORK/in"
+  # What a failed check of the end-to-end script then shows (lib.sh).
+  if declare -F note_read >/dev/null; then
+    note_read "$CLIP_OUT"
+    note_read "$CLIP_ERR"
+  fi
   [ -n "$(clip_wait_line ready 120)" ]
 }
 

@@ -57,23 +57,28 @@ bool is_input(UINT msg) {
            msg == WM_SIZE || msg == WM_IME_CHAR || msg == WM_CAPTURECHANGED || msg == WM_SHOWWINDOW;
 }
 
-bool is_press(UINT msg) {
+// A key or button going down or up.
+bool is_press_or_release(UINT msg) {
     switch (msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
         case WM_RBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
+        case WM_RBUTTONUP:
         case WM_MBUTTONDOWN:
         case WM_MBUTTONDBLCLK:
+        case WM_MBUTTONUP:
         case WM_XBUTTONDOWN:
-        case WM_XBUTTONDBLCLK: return true;
+        case WM_XBUTTONDBLCLK:
+        case WM_XBUTTONUP: return true;
         default: return false;
     }
 }
-
-bool is_key_release(UINT msg) { return msg == WM_KEYUP || msg == WM_SYSKEYUP; }
 
 // Tooltips keep to the part of the client area that is on the window's monitor (a Preview
 // window dragged half off the screen must not put them out of sight).
@@ -325,11 +330,11 @@ int Host::run() {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
             // 1.86 keeps only the current up/down state of keys and buttons, and reads the modifiers
-            // with GetKeyState at NewFrame: a press and its release in one batch would vanish, and so
-            // would Ctrl of Ctrl+P. A frame after each press sees it, with the modifiers of its time;
-            // a frame after each key release lets the next press of that key (Tab, Tab) be a press
-            // again rather than a key held down.
-            if (is_press(msg.message) || is_key_release(msg.message)) break;
+            // with GetKeyState at NewFrame: a press and its release in one batch would vanish, a
+            // release and the next press would look like one held key (a second Esc, a second click
+            // lost), and Ctrl of Ctrl+P too. A frame after each press and each release sees it, with
+            // the modifiers of its time.
+            if (is_press_or_release(msg.message)) break;
         }
         if (tick) tick();
         std::int64_t now = now_ms();

@@ -84,7 +84,9 @@ TEST(FontCmap, EveryTruncationOrDamageIsRefusedOrReadWithinBounds) {
     for (std::size_t n = 0; n < font.size(); ++n) {
         // Under the sanitizers a read past the end fails the test; a short file may still cover less.
         auto cov = coverage_of(font.substr(0, n));
-        if (cov) EXPECT_FALSE(cov->chars.has(0x3100)) << n;
+        if (cov) {
+            EXPECT_FALSE(cov->chars.has(0x3100)) << n;
+        }
     }
     for (std::size_t i = 0; i < font.size(); ++i) {
         std::string bad = font;

@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSys = "C:\\Windows\\Fonts";
+const fs::path kSystemFonts = "C:\\Windows\\Fonts";
 
 // What the test's fonts folder holds, by file name, and where Debian keeps each file.
 const std::map<std::string, std::string> kFolder = {
@@ -44,7 +44,7 @@ const std::map<std::string, std::string> kFolder = {
 // The folder's Windows paths to the files; absolute POSIX paths (the fixed fall-backs) as they are.
 fs::path real_path(const fs::path& p) {
     const std::string text = path_to_utf8(p);
-    const std::string prefix = path_to_utf8(kSys) + "\\";
+    const std::string prefix = path_to_utf8(kSystemFonts) + "\\";
     if (text.rfind(prefix, 0) == 0) {
         auto it = kFolder.find(text.substr(prefix.size()));
         return it == kFolder.end() ? fs::path() : fs::path(it->second);
@@ -57,7 +57,7 @@ FontFileAccess test_folder_access() {
     FontFileAccess a;
     a.list = [](const fs::path& dir) {
         std::vector<std::string> names;
-        if (dir == kSys)
+        if (dir == kSystemFonts)
             for (const auto& [name, path] : kFolder) names.push_back(name);
         return names;
     };
@@ -93,7 +93,7 @@ protected:
         ImGui::GetStyle() = theme_style(false);
         install_glyph_sink(&sink_);
         const FontFileAccess access = test_folder_access();
-        fonts_ = FontCatalogue(build_font_set(kSys, {}, access.read_whole), kSys, {}, "en-US", access);
+        fonts_ = FontCatalogue(build_font_set(kSystemFonts, {}, access.read_whole), kSystemFonts, {}, "en-US", access);
         rebuild();
 
         dir_ = fs::temp_directory_path() / ("tavrin-glyph-pages-" + std::to_string(current_process_id()));

@@ -1,0 +1,20 @@
+# Windows tests run under Wine, each in a session of its own (tools/wine-session): a private X
+# display and a fresh copy of the build's template prefix with its own wineserver, so its desktop,
+# clipboard, registry and hotkeys are its alone and ctest -j runs the tests side by side.
+#
+#   tavrin_add_wine_test(NAME COMMAND ARGS... [TIMEOUT SECONDS] [LABELS LABEL...])
+#
+# "@WINE_PREFIX@" in the command stands for the session's prefix.
+set(TAVRIN_WINE_TEMPLATE "${CMAKE_BINARY_DIR}/wine-template")
+
+function(tavrin_add_wine_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "COMMAND;LABELS")
+  set(prefix "${CMAKE_BINARY_DIR}/wine-sessions/${name}")
+  list(TRANSFORM arg_COMMAND REPLACE "@WINE_PREFIX@" "${prefix}")
+  add_test(NAME ${name} COMMAND "${CMAKE_SOURCE_DIR}/tools/wine-session" "${TAVRIN_WINE_TEMPLATE}" "${prefix}"
+                                ${arg_COMMAND})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}")
+endfunction()
