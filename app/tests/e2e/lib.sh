@@ -21,6 +21,13 @@ finish() {
   exit 0
 }
 
+# print_logs FILE...: after a failed check, what the program wrote, for the lines waited for.
+print_logs() {
+  [ "$failures" -eq 0 ] && return 0
+  local f
+  for f in "$@"; do printf -- '--- %s\n' "$f"; cat "$f" 2>/dev/null || echo '(missing)'; done
+}
+
 # --- Running copies of the program in the background (start-up scripts) ---
 export LC_ALL=C.UTF-8  # Wine turns the environment into UTF-16 by the locale
 HELPER="$(dirname "$EXE")/post-message.exe"
