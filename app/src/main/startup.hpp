@@ -23,8 +23,9 @@ inline constexpr std::chrono::milliseconds kShellReportWait{5000};
 // recording first, up to 15 s, and then its own exit): its single-instance name is waited for this
 // long, far more than any quitting copy needs, before the name counts as held by another copy.
 inline constexpr std::chrono::milliseconds kPreviousCopyNameWait{180'000};
-// A copy that holds the name may still be starting: its window is looked for this long.
-inline constexpr std::chrono::milliseconds kRunningCopyAnswerWait{10'000};
+// A copy that holds the name may still be starting (a slow disk, a scanner at sign-in): its window is
+// looked for this long before the name counts as held by something that doesn't answer.
+inline constexpr std::chrono::milliseconds kRunningCopyAnswerWait{30'000};
 inline constexpr std::chrono::milliseconds kInstancePoll{250};
 
 // The test pasteboard is used when the data folder is overridden (non-empty) and the fixture
