@@ -75,4 +75,5 @@ expect_true "the old copy still runs" kill -0 "$old"
 post_message 0x8009 5000 >/dev/null
 wait_pid_for "$old" 20
 expect_eq "the old copy's exit code after quitting" 0 "$?"
+print_logs "$scratch"/cache*/Logs/updates.log "$scratch"/cache*/Logs/app.log
 finish

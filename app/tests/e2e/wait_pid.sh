@@ -37,4 +37,5 @@ post_message 0x8009 5000 >/dev/null
 wait_pid_for "$new" 20
 expect_eq "new copy's exit code" 0 "$?"
 expect_eq "updates.log lines" 1 "$(wc -l <"$updates_log")"
+print_logs "$updates_log" "$app_log"
 finish
