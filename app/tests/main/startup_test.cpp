@@ -213,7 +213,7 @@ TEST_F(SingleInstanceClaim, NoSilentExit) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(),
               "its single-instance name (Local\\Tavrin.ClipboardManager) can't be made (Access is denied. (os error 5))");
-    // The spec'd reaction stays: a copy that answers is told even when the name couldn't be made.
+    // A copy that answers is still told, even when the name couldn't be made.
     now_ = 0ms;
     phases_ = {{0ms, NameTake::failed, true}};
     EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::told_running_copy);
