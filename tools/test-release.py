@@ -14,7 +14,8 @@ kept elsewhere. The version and build of NEXT_EXE are read from version.txt besi
 KIND makes one refusal: flip (a byte of the served zip changed, checksum as announced), flip-signed (the same
 with the changed zip's checksum announced), other-key (signed by another key), short (the served zip one byte
 short), second-entry, encrypted (entry flag bit 0 set), empty (no entry), build-mismatch (announced build one
-higher than the program's resource), not-newer (announces the running version), absolute-url.
+higher than the program's resource), not-newer (announces the running version), absolute-url, newer-windows (the
+program's own header asks for Windows 11.0, while the manifest still says 10.0).
 
 --serve answers GET requests for SITE_DIR on 127.0.0.1 at a free port, written to FILE once listening (every
 request answered with CODE instead, when given: 404, 503); it runs until it is killed.
@@ -65,6 +66,18 @@ def write_key_slot(exe, public_key):
     data[start:start + KEY_CHARS] = public_key.encode()
     with open(exe, "wb") as f:
         f.write(data)
+
+
+def require_windows(program, major, minor):
+    """The PE32+ header's MajorOperatingSystemVersion and MajorSubsystemVersion, each with its minor."""
+    data = bytearray(program)
+    pe = struct.unpack_from("<I", data, 60)[0]
+    optional = pe + 24
+    if data[pe:pe + 4] != b"PE\0\0" or struct.unpack_from("<H", data, optional)[0] != 0x20B:
+        sys.exit("test-release: not a PE32+ program")
+    struct.pack_into("<HH", data, optional + 40, major, minor)
+    struct.pack_into("<HH", data, optional + 48, major, minor)
+    return bytes(data)
 
 
 def make_zip(entries):
@@ -145,6 +158,8 @@ def main():
     write_key_slot(program, public_key)
 
     payload = open(args.next, "rb").read()
+    if args.mutate == "newer-windows":
+        payload = require_windows(payload, 11, 0)
     entries = [(NAME, payload)]
     if args.mutate == "second-entry":
         entries.append(("readme.txt", b"hi"))

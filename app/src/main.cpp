@@ -56,7 +56,7 @@ int program_main() {
             break;
     }
     if (plan.wait_pid) tavrin::wait_for_previous_copy(*plan.wait_pid);
-    auto outcome = tavrin::run(plan.snapshot_folder, plan.background);
+    auto outcome = tavrin::run(plan.snapshot_folder, plan.background, plan.wait_pid.has_value());
     if (outcome) return 0;
     report_start_error(plan, outcome.error());
     return 1;

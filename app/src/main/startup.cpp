@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/env.hpp"
+#include "base/fnv.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "folders/folders.hpp"
@@ -29,6 +30,58 @@ std::string previous_copy_wait_line(std::uint32_t pid, bool it_quit) {
 
 std::string single_instance_mutex_name(std::string_view instance_id) {
     return fmt::format("Local\\{}", instance_id);
+}
+
+namespace {
+
+std::string whole_seconds(std::chrono::milliseconds span) { return std::to_string((span.count() + 500) / 1000); }
+
+}  // namespace
+
+Result<InstanceOutcome, std::string> claim_single_instance(std::string_view mutex_name, bool after_update,
+                                                           const InstanceSteps& steps) {
+    const auto start = steps.clock();
+    bool waiting_for_previous = false;
+    NameAnswer answer;
+    for (;;) {
+        answer = steps.take();
+        if (answer.take == NameTake::ours) {
+            if (waiting_for_previous) {
+                steps.log(fmt::format("the previous copy let go of {} after {} s", mutex_name,
+                                      whole_seconds(steps.clock() - start)));
+            }
+            return InstanceOutcome::ours;
+        }
+        const auto waited = steps.clock() - start;
+        // The copy that installed an update is quitting: telling it to show its history would be
+        // wrong, and a start given up now would leave no copy running at all.
+        if (after_update && answer.take == NameTake::held && waited < kPreviousCopyNameWait) {
+            if (!waiting_for_previous) {
+                steps.log(fmt::format("the previous copy still holds {}; waiting for it to quit", mutex_name));
+                waiting_for_previous = true;
+            }
+            steps.pause(kInstancePoll);
+            continue;
+        }
+        if (waiting_for_previous) {
+            steps.log(fmt::format("the previous copy still held {} after {} s", mutex_name, whole_seconds(waited)));
+            waiting_for_previous = false;
+        }
+        if (steps.tell_running_copy()) return InstanceOutcome::told_running_copy;
+        const auto answer_wait = after_update ? kPreviousCopyNameWait + kRunningCopyAnswerWait : kRunningCopyAnswerWait;
+        if (waited >= answer_wait) break;
+        steps.pause(kInstancePoll);
+    }
+    if (answer.take == NameTake::failed) {
+        return err(fmt::format("its single-instance name ({}) can't be made ({})", mutex_name, answer.error));
+    }
+    return err(fmt::format("another process holds its single-instance name ({}) and doesn't answer. If an "
+                           "earlier copy is stuck, end it in Task Manager, then start again",
+                           mutex_name));
+}
+
+std::string cache_lock_name(std::string_view cache_folder_text) {
+    return fmt::format("Local\\{}.Cache.{}", kInstanceIdBase, hex16(fnv1a64(cache_folder_text)));
 }
 
 std::string start_error_log_line(std::string_view error) { return fmt::format("couldn't start: {}", error); }

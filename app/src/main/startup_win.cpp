@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "base/env.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "core/core.hpp"
 #include "core/installed_note.hpp"
@@ -67,10 +68,26 @@ bool start_retry_thread(std::filesystem::path old_program) {
     }
 }
 
+// Every normal copy holds the lock of its cache folder for its whole life (the handle is never
+// closed); true when this copy made it, so no other copy uses the folder.
+bool first_on_cache_folder(const std::filesystem::path& cache) {
+    const std::wstring name = utf8_to_wide(cache_lock_name(canonical_folder_text(cache)));
+    HANDLE lock = CreateMutexW(nullptr, FALSE, name.c_str());
+    return lock != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
 void remove_update_leftovers() {
     DeleteFileW(installed_json_path().c_str());
-    // Not cache_subdir: a missing Updates folder is no error and needn't be made.
-    remove_folder_contents(join_path(cache_dir(), "Updates"));
+    // Another copy on another data folder may share the cache folder, and its staged update lies in
+    // Updates: only the first copy on the folder empties it.
+    const auto cache = cache_dir();
+    if (first_on_cache_folder(cache)) {
+        // Not cache_subdir: a missing Updates folder is no error and needn't be made.
+        remove_folder_contents(join_path(cache, "Updates"));
+    } else {
+        log_line(kUpdatesLog, fmt::format("another copy uses the cache folder {}; its Updates folder is left alone",
+                                          path_to_utf8(cache)));
+    }
     auto program = program_path();
     if (!program) return;
     remove_program_leftovers(*program, real_retry_steps(), start_retry_thread);
@@ -175,11 +192,31 @@ bool signal_running_copy(std::string_view instance_id) {
     return PostMessageW(window, message_id(ShellMessage::ShowHistory), 0, 0) != FALSE;
 }
 
-bool another_copy_runs(std::string_view instance_id) {
-    const std::wstring name = utf8_to_wide(single_instance_mutex_name(instance_id));
-    // Never closed: the name stays taken until the process ends.
+NameAnswer take_single_instance_name(std::string_view mutex_name) {
+    const std::wstring name = utf8_to_wide(mutex_name);
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    return mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS;
+    const DWORD code = GetLastError();
+    if (mutex == nullptr) return NameAnswer{NameTake::failed, os_error_text(static_cast<int>(code))};
+    if (code == ERROR_ALREADY_EXISTS) {
+        // A handle of ours would keep the name alive: a copy waiting for it must not hold it.
+        CloseHandle(mutex);
+        return NameAnswer{NameTake::held, {}};
+    }
+    // Never closed: the name stays taken until the process ends.
+    return NameAnswer{NameTake::ours, {}};
+}
+
+InstanceSteps real_instance_steps(std::string_view instance_id) {
+    InstanceSteps steps;
+    const std::string mutex_name = single_instance_mutex_name(instance_id);
+    steps.take = [mutex_name] { return take_single_instance_name(mutex_name); };
+    steps.tell_running_copy = [id = std::string(instance_id)] { return signal_running_copy(id); };
+    steps.pause = [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); };
+    steps.clock = [] {
+        return std::chrono::milliseconds{static_cast<std::int64_t>(GetTickCount64())};
+    };
+    steps.log = [](std::string_view line) { log_line(kUpdatesLog, line); };
+    return steps;
 }
 
 void wait_for_previous_copy(std::uint32_t pid) {
@@ -190,7 +227,7 @@ void wait_for_previous_copy(std::uint32_t pid) {
     log_line(kUpdatesLog, previous_copy_wait_line(pid, waited == WAIT_OBJECT_0));
 }
 
-Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool background) {
+Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool background, bool after_update) {
     auto [sender, receiver] = make_ui_event_channel();
 
     Result<Started, std::string> started = err(std::string());
@@ -199,10 +236,10 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
         started = start_snapshot(*snapshot_folder, std::move(sender));
     } else {
         const std::string instance = instance_name();
-        if (another_copy_runs(instance)) {
-            signal_running_copy(instance);
-            return ok_unit;
-        }
+        auto claimed = claim_single_instance(single_instance_mutex_name(instance), after_update,
+                                             real_instance_steps(instance));
+        if (!claimed) return err(std::move(claimed).error());
+        if (*claimed == InstanceOutcome::told_running_copy) return ok_unit;
         shell.emplace();
         started = start_normal(std::move(sender));
     }

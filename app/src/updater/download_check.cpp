@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "updater/update_rules.hpp"
 
 namespace tavrin {
@@ -15,7 +17,16 @@ std::uint32_t read_le32(std::string_view bytes, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
 }
 
+unsigned read_le16(std::string_view bytes, std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+}
+
 UpdateError archive_error(std::string message) { return UpdateError{UpdateErrorKind::Archive, std::move(message)}; }
+
+UpdateError not_a_program_error() {
+    return archive_error("The download doesn’t contain a Windows program, so it is not installed.");
+}
 
 }  // namespace
 
@@ -26,9 +37,7 @@ UpdateError zip_damaged_error_text() {
 }
 
 Status<UpdateError> check_program_header(std::string_view program) {
-    const auto not_a_program = [] {
-        return err(archive_error("The download doesn’t contain a Windows program, so it is not installed."));
-    };
+    const auto not_a_program = [] { return err(not_a_program_error()); };
     if (program.size() < 64 || program[0] != 'M' || program[1] != 'Z') return not_a_program();
     const std::uint64_t pe = read_le32(program, 60);
     if (pe + 6 > program.size()) return not_a_program();
@@ -40,6 +49,37 @@ Status<UpdateError> check_program_header(std::string_view program) {
                                "The downloaded program doesn’t run on x64 Windows, so it is not installed."});
     }
     return ok_unit;
+}
+
+std::optional<std::array<std::uint16_t, 2>> program_required_windows(std::string_view program) {
+    // The COFF header follows "PE\0\0"; the optional header follows it, and in its PE32+ form holds
+    // MajorOperatingSystemVersion at 40 and MajorSubsystemVersion at 48, each with its minor after it.
+    constexpr std::size_t kCoffSize = 20;
+    constexpr unsigned kPe32Plus = 0x20B;
+    constexpr std::size_t kVersionsEnd = 52;
+    if (program.size() < 64) return std::nullopt;
+    const std::uint64_t pe = read_le32(program, 60);
+    const std::uint64_t optional = pe + 4 + kCoffSize;
+    if (optional + kVersionsEnd > program.size()) return std::nullopt;
+    if (read_le16(program, static_cast<std::size_t>(pe + 4 + 16)) < kVersionsEnd) return std::nullopt;
+    const auto at = static_cast<std::size_t>(optional);
+    if (read_le16(program, at) != kPe32Plus) return std::nullopt;
+    const std::array<std::uint16_t, 2> os{static_cast<std::uint16_t>(read_le16(program, at + 40)),
+                                          static_cast<std::uint16_t>(read_le16(program, at + 42))};
+    const std::array<std::uint16_t, 2> subsystem{static_cast<std::uint16_t>(read_le16(program, at + 48)),
+                                                 static_cast<std::uint16_t>(read_le16(program, at + 50))};
+    return std::max(os, subsystem);
+}
+
+Status<UpdateError> check_program_runs_here(std::string_view program, const std::array<std::uint64_t, 3>& running,
+                                            const Manifest& manifest) {
+    if (auto header = check_program_header(program); !header) return header;
+    const auto required = program_required_windows(program);
+    if (!required) return err(not_a_program_error());
+    if (!windows_older_than(running, {(*required)[0], (*required)[1]})) return ok_unit;
+    return err(UpdateError{UpdateErrorKind::System,
+                           fmt::format("{} {} needs Windows {}.{} or later.", kProductName,
+                                       manifest_text_for_display(manifest.version), (*required)[0], (*required)[1])});
 }
 
 Status<UpdateError> check_unpacked_program(std::string_view program, const std::optional<std::string>& file_version,

@@ -4,6 +4,7 @@
 // the file system.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -40,6 +41,16 @@ UpdateError zip_damaged_error_text();
 
 // Header only: a PE file for x64 (kinds Archive, Architecture). Checked before anything is written.
 Status<UpdateError> check_program_header(std::string_view program);
+
+// The Windows a program's own header asks for: the higher of its operating-system and subsystem
+// versions (major, minor); none when the optional header can't be read.
+std::optional<std::array<std::uint16_t, 2>> program_required_windows(std::string_view program);
+
+// The manifest's minimum Windows isn't signed, so the signed program's own header decides too: a
+// release that wouldn't start on the running Windows (major, minor, build) is refused before it is
+// staged (kind System), so an install never leaves nothing that runs. Also checks the header.
+Status<UpdateError> check_program_runs_here(std::string_view program, const std::array<std::uint64_t, 3>& running,
+                                            const Manifest& manifest);
 
 // The header, then the FileVersion "<version> (<build>)" of the manifest (kinds Archive, Architecture).
 Status<UpdateError> check_unpacked_program(std::string_view program, const std::optional<std::string>& file_version,

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "base/atomic_file.hpp"
 #include "base/os_error.hpp"
 #include "base/process.hpp"
@@ -39,9 +41,9 @@ Status<std::string> start_program(const std::filesystem::path& program, std::uin
     return ok_unit;
 }
 
-void fail_install(Core& core, std::string_view reason) {
-    log_line(kUpdatesLog, fmt::format("install failed, the previous program is unchanged: {}", reason));
-    const std::string message = install_failed_message(reason, kVersion);
+void fail_install(Core& core, const InstallFailure& failure, const std::filesystem::path& program) {
+    log_line(kUpdatesLog, install_failed_log_line(failure));
+    const std::string message = install_failed_message(failure, kVersion, program);
     core.update.with([&](UpdateState& state) { state.install_message = message; });
     request_view(core, View::Update);
 }
@@ -60,10 +62,9 @@ InstallSteps real_install_steps() {
         if (CopyFileW(from.c_str(), to.c_str(), FALSE) == FALSE) return last_error();
         return ok_unit;
     };
-    steps.rename = [](const std::filesystem::path& from, const std::filesystem::path& to) -> Status<std::string> {
-        // A plain rename in one folder: never copies, never replaces.
-        if (MoveFileExW(from.c_str(), to.c_str(), 0) == FALSE) return last_error();
-        return ok_unit;
+    // A plain rename in one folder: never copies, never replaces; a file held for a moment is waited out.
+    steps.rename = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        return move_file_no_replace(from, to);
     };
     steps.read_file = [](const std::filesystem::path& file) { return read_file_bytes(file); };
     steps.write_file = [](const std::filesystem::path& file, std::string_view bytes) {
@@ -71,6 +72,11 @@ InstallSteps real_install_steps() {
     };
     steps.start_program = start_program;
     steps.log = [](std::string_view line) { log_line(kUpdatesLog, line); };
+    // Only a file known to be there counts: in doubt the install puts ".old" back rather than delete it.
+    steps.exists = [](const std::filesystem::path& file) {
+        return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    steps.pause = [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); };
     return steps;
 }
 
@@ -89,15 +95,18 @@ void install_update(Core& core) {
         log_line(kUpdatesLog, fmt::format("installing {} ({}) over {} ({})",
                                           manifest_text_for_display(ready->manifest.version), ready->manifest.build,
                                           kVersion, kBuild));
-        fail_install(core, fmt::format("the program’s location is unknown ({})",
-                                       os_error_text(static_cast<int>(program.error()))));
+        fail_install(core,
+                     InstallFailure{fmt::format("the program’s location is unknown ({})",
+                                                os_error_text(static_cast<int>(program.error()))),
+                                    std::nullopt},
+                     std::filesystem::path());
         return;
     }
     InstallPlan plan{*program,         ready->program,        ready->program_sha256,  ready->manifest,
                      std::string(kVersion), std::string(kBuild), installed_json_path(), current_process_id()};
     auto done = swap_and_start(plan, real_install_steps());
     if (!done) {
-        fail_install(core, done.error());
+        fail_install(core, done.error(), *program);
         return;
     }
     const HWND shell = reinterpret_cast<HWND>(core.shell.load());

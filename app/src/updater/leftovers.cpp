@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "folders/log_line.hpp"
 
@@ -35,6 +36,9 @@ RetrySteps real_retry_steps() {
         [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
         [](const std::filesystem::path& file) { return delete_file_if_present(file); },
         [](std::string_view line) { log_line(kUpdatesLog, line); },
+        [](const std::filesystem::path& old_program, const std::filesystem::path& program) {
+            return move_file_no_replace(old_program, program).ok();
+        },
     };
 }
 
@@ -60,9 +64,23 @@ void remove_program_leftovers(const std::filesystem::path& program, const RetryS
     steps.remove(path_with_suffix(program, ".new"));
 
     const auto old_program = path_with_suffix(program, ".old");
-    std::error_code ec;
-    const auto state = std::filesystem::symlink_status(old_program, ec);
-    if (ec || state.type() == std::filesystem::file_type::not_found) return;
+    // A missing file comes back as not_found (with an error code); any other error leaves it unknown.
+    using std::filesystem::file_type;
+    const auto kind = [](const std::filesystem::path& file) {
+        std::error_code ec;
+        const file_type type = std::filesystem::symlink_status(file, ec).type();
+        return type == file_type::not_found || !ec ? type : file_type::unknown;
+    };
+    const file_type old_kind = kind(old_program);
+    if (old_kind == file_type::not_found || old_kind == file_type::unknown) return;
+    const file_type program_kind = kind(program);
+    if (program_kind == file_type::not_found) {
+        // The previous program is the only one left: it goes back, and stays even when it can't.
+        const bool back = steps.put_back && steps.put_back(old_program, program);
+        steps.log(fmt::format("put the previous program back: {}", back ? "done" : "FAILED"));
+        return;
+    }
+    if (program_kind == file_type::unknown) return;  // ".old" may be the only program: keep it
     if (steps.remove(old_program)) {
         steps.log(fmt::format("removed the previous program {}", path_to_utf8(old_program)));
         return;

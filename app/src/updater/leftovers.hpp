@@ -23,6 +23,8 @@ struct RetrySteps {
     // True when the file is gone afterwards: deleted now, or already missing.
     std::function<bool(const std::filesystem::path&)> remove;
     std::function<void(std::string_view)> log;  // one updates.log line
+    // Renames ".old" back to the program path without replacing anything there; true when done.
+    std::function<bool(const std::filesystem::path& old_program, const std::filesystem::path& program)> put_back;
 };
 
 // The real steps: sleep, delete the file, append to updates.log.
@@ -41,7 +43,9 @@ void remove_previous_program(std::filesystem::path old_program);
 
 // The ".new" and ".old" leftovers of `program`: ".new" is deleted quietly; ".old", when present,
 // is deleted and logged, or handed to `start_retry` (which starts the clean-up thread) when it
-// resists. `start_retry` returns false when it could not start; the file then stays.
+// resists. `start_retry` returns false when it could not start; the file then stays. When the
+// program file itself is missing (an install whose put-back failed), ".old" is the previous program:
+// it is renamed back instead ("put the previous program back: done|FAILED") and never deleted.
 void remove_program_leftovers(const std::filesystem::path& program, const RetrySteps& steps,
                               const std::function<bool(std::filesystem::path)>& start_retry);
 

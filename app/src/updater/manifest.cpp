@@ -1,5 +1,6 @@
 #include "updater/manifest.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -125,9 +126,18 @@ Result<std::uint64_t, UpdateError> release_uint_field(const json::Value& object,
 std::vector<std::string> collect_note_strings(const json::Array& items) {
     std::vector<std::string> notes;
     for (const json::Value& item : items) {
+        if (notes.size() == kNotesKept) break;
         if (item.is_string() && !is_blank(item.as_string())) notes.push_back(item.as_string());
     }
     return notes;
+}
+
+std::vector<std::string> release_notes_for_display(const std::vector<std::string>& notes) {
+    std::vector<std::string> shown;
+    const std::size_t n = std::min(notes.size(), kNotesShown);
+    shown.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) shown.push_back(manifest_text_for_display(notes[i], kNoteShownChars));
+    return shown;
 }
 
 Result<Manifest, UpdateError> parse_manifest(std::string_view bytes) {

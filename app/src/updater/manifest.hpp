@@ -71,7 +71,11 @@ Result<Manifest, UpdateError> parse_manifest(std::string_view bytes);
 Result<std::string, UpdateError> release_string_field(const json::Value& object, std::string_view key);
 Result<std::uint64_t, UpdateError> release_uint_field(const json::Value& object, std::string_view key);
 
-// The string items that aren't blank, unchanged; other items are skipped.
+// Notes kept of a manifest: the page shows 12, and every frame copies the update state, so a
+// manifest can't fill it with thousands.
+inline constexpr std::size_t kNotesKept = 100;
+
+// The string items that aren't blank, unchanged, up to kNotesKept; other items are skipped.
 std::vector<std::string> collect_note_strings(const json::Array& items);
 
 // "10 December 2026" from "2026-12-10T09:00:00Z"; nothing when the date can't be read.
@@ -84,5 +88,11 @@ inline constexpr std::size_t kManifestTextShown = 64;
 // separators and direction overrides become \u{…} escapes, a backslash is doubled, and a text longer than `max_chars`
 // is cut and ends in "…".
 std::string manifest_text_for_display(std::string_view text, std::size_t max_chars = kManifestTextShown);
+
+// Release notes as the page shows them: the first 12, each made safe like the other manifest texts and cut
+// after 300 characters.
+inline constexpr std::size_t kNotesShown = 12;
+inline constexpr std::size_t kNoteShownChars = 300;
+std::vector<std::string> release_notes_for_display(const std::vector<std::string>& notes);
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 // updates.log, the console and the notification balloon.
 #include <windows.h>
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -41,6 +42,12 @@ CheckSteps real_check_steps() {
     s.print = [](std::string_view line) { console_write(line); };
     s.env = [](std::string_view name) { return env_var(name); };
     s.now = [] { return unix_seconds_now(); };
+    s.steady = [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+    };
+    const auto cap = env_var(kUpdateDeadlineVariable);
+    s.deadlines = request_deadlines(cap ? std::optional<std::string_view>(*cap) : std::nullopt);
     s.notice = [](const Core& core, std::string_view title, std::string_view text) {
         post_notice(core, title, text, notice_action::OpenUpdate{});
     };

@@ -86,12 +86,14 @@ Result<std::string, UpdateError> unpack_program(std::string_view zip) {
     }
     if (info.uncompressed_size > kMaxProgramSize) return err(zip_damaged_error_text());
 
+    // Reserved once for the declared size and the one byte that proves an entry longer than declared:
+    // the buffer never grows, so a lying entry can't make it double.
+    const std::uint64_t bound = info.uncompressed_size + 1;
     std::string program;
-    program.reserve(static_cast<std::size_t>(info.uncompressed_size));
-    constexpr std::uint64_t kBound = kMaxProgramSize + 1;
+    program.reserve(static_cast<std::size_t>(bound));
     char chunk[64 * 1024];
-    while (program.size() < kBound) {
-        const auto want = static_cast<unsigned>(std::min<std::uint64_t>(sizeof chunk, kBound - program.size()));
+    while (program.size() < bound) {
+        const auto want = static_cast<unsigned>(std::min<std::uint64_t>(sizeof chunk, bound - program.size()));
         const int got = unzReadCurrentFile(archive.get(), chunk, want);
         if (got < 0) return err(zip_damaged_error(got));
         if (got == 0) break;

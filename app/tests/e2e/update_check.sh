@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Automatic update checks against a test site on 127.0.0.1, one copy per case on its own data and
 # cache folders, all at once: a missing release (404), a failing site (503), a release that isn't
-# newer, the skipped version, a download one byte short and a missing download. Each case's
-# updates.log holds its sentence, the report line is printed, and nothing is staged. Meanwhile a
+# newer, the skipped version, a download one byte short, a missing download, a download far longer
+# than announced, and a manifest and a download that trickle a byte a second past the request's
+# deadline (shortened to 3 s here). Each case's updates.log holds its sentence, the report line is
+# printed, and nothing is staged. Meanwhile a
 # snapshot run on a cache folder with a staged update leaves that update alone: only the copy that
 # holds the single-instance name clears Updates.
 set -u
@@ -20,11 +22,12 @@ site_pid=$!
 wait_until 10 test -s "$scratch/port" || fail_now "the test site did not start"
 base="http://127.0.0.1:$(cat "$scratch/port")"
 
-# manifest DIR VERSION BUILD SIZE: latest.json for a release zip in DIR.
+# manifest DIR VERSION BUILD SIZE [ZIP]: latest.json in DIR for a release zip at
+# /apps/<slug>/ZIP (VERSION/release.zip when not given).
 manifest() {
   mkdir -p "$site/$1/apps/$slug"
-  printf '{"app":"ClipboardManager","version":"%s","build":%s,"minimumSystemVersion":"6.1","architectures":["x64"],"url":"/apps/%s/%s/release.zip","size":%s,"sha256":"%s","signature":"%s","notes":["A note."]}' \
-    "$2" "$3" "$slug" "$2" "$4" "$(printf 'x%.0s' {1..64} | tr x a)" "$(printf 'A%.0s' {1..86})==" \
+  printf '{"app":"ClipboardManager","version":"%s","build":%s,"minimumSystemVersion":"6.1","architectures":["x64"],"url":"/apps/%s/%s","size":%s,"sha256":"%s","signature":"%s","notes":["A note."]}' \
+    "$2" "$3" "$slug" "${5:-$2/release.zip}" "$4" "$(printf 'x%.0s' {1..64} | tr x a)" "$(printf 'A%.0s' {1..86})==" \
     >"$site/$1/apps/$slug/latest.json"
 }
 manifest newer-short 1.0.3 202612200900 11
@@ -32,9 +35,16 @@ mkdir -p "$site/newer-short/apps/$slug/1.0.3" && printf '0123456789' >"$site/new
 manifest not-newer 1.0.2 202612100745 10
 manifest skipped 1.0.3 202612200900 10
 manifest no-zip 1.0.3 202612200900 10
+manifest oversized 1.0.3 202612200900 10
+mkdir -p "$site/oversized/apps/$slug/1.0.3" && head -c $((3 << 20)) /dev/zero >"$site/oversized/apps/$slug/1.0.3/release.zip"
+manifest trickle-manifest/trickle 1.0.3 202612200900 10
+manifest trickle-zip 1.0.3 202612200900 100 1.0.3/trickle/release.zip
+mkdir -p "$site/trickle-zip/apps/$slug/1.0.3/trickle" &&
+  head -c 100 /dev/zero >"$site/trickle-zip/apps/$slug/1.0.3/trickle/release.zip"
 
 host=127.0.0.1
-cases=(missing status-503 not-newer skipped newer-short no-zip)
+cases=(missing status-503 not-newer skipped newer-short no-zip oversized trickle-manifest trickle-zip)
+declare -A case_site=([trickle-manifest]="$base/trickle-manifest/trickle")
 declare -A sentence=(
   [missing]="check failed: $host has no Tavrin Clipboard Manager release for Windows yet."
   [status-503]="check failed: $host answered 503 when asked for the latest release."
@@ -42,6 +52,9 @@ declare -A sentence=(
   [skipped]="1.0.3 is available but was skipped"
   [newer-short]="check failed: The download has 10 bytes instead of 11, so it is not installed."
   [no-zip]="check failed: $host answered 404 for the download of version 1.0.3. It will be tried again later."
+  [oversized]="check failed: The download has 11 bytes instead of 10, so it is not installed."
+  [trickle-manifest]="check failed: $host took too long to answer when asked for the latest release. It will be tried again later."
+  [trickle-zip]="check failed: $host took too long to send the download of version 1.0.3. It will be tried again later."
 )
 declare -A report=(
   [missing]="update: failed: $host has no Tavrin Clipboard Manager release for Windows yet."
@@ -50,15 +63,22 @@ declare -A report=(
   [skipped]="update: idle"
   [newer-short]="update: failed: The download has 10 bytes instead of 11, so it is not installed."
   [no-zip]="update: failed: $host answered 404 for the download of version 1.0.3. It will be tried again later."
+  [oversized]="update: failed: The download has 11 bytes instead of 10, so it is not installed."
+  [trickle-manifest]="update: failed: $host took too long to answer when asked for the latest release. It will be tried again later."
+  [trickle-zip]="update: failed: $host took too long to send the download of version 1.0.3. It will be tried again later."
 )
+# A request may take 3 s here, instead of a minute or ten; the trickles need 10 s and 100 s.
+declare -A deadline=([trickle-manifest]=3 [trickle-zip]=3)
 
 
 
 for c in "${cases[@]}"; do
   mkdir -p "$scratch/$c/data" "$scratch/$c/cache"
   [ "$c" = skipped ] && printf '{"skipped_version":"1.0.3"}' >"$scratch/$c/data/windows-settings.json"
-  env $(case_env "$c") CLIPBOARD_MANAGER_BASE_URL="$base/$c" CLIPBOARD_MANAGER_UPDATE_DELAY=0 \
-    CLIPBOARD_MANAGER_UPDATE_REPORT= \
+  extra=()
+  [ -n "${deadline[$c]:-}" ] && extra=(CLIPBOARD_MANAGER_UPDATE_DEADLINE="${deadline[$c]}")
+  env $(case_env "$c") CLIPBOARD_MANAGER_BASE_URL="${case_site[$c]:-$base/$c}" CLIPBOARD_MANAGER_UPDATE_DELAY=0 \
+    CLIPBOARD_MANAGER_UPDATE_REPORT= "${extra[@]}" \
     setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" --background </dev/null >"$scratch/$c/out" 2>/dev/null &
   started_pids+=("$!")
 done
@@ -74,8 +94,8 @@ expect_true "snapshot run left the staged update" test -f "$staged"
 for c in "${cases[@]}"; do
   log="$scratch/$c/cache/Logs/updates.log"
   expect_true "$c: check finished" wait_for_text "$log" "check finished:" 60
-  expect_true "$c: checked $base/$c automatically" \
-    file_has "$log" "checking $base/$c/apps/$slug/latest.json (automatic)"
+  expect_true "$c: checked ${case_site[$c]:-$base/$c} automatically" \
+    file_has "$log" "checking ${case_site[$c]:-$base/$c}/apps/$slug/latest.json (automatic)"
   expect_true "$c: ${sentence[$c]}" file_has "$log" "${sentence[$c]}"
   expect_true "$c: report line" wait_for_text "$scratch/$c/out" "${report[$c]}" 10
   expect_true "$c: nothing staged" test -z "$(find "$scratch/$c/cache/Updates" -name '*.exe' 2>/dev/null)"
@@ -84,4 +104,8 @@ log="$scratch/newer-short/cache/Logs/updates.log"
 expect_true "newer-short: download announced" \
   file_has "$log" "1.0.3 (202612200900) is available; downloading $base/newer-short/apps/$slug/1.0.3/release.zip"
 expect_true "skipped: no download" bash -c "! grep -q 'downloading' '$scratch/skipped/cache/Logs/updates.log'"
+expect_true "trickle-manifest: gave up at the deadline" file_has "$scratch/trickle-manifest/cache/Logs/updates.log" \
+  "gave up on $base/trickle-manifest/trickle/apps/$slug/latest.json after 3 s"
+expect_true "trickle-zip: gave up at the deadline" file_has "$scratch/trickle-zip/cache/Logs/updates.log" \
+  "gave up on $base/trickle-zip/apps/$slug/1.0.3/trickle/release.zip after 3 s"
 finish

@@ -3,6 +3,10 @@
 //       opens the notification-area menu of this instance's copy and chooses its second-last item
 //       ("Restart to Update…" while an update is staged) with the keys Up, Up, Enter; prints the copy's
 //       process id; exit 0, 2 when no shell window or no menu appeared in time
+//   update-helper.exe hold-name SECONDS
+//       takes this instance's single-instance name, as a copy that is slow to quit or a process that
+//       squats on the name would, prints its process id and lets go after SECONDS; exit 0, 2 when the
+//       name was taken already
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +15,7 @@
 
 #include "base/text.hpp"
 #include "folders/folders.hpp"
+#include "main/startup.hpp"
 #include "shell/shell_ids.hpp"
 
 namespace {
@@ -31,7 +36,19 @@ void press(HWND menu, WPARAM key) {
 
 }  // namespace
 
+int hold_name(DWORD seconds) {
+    const std::wstring name = tavrin::utf8_to_wide(tavrin::single_instance_mutex_name(tavrin::instance_name()));
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) return 2;
+    std::printf("%lu\n", static_cast<unsigned long>(GetCurrentProcessId()));
+    std::fflush(stdout);
+    Sleep(seconds * 1000);
+    CloseHandle(mutex);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc >= 3 && std::wstring(argv[1]) == L"hold-name") return hold_name(std::wcstoul(argv[2], nullptr, 10));
     if (argc < 2 || std::wstring(argv[1]) != L"tray-restart") return 64;
     const DWORD timeout = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 10000;
     const ULONGLONG deadline = GetTickCount64() + timeout;

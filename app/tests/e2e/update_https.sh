@@ -3,6 +3,10 @@
 # trusts answers through TLS (its 404 comes back as the "no release" sentence), and a site whose
 # certificate nobody trusts fails on the transport path (a "transport:" line, then "can't be
 # reached"). The trusted certificate is taken out of the prefix again at the end.
+# Wine looks a certificate's issuer up by its name: every certificate this script makes has a
+# name of its own (organization "Tavrin e2e test", a per-run unit), or one left in the root store
+# by an earlier run, of the same name but another key, can be taken for the issuer and the trusted
+# site fails (WinHTTP error 12157). Leftovers of a run that was killed are purged first.
 set -u
 source "$(dirname "$0")/lib.sh"
 ensure_display
@@ -19,20 +23,25 @@ end() {
 }
 trap end EXIT
 
-# certificate NAME: a self-signed certificate for the DNS name localhost (Wine checks DNS names only).
+# certificate NAME: a self-signed certificate for the DNS name localhost (Wine checks DNS names only),
+# named for this run and NAME.
 certificate() {
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=localhost \
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
+    -subj "/O=Tavrin e2e test/OU=$(basename "$scratch")-$1/CN=localhost" \
     -addext subjectAltName=DNS:localhost -keyout "$scratch/$1.key" -out "$scratch/$1.pem" 2>/dev/null &&
     openssl x509 -in "$scratch/$1.pem" -outform DER -out "$scratch/$1.der"
 }
 # serve NAME: an https site for NAME's certificate; its port lands in $scratch/NAME.port.
 serve() {
   mkdir -p "$scratch/site-$1"
-  python3 "$(dirname "$0")/update_site.py" "$scratch/site-$1" "$scratch/$1.port" "$scratch/$1.pem" "$scratch/$1.key" &
+  python3 "$(dirname "$0")/update_site.py" "$scratch/site-$1" "$scratch/$1.port" "$scratch/$1.pem" "$scratch/$1.key" \
+    2>"$scratch/$1.site-errors" &
   sites+=("$!")
-  wait_until 10 test -s "$scratch/$1.port" || fail_now "the $1 site did not start"
+  # Python starts slowly on two busy cores: a generous limit, and its errors when it didn't start.
+  wait_until 60 test -s "$scratch/$1.port" || { cat "$scratch/$1.site-errors"; fail_now "the $1 site did not start"; }
 }
 
+"$WINE_RUN" --prefix="$PREFIX" "$root_cert" purge >/dev/null 2>&1
 certificate trusted && certificate untrusted || { echo "FAIL openssl could not make the certificates"; exit 1; }
 serve trusted
 serve untrusted
@@ -59,4 +68,10 @@ expect_true "untrusted: check finished" wait_for_text "$log" "check finished:" 6
 expect_true "untrusted: a transport line" file_has "$log" "transport: "
 expect_true "untrusted: can't be reached" \
   file_has "$log" "check failed: localhost can’t be reached. Check the internet connection, then try again."
+if [ -n "$trusted_der" ]; then
+  quit_cases
+  "$WINE_RUN" --prefix="$PREFIX" "$root_cert" remove "$(win_path "$trusted_der")" >/dev/null 2>&1
+  expect_eq "the certificate is taken out of the prefix again" 0 "$?"
+  trusted_der=
+fi
 finish

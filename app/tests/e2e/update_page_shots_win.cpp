@@ -52,6 +52,20 @@ std::vector<std::pair<std::string, UpdateState>> states() {
                    UpdateState{.install_message = "The update couldn’t be installed: the installed program isn’t the "
                                                   "downloaded one. You are still using 1.0.2, unchanged.",
                                .status = update_status::Ready{release(0, false), "x.exe", ""}}});
+    out.push_back({"ready-previous-left",
+                   UpdateState{.install_message = "The update couldn’t be installed: couldn’t move the new program "
+                                                  "into place (Access is denied. (os error 5)). The previous program "
+                                                  "couldn’t be put back either: it is now C:\\Users\\Anna\\AppData"
+                                                  "\\Local\\Programs\\Tavrin\\Tavrin Clipboard Manager.exe.old. "
+                                                  "Rename it to “Tavrin Clipboard Manager.exe”, or Tavrin Clipboard "
+                                                  "Manager won’t start again once it quits.",
+                               .status = update_status::Ready{release(0, false), "x.exe", ""}}});
+    // Notes as a hostile manifest may write them: line breaks, a direction override, one very long.
+    Manifest hostile = release(0, false);
+    hostile.notes = {"First line\nSecond line\r\nThird", "\xE2\x80\xAE" "exe.txt reads backwards",
+                     std::string(2000, 'W'), "Tab\there"};
+    for (int i = 0; i < 30; ++i) hostile.notes.push_back("Note " + std::to_string(i + 5));
+    out.push_back({"ready-hostile-notes", UpdateState{.status = update_status::Ready{hostile, "x.exe", ""}}});
     out.push_back({"failed", UpdateState{.status = update_status::Failed{failed}}});
     out.push_back({"updated-note", UpdateState{.installed_note = InstalledNote{"1.0.2", {"Faster start.", "Fixes."}},
                                                .status = update_status::UpToDate{}}});

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signed test releases that must be refused, one copy per case on its own folders, all at once: a changed byte,
 # another key's signature, a second zip entry, a version resource that isn't the announced one, an absolute
-# download address and a traversing version text. Each updates.log holds its sentence; nothing is staged and the
+# download address, a traversing version text, and a program whose own header asks for a newer Windows than
+# the running one (the unsigned manifest says it runs here). Each updates.log holds its sentence; nothing is staged and the
 # program file stays. (Empty and encrypted zips and a changed byte with its checksum announced are unit tests.)
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -15,7 +16,7 @@ next="$(dirname "$EXE")/../test-release/Tavrin Clipboard Manager.exe"
 version=$(sed -n 1p "$(dirname "$next")/version.txt")
 build=$(sed -n 2p "$(dirname "$next")/version.txt")
 
-cases=(flip other-key second-entry build-mismatch absolute-url traversing)
+cases=(flip other-key second-entry build-mismatch absolute-url traversing newer-windows)
 not_signed="The download isn’t signed with the Tavrin Clipboard Manager release key, so it is not installed."
 not_exactly="The download doesn’t contain exactly Tavrin Clipboard Manager.exe, so it is not installed."
 declare -A sentence=(
@@ -25,6 +26,7 @@ declare -A sentence=(
   [build-mismatch]="The downloaded program is version $version ($build), not $version ($((build + 1))) as announced, so it is not installed."
   [absolute-url]="The release’s download address (https://example.invalid/apps/"
   [traversing]="The release information on 127.0.0.1 has an invalid version (1.0.3-../../x, build $build)."
+  [newer-windows]="Tavrin Clipboard Manager $version needs Windows 11.0 or later."
 )
 
 python3 "$root/tools/test-release.py" --serve "$scratch" --port-file "$scratch/port" &

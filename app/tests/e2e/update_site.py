@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """A test update site on 127.0.0.1: serves files below ROOT; any path with a "status-NNN" folder
-answers that HTTP status instead. With CERT and KEY (PEM files) it speaks https. Writes the port it
-listens on to PORT_FILE, then serves until killed.  update_site.py ROOT PORT_FILE [CERT KEY]"""
+answers that HTTP status instead, and any path with a "trickle" folder sends its file one byte a
+second (the whole length announced first), as a site that never quite stops would. With CERT and
+KEY (PEM files) it speaks https. Writes the port it listens on to PORT_FILE, then serves until
+killed.  update_site.py ROOT PORT_FILE [CERT KEY]"""
 import http.server
 import os
 import re
 import ssl
 import sys
+import time
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -15,7 +18,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if m:
             self.send_error(int(m.group(1)))
             return
+        if "/trickle/" in self.path:
+            self.trickle()
+            return
         super().do_GET()
+
+    def trickle(self):
+        path = self.translate_path(self.path)
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        with open(path, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(1)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the program gave up, as it should
 
     def log_message(self, *args):
         pass

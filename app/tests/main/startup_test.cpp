@@ -2,10 +2,12 @@
 // first-run sign-in entry and the snapshot folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/env.hpp"
 #include "base/process.hpp"
@@ -124,6 +126,128 @@ TEST_F(SnapshotFolder, AFileInTheWayIsReportedWithTheFolderAsWritten) {
         EXPECT_TRUE(made.error().ends_with(")")) << made.error();
         EXPECT_GT(made.error().size(), folder.size() + 17) << "has the system's text";
     }
+}
+
+// The single-instance step over a scripted name and clock: what each take finds, from a time on.
+class SingleInstanceClaim : public ::testing::Test {
+protected:
+    struct Phase {
+        std::chrono::milliseconds from;
+        NameTake take;
+        bool window = false;  // the holder's window answers
+    };
+
+    InstanceSteps steps() {
+        InstanceSteps s;
+        s.take = [this] {
+            ++takes_;
+            return NameAnswer{phase().take, phase().take == NameTake::failed ? "Access is denied. (os error 5)" : ""};
+        };
+        s.tell_running_copy = [this] {
+            ++tells_;
+            return phase().window;
+        };
+        s.pause = [this](std::chrono::milliseconds pause) {
+            EXPECT_EQ(pause, kInstancePoll);
+            now_ += pause;
+        };
+        s.clock = [this] { return now_; };
+        s.log = [this](std::string_view line) { logged_.emplace_back(line); };
+        return s;
+    }
+
+    const Phase& phase() const {
+        const Phase* current = &phases_.front();
+        for (const Phase& p : phases_) {
+            if (p.from <= now_) current = &p;
+        }
+        return *current;
+    }
+
+    std::vector<Phase> phases_;
+    std::chrono::milliseconds now_{0};
+    int takes_ = 0;
+    int tells_ = 0;
+    std::vector<std::string> logged_;
+};
+
+constexpr std::string_view kName = "Local\\Tavrin.ClipboardManager";
+
+TEST_F(SingleInstanceClaim, AFreeNameIsOurs) {
+    phases_ = {{std::chrono::milliseconds{0}, NameTake::ours}};
+    EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::ours);
+    EXPECT_EQ(tells_, 0);
+    EXPECT_TRUE(logged_.empty());
+}
+
+TEST_F(SingleInstanceClaim, ARunningCopyIsToldAtOnceOrWhenItsWindowAppears) {
+    using namespace std::chrono_literals;
+    phases_ = {{0ms, NameTake::held, true}};
+    EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::told_running_copy);
+    EXPECT_EQ(now_, 0ms);
+    // A copy that is still starting has the name before its window.
+    phases_ = {{0ms, NameTake::held, false}, {3s, NameTake::held, true}};
+    EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::told_running_copy);
+    EXPECT_EQ(now_, 3s);
+    // A holder that quits meanwhile leaves the name to this copy.
+    now_ = 0ms;
+    phases_ = {{0ms, NameTake::held, false}, {2s, NameTake::ours}};
+    EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::ours);
+}
+
+// Neither a name held by a process that never answers nor a name that can't be made ends the
+// start silently: both are start-up errors, which the user is shown.
+TEST_F(SingleInstanceClaim, NoSilentExit) {
+    using namespace std::chrono_literals;
+    phases_ = {{0ms, NameTake::held, false}};
+    auto held = claim_single_instance(kName, false, steps());
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error(),
+              "another process holds its single-instance name (Local\\Tavrin.ClipboardManager) and doesn't answer. If "
+              "an earlier copy is stuck, end it in Task Manager, then start again");
+    EXPECT_EQ(now_, kRunningCopyAnswerWait);
+
+    now_ = 0ms;
+    phases_ = {{0ms, NameTake::failed, false}};
+    auto failed = claim_single_instance(kName, false, steps());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(),
+              "its single-instance name (Local\\Tavrin.ClipboardManager) can't be made (Access is denied. (os error 5))");
+    // A copy that answers is still told, even when the name couldn't be made.
+    now_ = 0ms;
+    phases_ = {{0ms, NameTake::failed, true}};
+    EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::told_running_copy);
+}
+
+// After "Restart to Update" the copy that installed may quit long after the 20 s wait (a recording
+// ends first): its name is waited for, not told to show its history, and this copy then starts.
+TEST_F(SingleInstanceClaim, AfterAnUpdateTheQuittingCopysNameIsWaitedFor) {
+    using namespace std::chrono_literals;
+    phases_ = {{0ms, NameTake::held, true}, {40s, NameTake::ours}};
+    EXPECT_EQ(claim_single_instance(kName, true, steps()).value(), InstanceOutcome::ours);
+    EXPECT_EQ(tells_, 0);
+    EXPECT_EQ(now_, 40s);
+    EXPECT_EQ(logged_, (std::vector<std::string>{
+                           "the previous copy still holds Local\\Tavrin.ClipboardManager; waiting for it to quit",
+                           "the previous copy let go of Local\\Tavrin.ClipboardManager after 40 s",
+                       }));
+
+    // A holder that never lets go is, in the end, told like any running copy.
+    now_ = 0ms;
+    logged_.clear();
+    phases_ = {{0ms, NameTake::held, true}};
+    EXPECT_EQ(claim_single_instance(kName, true, steps()).value(), InstanceOutcome::told_running_copy);
+    EXPECT_EQ(now_, kPreviousCopyNameWait);
+    EXPECT_EQ(logged_.back(), "the previous copy still held Local\\Tavrin.ClipboardManager after 180 s");
+    EXPECT_GT(kPreviousCopyNameWait, 15s + kPreviousCopyWait);
+}
+
+TEST(CacheLockName, OneNamePerFolderText) {
+    const std::string a = cache_lock_name("C:\\USERS\\ANNA\\APPDATA\\LOCAL\\TAVRIN\\CLIPBOARD MANAGER");
+    EXPECT_TRUE(a.starts_with("Local\\Tavrin.ClipboardManager.Cache.")) << a;
+    EXPECT_EQ(a.size(), std::string("Local\\Tavrin.ClipboardManager.Cache.").size() + 16);
+    EXPECT_EQ(a, cache_lock_name("C:\\USERS\\ANNA\\APPDATA\\LOCAL\\TAVRIN\\CLIPBOARD MANAGER"));
+    EXPECT_NE(a, cache_lock_name("C:\\USERS\\BEN\\APPDATA\\LOCAL\\TAVRIN\\CLIPBOARD MANAGER"));
 }
 
 }  // namespace

@@ -27,10 +27,34 @@ std::string unique_id(const char* what) {
 }
 
 TEST(SingleInstance, TheSecondAskForTheSameIdFindsTheFirst) {
-    const std::string id = unique_id("mutex");
-    EXPECT_FALSE(another_copy_runs(id));
-    EXPECT_TRUE(another_copy_runs(id));
-    EXPECT_FALSE(another_copy_runs(id + ".other"));
+    const std::string name = single_instance_mutex_name(unique_id("mutex"));
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::ours);
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::held);
+    EXPECT_EQ(take_single_instance_name(name + ".other").take, NameTake::ours);
+}
+
+// A copy that waits for a held name must not keep it alive itself: once the holder lets go, the
+// name is free for the waiting copy.
+TEST(SingleInstance, AHeldNameIsNotKeptByTheOneWhoAsked) {
+    const std::string name = single_instance_mutex_name(unique_id("held"));
+    const std::wstring wide = utf8_to_wide(name);
+    HANDLE holder = CreateMutexW(nullptr, FALSE, wide.c_str());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::held);
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::held);
+    CloseHandle(holder);
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::ours);
+}
+
+TEST(SingleInstance, ANameTakenByAnotherKindOfObjectCantBeMade) {
+    const std::string name = single_instance_mutex_name(unique_id("event"));
+    const std::wstring wide = utf8_to_wide(name);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
+    ASSERT_NE(event, nullptr);
+    const NameAnswer answer = take_single_instance_name(name);
+    EXPECT_EQ(answer.take, NameTake::failed);
+    EXPECT_TRUE(answer.error.ends_with("(os error 6)")) << answer.error;
+    CloseHandle(event);
 }
 
 TEST(SingleInstance, TheRunningCopysWindowGetsShowHistory) {

@@ -1,6 +1,7 @@
 // Verification of a download (size, SHA-256, Ed25519) and unpacking of the one program in the zip.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,57 @@ TEST(CheckUnpackedProgram, HeaderAndVersion) {
         if (!c.message.empty()) {
             EXPECT_EQ(verdict.error().message, c.message) << c.what;
         }
+    }
+}
+
+TEST(CheckProgramRunsHere, TheSignedHeaderDecidesNotTheManifest) {
+    Manifest m;
+    m.version = "1.0.3";
+    m.minimum_system_version = "6.1";  // the unsigned manifest may say anything
+    const std::array<std::uint64_t, 3> win10{10, 0, 19045};
+    const std::array<std::uint64_t, 3> win7{6, 1, 7601};
+    std::string pe32 = fake_program();
+    pe32[88] = 0x0B;  // PE32 magic 0x10B: not the x64 form
+    pe32[89] = 0x01;
+    std::string short_optional = fake_program();
+    short_optional[84] = 40;  // SizeOfOptionalHeader below the version fields
+    struct Case {
+        const char* what;
+        std::string program;
+        std::array<std::uint64_t, 3> running;
+        std::optional<UpdateError> error;
+    };
+    const std::string needs = "Tavrin Clipboard Manager 1.0.3 needs Windows ";
+    const std::vector<Case> cases = {
+        {"6.0 header on Windows 10", fake_program(), win10, std::nullopt},
+        {"10.0 header on Windows 10", fake_program(0x8664, {10, 0, 10, 0}), win10, std::nullopt},
+        {"6.1 header on Windows 7", fake_program(0x8664, {6, 1, 6, 1}), win7, std::nullopt},
+        {"10.0 system on Windows 7", fake_program(0x8664, {10, 0, 6, 0}), win7,
+         UpdateError{UpdateErrorKind::System, needs + "10.0 or later."}},
+        {"10.0 subsystem on Windows 7", fake_program(0x8664, {6, 0, 10, 0}), win7,
+         UpdateError{UpdateErrorKind::System, needs + "10.0 or later."}},
+        {"10.1 system on Windows 10.0", fake_program(0x8664, {10, 1, 6, 0}), win10,
+         UpdateError{UpdateErrorKind::System, needs + "10.1 or later."}},
+        {"the higher of the two counts", fake_program(0x8664, {11, 0, 10, 2}), win10,
+         UpdateError{UpdateErrorKind::System, needs + "11.0 or later."}},
+        {"PE32 optional header", pe32, win10,
+         UpdateError{UpdateErrorKind::Archive, "The download doesn’t contain a Windows program, so it is not installed."}},
+        {"short optional header", short_optional, win10,
+         UpdateError{UpdateErrorKind::Archive, "The download doesn’t contain a Windows program, so it is not installed."}},
+        {"cut before the versions", fake_program().substr(0, 130), win10,
+         UpdateError{UpdateErrorKind::Archive, "The download doesn’t contain a Windows program, so it is not installed."}},
+        {"x86", fake_program(0x014C), win10,
+         UpdateError{UpdateErrorKind::Architecture,
+                     "The downloaded program doesn’t run on x64 Windows, so it is not installed."}},
+    };
+    for (const auto& c : cases) {
+        const auto verdict = check_program_runs_here(c.program, c.running, m);
+        if (!c.error) {
+            EXPECT_TRUE(verdict) << c.what << ": " << verdict.error().message;
+            continue;
+        }
+        ASSERT_FALSE(verdict) << c.what;
+        EXPECT_EQ(verdict.error(), *c.error) << c.what;
     }
 }
 

@@ -91,6 +91,9 @@ protected:
                 return real.remove(p);
             },
             [this](std::string_view line) { logged_.emplace_back(line); },
+            [real, old_resists](const fs::path& from, const fs::path& to) {
+                return !old_resists && real.put_back(from, to);
+            },
         };
     }
     bool start_retry(fs::path p) {
@@ -127,6 +130,29 @@ TEST_F(ProgramLeftovers, ALockedOldFileIsHandedToTheRetryThread) {
     EXPECT_TRUE(logged_.empty());
     ASSERT_EQ(retried_.size(), 1u);
     EXPECT_EQ(retried_[0], dir_ / "App.exe.old");
+}
+
+// An install whose put-back failed left no program file, only ".old": the next start puts it back
+// instead of deleting the only program there is, and keeps it when that fails too.
+TEST_F(ProgramLeftovers, WithoutTheProgramFileTheOldOneIsPutBack) {
+    for (const bool resists : {false, true}) {
+        logged_.clear();
+        retried_.clear();
+        fs::remove(program_);
+        std::ofstream(dir_ / "App.exe.old") << "previous";
+        touch(dir_ / "App.exe.new");
+        remove_program_leftovers(program_, steps(resists), [this](fs::path p) { return start_retry(std::move(p)); });
+        EXPECT_FALSE(fs::exists(dir_ / "App.exe.new")) << resists;
+        EXPECT_TRUE(retried_.empty()) << resists;
+        const fs::path kept = resists ? dir_ / "App.exe.old" : program_;
+        std::string content;
+        std::getline(std::ifstream(kept), content);
+        EXPECT_EQ(content, "previous") << resists;
+        EXPECT_NE(fs::exists(program_), resists);
+        EXPECT_EQ(logged_, std::vector<std::string>{resists ? "put the previous program back: FAILED"
+                                                            : "put the previous program back: done"});
+        fs::remove(dir_ / "App.exe.old");
+    }
 }
 
 TEST_F(ProgramLeftovers, DeleteFileIfPresent) {

@@ -180,6 +180,30 @@ TEST(CollectNoteStrings, KeepsNonBlankStringsUnchanged) {
     EXPECT_EQ(collect_note_strings(items), (std::vector<std::string>{"First", "Second "}));
 }
 
+TEST(CollectNoteStrings, KeepsAtMostAHundred) {
+    json::Array items;
+    for (int i = 0; i < 5000; ++i) items.emplace_back("note " + std::to_string(i));
+    const auto notes = collect_note_strings(items);
+    ASSERT_EQ(notes.size(), kNotesKept);
+    EXPECT_EQ(notes.back(), "note 99");
+}
+
+// Release notes reach the page escaped like every other manifest text, cut, and at most 12.
+TEST(ReleaseNotesForDisplay, EscapedCutAndCounted) {
+    std::vector<std::string> notes = {"Faster start.", "line\nbreak", "\xE2\x80\xAE" "exe.txt", "bad\xFF" "byte",
+                                      std::string(5000, 'w')};
+    for (int i = 0; i < 20; ++i) notes.push_back("n" + std::to_string(i));
+    const std::vector<std::string> shown = release_notes_for_display(notes);
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown[0], "Faster start.");
+    EXPECT_EQ(shown[1], "line\\u{A}break");
+    EXPECT_EQ(shown[2], "\\u{202E}exe.txt");
+    EXPECT_EQ(shown[3], "bad\xEF\xBF\xBD" "byte");
+    EXPECT_EQ(shown[4], std::string(kNoteShownChars, 'w') + "…");
+    EXPECT_EQ(shown[11], "n6");
+    EXPECT_TRUE(release_notes_for_display({}).empty());
+}
+
 struct DateCase {
     std::optional<std::string> published;
     std::optional<std::string> shown;

@@ -11,15 +11,31 @@
 
 namespace tavrin::testing {
 
-// "MZ", the PE offset 64 at byte 60, "PE\0\0" and the machine field; padded to 256 bytes.
-inline std::string fake_program(unsigned machine = 0x8664) {
+// The Windows versions a program's optional header asks for.
+struct HeaderWindows {
+    unsigned os_major = 6, os_minor = 0;
+    unsigned subsystem_major = 6, subsystem_minor = 0;
+};
+
+// "MZ", the PE offset 64 at byte 60, "PE\0\0", the machine field and a PE32+ optional header (240
+// bytes announced) with its operating-system and subsystem versions; padded to 256 bytes.
+inline std::string fake_program(unsigned machine = 0x8664, HeaderWindows windows = {}) {
     std::string bytes(256, '\x01');
+    const auto put16 = [&bytes](std::size_t at, unsigned value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+    };
     bytes[0] = 'M';
     bytes[1] = 'Z';
     bytes.replace(60, 4, std::string("\x40\0\0\0", 4));
     bytes.replace(64, 4, std::string("PE\0\0", 4));
-    bytes[68] = static_cast<char>(machine & 0xFF);
-    bytes[69] = static_cast<char>(machine >> 8);
+    put16(68, machine);
+    put16(84, 240);     // SizeOfOptionalHeader
+    put16(88, 0x20B);   // PE32+
+    put16(88 + 40, windows.os_major);
+    put16(88 + 42, windows.os_minor);
+    put16(88 + 48, windows.subsystem_major);
+    put16(88 + 50, windows.subsystem_minor);
     return bytes;
 }
 

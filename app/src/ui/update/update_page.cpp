@@ -16,8 +16,6 @@ namespace tavrin::ui {
 
 namespace {
 
-constexpr std::size_t kNotesShown = 12;
-
 void space(float px) { ImGui::Dummy(ImVec2(0, px)); }
 
 void glyph(const Theme& theme, char32_t g, float size, Rgba colour) {
@@ -51,8 +49,10 @@ void progress_bar(const Theme& theme) {
 void draw_release_notes(const Theme& theme, Rgba text, const std::vector<std::string>& notes) {
     wrapped_label(semibold_font(theme.fonts, 14), text, "What’s New");
     space(2);
-    const std::size_t n = std::min(notes.size(), kNotesShown);
-    for (std::size_t i = 0; i < n; ++i) wrapped_label(text_font(theme.fonts, 14), text, "•  " + notes[i]);
+    // The notes come from the unsigned manifest (or installed.json): escaped, cut and counted.
+    for (const std::string& note : release_notes_for_display(notes)) {
+        wrapped_label(text_font(theme.fonts, 14), text, "•  " + note);
+    }
 }
 
 void draw_notes_box(const Theme& theme, const std::vector<std::string>& notes) {
