@@ -103,7 +103,7 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
     steps.elapsed = [start] { return std::chrono::steady_clock::now() - start; };
     steps.acquire = [&source, &buffers](std::uint32_t timeout) { return source.acquire(timeout, buffers.bgra); };
     steps.sleep_ms = [](std::uint32_t ms) { Sleep(ms); };
-    steps.reopen = [&source] { return source.reopen(); };
+    steps.reopen = [&source, &stop] { return source.reopen(stop); };
     if (pointer) {
         steps.draw_pointer = [&canvas, &capture](std::span<std::uint8_t> bgra) {
             draw_current_pointer(canvas, capture, bgra);
