@@ -66,17 +66,13 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
     const std::filesystem::path path = std::move(claimed).value();
 
     const std::uint32_t rate = audio ? audio->out_rate : 0;
-    Result<Mp4Writer, WindowsError> writer = create_mp4_writer(path, out.width, out.height, fps, audio.has_value(), rate, true);
-    if (!writer) {
-        log_capture("hardware encoder refused (" + windows_error_text(writer.error()) +
-                    "); using Windows' software encoder");
-        discard_recording_file(path, true);
-        writer = create_mp4_writer(path, out.width, out.height, fps, audio.has_value(), rate, false);
-        if (!writer) {
-            discard_recording_file(path, true);
-            return failed("The video can't be written (" + windows_error_text(writer.error()) + ").");
-        }
-    }
+    WriterAttempts attempts;
+    attempts.create = [&](bool hardware) {
+        return create_mp4_writer(path, out.width, out.height, fps, audio.has_value(), rate, hardware);
+    };
+    attempts.log = log_capture;
+    Result<Mp4Writer, std::string> writer = open_claimed_writer(path, attempts);
+    if (!writer) return failed(std::move(writer).error());
     Mp4Writer& mp4 = writer.value();
     log_capture(recording_log_line(capture, out.width, out.height, fps,
                                    audio ? std::optional<std::uint32_t>(audio->out_rate) : std::nullopt, path));
