@@ -115,7 +115,9 @@ void run(const Case& c, int seconds, const std::filesystem::path& folder, bool k
     std::atomic<std::uint64_t> elapsed{0};
     auto [sender, receiver] = make_channel<StartReport>();
     recording::LoopStats s;
-    const RecorderRun got = record_screen_measured(request, stop, elapsed, sender, &s);
+    RecorderSeams seams;
+    seams.stats = &s;
+    const RecorderRun got = record_screen_with(request, stop, elapsed, sender, seams);
     if (!got.result) {
         std::printf("%dx%d@%u: %s\n", c.width, c.height, c.fps, got.result.error().c_str());
         return;

@@ -35,12 +35,12 @@ std::string folder_error(const std::filesystem::path& folder, const std::error_c
 
 RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms,
                           const StartReportSender& report) {
-    return record_screen_measured(request, stop, elapsed_ms, report, nullptr);
+    return record_screen_with(request, stop, elapsed_ms, report, RecorderSeams{});
 }
 
-RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<bool>& stop,
-                                   std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
-                                   recording::LoopStats* stats) {
+RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& stop,
+                               std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
+                               const RecorderSeams& seams) {
     auto failed = [](std::string text) { return RecorderRun{err(std::move(text)), false}; };
     const PixelRect area{request.area.left, request.area.top, request.area.right, request.area.bottom};
     Result<OpenedSource, std::string> opened = open_frame_source(area);
@@ -52,8 +52,13 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
 
     std::optional<AudioCapture> audio;
     if (request.audio) {
-        Result<AudioCapture, std::string> sound = open_audio_capture();
-        if (sound) audio.emplace(std::move(sound).value());
+        // Sound is never essential: without it the recording goes on, and the log says why.
+        Result<AudioCapture, std::string> sound = seams.open_sound ? seams.open_sound() : open_audio_capture();
+        if (sound) {
+            audio.emplace(std::move(sound).value());
+        } else {
+            log_capture("recording without sound: " + sound.error());
+        }
     }
 
     const std::filesystem::path folder = request.path.parent_path();
@@ -74,6 +79,7 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
     Result<Mp4Writer, std::string> writer = open_claimed_writer(path, attempts);
     if (!writer) return failed(std::move(writer).error());
     Mp4Writer& mp4 = writer.value();
+    if (seams.wrap_sink) mp4.writer = seams.wrap_sink(std::move(mp4.writer));
     log_capture(recording_log_line(capture, out.width, out.height, fps,
                                    audio ? std::optional<std::uint32_t>(audio->out_rate) : std::nullopt, path));
     HWND frame = request.frame ? show_frame_window(capture) : nullptr;
@@ -114,11 +120,12 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
     };
     if (audio) {
         steps.feed_sound = [&](std::chrono::nanoseconds el) {
+            // A failed batch is dropped and the recording goes on; the log says so.
             Status<WindowsError> fed = feed_sound(*audio, mp4, pump, std::chrono::duration<double>(el).count());
-            (void)fed;  // sound failures never end the recording
+            if (!fed) log_capture("sound couldn't be written: " + windows_error_text(fed.error()));
         };
     }
-    const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms, stats);
+    const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms, seams.stats);
 
     const std::chrono::nanoseconds duration = recorded_duration(steps.elapsed(), shape.longest);
     if (audio) {

@@ -57,7 +57,7 @@ protected:
         finished = false;
         std::thread recording([&, report = std::move(sender)] {
             ComApartment com(COINIT_MULTITHREADED);
-            run = record_screen(request, stop, elapsed_ms, report);
+            run = record_screen_with(request, stop, elapsed_ms, report, seams);
             finished = true;
         });
         bool started = false;
@@ -84,6 +84,7 @@ protected:
     std::filesystem::path scratch;
     std::unique_ptr<ScopedEnvVar> cache_var;
     RecordRequest request;
+    RecorderSeams seams;
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> elapsed_ms{0};
     std::atomic<bool> finished{false};
@@ -164,6 +165,71 @@ TEST_F(RecordScreenTest, TimeLimitEndsIt) {
     EXPECT_LE(total, std::uint64_t{video.timescale} * 61 / 60 + video.timescale / 100);
     const std::string log = capture_log();
     EXPECT_NE(log.find(o.audio ? "fps, sound Some(" : "fps, sound None"), std::string::npos) << log;
+    // A machine without a capture endpoint records without sound and says why.
+    EXPECT_EQ(log.find("recording without sound: ") != std::string::npos, !o.audio) << log;
+}
+
+// Sound is never essential. A capture that can't be opened leaves the recording silent, a sound
+// write that fails drops that batch; the recording goes on either way, and capture.log says why.
+TEST_F(RecordScreenTest, SoundFailuresAreLoggedAndTheRecordingGoesOn) {
+    // The writer's sink with every write on the sound stream refused.
+    class NoSoundSink : public recording::MediaSink {
+    public:
+        explicit NoSoundSink(std::unique_ptr<recording::MediaSink> inner) : inner_(std::move(inner)) {}
+        Status<recording::WindowsError> write_sample(std::uint32_t stream, std::span<const std::uint8_t> bytes,
+                                                     std::int64_t time, std::int64_t duration) override {
+            if (stream == 1) return err(recording::WindowsError{static_cast<std::int32_t>(E_FAIL)});
+            return inner_->write_sample(stream, bytes, time, duration);
+        }
+        Status<recording::WindowsError> finalize() override { return inner_->finalize(); }
+
+    private:
+        std::unique_ptr<recording::MediaSink> inner_;
+    };
+    ColourWindow window(kArea, RGB(20, 160, 90));
+    request.longest = 1s;
+    request.audio = true;
+    struct Case {
+        const char* name;
+        bool opens;
+        bool sound;  // the Outcome's sound
+    };
+    const std::string refused = recording::windows_error_text({static_cast<std::int32_t>(E_FAIL)});
+    const std::string cant_open = "the sound output can't be opened (" +
+                                  recording::windows_error_text({static_cast<std::int32_t>(0x80070490)}) + ")";
+    for (const Case& c : {Case{"the capture endpoint can't be opened", false, false},
+                          Case{"every sound write fails", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(scratch / "cache" / "Logs" / "capture.log");
+        seams.open_sound = [&]() -> Result<recording::AudioCapture, std::string> {
+            if (!c.opens) return err(cant_open);
+            // A capture that hears nothing: the pump fills the time with silence and writes it.
+            recording::AudioCapture quiet;
+            quiet.format = recording::MixFormat{2, 16, false, 48000};
+            quiet.out_rate = 48000;
+            return quiet;
+        };
+        seams.wrap_sink = [](std::unique_ptr<recording::MediaSink> inner) -> std::unique_ptr<recording::MediaSink> {
+            return std::make_unique<NoSoundSink>(std::move(inner));
+        };
+        const RecorderRun run = record();
+        ASSERT_TRUE(run.result.ok()) << run.result.error();
+        const recording::Outcome& o = run.result.value();
+        EXPECT_EQ(o.audio, c.sound);
+        EXPECT_GE(o.frames, 1u);
+        const std::string log = capture_log();
+        if (c.opens) {
+            EXPECT_NE(log.find("sound couldn't be written: " + refused + "\n"), std::string::npos) << log;
+            EXPECT_EQ(log.find("recording without sound: "), std::string::npos) << log;
+            EXPECT_NE(log.find("fps, sound Some(48000), to "), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("recording without sound: " + cant_open + "\n"), std::string::npos) << log;
+            EXPECT_EQ(log.find("sound couldn't be written: "), std::string::npos) << log;
+            EXPECT_NE(log.find("fps, sound None, to "), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("recorded " + std::to_string(o.frames) + " frames in "), std::string::npos) << log;
+        std::filesystem::remove(o.path);
+    }
 }
 
 // Stopped before the first frame, or a limit of 0: "Nothing was recorded.", after the start
