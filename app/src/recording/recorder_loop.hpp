@@ -25,8 +25,11 @@ struct AcquireResult {
     std::chrono::nanoseconds waited{0};  // of the call, the time spent idle (when the source can tell)
 };
 
+// How often the loop dispatches its thread's window messages at most.
+inline constexpr std::chrono::milliseconds kMessageInterval{50};
+
 struct LoopSteps {
-    std::function<void()> pump_messages;
+    std::function<void()> pump_messages;  // at the start of a pass, at most every kMessageInterval
     std::function<std::chrono::nanoseconds()> elapsed;  // since the start instant
     // Waits up to the time given; on New the picture is already in the BGRA buffer (or, when its
     // copy failed, the buffer keeps the previous one).
@@ -71,6 +74,7 @@ struct LoopStats {
     std::uint64_t pictures = 0;  // new pictures acquired
     std::uint64_t repeats = 0;   // frames written with no new picture since the frame before
     std::int64_t last_slot = -1;  // the last slot written: up to it, slots without a frame were skipped
+    std::chrono::nanoseconds messages{0};  // dispatching the thread's window messages
     std::chrono::nanoseconds waiting{0};  // idle inside acquire, as the source tells
     std::chrono::nanoseconds grab{0};     // the rest of acquire: taking the picture
     std::chrono::nanoseconds pointer{0};

@@ -95,13 +95,7 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
 
     const auto start = std::chrono::steady_clock::now();
     LoopSteps steps;
-    steps.pump_messages = [] {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    };
+    steps.pump_messages = dispatch_waiting_messages;
     steps.elapsed = [start] { return std::chrono::steady_clock::now() - start; };
     steps.acquire = [&source, &buffers](std::uint32_t timeout) { return source.acquire(timeout, buffers.bgra); };
     steps.sleep_ms = [](std::uint32_t ms) { Sleep(ms); };
