@@ -36,14 +36,17 @@ public:
             DeleteDC(dc_);
         }
         if (bitmap_ != nullptr) DeleteObject(bitmap_);
+        if (screen_ != nullptr) ReleaseDC(nullptr, screen_);
     }
     bool open() {
         bitmap_ = create_top_down_dib(nullptr, static_cast<std::int32_t>(capture_.width),
                                       static_cast<std::int32_t>(capture_.height), &bits_);
         if (bitmap_ == nullptr || bits_ == nullptr) return false;
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        ReleaseDC(nullptr, screen);
+        // Held for the recording: under Wine each GetDC and ReleaseDC is a wineserver round trip,
+        // which a pass on a busy machine can't afford.
+        screen_ = GetDC(nullptr);
+        if (screen_ == nullptr) return false;
+        dc_ = CreateCompatibleDC(screen_);
         if (dc_ == nullptr) return false;
         old_ = SelectObject(dc_, bitmap_);
         return true;
@@ -61,10 +64,8 @@ public:
         }
         grabbed_ = true;
         last_grab_ = std::chrono::steady_clock::now();
-        HDC screen = GetDC(nullptr);
         const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
-                                   screen, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
-        ReleaseDC(nullptr, screen);
+                                   screen_, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
         if (!copied) return {Acquired::None, {}, waited};
         GdiFlush();
         std::memcpy(bgra.data(), bits_, std::min<std::size_t>(bgra.size(), std::size_t{capture_.width} * 4 * capture_.height));
@@ -74,6 +75,7 @@ public:
 
 private:
     CaptureRect capture_;
+    HDC screen_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     void* bits_ = nullptr;
     HDC dc_ = nullptr;
