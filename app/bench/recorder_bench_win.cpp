@@ -154,9 +154,8 @@ void run(const Case& c, int seconds, const std::filesystem::path& folder, bool k
                 static_cast<unsigned long long>(s.passes), static_cast<unsigned long long>(s.pictures),
                 ms(s.grab) / static_cast<double>(s.passes), capture_side, 1000.0 / capture_side,
                 100.0 * ms(s.convert) / frames / capture_side);
-    const double passes = static_cast<double>(s.passes);
-    std::printf("    per pass: window messages %.2f ms, sound %.2f ms%s\n", ms(s.messages) / passes, ms(s.sound) / passes,
-                c.sound ? "" : " (none asked)");
+    std::printf("    window messages %.2f ms a pass (the sound has a thread of its own)\n",
+                ms(s.messages) / static_cast<double>(s.passes));
     if (!keep) std::filesystem::remove(o.path, ec);
 }
 

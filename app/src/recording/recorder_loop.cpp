@@ -92,10 +92,6 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
             ++end.frames;
             last_written = *slot;
         }
-        if (steps.feed_sound) {
-            steps.feed_sound(steps.elapsed());
-            if (stats != nullptr) lap(now, stats->sound);
-        }
     }
     return end;
 }

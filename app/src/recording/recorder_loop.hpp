@@ -1,7 +1,7 @@
-// The recorder's capture loop without the system: the frame source, the writer, the sound and the
-// clock are steps, so the slot grid, black frames, stop and time limit run in plain tests. The
-// recorder (recorder_win.cpp) supplies desktop duplication or the GDI grab, the pointer and the
-// MP4 writer. Recording thread only.
+// The recorder's capture loop without the system: the frame source, the writer and the clock are
+// steps, so the slot grid, black frames, stop and time limit run in plain tests. The recorder
+// (recorder_win.cpp) supplies desktop duplication or the GDI grab, the pointer and the MP4
+// writer; the sound has a thread of its own (sound_thread_win.hpp). Recording thread only.
 #pragma once
 
 #include <atomic>
@@ -42,7 +42,6 @@ struct LoopSteps {
     std::function<void(std::span<std::uint8_t> bgra)> erase_pointer;
     std::function<Status<std::string>(std::span<const std::uint8_t> nv12, std::int64_t time, std::int64_t duration)>
         write_video;
-    std::function<void(std::chrono::nanoseconds elapsed)> feed_sound;  // may be empty
 };
 
 struct LoopShape {
@@ -80,7 +79,6 @@ struct LoopStats {
     std::chrono::nanoseconds pointer{0};
     std::chrono::nanoseconds convert{0};
     std::chrono::nanoseconds write{0};
-    std::chrono::nanoseconds sound{0};
 };
 
 // Runs passes until the stop flag, the time limit or an error; writes each slot at most once.

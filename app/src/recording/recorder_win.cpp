@@ -18,6 +18,7 @@
 #include "recording/recorder_loop.hpp"
 #include "recording/recorder_pointer_win.hpp"
 #include "recording/recorder_source_win.hpp"
+#include "recording/sound_thread_win.hpp"
 
 namespace tavrin {
 
@@ -80,6 +81,8 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     if (!writer) return failed(std::move(writer).error());
     Mp4Writer& mp4 = writer.value();
     if (seams.wrap_sink) mp4.writer = seams.wrap_sink(std::move(mp4.writer));
+    // With sound the writer has two users: the picture loop and the sound thread.
+    if (audio) mp4.writer = shared_sink(std::move(mp4.writer));
     log_capture(recording_log_line(capture, out.width, out.height, fps,
                                    audio ? std::optional<std::uint32_t>(audio->out_rate) : std::nullopt, path));
     HWND frame = request.frame ? show_frame_window(capture) : nullptr;
@@ -112,17 +115,13 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
         if (!w) return err(windows_error_text(w.error()));
         return ok_unit;
     };
-    if (audio) {
-        steps.feed_sound = [&](std::chrono::nanoseconds el) {
-            // A failed batch is dropped and the recording goes on; the log says so.
-            Status<WindowsError> fed = feed_sound(*audio, mp4, pump, std::chrono::duration<double>(el).count());
-            if (!fed) log_capture("sound couldn't be written: " + windows_error_text(fed.error()));
-        };
-    }
+    std::optional<SoundThread> sound;
+    if (audio) sound.emplace(*audio, mp4, pump, start, log_capture);
     const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms, seams.stats);
 
     const std::chrono::nanoseconds duration = recorded_duration(steps.elapsed(), shape.longest);
     if (audio) {
+        sound.reset();  // stopped: the pump is this thread's again
         finish_sound(pump, mp4, std::chrono::duration<double>(duration).count());
         drop_audio_capture(*audio);
     }

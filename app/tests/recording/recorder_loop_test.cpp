@@ -249,7 +249,6 @@ TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
         EXPECT_EQ(stats.write, c.write_cost * b.frames);
         EXPECT_EQ(stats.pointer, c.pointer_cost * b.frames);
         EXPECT_EQ(stats.convert, nanoseconds(0));  // the scripted clock stands still meanwhile
-        EXPECT_EQ(stats.sound, nanoseconds(0));
         EXPECT_EQ(stats.messages, c.message_cost * static_cast<std::int64_t>(measured.pumped_at.size()));
         ASSERT_FALSE(measured.times.empty());
         EXPECT_EQ(stats.last_slot, measured.times.back() / 333'333);

@@ -232,6 +232,77 @@ TEST_F(RecordScreenTest, SoundFailuresAreLoggedAndTheRecordingGoesOn) {
     }
 }
 
+// A capture client whose every call waits a quarter of a second; it hands out a packet of
+// silence every other look.
+class SlowCapture final : public IAudioCaptureClient {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (riid == IID_IUnknown || riid == __uuidof(IAudioCaptureClient)) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetNextPacketSize(UINT32* frames) override {
+        Sleep(250);
+        *frames = (calls_++ % 2 == 0) ? kFrames : 0;  // a packet, then nothing until the next pass
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetBuffer(BYTE** data, UINT32* frames, DWORD* flags, UINT64*, UINT64*) override {
+        Sleep(250);
+        *data = reinterpret_cast<BYTE*>(samples_);
+        *frames = kFrames;
+        *flags = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReleaseBuffer(UINT32) override { return S_OK; }
+
+private:
+    static constexpr UINT32 kFrames = 480;
+    std::atomic<ULONG> refs_{1};
+    std::atomic<unsigned> calls_{0};
+    std::int16_t samples_[kFrames * 2] = {};
+};
+
+// A capture whose every call waits a quarter of a second, as Wine's does while its audio thread
+// holds the driver's lock: the pictures don't wait with it, and the sound still fills the time.
+TEST_F(RecordScreenTest, ASlowSoundCaptureDoesNotHoldUpThePictures) {
+    ColourWindow window(kArea, RGB(120, 40, 160));
+    request.longest = 1s;
+    request.audio = true;
+    seams.open_sound = []() -> Result<recording::AudioCapture, std::string> {
+        recording::AudioCapture slow;
+        slow.format = recording::MixFormat{2, 16, false, 48000};
+        slow.out_rate = 48000;
+        *slow.capture.put() = new SlowCapture;
+        return slow;
+    };
+    const RecorderRun run = record();
+    ASSERT_TRUE(run.result.ok()) << run.result.error();
+    const recording::Outcome& o = run.result.value();
+    EXPECT_TRUE(o.audio);
+    // About 30 frames in the second; with the capture read between pictures, a pass took half a
+    // second and the second held 3 or 4.
+    EXPECT_GE(o.frames, 15u);
+    const recording::Mp4File file = recording::read_mp4(o.path);
+    ASSERT_TRUE(file.ok) << file.problem;
+    ASSERT_EQ(file.tracks.size(), 2u);
+    const recording::Mp4Track& sound = file.tracks[1];
+    ASSERT_GT(sound.timescale, 0u);
+    // Silence stands in for what the slow capture didn't deliver: the sound lasts the second.
+    const double sound_s = static_cast<double>(sound.sample_sizes.size()) * 1024 / sound.timescale;
+    EXPECT_GE(sound_s, 0.9);
+    EXPECT_LE(sound_s, 1.2);
+}
+
 // Stopped before the first frame, or a limit of 0: "Nothing was recorded.", after the start
 // report, and no file of ours is left; the user's file under the wanted name is untouched.
 TEST_F(RecordScreenTest, NothingRecordedLeavesNoFile) {
