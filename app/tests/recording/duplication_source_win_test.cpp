@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "com_fake_win.hpp"
 #include "recording/duplication_retry.hpp"
 #include "recording/duplication_source_win.hpp"
 
@@ -27,22 +28,12 @@ struct Display {
     bool no_object = false;  // "success" without a duplication
 };
 
-class FakeDuplication final : public IDXGIOutputDuplication {
+class FakeDuplication final : public ComFake<IDXGIOutputDuplication> {
 public:
     FakeDuplication(Display& display, int number) : display_(display), number_(number) { ++display_.alive; }
-    ~FakeDuplication() {
+    ~FakeDuplication() override {
         --display_.alive;
         display_.calls.push_back("release #" + std::to_string(number_));
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
     HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
@@ -70,7 +61,6 @@ public:
 private:
     Display& display_;
     int number_;
-    ULONG refs_ = 1;
 };
 
 class FakeOutput final : public OutputDuplicator {

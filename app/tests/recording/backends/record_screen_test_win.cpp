@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "base/text.hpp"
 #include "colour_window_win.hpp"
+#include "com_fake_win.hpp"
 #include "mp4_boxes.hpp"
 #include "recording/recorder.hpp"
 #include "sys/handles_win.hpp"
@@ -234,23 +235,8 @@ TEST_F(RecordScreenTest, SoundFailuresAreLoggedAndTheRecordingGoesOn) {
 
 // A capture client whose every call waits a quarter of a second; it hands out a packet of
 // silence every other look.
-class SlowCapture final : public IAudioCaptureClient {
+class SlowCapture final : public recording::ComFake<IAudioCaptureClient> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == __uuidof(IAudioCaptureClient)) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE GetNextPacketSize(UINT32* frames) override {
         Sleep(250);
         *frames = (calls_++ % 2 == 0) ? kFrames : 0;  // a packet, then nothing until the next pass
@@ -267,7 +253,6 @@ public:
 
 private:
     static constexpr UINT32 kFrames = 480;
-    std::atomic<ULONG> refs_{1};
     std::atomic<unsigned> calls_{0};
     std::int16_t samples_[kFrames * 2] = {};
 };
