@@ -3,7 +3,8 @@
 // stage takes and the share of slots skipped or filled with a repeated picture. It runs the
 // recorder's own entry (record_screen's path with its loop's stage clock) over a window that
 // scrolls a page of text-like blocks, as a screen being read would. tools/bench-recorder.sh runs it.
-//   recorder_bench.exe [--keep] [SECONDS] [WIDTHxHEIGHT@FPS ...]   (default 4 s; the four cases above)
+//   recorder_bench.exe [--keep] [SECONDS] [WIDTHxHEIGHT@FPS[+half][+sound][+nopointer] ...]
+//   (default 4 s; the four cases above)
 // --keep leaves the videos in %TEMP%\tavrin-recorder-bench for a look at them.
 #include <windows.h>
 
@@ -27,6 +28,9 @@ namespace {
 struct Case {
     int width = 0, height = 0;
     std::uint32_t fps = 30;
+    bool half = false;
+    bool sound = false;
+    bool pointer = true;
 };
 
 // A page twice the window's height of grey "words" and a few coloured blocks on white, scrolled
@@ -110,16 +114,21 @@ void run(const Case& c, int seconds, const std::filesystem::path& folder, bool k
     request.longest = std::chrono::seconds(seconds);
     request.area = {0, 0, c.width, c.height};
     request.fps = c.fps;
-    request.audio = false;
+    request.half = c.half;
+    request.pointer = c.pointer;
+    request.audio = c.sound;
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> elapsed{0};
     auto [sender, receiver] = make_channel<StartReport>();
     recording::LoopStats s;
-    const RecorderRun got = record_screen_measured(request, stop, elapsed, sender, &s);
+    RecorderSeams seams;
+    seams.stats = &s;
+    const RecorderRun got = record_screen_with(request, stop, elapsed, sender, seams);
     if (!got.result) {
         std::printf("%dx%d@%u: %s\n", c.width, c.height, c.fps, got.result.error().c_str());
         return;
     }
+    const char* shape = c.half ? " half" : "";
     const recording::Outcome& o = got.result.value();
     const double secs = std::chrono::duration<double>(o.duration).count();
     const double frames = static_cast<double>(o.frames);
@@ -127,9 +136,10 @@ void run(const Case& c, int seconds, const std::filesystem::path& folder, bool k
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(o.path, ec);
     const double busy = ms(s.grab + s.pointer + s.convert + s.write) / frames;
-    std::printf("%4dx%-4d @%2u fps: %6.1f frames/s written (%llu in %.2f s), skipped %4.1f %% of slots, repeated %4.1f %%, "
-                "%.1f Mbit/s\n",
-                c.width, c.height, c.fps, frames / secs, static_cast<unsigned long long>(o.frames), secs,
+    std::printf("%4dx%-4d @%2u fps%s%s: %6.1f frames/s written (%llu in %.2f s), skipped %4.1f %% of slots, repeated "
+                "%4.1f %%, %.1f Mbit/s\n",
+                c.width, c.height, c.fps, shape, c.sound ? (o.audio ? " +sound" : " (no sound device)") : "",
+                frames / secs, static_cast<unsigned long long>(o.frames), secs,
                 100.0 * (slots - frames) / slots, 100.0 * static_cast<double>(s.repeats) / frames,
                 static_cast<double>(bytes) * 8 / secs / 1e6);
     std::printf("    per frame: grab %6.2f ms, pointer %5.2f ms, convert %5.2f ms, encode+write %6.2f ms = %6.2f ms "
@@ -144,6 +154,8 @@ void run(const Case& c, int seconds, const std::filesystem::path& folder, bool k
                 static_cast<unsigned long long>(s.passes), static_cast<unsigned long long>(s.pictures),
                 ms(s.grab) / static_cast<double>(s.passes), capture_side, 1000.0 / capture_side,
                 100.0 * ms(s.convert) / frames / capture_side);
+    std::printf("    window messages %.2f ms a pass (the sound has a thread of its own)\n",
+                ms(s.messages) / static_cast<double>(s.passes));
     if (!keep) std::filesystem::remove(o.path, ec);
 }
 
@@ -159,6 +171,12 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--keep") {
             keep = true;
         } else if (std::sscanf(argv[i], "%dx%d@%u", &c.width, &c.height, &c.fps) == 3) {
+            // Suffixes: "+half" records at half size, "+sound" with the computer's sound,
+            // "+nopointer" without drawing the pointer.
+            const std::string arg = argv[i];
+            c.half = arg.find("+half") != std::string::npos;
+            c.sound = arg.find("+sound") != std::string::npos;
+            c.pointer = arg.find("+nopointer") == std::string::npos;
             cases.push_back(c);
         } else {
             seconds = std::max(1, std::atoi(argv[i]));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "preview/preview_delete.hpp"
 #include "preview/preview_rules.hpp"
 
 namespace tavrin::preview {
@@ -18,7 +19,14 @@ namespace tavrin::preview {
 std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vector<FileType>& types,
                                                      const std::filesystem::path& folder, const std::string& name);
 
-// Moves the file to the Recycle Bin (undo possible); "{} couldn't be deleted (error {})."
-Status<std::string> move_to_recycle_bin(const std::filesystem::path& path);
+// Moves the file to the Recycle Bin (undo possible), and never deletes it for good: a file the
+// Recycle Bin can't take is left untouched and answered NotRecyclable. Where the system has no
+// file operation object that tells (Wine), the shell's older call is asked to warn before it
+// deletes for good instead, with `owner` owning its question. Errors read
+// "{} couldn't be deleted (error {})."
+RecycleAnswer recycle_file(HWND owner, const std::filesystem::path& path);
+
+// Deletes the file for good, after the user said so; "{} couldn't be deleted (error {})."
+Status<std::string> delete_file_for_good(const std::filesystem::path& path);
 
 }  // namespace tavrin::preview

@@ -177,20 +177,23 @@ bool carry_out(PreviewState& s, PreviewAction action, const Core& core) {
             return false;
         case PreviewAction::Delete: {
             pause_player(s);
-            s.confirming_delete = true;
-            const bool confirmed = confirm_dialog(owner, "Delete", delete_instruction(s.is_video), delete_content(path),
-                                                  "Delete");
-            s.confirming_delete = false;
-            if (!confirmed) return false;
-            // The engine must not hold the file open.
-            s.player.reset();
-            s.video_texture.reset();
-            auto moved = move_to_recycle_bin(path);
-            if (!moved) {
-                set_status(s, std::move(moved).error(), true);
-                return false;
-            }
-            return true;
+            DeleteSteps steps;
+            steps.confirm = [&](const std::string& instruction, const std::string& content) {
+                s.confirming_delete = true;  // the Preview's keys wait while the question is open
+                const bool confirmed = confirm_dialog(owner, "Delete", instruction, content, "Delete");
+                s.confirming_delete = false;
+                return confirmed;
+            };
+            steps.let_go = [&] {
+                // The engine must not hold the file open.
+                s.player.reset();
+                s.video_texture.reset();
+            };
+            steps.recycle = [&] { return recycle_file(owner, path); };
+            steps.delete_for_good = [&] { return delete_file_for_good(path); };
+            const DeleteOutcome outcome = run_delete(steps, s.is_video, path);
+            if (outcome.failure) set_status(s, *outcome.failure, true);
+            return outcome.close;
         }
     }
     return false;

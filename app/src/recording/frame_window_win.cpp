@@ -73,4 +73,14 @@ HWND show_frame_window(const CaptureRect& c) {
 #endif
 }
 
+void dispatch_waiting_messages() {
+    // The high word names the kinds of message in the queue now, sent ones and paints included.
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 }  // namespace tavrin::recording

@@ -13,4 +13,10 @@ namespace tavrin::recording {
 // Null when the window can't be made; the recording goes on without it.
 HWND show_frame_window(const CaptureRect& capture);
 
+// Dispatches every message waiting for the calling thread (the frame window's), once a pass of the
+// capture loop. An empty queue is seen without PeekMessageW: under Wine an empty PeekMessageW is
+// several wineserver round trips and a yield of the processor, which on a busy two-core machine
+// took about half of each 16.7 ms slot of a 60 fps recording.
+void dispatch_waiting_messages();
+
 }  // namespace tavrin::recording

@@ -1,5 +1,6 @@
 #include "recording/mp4_writer.hpp"
 
+#include <mutex>
 #include <vector>
 
 #include "base/os_error.hpp"
@@ -7,6 +8,32 @@
 namespace tavrin::recording {
 
 std::string windows_error_text(const WindowsError& error) { return hresult_text(error.code); }
+
+namespace {
+
+class SharedSink final : public MediaSink {
+public:
+    explicit SharedSink(std::unique_ptr<MediaSink> inner) : inner_(std::move(inner)) {}
+    Status<WindowsError> write_sample(std::uint32_t stream, std::span<const std::uint8_t> bytes, std::int64_t time,
+                                      std::int64_t duration) override {
+        const std::lock_guard lock(mutex_);
+        return inner_->write_sample(stream, bytes, time, duration);
+    }
+    Status<WindowsError> finalize() override {
+        const std::lock_guard lock(mutex_);
+        return inner_->finalize();
+    }
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<MediaSink> inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<MediaSink> shared_sink(std::unique_ptr<MediaSink> inner) {
+    return std::make_unique<SharedSink>(std::move(inner));
+}
 
 Status<WindowsError> write_media_sample(MediaSink& writer, std::uint32_t stream, std::span<const std::uint8_t> bytes,
                                         std::int64_t time, std::int64_t duration) {

@@ -33,6 +33,9 @@ public:
     virtual Status<WindowsError> finalize() = 0;
 };
 
+// A sink used by two threads, the picture loop's and the sound's: one call at a time.
+std::unique_ptr<MediaSink> shared_sink(std::unique_ptr<MediaSink> inner);
+
 struct Mp4Writer {
     std::unique_ptr<MediaSink> writer;
     bool audio = false;

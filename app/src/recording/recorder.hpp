@@ -5,7 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "recording/loopback_win.hpp"
+#include "recording/mp4_writer.hpp"
 #include "recording/recorder_loop.hpp"
 #include "recording/recording_control.hpp"
 
@@ -15,9 +20,17 @@ namespace tavrin {
 RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms,
                           const StartReportSender& report);
 
-// The same, filling `stats` (when given) with where the loop's time went; for the benchmark.
-RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<bool>& stop,
-                                   std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
-                                   recording::LoopStats* stats);
+// What a test or the benchmark puts in place of parts of the recorder; empty parts are the real ones.
+struct RecorderSeams {
+    recording::LoopStats* stats = nullptr;  // filled with where the loop's time went
+    // Opens the sound instead of the system's capture; an error is a sentence for capture.log.
+    std::function<Result<recording::AudioCapture, std::string>()> open_sound;
+    // Stands between the writer and its sink, as a test does to make writes fail.
+    std::function<std::unique_ptr<recording::MediaSink>(std::unique_ptr<recording::MediaSink>)> wrap_sink;
+};
+
+RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& stop,
+                               std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
+                               const RecorderSeams& seams);
 
 }  // namespace tavrin

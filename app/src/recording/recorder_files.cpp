@@ -19,4 +19,16 @@ void discard_recording_file(const std::filesystem::path& path, bool created_by_u
     std::filesystem::remove(path, ignored);
 }
 
+Result<Mp4Writer, std::string> open_claimed_writer(const std::filesystem::path& claimed, const WriterAttempts& attempts) {
+    Result<Mp4Writer, WindowsError> writer = attempts.create(true);
+    if (writer) return std::move(writer).value();
+    attempts.log("hardware encoder refused (" + windows_error_text(writer.error()) + "); using Windows' software encoder");
+    // The claimed file stays in place: giving it up here would let another file take the name
+    // before the second writer makes it again.
+    writer = attempts.create(false);
+    if (writer) return std::move(writer).value();
+    discard_recording_file(claimed, true);
+    return err("The video can't be written (" + windows_error_text(writer.error()) + ").");
+}
+
 }  // namespace tavrin::recording

@@ -28,8 +28,16 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
         into += now - from;
         return now;
     };
+    std::optional<std::chrono::nanoseconds> dispatched;  // when the messages were last dispatched
     for (;;) {
-        steps.pump_messages();
+        // The thread's only window is the frame, which needs little: dispatching at most every
+        // kMessageInterval keeps it painted while sparing the passes a call that under Wine costs
+        // wineserver round trips (several milliseconds each when the processor is busy).
+        if (const std::chrono::nanoseconds now = steps.elapsed(); !dispatched || now - *dispatched >= kMessageInterval) {
+            steps.pump_messages();
+            dispatched = now;
+            if (stats != nullptr) stats->messages += steps.elapsed() - now;
+        }
         const std::chrono::nanoseconds el = steps.elapsed();
         end.elapsed = el;
         if (stop.load() || el >= shape.longest) break;
@@ -83,10 +91,6 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
             fresh = false;
             ++end.frames;
             last_written = *slot;
-        }
-        if (steps.feed_sound) {
-            steps.feed_sound(steps.elapsed());
-            if (stats != nullptr) lap(now, stats->sound);
         }
     }
     return end;

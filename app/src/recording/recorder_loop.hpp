@@ -1,7 +1,7 @@
-// The recorder's capture loop without the system: the frame source, the writer, the sound and the
-// clock are steps, so the slot grid, black frames, stop and time limit run in plain tests. The
-// recorder (recorder_win.cpp) supplies desktop duplication or the GDI grab, the pointer and the
-// MP4 writer. Recording thread only.
+// The recorder's capture loop without the system: the frame source, the writer and the clock are
+// steps, so the slot grid, black frames, stop and time limit run in plain tests. The recorder
+// (recorder_win.cpp) supplies desktop duplication or the GDI grab, the pointer and the MP4
+// writer; the sound has a thread of its own (sound_thread_win.hpp). Recording thread only.
 #pragma once
 
 #include <atomic>
@@ -25,8 +25,11 @@ struct AcquireResult {
     std::chrono::nanoseconds waited{0};  // of the call, the time spent idle (when the source can tell)
 };
 
+// How often the loop dispatches its thread's window messages at most.
+inline constexpr std::chrono::milliseconds kMessageInterval{50};
+
 struct LoopSteps {
-    std::function<void()> pump_messages;
+    std::function<void()> pump_messages;  // at the start of a pass, at most every kMessageInterval
     std::function<std::chrono::nanoseconds()> elapsed;  // since the start instant
     // Waits up to the time given; on New the picture is already in the BGRA buffer (or, when its
     // copy failed, the buffer keeps the previous one).
@@ -39,7 +42,6 @@ struct LoopSteps {
     std::function<void(std::span<std::uint8_t> bgra)> erase_pointer;
     std::function<Status<std::string>(std::span<const std::uint8_t> nv12, std::int64_t time, std::int64_t duration)>
         write_video;
-    std::function<void(std::chrono::nanoseconds elapsed)> feed_sound;  // may be empty
 };
 
 struct LoopShape {
@@ -71,12 +73,12 @@ struct LoopStats {
     std::uint64_t pictures = 0;  // new pictures acquired
     std::uint64_t repeats = 0;   // frames written with no new picture since the frame before
     std::int64_t last_slot = -1;  // the last slot written: up to it, slots without a frame were skipped
+    std::chrono::nanoseconds messages{0};  // dispatching the thread's window messages
     std::chrono::nanoseconds waiting{0};  // idle inside acquire, as the source tells
     std::chrono::nanoseconds grab{0};     // the rest of acquire: taking the picture
     std::chrono::nanoseconds pointer{0};
     std::chrono::nanoseconds convert{0};
     std::chrono::nanoseconds write{0};
-    std::chrono::nanoseconds sound{0};
 };
 
 // Runs passes until the stop flag, the time limit or an error; writes each slot at most once.

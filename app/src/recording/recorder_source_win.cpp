@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "recording/duplication_source_win.hpp"
 #include "recording/mp4_writer.hpp"
 #include "sys/dib_win.hpp"
 #include "sys/handles_win.hpp"
@@ -35,14 +36,17 @@ public:
             DeleteDC(dc_);
         }
         if (bitmap_ != nullptr) DeleteObject(bitmap_);
+        if (screen_ != nullptr) ReleaseDC(nullptr, screen_);
     }
     bool open() {
         bitmap_ = create_top_down_dib(nullptr, static_cast<std::int32_t>(capture_.width),
                                       static_cast<std::int32_t>(capture_.height), &bits_);
         if (bitmap_ == nullptr || bits_ == nullptr) return false;
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        ReleaseDC(nullptr, screen);
+        // Held for the recording: under Wine each GetDC and ReleaseDC is a wineserver round trip,
+        // which a pass on a busy machine can't afford.
+        screen_ = GetDC(nullptr);
+        if (screen_ == nullptr) return false;
+        dc_ = CreateCompatibleDC(screen_);
         if (dc_ == nullptr) return false;
         old_ = SelectObject(dc_, bitmap_);
         return true;
@@ -60,19 +64,18 @@ public:
         }
         grabbed_ = true;
         last_grab_ = std::chrono::steady_clock::now();
-        HDC screen = GetDC(nullptr);
         const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
-                                   screen, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
-        ReleaseDC(nullptr, screen);
+                                   screen_, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
         if (!copied) return {Acquired::None, {}, waited};
         GdiFlush();
         std::memcpy(bgra.data(), bits_, std::min<std::size_t>(bgra.size(), std::size_t{capture_.width} * 4 * capture_.height));
         return {Acquired::New, {}, waited};
     }
-    Status<std::string> reopen() override { return ok_unit; }
+    Status<std::string> reopen(const std::atomic<bool>&) override { return ok_unit; }
 
 private:
     CaptureRect capture_;
+    HDC screen_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     void* bits_ = nullptr;
     HDC dc_ = nullptr;
@@ -90,60 +93,6 @@ BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
     }
     return TRUE;
 }
-
-#else
-
-class DuplicationSource final : public FrameSource {
-public:
-    ComPtr<IDXGIOutput1> output;
-    ComPtr<ID3D11Device> device;
-    ComPtr<ID3D11DeviceContext> context;
-    ComPtr<IDXGIOutputDuplication> duplication;
-    ComPtr<ID3D11Texture2D> staging;
-    D3D11_BOX box{};
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-
-    AcquireResult acquire(std::uint32_t timeout_ms, std::span<std::uint8_t> bgra) override {
-        DXGI_OUTDUPL_FRAME_INFO info{};
-        ComPtr<IDXGIResource> resource;
-        const HRESULT hr = duplication->AcquireNextFrame(timeout_ms, &info, resource.put());
-        if (hr == DXGI_ERROR_WAIT_TIMEOUT) return {Acquired::None, {}};
-        if (hr == DXGI_ERROR_ACCESS_LOST) return {Acquired::Lost, hr_text(hr)};
-        if (FAILED(hr)) return {Acquired::Error, hr_text(hr)};
-        const bool fresh = info.LastPresentTime.QuadPart != 0 || info.AccumulatedFrames != 0;
-        bool copied = false;
-        if (fresh && resource) {
-            ComPtr<ID3D11Texture2D> texture;
-            if (SUCCEEDED(resource->QueryInterface(__uuidof(ID3D11Texture2D), texture.put_void()))) {
-                context->CopySubresourceRegion(staging.get(), 0, 0, 0, 0, texture.get(), 0, &box);
-                copied = true;
-            }
-        }
-        resource.reset();
-        duplication->ReleaseFrame();
-        if (!fresh) return {Acquired::None, {}};
-        if (copied) {
-            D3D11_MAPPED_SUBRESOURCE mapped{};
-            if (SUCCEEDED(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped))) {
-                const auto* rows = static_cast<const std::uint8_t*>(mapped.pData);
-                for (std::uint32_t y = 0; y < height; ++y) {
-                    std::memcpy(bgra.data() + std::size_t{y} * width * 4, rows + std::size_t{y} * mapped.RowPitch,
-                                std::size_t{width} * 4);
-                }
-                context->Unmap(staging.get(), 0);
-            }
-        }
-        return {Acquired::New, {}};
-    }
-    Status<std::string> reopen() override {
-        ComPtr<IDXGIOutputDuplication> again;
-        const HRESULT hr = output->DuplicateOutput(device.get(), again.put());
-        if (FAILED(hr) || !again) return err(hr_text(FAILED(hr) ? hr : 0));
-        duplication = std::move(again);
-        return ok_unit;
-    }
-};
 
 #endif
 
@@ -197,16 +146,27 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     const std::optional<CaptureRect> capture = capture_rect(chosen->clipped);
     if (!capture) return err(std::string(kTooSmallText));
     Found& pick = found[chosen->index];
-    auto source = std::make_unique<DuplicationSource>();
+    ComPtr<ID3D11Device> device;
+    ComPtr<ID3D11DeviceContext> context;
     const HRESULT made = D3D11CreateDevice(pick.adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr,
                                            D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION,
-                                           source->device.put(), nullptr, source->context.put());
+                                           device.put(), nullptr, context.put());
     if (FAILED(made)) return err("Direct3D isn't available (" + hr_text(made) + ")");
-    if (!source->device) return err(std::string("Direct3D gave no device"));
-    if (!source->context) return err(std::string("Direct3D gave no context"));
-    const HRESULT dup = pick.output->DuplicateOutput(source->device.get(), source->duplication.put());
-    if (FAILED(dup) || !source->duplication) {
-        return err("Windows didn't allow capturing the screen (" + hr_text(FAILED(dup) ? dup : 0) + ")");
+    if (!device) return err(std::string("Direct3D gave no device"));
+    if (!context) return err(std::string("Direct3D gave no context"));
+    DXGI_OUTPUT_DESC desc_out{};
+    pick.output->GetDesc(&desc_out);
+    const LONG left = capture->left - desc_out.DesktopCoordinates.left;
+    const LONG top = capture->top - desc_out.DesktopCoordinates.top;
+    const D3D11_BOX box{static_cast<UINT>(left), static_cast<UINT>(top), 0,
+                        static_cast<UINT>(left) + capture->width, static_cast<UINT>(top) + capture->height, 1};
+    ComPtr<ID3D11Device> duplicating_device;  // a second reference, for the duplicator
+    device->AddRef();
+    *duplicating_device.put() = device.get();
+    auto source = std::make_unique<DuplicationSource>(dxgi_duplicator(std::move(pick.output), std::move(duplicating_device)),
+                                                      std::move(context), box, capture->width, capture->height);
+    if (Status<std::string> started = source->start(); !started) {
+        return err("Windows didn't allow capturing the screen (" + started.error() + ")");
     }
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = capture->width;
@@ -217,18 +177,11 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     desc.SampleDesc.Count = 1;
     desc.Usage = D3D11_USAGE_STAGING;
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    const HRESULT tex = source->device->CreateTexture2D(&desc, nullptr, source->staging.put());
+    ComPtr<ID3D11Texture2D> staging;
+    const HRESULT tex = device->CreateTexture2D(&desc, nullptr, staging.put());
     if (FAILED(tex)) return err("couldn't make a capture texture (" + hr_text(tex) + ")");
-    if (!source->staging) return err(std::string("no capture texture"));
-    DXGI_OUTPUT_DESC desc_out{};
-    pick.output->GetDesc(&desc_out);
-    const LONG left = capture->left - desc_out.DesktopCoordinates.left;
-    const LONG top = capture->top - desc_out.DesktopCoordinates.top;
-    source->box = D3D11_BOX{static_cast<UINT>(left), static_cast<UINT>(top), 0,
-                            static_cast<UINT>(left) + capture->width, static_cast<UINT>(top) + capture->height, 1};
-    source->width = capture->width;
-    source->height = capture->height;
-    source->output = std::move(pick.output);
+    if (!staging) return err(std::string("no capture texture"));
+    source->use_staging(std::move(staging));
     return OpenedSource{*capture, std::move(source)};
 }
 

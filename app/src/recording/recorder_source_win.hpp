@@ -4,6 +4,7 @@
 // Recording thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,8 +21,9 @@ public:
     virtual ~FrameSource() = default;
     // Waits up to `timeout_ms` for a new picture and copies it into `bgra` (rows of width × 4).
     virtual AcquireResult acquire(std::uint32_t timeout_ms, std::span<std::uint8_t> bgra) = 0;
-    // After Lost: opens the picture stream again (the Windows error text on failure).
-    virtual Status<std::string> reopen() = 0;
+    // After Lost: opens the picture stream again (the Windows error text on failure). May wait a
+    // little for the desktop to come back, but not past a stop asked meanwhile.
+    virtual Status<std::string> reopen(const std::atomic<bool>& stop) = 0;
 };
 
 struct OpenedSource {

@@ -18,6 +18,7 @@
 #include "recording/recorder_loop.hpp"
 #include "recording/recorder_pointer_win.hpp"
 #include "recording/recorder_source_win.hpp"
+#include "recording/sound_thread_win.hpp"
 
 namespace tavrin {
 
@@ -35,12 +36,12 @@ std::string folder_error(const std::filesystem::path& folder, const std::error_c
 
 RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms,
                           const StartReportSender& report) {
-    return record_screen_measured(request, stop, elapsed_ms, report, nullptr);
+    return record_screen_with(request, stop, elapsed_ms, report, RecorderSeams{});
 }
 
-RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<bool>& stop,
-                                   std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
-                                   recording::LoopStats* stats) {
+RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& stop,
+                               std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
+                               const RecorderSeams& seams) {
     auto failed = [](std::string text) { return RecorderRun{err(std::move(text)), false}; };
     const PixelRect area{request.area.left, request.area.top, request.area.right, request.area.bottom};
     Result<OpenedSource, std::string> opened = open_frame_source(area);
@@ -52,8 +53,13 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
 
     std::optional<AudioCapture> audio;
     if (request.audio) {
-        Result<AudioCapture, std::string> sound = open_audio_capture();
-        if (sound) audio.emplace(std::move(sound).value());
+        // Sound is never essential: without it the recording goes on, and the log says why.
+        Result<AudioCapture, std::string> sound = seams.open_sound ? seams.open_sound() : open_audio_capture();
+        if (sound) {
+            audio.emplace(std::move(sound).value());
+        } else {
+            log_capture("recording without sound: " + sound.error());
+        }
     }
 
     const std::filesystem::path folder = request.path.parent_path();
@@ -66,18 +72,17 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
     const std::filesystem::path path = std::move(claimed).value();
 
     const std::uint32_t rate = audio ? audio->out_rate : 0;
-    Result<Mp4Writer, WindowsError> writer = create_mp4_writer(path, out.width, out.height, fps, audio.has_value(), rate, true);
-    if (!writer) {
-        log_capture("hardware encoder refused (" + windows_error_text(writer.error()) +
-                    "); using Windows' software encoder");
-        discard_recording_file(path, true);
-        writer = create_mp4_writer(path, out.width, out.height, fps, audio.has_value(), rate, false);
-        if (!writer) {
-            discard_recording_file(path, true);
-            return failed("The video can't be written (" + windows_error_text(writer.error()) + ").");
-        }
-    }
+    WriterAttempts attempts;
+    attempts.create = [&](bool hardware) {
+        return create_mp4_writer(path, out.width, out.height, fps, audio.has_value(), rate, hardware);
+    };
+    attempts.log = log_capture;
+    Result<Mp4Writer, std::string> writer = open_claimed_writer(path, attempts);
+    if (!writer) return failed(std::move(writer).error());
     Mp4Writer& mp4 = writer.value();
+    if (seams.wrap_sink) mp4.writer = seams.wrap_sink(std::move(mp4.writer));
+    // With sound the writer has two users: the picture loop and the sound thread.
+    if (audio) mp4.writer = shared_sink(std::move(mp4.writer));
     log_capture(recording_log_line(capture, out.width, out.height, fps,
                                    audio ? std::optional<std::uint32_t>(audio->out_rate) : std::nullopt, path));
     HWND frame = request.frame ? show_frame_window(capture) : nullptr;
@@ -93,17 +98,11 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
 
     const auto start = std::chrono::steady_clock::now();
     LoopSteps steps;
-    steps.pump_messages = [] {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    };
+    steps.pump_messages = dispatch_waiting_messages;
     steps.elapsed = [start] { return std::chrono::steady_clock::now() - start; };
     steps.acquire = [&source, &buffers](std::uint32_t timeout) { return source.acquire(timeout, buffers.bgra); };
     steps.sleep_ms = [](std::uint32_t ms) { Sleep(ms); };
-    steps.reopen = [&source] { return source.reopen(); };
+    steps.reopen = [&source, &stop] { return source.reopen(stop); };
     if (pointer) {
         steps.draw_pointer = [&canvas, &capture](std::span<std::uint8_t> bgra) {
             draw_current_pointer(canvas, capture, bgra);
@@ -116,16 +115,13 @@ RecorderRun record_screen_measured(const RecordRequest& request, std::atomic<boo
         if (!w) return err(windows_error_text(w.error()));
         return ok_unit;
     };
-    if (audio) {
-        steps.feed_sound = [&](std::chrono::nanoseconds el) {
-            Status<WindowsError> fed = feed_sound(*audio, mp4, pump, std::chrono::duration<double>(el).count());
-            (void)fed;  // sound failures never end the recording
-        };
-    }
-    const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms, stats);
+    std::optional<SoundThread> sound;
+    if (audio) sound.emplace(*audio, mp4, pump, start, log_capture);
+    const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms, seams.stats);
 
     const std::chrono::nanoseconds duration = recorded_duration(steps.elapsed(), shape.longest);
     if (audio) {
+        sound.reset();  // stopped: the pump is this thread's again
         finish_sound(pump, mp4, std::chrono::duration<double>(duration).count());
         drop_audio_capture(*audio);
     }

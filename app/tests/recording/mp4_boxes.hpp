@@ -51,10 +51,12 @@ void each_box(const Reader& r, std::size_t begin, std::size_t end, F f) {
         std::uint64_t size = r.be(at, 4);
         std::size_t header = 8;
         if (size == 1) {
+            if (end - at < 16) return;
             size = r.be(at + 8, 8);
             header = 16;
         }
-        if (size < header || at + size > end) return;
+        // Against what is left, so a huge size can't wrap the walk around.
+        if (size < header || size > end - at) return;
         const std::string type(r.d.begin() + at + 4, r.d.begin() + at + 8);
         f(type, at + header, at + size);
         at += size;

@@ -23,6 +23,8 @@ struct FakeRecorder {
     std::size_t fail_write_at = SIZE_MAX;
     milliseconds write_cost{0};
     milliseconds pointer_cost{0};
+    milliseconds message_cost{0};
+    std::vector<nanoseconds> pumped_at;  // when the window messages were dispatched
     std::uint64_t pictures = 0;
     bool fresh = false;         // a new picture since the last written frame
     std::uint64_t repeated = 0;  // frames written without one
@@ -34,7 +36,10 @@ struct FakeRecorder {
 
     LoopSteps steps(LoopBuffers& buffers) {
         LoopSteps s;
-        s.pump_messages = [] {};
+        s.pump_messages = [this] {
+            pumped_at.push_back(clock);
+            clock += message_cost;
+        };
         s.elapsed = [this] { return clock; };
         s.acquire = [this, &buffers](std::uint32_t timeout) {
             const std::size_t n = waits++;
@@ -197,15 +202,32 @@ TEST(CaptureLoop, EndingsByError) {
     }
 }
 
+// The frame window's messages are dispatched at the first pass and then at most every 50 ms, not
+// in every pass: under Wine each look at an empty queue costs wineserver round trips.
+TEST(CaptureLoop, WindowMessagesAtMostEvery50Ms) {
+    FakeRecorder r;  // a new picture 5 ms into each wait: a pass a slot
+    const LoopEnd end = r.run(milliseconds(1000));
+    ASSERT_FALSE(r.pumped_at.empty());
+    EXPECT_EQ(r.pumped_at.front(), nanoseconds(0));
+    for (std::size_t i = 1; i < r.pumped_at.size(); ++i) {
+        const nanoseconds gap = r.pumped_at[i] - r.pumped_at[i - 1];
+        EXPECT_GE(gap, milliseconds(50)) << i;
+        EXPECT_LT(gap, milliseconds(50) + milliseconds(34)) << i << ": no later than the pass after";
+    }
+    EXPECT_GE(end.frames, 30u) << "every slot still written";
+    EXPECT_LE(r.pumped_at.size(), 21u) << "not once a pass (" << r.waits << " passes)";
+}
+
 // The benchmark's figures come from the loop's own clock; asking for them changes nothing else.
 TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
     struct Case {
-        milliseconds picture_every, write_cost, pointer_cost;
+        milliseconds picture_every, write_cost, pointer_cost, message_cost;
     };
     const Case cases[] = {
-        {milliseconds(5), milliseconds(10), milliseconds(2)},
-        {milliseconds(0), milliseconds(1), milliseconds(0)},   // black frames only: every one a repeat
-        {milliseconds(5), milliseconds(90), milliseconds(0)},  // slower than a slot: slots are skipped
+        {milliseconds(5), milliseconds(10), milliseconds(2), milliseconds(1)},
+        {milliseconds(0), milliseconds(1), milliseconds(0), milliseconds(0)},   // black frames only: every one a repeat
+        {milliseconds(5), milliseconds(90), milliseconds(0), milliseconds(0)},  // slower than a slot: slots are skipped
+        {milliseconds(5), milliseconds(1), milliseconds(0), milliseconds(40)},  // slow message dispatch skips slots too
     };
     for (const Case& c : cases) {
         FakeRecorder plain, measured;
@@ -213,6 +235,7 @@ TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
             r->picture_every = c.picture_every;
             r->write_cost = c.write_cost;
             r->pointer_cost = c.pointer_cost;
+            r->message_cost = c.message_cost;
         }
         LoopStats stats;
         const LoopEnd a = plain.run(milliseconds(1000));
@@ -226,19 +249,19 @@ TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
         EXPECT_EQ(stats.write, c.write_cost * b.frames);
         EXPECT_EQ(stats.pointer, c.pointer_cost * b.frames);
         EXPECT_EQ(stats.convert, nanoseconds(0));  // the scripted clock stands still meanwhile
-        EXPECT_EQ(stats.sound, nanoseconds(0));
+        EXPECT_EQ(stats.messages, c.message_cost * static_cast<std::int64_t>(measured.pumped_at.size()));
         ASSERT_FALSE(measured.times.empty());
         EXPECT_EQ(stats.last_slot, measured.times.back() / 333'333);
         EXPECT_EQ(stats.repeats, measured.repeated);
         if (c.picture_every.count() == 0) {
             EXPECT_EQ(stats.repeats, b.frames);
-        } else if (c.write_cost < milliseconds(33)) {
+        } else if (c.write_cost + c.message_cost < milliseconds(33)) {
             EXPECT_EQ(stats.repeats, 0u);  // a new picture before every slot
         }
-        const auto passes_time = stats.waiting + stats.grab + stats.pointer + stats.write;
+        const auto passes_time = stats.messages + stats.waiting + stats.grab + stats.pointer + stats.write;
         EXPECT_EQ(passes_time, b.elapsed) << "every moment of the loop is in one stage";
         const std::int64_t skipped = stats.last_slot + 1 - static_cast<std::int64_t>(b.frames);
-        if (c.write_cost > milliseconds(33)) {
+        if (c.write_cost + c.message_cost > milliseconds(33)) {
             EXPECT_GT(skipped, 0);
         } else if (c.picture_every.count() != 0) {
             EXPECT_EQ(skipped, 0);

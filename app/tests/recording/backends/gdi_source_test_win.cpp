@@ -46,7 +46,8 @@ TEST(GdiSource, GrabsTheAreasPixels) {
     const AcquireResult late = source.acquire(100, bgra);
     EXPECT_EQ(late.kind, Acquired::New);
     EXPECT_EQ(late.waited.count(), 0);
-    EXPECT_TRUE(source.reopen().ok());
+    const std::atomic<bool> no_stop{false};
+    EXPECT_TRUE(source.reopen(no_stop).ok());
 }
 
 TEST(GdiSource, AreaClippedToTheMonitorOfItsCentre) {

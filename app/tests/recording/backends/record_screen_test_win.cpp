@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "base/text.hpp"
 #include "colour_window_win.hpp"
+#include "com_fake_win.hpp"
 #include "mp4_boxes.hpp"
 #include "recording/recorder.hpp"
 #include "sys/handles_win.hpp"
@@ -57,7 +58,7 @@ protected:
         finished = false;
         std::thread recording([&, report = std::move(sender)] {
             ComApartment com(COINIT_MULTITHREADED);
-            run = record_screen(request, stop, elapsed_ms, report);
+            run = record_screen_with(request, stop, elapsed_ms, report, seams);
             finished = true;
         });
         bool started = false;
@@ -84,6 +85,7 @@ protected:
     std::filesystem::path scratch;
     std::unique_ptr<ScopedEnvVar> cache_var;
     RecordRequest request;
+    RecorderSeams seams;
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> elapsed_ms{0};
     std::atomic<bool> finished{false};
@@ -164,6 +166,126 @@ TEST_F(RecordScreenTest, TimeLimitEndsIt) {
     EXPECT_LE(total, std::uint64_t{video.timescale} * 61 / 60 + video.timescale / 100);
     const std::string log = capture_log();
     EXPECT_NE(log.find(o.audio ? "fps, sound Some(" : "fps, sound None"), std::string::npos) << log;
+    // A machine without a capture endpoint records without sound and says why.
+    EXPECT_EQ(log.find("recording without sound: ") != std::string::npos, !o.audio) << log;
+}
+
+// Sound is never essential. A capture that can't be opened leaves the recording silent, a sound
+// write that fails drops that batch; the recording goes on either way, and capture.log says why.
+TEST_F(RecordScreenTest, SoundFailuresAreLoggedAndTheRecordingGoesOn) {
+    // The writer's sink with every write on the sound stream refused.
+    class NoSoundSink : public recording::MediaSink {
+    public:
+        explicit NoSoundSink(std::unique_ptr<recording::MediaSink> inner) : inner_(std::move(inner)) {}
+        Status<recording::WindowsError> write_sample(std::uint32_t stream, std::span<const std::uint8_t> bytes,
+                                                     std::int64_t time, std::int64_t duration) override {
+            if (stream == 1) return err(recording::WindowsError{static_cast<std::int32_t>(E_FAIL)});
+            return inner_->write_sample(stream, bytes, time, duration);
+        }
+        Status<recording::WindowsError> finalize() override { return inner_->finalize(); }
+
+    private:
+        std::unique_ptr<recording::MediaSink> inner_;
+    };
+    ColourWindow window(kArea, RGB(20, 160, 90));
+    request.longest = 1s;
+    request.audio = true;
+    struct Case {
+        const char* name;
+        bool opens;
+        bool sound;  // the Outcome's sound
+    };
+    const std::string refused = recording::windows_error_text({static_cast<std::int32_t>(E_FAIL)});
+    const std::string cant_open = "the sound output can't be opened (" +
+                                  recording::windows_error_text({static_cast<std::int32_t>(0x80070490)}) + ")";
+    for (const Case& c : {Case{"the capture endpoint can't be opened", false, false},
+                          Case{"every sound write fails", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(scratch / "cache" / "Logs" / "capture.log");
+        seams.open_sound = [&]() -> Result<recording::AudioCapture, std::string> {
+            if (!c.opens) return err(cant_open);
+            // A capture that hears nothing: the pump fills the time with silence and writes it.
+            recording::AudioCapture quiet;
+            quiet.format = recording::MixFormat{2, 16, false, 48000};
+            quiet.out_rate = 48000;
+            return quiet;
+        };
+        seams.wrap_sink = [](std::unique_ptr<recording::MediaSink> inner) -> std::unique_ptr<recording::MediaSink> {
+            return std::make_unique<NoSoundSink>(std::move(inner));
+        };
+        const RecorderRun run = record();
+        ASSERT_TRUE(run.result.ok()) << run.result.error();
+        const recording::Outcome& o = run.result.value();
+        EXPECT_EQ(o.audio, c.sound);
+        EXPECT_GE(o.frames, 1u);
+        const std::string log = capture_log();
+        if (c.opens) {
+            EXPECT_NE(log.find("sound couldn't be written: " + refused + "\n"), std::string::npos) << log;
+            EXPECT_EQ(log.find("recording without sound: "), std::string::npos) << log;
+            EXPECT_NE(log.find("fps, sound Some(48000), to "), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("recording without sound: " + cant_open + "\n"), std::string::npos) << log;
+            EXPECT_EQ(log.find("sound couldn't be written: "), std::string::npos) << log;
+            EXPECT_NE(log.find("fps, sound None, to "), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find("recorded " + std::to_string(o.frames) + " frames in "), std::string::npos) << log;
+        std::filesystem::remove(o.path);
+    }
+}
+
+// A capture client whose every call waits a quarter of a second; it hands out a packet of
+// silence every other look.
+class SlowCapture final : public recording::ComFake<IAudioCaptureClient> {
+public:
+    HRESULT STDMETHODCALLTYPE GetNextPacketSize(UINT32* frames) override {
+        Sleep(250);
+        *frames = (calls_++ % 2 == 0) ? kFrames : 0;  // a packet, then nothing until the next pass
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetBuffer(BYTE** data, UINT32* frames, DWORD* flags, UINT64*, UINT64*) override {
+        Sleep(250);
+        *data = reinterpret_cast<BYTE*>(samples_);
+        *frames = kFrames;
+        *flags = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReleaseBuffer(UINT32) override { return S_OK; }
+
+private:
+    static constexpr UINT32 kFrames = 480;
+    std::atomic<unsigned> calls_{0};
+    std::int16_t samples_[kFrames * 2] = {};
+};
+
+// A capture whose every call waits a quarter of a second, as Wine's does while its audio thread
+// holds the driver's lock: the pictures don't wait with it, and the sound still fills the time.
+TEST_F(RecordScreenTest, ASlowSoundCaptureDoesNotHoldUpThePictures) {
+    ColourWindow window(kArea, RGB(120, 40, 160));
+    request.longest = 1s;
+    request.audio = true;
+    seams.open_sound = []() -> Result<recording::AudioCapture, std::string> {
+        recording::AudioCapture slow;
+        slow.format = recording::MixFormat{2, 16, false, 48000};
+        slow.out_rate = 48000;
+        *slow.capture.put() = new SlowCapture;
+        return slow;
+    };
+    const RecorderRun run = record();
+    ASSERT_TRUE(run.result.ok()) << run.result.error();
+    const recording::Outcome& o = run.result.value();
+    EXPECT_TRUE(o.audio);
+    // About 30 frames in the second; with the capture read between pictures, a pass took half a
+    // second and the second held 3 or 4.
+    EXPECT_GE(o.frames, 15u);
+    const recording::Mp4File file = recording::read_mp4(o.path);
+    ASSERT_TRUE(file.ok) << file.problem;
+    ASSERT_EQ(file.tracks.size(), 2u);
+    const recording::Mp4Track& sound = file.tracks[1];
+    ASSERT_GT(sound.timescale, 0u);
+    // Silence stands in for what the slow capture didn't deliver: the sound lasts the second.
+    const double sound_s = static_cast<double>(sound.sample_sizes.size()) * 1024 / sound.timescale;
+    EXPECT_GE(sound_s, 0.9);
+    EXPECT_LE(sound_s, 1.2);
 }
 
 // Stopped before the first frame, or a limit of 0: "Nothing was recorded.", after the start

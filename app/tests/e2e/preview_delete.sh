@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Preview's Delete end to end. With a Recycle Bin (Wine keeps it under XDG_DATA_HOME, here in
+# the scratch folder): Delete asks first, then moves the screenshot to the Recycle Bin and closes
+# the Preview. Without one (XDG_DATA_HOME where no folder can be made, as a network folder has no
+# Recycle Bin): after the first Yes the file is not deleted for good unasked; the second question
+# answered No keeps the file and the Preview, answered Yes deletes it and closes the Preview.
+set -u
+source "$(dirname "$0")/lib.sh"
+trap cleanup_started EXIT
+ensure_display
+make_scratch
+
+shots="$scratch/shots"
+capture_log="$cache/Logs/capture.log"
+shots_win=$(win_path "$shots")
+printf '{"version": 1, "screenshot": {"folder": "%s", "thumbnail": 30, "sound": false, "copy": false}}' \
+  "${shots_win//\\/\\\\}" >"$data/windows-settings.json"
+shot_png() { find "$shots" -maxdepth 1 -type f -name '*.png' | sort | tail -n 1; }
+thumb() { window_named 'Capture thumbnail'; }
+# Snapshots of the screen for a look at the questions: $scratch is removed, so they go to the
+# folder named by PREVIEW_DELETE_SHOTS when it is set.
+look() { [ -n "${PREVIEW_DELETE_SHOTS:-}" ] && ffmpeg -loglevel error -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 -y "$PREVIEW_DELETE_SHOTS/$1.png"; return 0; }
+
+# screenshot_in_preview N: takes the Nth screenshot, clicks its thumbnail and waits for the Preview.
+screenshot_in_preview() {
+  post_message 0x0312 5000 2 >/dev/null
+  expect_true "$1: the shortcut opens the overlay" wait_until 20 overlay_shown
+  xdotool mousemove 300 200 mousedown 1 mousemove 700 500 mousemove 1099 699 mouseup 1
+  expect_true "$1: the screenshot is saved" wait_for_count "$capture_log" "screenshot 800x500 saved to" "$1" 20
+  file=$(shot_png)
+  shot_name=$(basename "$file")
+  expect_true "$1: the thumbnail shows" wait_until 10 eval '[ -n "$(thumb)" ]'
+  eval "$(xdotool getwindowgeometry --shell "$(thumb)")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+  expect_true "$1: a click opens the Preview" wait_until 10 eval '[ -n "$(preview)" ]'
+}
+preview() { window_named "$shot_name"; }
+question() { window_named "$1"; }
+
+# press_delete: the Delete key in the Preview, until its question shows (a new window may not take
+# keys at once under load).
+press_delete() {
+  asked() { [ -n "$(question Delete)" ] || { xdotool key --window "$(preview)" Delete; false; }; }
+  xdotool windowactivate --sync "$(preview)" 2>/dev/null || true
+  wait_until 20 asked
+}
+# answer_delete: the confirming button of the task dialog "Delete", left of Cancel, its default:
+# a click on the dialog's text gives it the keyboard, then Shift+Tab and Enter.
+answer_delete() {
+  eval "$(xdotool getwindowgeometry --shell "$(question Delete)")"
+  xdotool mousemove $((X + 20)) $((Y + 12)) click 1 sleep 0.3 key shift+Tab Return
+}
+
+# --- With a Recycle Bin ---
+export XDG_DATA_HOME="$scratch/xdg"
+mkdir -p "$XDG_DATA_HOME"  # Wine makes its Trash folder in it, not the folder itself
+start_bg
+expect_true "started" wait_for_text "$app_log" "started " 45
+screenshot_in_preview 1
+look "preview"
+expect_true "with a Recycle Bin: Delete asks first" press_delete
+look "delete-question"
+answer_delete
+expect_true "the screenshot leaves its folder" wait_until 20 eval '[ ! -e "$file" ]'
+expect_true "for the Recycle Bin" test -f "$XDG_DATA_HOME/Trash/files/$shot_name"
+expect_true "the Preview closes" wait_until 20 eval '[ -z "$(preview)" ]'
+[ "$failures" -eq 0 ] || { echo "the folder: $(ls -A "$shots")"; echo "the Recycle Bin: $(ls -A "$XDG_DATA_HOME/Trash/files" 2>&1)"; }
+post_message 0x8009 >/dev/null
+wait_pid_for "$last_pid" 20 >/dev/null 2>&1
+
+# --- Without a Recycle Bin ---
+export XDG_DATA_HOME=/proc/tavrin-no-trash
+start_bg
+expect_true "started again" wait_for_count "$app_log" "started " 2 45
+screenshot_in_preview 2
+expect_true "without a Recycle Bin: Delete asks first" press_delete
+answer_delete
+expect_true "then asks before deleting for good" wait_until 20 eval '[ -n "$(question "Confirm file deletion")" ]'
+look "delete-for-good-question"
+expect_true "the file is still there while it asks" test -f "$file"
+xdotool key --window "$(question "Confirm file deletion")" n
+expect_true "No closes the question" wait_until 20 eval '[ -z "$(question "Confirm file deletion")" ]'
+expect_true "No keeps the file" test -f "$file"
+expect_true "No keeps the Preview" test -n "$(preview)"
+expect_true "a second Delete asks first" press_delete
+answer_delete
+expect_true "and asks again before deleting for good" wait_until 20 eval '[ -n "$(question "Confirm file deletion")" ]'
+xdotool key --window "$(question "Confirm file deletion")" y
+expect_true "Yes deletes the file" wait_until 20 eval '[ ! -e "$file" ]'
+expect_true "and closes the Preview" wait_until 20 eval '[ -z "$(preview)" ]'
+finish
