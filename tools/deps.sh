@@ -23,7 +23,7 @@ flock 9
 packages=(
   cmake ninja-build g++ make
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth xclip x11-utils xdotool libgl1-mesa-dri fonts-dejavu-core
+  wine wine64 xvfb xauth xclip x11-utils x11-apps imagemagick xdotool libgl1-mesa-dri fonts-dejavu-core
   fonts-wqy-microhei fonts-symbola  # CJK and emoji fall-backs the font tests find
   googletest libfmt-dev libstb-dev libz-mingw-w64-dev unicode-data python3-fonttools
   libspng-dev libdeflate-dev zlib1g-dev
