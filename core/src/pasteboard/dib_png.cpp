@@ -45,9 +45,27 @@ struct StbFree {
     void operator()(unsigned char* p) const { stbi_image_free(p); }
 };
 
-bool uncompressed(const DibLayout& layout) {
-    return layout.header_size == 12 || layout.compression == bi_rgb || layout.compression == bi_bitfields ||
-           layout.compression == bi_alphabitfields;
+// What the BMP decoder reads: its five header kinds, the usual bit depths, and rows stored
+// uncompressed (with bit-field masks at 16 and 32 bits). Anything else is refused here, so that
+// every picture that passes has all its rows inside the data. A compression the decoder doesn't
+// know must not pass as "compressed": it may read it as none and fill a huge picture from nothing.
+bool decoder_reads(const DibLayout& layout) {
+    switch (layout.header_size) {
+        case 12: case 40: case 56: case 108: case 124: break;
+        default: return false;
+    }
+    switch (layout.bit_count) {
+        case 1: case 4: case 8: case 24: break;
+        case 16: case 32:
+            if (layout.header_size == 12) return false;  // no masks to read them with
+            break;
+        default: return false;
+    }
+    // A palette has at most 256 entries (of 3 bytes after a core header, else 4).
+    const std::uint64_t entry_bytes = layout.header_size == 12 ? 3 : 4;
+    if (layout.bit_count <= 8 && layout.colour_bytes > 256 * entry_bytes) return false;
+    if (layout.header_size == 12 || layout.compression == bi_rgb) return true;
+    return layout.compression == bi_bitfields && (layout.bit_count == 16 || layout.bit_count == 32);
 }
 
 // The BMP file in memory: the 14-byte file header, then the DIB unchanged.
@@ -116,12 +134,10 @@ bool dib_within_limits(std::string_view dib) {
     if (width * rows > max_picture_pixels) return false;
     const std::uint64_t file_size = bmp_file_header_size + length;
     if (layout->pixel_offset > file_size) return false;
-    if (uncompressed(*layout)) {
-        // Rows are padded to whole 32-bit words.
-        const std::uint64_t stride = (width * layout->bit_count + 31) / 32 * 4;
-        if (stride * rows > file_size - layout->pixel_offset) return false;
-    }
-    return true;
+    if (!decoder_reads(*layout)) return false;
+    // Rows are padded to whole 32-bit words.
+    const std::uint64_t stride = (width * layout->bit_count + 31) / 32 * 4;
+    return stride * rows <= file_size - layout->pixel_offset;
 }
 
 std::optional<std::string> dib_to_png(std::string_view dib) {

@@ -26,9 +26,11 @@ struct DibLayout {
 // below the length, or the fixed fields don't fit.
 std::optional<DibLayout> dib_layout(std::string_view dib);
 
-// Whether DIB bytes (a clipboard block, before it is copied) may be converted: a sound layout,
-// a width and height whose pixel count is within the picture cap, the pixel rows of an
-// uncompressed DIB inside the data, and no more data than such a picture can need.
+// Whether DIB bytes (a clipboard block, before it is copied) may be converted: a sound layout of a
+// kind the BMP decoder reads (uncompressed rows, or bit-field masks at 16 and 32 bits; no run
+// lengths, embedded JPEG or PNG, or unknown compressions), a width and height whose pixel count is
+// within the picture cap, every pixel row inside the data, and no more data than such a picture
+// can need. So decoding an accepted DIB costs time and memory in proportion to its bytes.
 bool dib_within_limits(std::string_view dib);
 
 // CF_DIB bytes as an 8-bit RGBA PNG; none when refused or undecodable. A 32-bit DIB whose alpha

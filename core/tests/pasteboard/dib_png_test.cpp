@@ -204,6 +204,62 @@ TEST(DibToPng, RefusesWhatTheHeaderDoesNotSupport) {
     }
 }
 
+// A header whose compression the BMP decoder can't read, or reads as "none" when the gate took it
+// for compressed data: the gate refuses it, so no row is ever checked against the data or read.
+TEST(DibLimits, OnlyCompressionsTheDecoderReadsPass) {
+    // A 128-byte BITMAPV5 DIB declaring 4 x 16,777,216 pixels with a compression above 2^31: the
+    // decoder once read it as uncompressed and filled a quarter of a gigabyte from four bytes.
+    std::string v5_bomb = info_header(4, 16'777'216, 32, 0x80000003u, 0, 124);
+    std::string masks;
+    put32(masks, 0x00FF0000);
+    put32(masks, 0x0000FF00);
+    put32(masks, 0x000000FF);
+    put32(masks, 0xFF000000);
+    v5_bomb.replace(40, 16, masks);
+    v5_bomb += std::string(4, '\x7F');
+    ASSERT_EQ(v5_bomb.size(), 128u);
+    struct Case {
+        const char* what;
+        std::string dib;
+    };
+    const std::string rows_4x4_32(4 * 4 * 4, '\x7F');
+    const Case refused[] = {
+        {"v5, 32 bit, compression 0x80000003", v5_bomb},
+        {"info header, 24 bit, compression 0xC9000003",
+         info_header(4, 16'777'216, 24, 0xC9000003u) + std::string(88, '\x7F')},
+        {"info header, 32 bit, compression 0xFFFFFFFF", info_header(4, 4, 32, 0xFFFFFFFFu) + rows_4x4_32},
+        {"info header, 8 bit, run-length 8", info_header(4, 4, 8, 1, 2) + std::string(8 + 16, '\x01')},
+        {"info header, 4 bit, run-length 4", info_header(4, 4, 4, 2, 2) + std::string(8 + 16, '\x01')},
+        {"info header, 32 bit, JPEG", info_header(4, 4, 32, 4) + rows_4x4_32},
+        {"info header, 32 bit, PNG", info_header(4, 4, 32, 5) + rows_4x4_32},
+        {"info header, 32 bit, alpha bit fields", info_header(4, 4, 32, 6) + std::string(16, '\xFF') + rows_4x4_32},
+        {"info header, 32 bit, CMYK", info_header(4, 4, 32, 11) + rows_4x4_32},
+        {"info header, 24 bit, bit fields", info_header(4, 4, 24, 3) + std::string(12, '\xFF') + rows_4x4_32},
+        {"info header, 2 bit", info_header(4, 4, 2, 0, 4) + std::string(16 + 16, '\x01')},
+        {"info header, 48 bit", info_header(4, 4, 48, 0) + std::string(4 * 24, '\x01')},
+    };
+    for (const Case& c : refused) {
+        // Stop at the first miss: a bomb that passes the gate costs seconds in the decoder.
+        ASSERT_FALSE(dib_within_limits(c.dib)) << c.what;
+        EXPECT_EQ(dib_to_png(c.dib), std::nullopt) << c.what;
+    }
+    std::string bit_fields = info_header(4, 4, 32, 3);
+    put32(bit_fields, 0x00FF0000);
+    put32(bit_fields, 0x0000FF00);
+    put32(bit_fields, 0x000000FF);
+    const Case accepted[] = {
+        {"info header, 32 bit, none", info_header(4, 4, 32, 0) + rows_4x4_32},
+        {"info header, 32 bit, bit fields", bit_fields + rows_4x4_32},
+        {"info header, 16 bit, none", info_header(4, 4, 16, 0) + std::string(4 * 8, '\x01')},
+        {"info header, 1 bit", info_header(4, 4, 1, 0, 2) + std::string(8 + 16, '\x01')},
+        {"core header, 24 bit", core_header(4, 4, 24) + std::string(4 * 12, '\x01')},
+    };
+    for (const Case& c : accepted) {
+        EXPECT_TRUE(dib_within_limits(c.dib)) << c.what;
+        EXPECT_NE(dib_to_png(c.dib), std::nullopt) << c.what;
+    }
+}
+
 TEST(DibLimits, PixelCapAppliesBeforeAnyPixelIsRead) {
     // 100000 x 100000 declared in a few bytes: refused from the header alone.
     const std::string bomb = info_header(100000, 100000, 32, 0) + std::string(16, '\0');
