@@ -276,6 +276,167 @@ TEST(DibLimits, PixelCapAppliesBeforeAnyPixelIsRead) {
     EXPECT_FALSE(dib_within_limits(one_bit(8192, -8193)));
 }
 
+// The kinds of DIB programs put on the clipboard, written from known pixels.
+enum class DibKind {
+    rgb32_alpha,       // BI_RGB, the fourth byte is alpha
+    rgb32_no_alpha,    // BI_RGB with the fourth byte 0 everywhere: opaque
+    rgb24,             // BI_RGB, rows padded to 4 bytes
+    rgb16,             // BI_RGB, 5-5-5
+    bitfields16_565,   // BI_BITFIELDS, 5-6-5
+    bitfields32,       // BI_BITFIELDS with the usual masks after a 40-byte header: the fourth byte is ignored
+    bitfields32_rgba,  // BI_BITFIELDS with red in the low byte
+    v5_bitfields32,    // BITMAPV5HEADER, BI_BITFIELDS with an alpha mask
+    v5_rgb32,          // BITMAPV5HEADER, BI_RGB
+    v4_rgb24,          // BITMAPV4HEADER, BI_RGB
+    palette8,
+    palette4,
+    palette1,
+};
+
+struct DibShape {
+    std::int32_t width, height;  // negative height: top-down rows
+    DibKind kind;
+};
+
+std::uint32_t expand_bits(std::uint32_t v, int bits) {
+    return bits == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4);
+}
+
+// The pixels of a test picture (a palette picture uses only colours of its palette), and the DIB
+// that holds them.
+struct DibCase {
+    Rgba expected;
+    std::string dib;
+};
+
+DibCase dib_case(const DibShape& shape) {
+    const std::uint32_t w = static_cast<std::uint32_t>(shape.width);
+    const std::uint32_t h = static_cast<std::uint32_t>(shape.height < 0 ? -shape.height : shape.height);
+    const bool top_down = shape.height < 0;
+    const DibKind kind = shape.kind;
+    const int palette_bits = kind == DibKind::palette8 ? 8 : kind == DibKind::palette4 ? 4 : kind == DibKind::palette1 ? 1 : 0;
+    const std::uint32_t bits = palette_bits != 0 ? static_cast<std::uint32_t>(palette_bits)
+                               : kind == DibKind::rgb24 || kind == DibKind::v4_rgb24 ? 24
+                               : kind == DibKind::rgb16 || kind == DibKind::bitfields16_565 ? 16
+                                                                                           : 32;
+    const bool bitfields = kind == DibKind::bitfields16_565 || kind == DibKind::bitfields32 ||
+                           kind == DibKind::bitfields32_rgba || kind == DibKind::v5_bitfields32;
+    const std::uint32_t header = kind == DibKind::v5_bitfields32 || kind == DibKind::v5_rgb32 ? 124
+                                 : kind == DibKind::v4_rgb24                                   ? 108
+                                                                                               : 40;
+    const std::uint32_t colours = palette_bits != 0 ? 1u << palette_bits : 0;
+    std::string dib = info_header(shape.width, shape.height, bits, bitfields ? 3 : 0, 0, header);
+    if (header > 40 && bitfields) {
+        std::string masks;
+        put32(masks, 0x00FF0000);
+        put32(masks, 0x0000FF00);
+        put32(masks, 0x000000FF);
+        put32(masks, 0xFF000000);
+        dib.replace(40, 16, masks);
+    } else if (kind == DibKind::bitfields16_565) {
+        put32(dib, 0xF800);
+        put32(dib, 0x07E0);
+        put32(dib, 0x001F);
+    } else if (kind == DibKind::bitfields32) {
+        put32(dib, 0x00FF0000);
+        put32(dib, 0x0000FF00);
+        put32(dib, 0x000000FF);
+    } else if (kind == DibKind::bitfields32_rgba) {
+        put32(dib, 0x000000FF);
+        put32(dib, 0x0000FF00);
+        put32(dib, 0x00FF0000);
+    }
+    for (std::uint32_t i = 0; i < colours; ++i) {  // blue, green, red, reserved
+        dib.push_back(static_cast<char>(i * 37));
+        dib.push_back(static_cast<char>(255 - i * 11));
+        dib.push_back(static_cast<char>(i * 5 + 3));
+        dib.push_back('\0');
+    }
+
+    DibCase out;
+    out.expected.resize(std::size_t{w} * h * 4);
+    const std::size_t stride = (std::size_t{w} * bits + 31) / 32 * 4;
+    std::string rows(stride * h, '\0');
+    std::uint32_t noise = w * 7919u + h * 104729u + static_cast<std::uint32_t>(kind);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        // Row y of the picture is row y of the data top-down, row h - 1 - y bottom-up.
+        char* row = rows.data() + (top_down ? y : h - 1 - y) * stride;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            unsigned char r = static_cast<unsigned char>(noise >> 24), g = static_cast<unsigned char>(x * 255 / w);
+            unsigned char b = static_cast<unsigned char>(y * 255 / h), a = static_cast<unsigned char>(noise >> 16);
+            unsigned char* want = &out.expected[(std::size_t{y} * w + x) * 4];
+            if (palette_bits != 0) {
+                const std::uint32_t index = (noise >> 8) % colours;
+                const std::size_t bit = std::size_t{x} * static_cast<std::size_t>(palette_bits);
+                row[bit / 8] = static_cast<char>(static_cast<unsigned char>(row[bit / 8]) |
+                                                 (index << (8 - palette_bits - bit % 8)));
+                r = static_cast<unsigned char>(index * 5 + 3);
+                g = static_cast<unsigned char>(255 - index * 11);
+                b = static_cast<unsigned char>(index * 37);
+                a = 255;
+            } else if (bits == 16) {
+                const bool six = kind == DibKind::bitfields16_565;
+                const std::uint32_t r5 = r >> 3, g5 = g >> (six ? 2 : 3), b5 = b >> 3;
+                const std::uint32_t v = six ? (r5 << 11) | (g5 << 5) | b5 : (r5 << 10) | (g5 << 5) | b5;
+                row[x * 2] = static_cast<char>(v & 0xFF);
+                row[x * 2 + 1] = static_cast<char>(v >> 8);
+                r = static_cast<unsigned char>(expand_bits(r5, 5));
+                g = static_cast<unsigned char>(expand_bits(g5, six ? 6 : 5));
+                b = static_cast<unsigned char>(expand_bits(b5, 5));
+                a = 255;
+            } else if (bits == 24) {
+                row[x * 3] = static_cast<char>(b);
+                row[x * 3 + 1] = static_cast<char>(g);
+                row[x * 3 + 2] = static_cast<char>(r);
+                a = 255;
+            } else {
+                char* px = row + x * 4;
+                if (kind == DibKind::bitfields32_rgba) {
+                    px[0] = static_cast<char>(r);
+                    px[2] = static_cast<char>(b);
+                } else {
+                    px[0] = static_cast<char>(b);
+                    px[2] = static_cast<char>(r);
+                }
+                px[1] = static_cast<char>(g);
+                if (kind == DibKind::rgb32_no_alpha) a = 0;
+                px[3] = static_cast<char>(a);
+                if (kind == DibKind::rgb32_no_alpha || kind == DibKind::bitfields32 ||
+                    kind == DibKind::bitfields32_rgba)
+                    a = 255;
+            }
+            want[0] = r;
+            want[1] = g;
+            want[2] = b;
+            want[3] = a;
+        }
+    }
+    out.dib = dib + rows;
+    return out;
+}
+
+TEST(DibToPng, EveryShapeDecodesToItsPixels) {
+    const DibKind kinds[] = {DibKind::rgb32_alpha,     DibKind::rgb32_no_alpha, DibKind::rgb24,
+                             DibKind::rgb16,           DibKind::bitfields16_565, DibKind::bitfields32,
+                             DibKind::bitfields32_rgba, DibKind::v5_bitfields32, DibKind::v5_rgb32,
+                             DibKind::v4_rgb24,        DibKind::palette8,       DibKind::palette4,
+                             DibKind::palette1};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {1, -1}, {3, 2}, {5, -3}, {7, 5}, {333, 77}, {64, -65}};
+    for (const DibKind kind : kinds) {
+        for (const auto& [w, h] : sizes) {
+            const DibCase c = dib_case({w, h, kind});
+            const std::string what = "kind " + std::to_string(static_cast<int>(kind)) + ", " + std::to_string(w) +
+                                     " x " + std::to_string(h);
+            ASSERT_TRUE(dib_within_limits(c.dib)) << what;
+            const Picture p = decoded(dib_to_png(c.dib));
+            EXPECT_EQ(p.width, static_cast<std::uint32_t>(w)) << what;
+            EXPECT_EQ(p.height, static_cast<std::uint32_t>(h < 0 ? -h : h)) << what;
+            EXPECT_TRUE(p.rgba == c.expected) << what;
+        }
+    }
+}
+
 TEST(PngToDib, OnePixelGivesA44ByteDib) {
     const std::string png = encode_png(picture_of(1, 1, {10, 20, 30, 40})).value();
     const std::optional<std::string> dib = png_to_dib(png);
