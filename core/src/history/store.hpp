@@ -11,6 +11,7 @@
 #include "history/engine_error.hpp"
 #include "history/files.hpp"
 #include "history/item.hpp"
+#include "history/picture_scratch.hpp"
 
 namespace tavrin {
 
@@ -24,6 +25,8 @@ struct HistoryStore {
     // What opening found and did about it (a damaged file kept aside, leftovers of saves that never
     // finished), one sentence each, for the application's log.
     std::vector<std::string> open_notes;
+    // Working memory of the picture path, kept for the next copied picture.
+    PictureScratch pictures;
 };
 
 inline constexpr std::uint64_t min_max_items = 5;

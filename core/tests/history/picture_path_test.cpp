@@ -138,5 +138,23 @@ TEST(PicturePath, StoredPicturesAndThumbnailsOfEveryShape) {
     }
 }
 
+TEST(PicturePath, WorkingMemoryIsKeptForUsualPicturesOnly) {
+    ScratchDir dir("scratch");
+    HistoryStore store = open_history(dir.utf8()).value();
+    // A screen-sized picture leaves its buffers for the next one.
+    ASSERT_TRUE(add_item(store, ClipImage{png_for(shape_picture(1920, 1080, true, 1), Kind::rgba)}, "Paint", 1).ok());
+    EXPECT_GT(store.pictures.bytes(), std::size_t{16} * 1024 * 1024);
+    EXPECT_LE(store.pictures.bytes(), PictureScratch::kept_bytes);
+    // A larger one, or one that fails to decode after taking its memory, leaves no more than that.
+    ASSERT_TRUE(add_item(store, ClipImage{png_for(shape_picture(2600, 1500, false, 2), Kind::rgb)}, "Paint", 2).ok());
+    EXPECT_LE(store.pictures.bytes(), PictureScratch::kept_bytes);
+    const std::string damaged = testing::png_with_declared_size(png_for(shape_picture(2, 2, true, 3), Kind::rgba), 4000, 2000);
+    EXPECT_FALSE(add_item(store, ClipImage{damaged}, "Paint", 3).ok());
+    EXPECT_LE(store.pictures.bytes(), PictureScratch::kept_bytes);
+    // A copy of the store starts without any.
+    const HistoryStore copy = store;
+    EXPECT_EQ(copy.pictures.bytes(), 0u);
+}
+
 }  // namespace
 }  // namespace tavrin
