@@ -291,6 +291,19 @@ int run() {
           }),
           80);
     std::printf("%-44s %s\n", "  last event", last_event.c_str());
+
+    // What a Windows program's screenshot costs when it is copied as CF_DIB only: the conversion
+    // to the PNG the history stores, before the copy above runs on it.
+    const Picture photo = decode_png(pngs[0]).value();
+    const std::string dib = dib_of(photo);
+    std::size_t dib_png_bytes = 0;
+    print("DIB to PNG (CF_DIB, 32 bit, 1920 x 1080)", measure(9, [&] {
+              const auto start = Clock::now();
+              dib_png_bytes = dib_to_png(dib).value().size();
+              return ms_since(start);
+          }),
+          40);
+    std::printf("%-44s %zu bytes\n", "  PNG made from the DIB", dib_png_bytes);
     picture_stages(pngs[0]);
 
     std::printf("%-44s %.1f MiB\n", "peak memory", static_cast<double>(peak_memory_bytes()) / (1024.0 * 1024.0));

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "history/picture.hpp"
+
 namespace tavrin {
 
 // What the header of a DIB says, in 64-bit numbers.
@@ -33,9 +35,17 @@ std::optional<DibLayout> dib_layout(std::string_view dib);
 // can need. So decoding an accepted DIB costs time and memory in proportion to its bytes.
 bool dib_within_limits(std::string_view dib);
 
-// CF_DIB bytes as an 8-bit RGBA PNG; none when refused or undecodable. A 32-bit DIB whose alpha
-// is 0 everywhere becomes opaque.
+// CF_DIB bytes as an 8-bit RGBA PNG (encoded for speed); none when refused or undecodable. A
+// 32-bit DIB whose alpha is 0 everywhere becomes opaque.
 std::optional<std::string> dib_to_png(std::string_view dib);
+
+// Which decoder reads a DIB with 16 to 32 bits a pixel: the fastest (the common kinds straight from
+// the data, the others through the BMP decoder), or the BMP decoder alone, which the direct reading
+// must always match. Pictures with a colour table are always read directly.
+enum class DibDecoder { fastest, bmp_decoder };
+
+// The pixels dib_to_png encodes, as RGBA; none when refused or undecodable.
+std::optional<Picture> dib_to_picture(std::string_view dib, DibDecoder decoder = DibDecoder::fastest);
 
 // PNG bytes as a bottom-up 32-bit BI_RGB DIB (40-byte header, BGRA, alpha not premultiplied);
 // none when the PNG can't be decoded or exceeds the pixel cap.

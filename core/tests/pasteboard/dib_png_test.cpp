@@ -126,6 +126,21 @@ TEST(DibToPng, ColoursUsedSizeTheTableBeforeOffset118) {
     EXPECT_EQ(p.rgba, (Rgba{197, 23, 30, 255, 196, 24, 40, 255, 199, 21, 10, 255, 198, 22, 20, 255}));
 }
 
+TEST(DibToPng, IndicesBeyondAShortColourTableAreBlack) {
+    // 16 colours used by an 8-bit picture whose pixels name colours 15, 16 and 255: the last two
+    // are not in the table, and must read the same every time.
+    std::string dib = info_header(3, 1, 8, 0, 16);
+    for (int i = 0; i < 16; ++i) dib += std::string("\x10\x20\x30\0", 4);
+    dib += std::string("\x0F\x10\xFF\0", 4);
+    const Rgba expected{0x30, 0x20, 0x10, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    for (const DibDecoder decoder : {DibDecoder::fastest, DibDecoder::bmp_decoder}) {
+        const std::optional<Picture> picture = dib_to_picture(dib, decoder);
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(picture->rgba, expected);
+    }
+    EXPECT_EQ(decoded(dib_to_png(dib)).rgba, expected);
+}
+
 TEST(DibToPng, BitFieldMasksSitBeforeOffset66) {
     std::string dib = info_header(1, 1, 32, 3);
     put32(dib, 0x000000FF);  // red in the low byte
@@ -433,6 +448,11 @@ TEST(DibToPng, EveryShapeDecodesToItsPixels) {
             EXPECT_EQ(p.width, static_cast<std::uint32_t>(w)) << what;
             EXPECT_EQ(p.height, static_cast<std::uint32_t>(h < 0 ? -h : h)) << what;
             EXPECT_TRUE(p.rgba == c.expected) << what;
+            // The common kinds are read straight from the data: the BMP decoder must agree.
+            const std::optional<Picture> by_bmp_decoder = dib_to_picture(c.dib, DibDecoder::bmp_decoder);
+            ASSERT_TRUE(by_bmp_decoder.has_value()) << what;
+            EXPECT_TRUE(by_bmp_decoder->rgba == c.expected) << what;
+            EXPECT_TRUE(dib_to_picture(c.dib).value().rgba == c.expected) << what;
         }
     }
 }
