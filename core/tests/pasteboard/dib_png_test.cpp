@@ -306,6 +306,9 @@ enum class DibKind {
     palette8,
     palette4,
     palette1,
+    core_palette8,  // BITMAPCOREHEADER: 3-byte colours, bottom-up only
+    core_palette1,
+    core_rgb24,
 };
 
 struct DibShape {
@@ -329,9 +332,13 @@ DibCase dib_case(const DibShape& shape) {
     const std::uint32_t h = static_cast<std::uint32_t>(shape.height < 0 ? -shape.height : shape.height);
     const bool top_down = shape.height < 0;
     const DibKind kind = shape.kind;
-    const int palette_bits = kind == DibKind::palette8 ? 8 : kind == DibKind::palette4 ? 4 : kind == DibKind::palette1 ? 1 : 0;
+    const bool core = kind == DibKind::core_palette8 || kind == DibKind::core_palette1 || kind == DibKind::core_rgb24;
+    const int palette_bits = kind == DibKind::palette8 || kind == DibKind::core_palette8   ? 8
+                             : kind == DibKind::palette4                                   ? 4
+                             : kind == DibKind::palette1 || kind == DibKind::core_palette1 ? 1
+                                                                                           : 0;
     const std::uint32_t bits = palette_bits != 0 ? static_cast<std::uint32_t>(palette_bits)
-                               : kind == DibKind::rgb24 || kind == DibKind::v4_rgb24 ? 24
+                               : kind == DibKind::rgb24 || kind == DibKind::v4_rgb24 || kind == DibKind::core_rgb24 ? 24
                                : kind == DibKind::rgb16 || kind == DibKind::bitfields16_565 ? 16
                                                                                            : 32;
     const bool bitfields = kind == DibKind::bitfields16_565 || kind == DibKind::bitfields32 ||
@@ -340,7 +347,9 @@ DibCase dib_case(const DibShape& shape) {
                                  : kind == DibKind::v4_rgb24                                   ? 108
                                                                                                : 40;
     const std::uint32_t colours = palette_bits != 0 ? 1u << palette_bits : 0;
-    std::string dib = info_header(shape.width, shape.height, bits, bitfields ? 3 : 0, 0, header);
+    std::string dib = core ? core_header(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h),
+                                         static_cast<std::uint16_t>(bits))
+                           : info_header(shape.width, shape.height, bits, bitfields ? 3 : 0, 0, header);
     if (header > 40 && bitfields) {
         std::string masks;
         put32(masks, 0x00FF0000);
@@ -361,11 +370,11 @@ DibCase dib_case(const DibShape& shape) {
         put32(dib, 0x0000FF00);
         put32(dib, 0x00FF0000);
     }
-    for (std::uint32_t i = 0; i < colours; ++i) {  // blue, green, red, reserved
+    for (std::uint32_t i = 0; i < colours; ++i) {  // blue, green, red, reserved (not after a core header)
         dib.push_back(static_cast<char>(i * 37));
         dib.push_back(static_cast<char>(255 - i * 11));
         dib.push_back(static_cast<char>(i * 5 + 3));
-        dib.push_back('\0');
+        if (!core) dib.push_back('\0');
     }
 
     DibCase out;
@@ -436,10 +445,13 @@ TEST(DibToPng, EveryShapeDecodesToItsPixels) {
                              DibKind::rgb16,           DibKind::bitfields16_565, DibKind::bitfields32,
                              DibKind::bitfields32_rgba, DibKind::v5_bitfields32, DibKind::v5_rgb32,
                              DibKind::v4_rgb24,        DibKind::palette8,       DibKind::palette4,
-                             DibKind::palette1};
+                             DibKind::palette1,        DibKind::core_palette8,  DibKind::core_palette1,
+                             DibKind::core_rgb24};
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {1, -1}, {3, 2}, {5, -3}, {7, 5}, {333, 77}, {64, -65}};
     for (const DibKind kind : kinds) {
         for (const auto& [w, h] : sizes) {
+            if (h < 0 && (kind == DibKind::core_palette8 || kind == DibKind::core_palette1 || kind == DibKind::core_rgb24))
+                continue;  // a core header has no top-down rows
             const DibCase c = dib_case({w, h, kind});
             const std::string what = "kind " + std::to_string(static_cast<int>(kind)) + ", " + std::to_string(w) +
                                      " x " + std::to_string(h);
