@@ -293,13 +293,15 @@ int run() {
     std::printf("%-44s %s\n", "  last event", last_event.c_str());
 
     // What a Windows program's screenshot costs when it is copied as CF_DIB only: the conversion
-    // to the PNG the history stores, before the copy above runs on it.
+    // to the PNG the history stores, before the copy above runs on it. The Windows pasteboard keeps
+    // the working memory of one conversion for the next.
     const Picture photo = decode_png(pngs[0]).value();
     const std::string dib = dib_of(photo);
     std::size_t dib_png_bytes = 0;
+    PictureScratch dib_scratch;
     print("DIB to PNG (CF_DIB, 32 bit, 1920 x 1080)", measure(9, [&] {
               const auto start = Clock::now();
-              dib_png_bytes = dib_to_png(dib).value().size();
+              dib_png_bytes = dib_to_png(dib, &dib_scratch).value().size();
               return ms_since(start);
           }),
           40);

@@ -6,7 +6,8 @@
 // Checks: only a DIB the gate accepts converts; an accepted DIB holds all the rows its header declares, so the
 // decoder's work is in proportion to the bytes it was given; the direct reading of the common kinds gives what the
 // BMP decoder gives; the PNG has the declared size and those pixels, and the way back through a 32-bit DIB gives
-// the same pixels (made opaque when their alpha is 0 everywhere, as for any 32-bit DIB). Run libFuzzer with a small -malloc_limit_mb (e.g. 64): a DIB that
+// the same pixels (made opaque when their alpha is 0 everywhere, as for any 32-bit DIB); working memory kept from
+// one input to the next changes nothing. Run libFuzzer with a small -malloc_limit_mb (e.g. 64): a DIB that
 // makes the decoder allocate far more than its own size is the fault this target looks for.
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::optional<std::string> png = dib_to_png(dib);
     check(png.has_value() == pixels.has_value(), "the PNG and the pixels disagree on the DIB");
+    // Working memory kept from the inputs before must not change the answer.
+    static PictureScratch kept;
+    check(dib_to_png(dib, &kept) == png, "kept working memory changes the PNG");
+    check(kept.bytes() <= PictureScratch::kept_bytes, "more working memory kept than allowed");
     if (!png) return 0;
     check(accepted, "converted a DIB the gate refused");
     Result<Picture, std::string> picture = decode_png(*png);

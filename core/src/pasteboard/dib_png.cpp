@@ -289,10 +289,11 @@ std::optional<Picture> dib_to_picture(std::string_view dib, DibDecoder decoder) 
     return decoded_by_bmp_decoder(dib, layout);
 }
 
-std::optional<std::string> dib_to_png(std::string_view dib) {
+std::optional<std::string> dib_to_png(std::string_view dib, PictureScratch* scratch) {
     if (!dib_within_limits(dib)) return std::nullopt;
     const DibLayout layout = *dib_layout(dib);
-    PictureScratch scratch;
+    PictureScratch own;
+    PictureScratch& work = scratch != nullptr ? *scratch : own;
     Result<std::string, std::string> png = err(std::string());
     if (const std::optional<DirectDib> direct = direct_dib(dib, layout, DibDecoder::fastest)) {
         // Converted row by row as the encoder takes them: no picture in between.
@@ -303,12 +304,11 @@ std::optional<std::string> dib_to_png(std::string_view dib) {
                 direct_row(*direct, keep_alpha, y, spare);
                 return static_cast<const unsigned char*>(spare);
             },
-            PngEncoding::fast, scratch);
-    } else {
-        const std::optional<Picture> picture = decoded_by_bmp_decoder(dib, layout);
-        if (!picture) return std::nullopt;
-        png = encode_png(*picture, PngEncoding::fast);
+            PngEncoding::fast, work);
+    } else if (const std::optional<Picture> picture = decoded_by_bmp_decoder(dib, layout)) {
+        png = encode_png(*picture, PngEncoding::fast, &work);
     }
+    work.trim();
     if (!png) return std::nullopt;
     return std::move(png).value();
 }

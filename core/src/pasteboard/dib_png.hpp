@@ -36,8 +36,8 @@ std::optional<DibLayout> dib_layout(std::string_view dib);
 bool dib_within_limits(std::string_view dib);
 
 // CF_DIB bytes as an 8-bit RGBA PNG (encoded for speed); none when refused or undecodable. A
-// 32-bit DIB whose alpha is 0 everywhere becomes opaque.
-std::optional<std::string> dib_to_png(std::string_view dib);
+// 32-bit DIB whose alpha is 0 everywhere becomes opaque. Works in `scratch` when given.
+std::optional<std::string> dib_to_png(std::string_view dib, PictureScratch* scratch = nullptr);
 
 // Which decoder reads a DIB with 16 to 32 bits a pixel: the fastest (the common kinds straight from
 // the data, the others through the BMP decoder), or the BMP decoder alone, which the direct reading

@@ -469,6 +469,22 @@ TEST(DibToPng, EveryShapeDecodesToItsPixels) {
     }
 }
 
+TEST(DibToPng, WorkingMemoryServesOneDibAfterAnother) {
+    // Larger, smaller and other kinds in turn: what one conversion leaves in the memory must never
+    // show in the next.
+    PictureScratch scratch;
+    const DibShape shapes[] = {{333, 77, DibKind::rgb32_alpha}, {5, -3, DibKind::rgb24},       {333, 77, DibKind::rgb16},
+                               {64, -65, DibKind::palette4},   {333, 77, DibKind::rgb32_no_alpha}, {1, 1, DibKind::v5_bitfields32}};
+    for (const DibShape& shape : shapes) {
+        const DibCase c = dib_case(shape);
+        const std::optional<std::string> png = dib_to_png(c.dib, &scratch);
+        EXPECT_EQ(png, dib_to_png(c.dib)) << shape.width << " x " << shape.height;
+        EXPECT_TRUE(decoded(png).rgba == c.expected) << shape.width << " x " << shape.height;
+        EXPECT_GT(scratch.bytes(), 0u);
+        EXPECT_LE(scratch.bytes(), PictureScratch::kept_bytes);
+    }
+}
+
 TEST(PngToDib, OnePixelGivesA44ByteDib) {
     const std::string png = encode_png(picture_of(1, 1, {10, 20, 30, 40})).value();
     const std::optional<std::string> dib = png_to_dib(png);
