@@ -314,16 +314,7 @@ Picture make_thumbnail(const PixelRows& picture, PictureScratch& scratch) {
         if (picture.channels != 4) {
             unsigned char* wide = scratch.rgba.take(std::size_t{picture.width} * picture.height * 4);
             if (wide != nullptr) {
-                for (std::uint32_t y = 0; y < picture.height; ++y) {
-                    const unsigned char* in = picture.row(y);
-                    unsigned char* out = wide + std::size_t{y} * picture.width * 4;
-                    for (std::uint32_t x = 0; x < picture.width; ++x, in += 3, out += 4) {
-                        out[0] = in[0];
-                        out[1] = in[1];
-                        out[2] = in[2];
-                        out[3] = 255;
-                    }
-                }
+                copy_as_rgba(picture, wide);
                 rgba = PixelRows{picture.width, picture.height, 4, std::size_t{picture.width} * 4, wide};
             }
         }

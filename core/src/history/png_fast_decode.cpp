@@ -231,16 +231,12 @@ std::optional<PixelRows> decode_png_fast(std::string_view png, PictureScratch& s
     return PixelRows{width, height, static_cast<std::uint32_t>(bpp), row_bytes + 1, raw + 1};
 }
 
-Picture picture_of(const PixelRows& rows) {
-    Picture picture;
-    picture.width = rows.width;
-    picture.height = rows.height;
-    picture.rgba.resize(std::size_t{rows.width} * rows.height * 4);
+void copy_as_rgba(const PixelRows& rows, unsigned char* out) {
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         const unsigned char* in = rows.row(y);
-        unsigned char* out = picture.rgba.data() + std::size_t{y} * rows.width * 4;
         if (rows.channels == 4) {
             std::memcpy(out, in, std::size_t{rows.width} * 4);
+            out += std::size_t{rows.width} * 4;
             continue;
         }
         for (std::uint32_t x = 0; x < rows.width; ++x, in += 3, out += 4) {
@@ -250,6 +246,14 @@ Picture picture_of(const PixelRows& rows) {
             out[3] = 255;
         }
     }
+}
+
+Picture picture_of(const PixelRows& rows) {
+    Picture picture;
+    picture.width = rows.width;
+    picture.height = rows.height;
+    picture.rgba.resize(std::size_t{rows.width} * rows.height * 4);
+    copy_as_rgba(rows, picture.rgba.data());
     return picture;
 }
 

@@ -20,7 +20,8 @@ std::optional<PixelRows> decode_png_fast(std::string_view png, PictureScratch& s
 // The same pixels as RGBA.
 std::optional<Picture> decode_png_fast(std::string_view png);
 
-// RGBA copies of rows.
+// RGBA copies of rows: into `out` (width * height * 4 bytes), or as a picture.
+void copy_as_rgba(const PixelRows& rows, unsigned char* out);
 Picture picture_of(const PixelRows& rows);
 
 }  // namespace tavrin
