@@ -75,7 +75,8 @@ Result<std::string, std::string> encode_png(const Picture& picture, PngEncoding 
                                             PictureScratch* scratch = nullptr);
 
 // Row y of a picture as RGBA: a pointer to the caller's own row, or `spare` (width * 4 bytes the
-// encoder lends) after the row was converted into it. Rows are asked for in order, each once.
+// encoder lends) after the row was converted into it. Rows are asked for in order, each once; a
+// row given must stay as it is until the one after it has been given.
 using RgbaRowSource = std::function<const unsigned char*(std::uint32_t y, unsigned char* spare)>;
 
 // Encodes a picture of width x height given row by row.
