@@ -143,6 +143,41 @@ std::string screenshot_png(std::uint32_t seed) {
     return stb_encode(p);  // the same input before and after
 }
 
+// A screenshot of an application window: flat panels, a title bar gradient, lines of text-like
+// strokes and a photo in the middle, some of it translucent.
+Picture window_screenshot() {
+    Picture p{1920, 1080, std::vector<unsigned char>(std::size_t{1920} * 1080 * 4)};
+    std::uint32_t noise = 7;
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+        for (std::uint32_t x = 0; x < p.width; ++x) {
+            unsigned char* px = &p.rgba[(std::size_t{y} * p.width + x) * 4];
+            unsigned char r = 245, g = 245, b = 248, a = 255;
+            if (y < 64) {
+                r = static_cast<unsigned char>(30 + x * 60 / 1920);
+                g = 70;
+                b = static_cast<unsigned char>(140 + y);
+            } else if (x < 320) {
+                r = g = 228;
+                b = 232;
+            }
+            if (y > 90 && y % 26 < 14 && (x * 7 + y * 3) % 11 < 5 && x % 420 < 360 && x > 340)
+                r = g = b = static_cast<unsigned char>(25 + (x * 13) % 40);
+            if (x > 960 && x < 1700 && y > 200 && y < 800) {
+                noise = noise * 1103515245u + 12345u;
+                r = static_cast<unsigned char>(x / 4 + (noise >> 29));
+                g = static_cast<unsigned char>(y / 3);
+                b = static_cast<unsigned char>((x + y) / 8);
+            }
+            if (x > 100 && x < 700 && y > 700 && y < 1000) a = static_cast<unsigned char>(128 + x % 128);
+            px[0] = r;
+            px[1] = g;
+            px[2] = b;
+            px[3] = a;
+        }
+    }
+    return p;
+}
+
 // A 32-bit bottom-up DIB of the picture, as a program that offers only CF_DIB puts it on the clipboard.
 std::string dib_of(const Picture& p) { return png_to_dib(encode_png(p).value()).value(); }
 
@@ -291,6 +326,25 @@ int run() {
           }),
           80);
     std::printf("%-44s %s\n", "  last event", last_event.c_str());
+
+    // What a Windows program's screenshot costs when it is copied as CF_DIB only: the conversion
+    // to the PNG the history stores, before the copy above runs on it. The Windows pasteboard keeps
+    // the working memory of one conversion for the next.
+    PictureScratch dib_scratch;
+    const std::pair<const char*, Picture> dib_pictures[] = {{"window", window_screenshot()},
+                                                            {"photo-like", decode_png(pngs[0]).value()}};
+    for (const auto& [what, picture] : dib_pictures) {
+        const std::string dib = dib_of(picture);
+        std::size_t dib_png_bytes = 0;
+        const std::string label = std::string("DIB to PNG (CF_DIB 1920 x 1080, ") + what + ")";
+        print(label.c_str(), measure(9, [&] {
+                  const auto start = Clock::now();
+                  dib_png_bytes = dib_to_png(dib, &dib_scratch).value().size();
+                  return ms_since(start);
+              }),
+              40);
+        std::printf("%-44s %zu bytes\n", "  PNG made from the DIB", dib_png_bytes);
+    }
     picture_stages(pngs[0]);
 
     std::printf("%-44s %.1f MiB\n", "peak memory", static_cast<double>(peak_memory_bytes()) / (1024.0 * 1024.0));

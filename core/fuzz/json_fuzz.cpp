@@ -1,8 +1,7 @@
 // Fuzz target for the JSON reader and writers.
 //
-// With clang (-fsanitize=fuzzer) this is a libFuzzer target. Built with TAVRIN_FUZZ_DRIVER (the gcc host build)
-// it gets a small main of its own that replays the files and folders named on the command line and then runs a
-// fixed number of deterministic mutations of them, so ctest exercises the same checks under ASan and UBSan.
+// With clang (-fsanitize=fuzzer) this is a libFuzzer target; with gcc it is linked with fuzz_driver.cpp, which
+// replays the seeds and mutates them, so ctest exercises the same checks under ASan and UBSan.
 //
 // Checks: a fault names a place inside the text or just past its end; text that reads writes back in both forms,
 // and those forms read back to the same value and write to the same text again.
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "base/json.hpp"
+#include "fuzz_driver.hpp"
 
 namespace {
 
@@ -89,59 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
-#ifdef TAVRIN_FUZZ_DRIVER
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
-int main(int argc, char** argv) {
-    std::vector<std::string> inputs;
-    for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path arg(argv[i]);
-        std::vector<std::filesystem::path> files;
-        if (std::filesystem::is_directory(arg)) {
-            for (const auto& entry : std::filesystem::directory_iterator(arg)) files.push_back(entry.path());
-        } else {
-            files.push_back(arg);
-        }
-        for (const auto& f : files) {
-            std::ifstream in(f, std::ios::binary);
-            inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-    }
-    for (const std::string& s : inputs) {
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-    }
-    // Deterministic mutations: flip, insert, delete and splice bytes of the inputs.
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
-    static constexpr char interesting[] = "{}[]\",:\\u0123456789-+.eE \n\ttrue false null \xC3\xA9\xED\xA0\x80\xF0";
-    std::size_t runs = 0;
-    for (int round = 0; round < 20000 && !inputs.empty(); ++round) {
-        std::string s = inputs[next() % inputs.size()];
-        for (std::uint64_t edits = 1 + next() % 4; edits > 0; --edits) {
-            const std::size_t at = s.empty() ? 0 : next() % (s.size() + 1);
-            const char c = interesting[next() % (sizeof interesting - 1)];
-            switch (next() % 4) {
-            case 0: if (at < s.size()) s[at] = c; break;
-            case 1: s.insert(at, 1, c); break;
-            case 2: if (at < s.size()) s.erase(at, 1 + next() % 3); break;
-            default: {
-                const std::string& other = inputs[next() % inputs.size()];
-                if (!other.empty()) s.insert(at, other.substr(next() % other.size(), 1 + next() % 8));
-            }
-            }
-        }
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-        ++runs;
-    }
-    std::printf("%zu inputs, %zu mutations checked\n", inputs.size(), runs);
-    return inputs.empty() ? 1 : 0;
+std::string_view tavrin::fuzz::mutation_bytes() {
+    static constexpr char bytes[] = "{}[]\",:\\u0123456789-+.eE \n\ttrue false null \xC3\xA9\xED\xA0\x80\xF0";
+    return {bytes, sizeof bytes - 1};
 }
-#endif

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -21,16 +22,19 @@ constexpr unsigned char png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 // Ancillary chunks (text, colour profiles) are inflated by the decoder: bound what they may take.
 constexpr std::size_t max_chunk_bytes = std::size_t{16} * 1024 * 1024;
 constexpr std::size_t max_chunk_cache_bytes = std::size_t{32} * 1024 * 1024;
-// libdeflate level 4 with the Sub filter: several times faster than zlib at its default level for
-// somewhat larger files, and both faster and smaller than stb_image_write.
-constexpr int png_compression_level = 4;
+// Compact: libdeflate level 4 with the Sub filter, several times faster than zlib at its default
+// level for somewhat larger files, and both faster and smaller than stb_image_write. Fast: level 1
+// (libdeflate's fastest) with the Up filter, which costs no more than a copy to compute and suits
+// screenshots, whose rows often repeat the ones above; about three times faster again, for files
+// some 10 % larger for photos and up to twice as large for flat screenshots.
+constexpr int compact_level = 4;
+constexpr int fast_level = 1;
+constexpr unsigned char filter_sub = 1;
+constexpr unsigned char filter_up = 2;
 constexpr std::size_t idat_chunk_bytes = std::size_t{1} << 20;
 
 struct SpngFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
-struct CompressorFree {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
 bool has_png_signature(std::string_view bytes) {
@@ -58,18 +62,21 @@ void put_chunk(std::string& out, const char (&type)[5], const unsigned char* dat
     put_be32(out, crc);
 }
 
-// Rows with the Sub filter (each byte minus the one a pixel to the left), each after its filter byte.
-std::vector<unsigned char> sub_filtered_rows(const Picture& picture) {
-    const std::size_t stride = std::size_t{picture.width} * 4;
-    std::vector<unsigned char> rows((stride + 1) * picture.height);
-    for (std::size_t y = 0; y < picture.height; ++y) {
-        const unsigned char* in = picture.rgba.data() + y * stride;
-        unsigned char* out = rows.data() + y * (stride + 1);
-        *out++ = 1;
-        std::memcpy(out, in, std::min<std::size_t>(4, stride));
-        for (std::size_t i = 4; i < stride; ++i) out[i] = static_cast<unsigned char>(in[i] - in[i - 4]);
+// Filtered rows (each after its filter byte): Sub takes away the byte a pixel to the left, Up the
+// byte above (the rows before the first are zeros).
+void sub_filter_row(const unsigned char* in, unsigned char* out, std::size_t n) {
+    *out++ = filter_sub;
+    std::memcpy(out, in, std::min<std::size_t>(4, n));
+    for (std::size_t i = 4; i < n; ++i) out[i] = static_cast<unsigned char>(in[i] - in[i - 4]);
+}
+
+void up_filter_row(const unsigned char* in, const unsigned char* above, unsigned char* out, std::size_t n) {
+    *out++ = filter_up;
+    if (above == nullptr) {
+        std::memcpy(out, in, n);
+        return;
     }
-    return rows;
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i] - above[i]);
 }
 
 // sRGB bytes to linear light in 16 bits, and back to the nearest sRGB byte.
@@ -110,37 +117,63 @@ struct BlockSum {
     std::uint64_t r = 0, g = 0, b = 0, a = 0;
 };
 
-// Adds a block of `rows` x `cols` pixels from `px`; K, when not 0, is `cols` known at compile time.
-template <std::uint32_t K>
+// Adds a block of `rows` x `cols` pixels of C bytes each (alpha 255 without a fourth) from `px`;
+// K, when not 0, is `cols` known at compile time, and then at most 4: the sums of a block fit in
+// 32 bits. Every sum is exact, so the order of the additions doesn't matter.
+template <std::uint32_t K, std::uint32_t C>
 void add_block(BlockSum& s, const SrgbTables& t, const unsigned char* px, std::size_t stride, std::uint32_t rows,
                std::uint32_t cols) {
+    static_assert(K <= 4);
+    using Sum = std::conditional_t<K != 0, std::uint32_t, std::uint64_t>;
     const std::uint32_t n = K != 0 ? K : cols;
+    Sum r = 0, g = 0, b = 0, a = 0;
     for (std::uint32_t y = 0; y < rows; ++y, px += stride) {
         for (std::uint32_t i = 0; i < n; ++i) {
-            const unsigned char* p = px + std::size_t{i} * 4;
-            const std::uint32_t alpha = p[3];
-            s.r += std::uint32_t{t.to_linear[p[0]]} * alpha;
-            s.g += std::uint32_t{t.to_linear[p[1]]} * alpha;
-            s.b += std::uint32_t{t.to_linear[p[2]]} * alpha;
-            s.a += alpha;
+            const unsigned char* p = px + std::size_t{i} * C;
+            if constexpr (C == 4) {
+                const std::uint32_t alpha = p[3];
+                r += std::uint32_t{t.to_linear[p[0]]} * alpha;
+                g += std::uint32_t{t.to_linear[p[1]]} * alpha;
+                b += std::uint32_t{t.to_linear[p[2]]} * alpha;
+                a += alpha;
+            } else {
+                r += t.to_linear[p[0]];
+                g += t.to_linear[p[1]];
+                b += t.to_linear[p[2]];
+            }
         }
+    }
+    if constexpr (C == 4) {
+        s.r += r;
+        s.g += g;
+        s.b += b;
+        s.a += a;
+    } else {
+        // Opaque: every pixel weighs 255.
+        s.r += std::uint64_t{r} * 255;
+        s.g += std::uint64_t{g} * 255;
+        s.b += std::uint64_t{b} * 255;
+        s.a += std::uint64_t{rows} * n * 255;
     }
 }
 
 // One row of blocks as premultiplied linear-light floats.
-template <std::uint32_t K>
+template <std::uint32_t K, std::uint32_t C>
 void shrink_row(const SrgbTables& t, const unsigned char* top, std::size_t stride, std::uint32_t width,
                 std::uint32_t k, std::uint32_t rows, float* dst, std::uint32_t out_width) {
+    // The scales of a whole block, worked out once for the row.
+    const double block_alpha_scale = 1.0 / (255.0 * rows * k);
+    const double block_colour_scale = block_alpha_scale / 65535.0;
     for (std::uint32_t ox = 0; ox < out_width; ++ox, dst += 4) {
         const std::uint32_t cols = std::min(k, width - ox * k);
-        const unsigned char* px = top + std::size_t{ox} * k * 4;
+        const unsigned char* px = top + std::size_t{ox} * k * C;
         BlockSum s;
         if (K != 0 && cols == K)
-            add_block<K>(s, t, px, stride, rows, cols);
+            add_block<K, C>(s, t, px, stride, rows, cols);
         else
-            add_block<0>(s, t, px, stride, rows, cols);
-        const double alpha_scale = 1.0 / (255.0 * rows * cols);
-        const double colour_scale = alpha_scale / 65535.0;
+            add_block<0, C>(s, t, px, stride, rows, cols);
+        const double alpha_scale = cols == k ? block_alpha_scale : 1.0 / (255.0 * rows * cols);
+        const double colour_scale = cols == k ? block_colour_scale : alpha_scale / 65535.0;
         dst[0] = static_cast<float>(static_cast<double>(s.r) * colour_scale);
         dst[1] = static_cast<float>(static_cast<double>(s.g) * colour_scale);
         dst[2] = static_cast<float>(static_cast<double>(s.b) * colour_scale);
@@ -148,32 +181,35 @@ void shrink_row(const SrgbTables& t, const unsigned char* top, std::size_t strid
     }
 }
 
-// Averages k x k blocks in linear light, weighted by alpha, into premultiplied floats; the blocks at
-// the right and bottom edges average what they have.
-std::vector<float> box_shrink(const Picture& picture, std::uint32_t k, std::uint32_t& width, std::uint32_t& height) {
+template <std::uint32_t C>
+void shrink_rows(const PixelRows& picture, std::uint32_t k, float* out, std::uint32_t width, std::uint32_t height) {
     const SrgbTables& t = srgb_tables();
-    width = (picture.width + k - 1) / k;
-    height = (picture.height + k - 1) / k;
-    std::vector<float> out(std::size_t{width} * height * 4);
-    const std::size_t stride = std::size_t{picture.width} * 4;
     for (std::uint32_t oy = 0; oy < height; ++oy) {
         const std::uint32_t rows = std::min(k, picture.height - oy * k);
-        const unsigned char* top = picture.rgba.data() + std::size_t{oy} * k * stride;
-        float* dst = out.data() + std::size_t{oy} * width * 4;
+        const unsigned char* top = picture.row(oy * k);
+        float* dst = out + std::size_t{oy} * width * 4;
         switch (k) {
-            case 2: shrink_row<2>(t, top, stride, picture.width, k, rows, dst, width); break;
-            case 3: shrink_row<3>(t, top, stride, picture.width, k, rows, dst, width); break;
-            case 4: shrink_row<4>(t, top, stride, picture.width, k, rows, dst, width); break;
-            default: shrink_row<0>(t, top, stride, picture.width, k, rows, dst, width); break;
+            case 2: shrink_row<2, C>(t, top, picture.stride, picture.width, k, rows, dst, width); break;
+            case 3: shrink_row<3, C>(t, top, picture.stride, picture.width, k, rows, dst, width); break;
+            case 4: shrink_row<4, C>(t, top, picture.stride, picture.width, k, rows, dst, width); break;
+            default: shrink_row<0, C>(t, top, picture.stride, picture.width, k, rows, dst, width); break;
         }
     }
-    return out;
+}
+
+// Averages k x k blocks in linear light, weighted by alpha, into premultiplied floats in `out`
+// (width x height of them, rounded up); the blocks at the right and bottom edges average what they have.
+void box_shrink(const PixelRows& picture, std::uint32_t k, float* out, std::uint32_t width, std::uint32_t height) {
+    if (picture.channels == 4)
+        shrink_rows<4>(picture, k, out, width, height);
+    else
+        shrink_rows<3>(picture, k, out, width, height);
 }
 
 // Premultiplied linear-light floats back to sRGB bytes with straight alpha.
-void to_srgb_bytes(const std::vector<float>& linear, std::vector<unsigned char>& rgba) {
+void to_srgb_bytes(const float* linear, std::vector<unsigned char>& rgba) {
     const SrgbTables& t = srgb_tables();
-    for (std::size_t i = 0; i + 3 < linear.size(); i += 4) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const float a = std::clamp(linear[i + 3], 0.0f, 1.0f);
         rgba[i + 3] = static_cast<unsigned char>(a * 255.0f + 0.5f);
         for (std::size_t c = 0; c < 3; ++c) {
@@ -185,7 +221,11 @@ void to_srgb_bytes(const std::vector<float>& linear, std::vector<unsigned char>&
 
 }  // namespace
 
-Result<Picture, std::string> decode_png(std::string_view png) {
+PixelRows rows_of(const Picture& picture) {
+    return PixelRows{picture.width, picture.height, 4, std::size_t{picture.width} * 4, picture.rgba.data()};
+}
+
+Result<PixelRows, std::string> decode_png_rows(std::string_view png, PictureScratch& scratch) {
     if (!has_png_signature(png)) return err(std::string("the data isn't a PNG file"));
     // Checksums are not verified: a picture other programs show is not refused for a bad one.
     std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
@@ -204,18 +244,23 @@ Result<Picture, std::string> decode_png(std::string_view png) {
                                ihdr.height, max_picture_pixels));
     }
 
-    if (std::optional<Picture> fast = decode_png_fast(png)) return std::move(*fast);
+    if (std::optional<PixelRows> fast = decode_png_fast(png, scratch)) return *fast;
 
     std::size_t size = 0;
     if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size); e != 0) return err(spng_text(e));
     if (size != pixels * 4) return err(std::string("the picture's size is inconsistent"));
-    Picture picture;
-    picture.width = ihdr.width;
-    picture.height = ihdr.height;
-    picture.rgba.resize(size);
-    if (int e = spng_decode_image(ctx.get(), picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); e != 0)
+    unsigned char* rgba = scratch.pixels.take(size);
+    if (rgba == nullptr) return err(std::string("there isn't enough memory for the picture"));
+    if (int e = spng_decode_image(ctx.get(), rgba, size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); e != 0)
         return err(spng_text(e));
-    return picture;
+    return PixelRows{ihdr.width, ihdr.height, 4, std::size_t{ihdr.width} * 4, rgba};
+}
+
+Result<Picture, std::string> decode_png(std::string_view png) {
+    PictureScratch scratch;
+    Result<PixelRows, std::string> rows = decode_png_rows(png, scratch);
+    if (!rows) return err(std::move(rows).error());
+    return picture_of(*rows);
 }
 
 PictureSize thumbnail_size(std::uint32_t width, std::uint32_t height) {
@@ -237,8 +282,13 @@ std::uint32_t thumbnail_pre_shrink(std::uint32_t width, std::uint32_t height) {
 }
 
 Picture make_thumbnail(const Picture& picture) {
+    PictureScratch scratch;
+    return make_thumbnail(rows_of(picture), scratch);
+}
+
+Picture make_thumbnail(const PixelRows& picture, PictureScratch& scratch) {
     const PictureSize size = thumbnail_size(picture.width, picture.height);
-    if (size.width == picture.width && size.height == picture.height) return picture;
+    if (size.width == picture.width && size.height == picture.height) return picture_of(picture);
     Picture thumb;
     thumb.width = size.width;
     thumb.height = size.height;
@@ -246,61 +296,105 @@ Picture make_thumbnail(const Picture& picture) {
     const std::uint32_t k = thumbnail_pre_shrink(picture.width, picture.height);
     int ok = 0;
     if (k > 1) {
-        std::uint32_t w = 0, h = 0;
-        const std::vector<float> shrunk = box_shrink(picture, k, w, h);
-        std::vector<float> resampled(thumb.rgba.size());
-        ok = stbir_resize_float_generic(shrunk.data(), static_cast<int>(w), static_cast<int>(h), 0, resampled.data(),
-                                        static_cast<int>(size.width), static_cast<int>(size.height), 0, 4, 3,
-                                        STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
-                                        STBIR_COLORSPACE_LINEAR, nullptr);
-        if (ok != 0) to_srgb_bytes(resampled, thumb.rgba);
+        const std::uint32_t w = (picture.width + k - 1) / k;
+        const std::uint32_t h = (picture.height + k - 1) / k;
+        float* shrunk = scratch.shrunk.take(std::size_t{w} * h * 4);
+        float* resampled = scratch.resampled.take(thumb.rgba.size());
+        if (shrunk != nullptr && resampled != nullptr) {
+            box_shrink(picture, k, shrunk, w, h);
+            ok = stbir_resize_float_generic(shrunk, static_cast<int>(w), static_cast<int>(h), 0, resampled,
+                                            static_cast<int>(size.width), static_cast<int>(size.height), 0, 4, 3,
+                                            STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                                            STBIR_COLORSPACE_LINEAR, nullptr);
+            if (ok != 0) to_srgb_bytes(resampled, thumb.rgba);
+        }
     } else {
-        // Alpha-weighted sRGB filtering keeps edges of transparent pictures clean.
-        ok = stbir_resize_uint8_srgb(picture.rgba.data(), static_cast<int>(picture.width),
-                                     static_cast<int>(picture.height), 0, thumb.rgba.data(),
-                                     static_cast<int>(size.width), static_cast<int>(size.height), 0, 4, 3, 0);
+        // Alpha-weighted sRGB filtering keeps edges of transparent pictures clean. It reads RGBA rows.
+        PixelRows rgba = picture;
+        if (picture.channels != 4) {
+            unsigned char* wide = scratch.rgba.take(std::size_t{picture.width} * picture.height * 4);
+            if (wide != nullptr) {
+                copy_as_rgba(picture, wide);
+                rgba = PixelRows{picture.width, picture.height, 4, std::size_t{picture.width} * 4, wide};
+            }
+        }
+        if (rgba.channels == 4) {
+            ok = stbir_resize_uint8_srgb(rgba.first, static_cast<int>(rgba.width), static_cast<int>(rgba.height),
+                                         static_cast<int>(rgba.stride), thumb.rgba.data(),
+                                         static_cast<int>(size.width), static_cast<int>(size.height), 0, 4, 3, 0);
+        }
     }
     if (ok == 0) {
-        // Only fails when its scratch memory can't be had; fall back to nearest neighbour.
+        // Only fails when scratch memory can't be had; fall back to nearest neighbour.
         for (std::uint32_t y = 0; y < size.height; ++y) {
             const std::uint64_t sy = static_cast<std::uint64_t>(y) * picture.height / size.height;
+            const unsigned char* row = picture.row(static_cast<std::uint32_t>(sy));
             for (std::uint32_t x = 0; x < size.width; ++x) {
                 const std::uint64_t sx = static_cast<std::uint64_t>(x) * picture.width / size.width;
-                std::memcpy(&thumb.rgba[(static_cast<std::size_t>(y) * size.width + x) * 4],
-                            &picture.rgba[(sy * picture.width + sx) * 4], 4);
+                unsigned char* out = &thumb.rgba[(static_cast<std::size_t>(y) * size.width + x) * 4];
+                const unsigned char* in = row + sx * picture.channels;
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = picture.channels == 4 ? in[3] : 255;
             }
         }
     }
     return thumb;
 }
 
-Result<std::string, std::string> encode_png(const Picture& picture) {
-    if (picture.width == 0 || picture.height == 0) return err(std::string("the picture has no pixels"));
-    // The format's own limit on a side.
-    if (picture.width > 0x7FFFFFFFu || picture.height > 0x7FFFFFFFu)
-        return err(std::string("the picture is too large to encode"));
+Result<std::string, std::string> encode_png(const Picture& picture, PngEncoding encoding, PictureScratch* scratch) {
     if (picture.rgba.size() != static_cast<std::size_t>(picture.width) * picture.height * 4)
         return err(std::string("the picture's pixel data is incomplete"));
+    PictureScratch own;
+    const std::size_t stride = std::size_t{picture.width} * 4;
+    return encode_png(
+        picture.width, picture.height,
+        [&picture, stride](std::uint32_t y, unsigned char*) { return picture.rgba.data() + y * stride; }, encoding,
+        scratch != nullptr ? *scratch : own);
+}
 
-    const std::vector<unsigned char> rows = sub_filtered_rows(picture);
-    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-        libdeflate_alloc_compressor(png_compression_level));
-    if (!compressor) return err(std::string("the PNG encoder could not start"));
-    std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
-    const std::size_t zlib_size =
-        libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), zlib.data(), zlib.size());
+Result<std::string, std::string> encode_png(std::uint32_t width, std::uint32_t height, const RgbaRowSource& row,
+                                            PngEncoding encoding, PictureScratch& scratch) {
+    if (width == 0 || height == 0) return err(std::string("the picture has no pixels"));
+    // The format's own limit on a side.
+    if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return err(std::string("the picture is too large to encode"));
+
+    const std::size_t stride = std::size_t{width} * 4;
+    const std::size_t filtered_size = (stride + 1) * height;
+    unsigned char* filtered = scratch.filtered.take(filtered_size);
+    // Two spare rows: a converted row stays readable while the next one is converted.
+    unsigned char* spares = scratch.rgba.take(stride * 2);
+    libdeflate_compressor* compressor = scratch.compressor(encoding == PngEncoding::fast ? fast_level : compact_level);
+    if (filtered == nullptr || spares == nullptr) return err(std::string("there isn't enough memory for the PNG"));
+    if (compressor == nullptr) return err(std::string("the PNG encoder could not start"));
+    const unsigned char* above = nullptr;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const unsigned char* in = row(y, spares + (y % 2) * stride);
+        unsigned char* out = filtered + y * (stride + 1);
+        if (encoding == PngEncoding::fast)
+            up_filter_row(in, above, out, stride);
+        else
+            sub_filter_row(in, out, stride);
+        above = in;
+    }
+
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, filtered_size);
+    unsigned char* zlib = scratch.deflated.take(bound);
+    if (zlib == nullptr) return err(std::string("there isn't enough memory for the PNG"));
+    const std::size_t zlib_size = libdeflate_zlib_compress(compressor, filtered, filtered_size, zlib, bound);
     if (zlib_size == 0) return err(std::string("the PNG encoder failed"));
 
     std::string out;
     out.reserve(sizeof png_signature + 25 + zlib_size + (zlib_size / idat_chunk_bytes + 1) * 12 + 12);
     out.append(reinterpret_cast<const char*>(png_signature), sizeof png_signature);
     std::string ihdr;
-    put_be32(ihdr, picture.width);
-    put_be32(ihdr, picture.height);
+    put_be32(ihdr, width);
+    put_be32(ihdr, height);
     ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, adaptive filters, no interlace
     put_chunk(out, "IHDR", reinterpret_cast<const unsigned char*>(ihdr.data()), ihdr.size());
     for (std::size_t at = 0; at < zlib_size; at += idat_chunk_bytes)
-        put_chunk(out, "IDAT", zlib.data() + at, std::min(idat_chunk_bytes, zlib_size - at));
+        put_chunk(out, "IDAT", zlib + at, std::min(idat_chunk_bytes, zlib_size - at));
     put_chunk(out, "IEND", nullptr, 0);
     return out;
 }

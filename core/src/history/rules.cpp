@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -33,16 +35,50 @@ bool file_exists(const std::string& path_utf8) {
     return fs::is_regular_file(path_from_utf8(path_utf8), ec);
 }
 
+// Writes the picture file on a thread of its own, so that its write and flush overlap the making
+// of the thumbnail; on the calling thread when no thread can be started.
+class PictureFileWrite {
+public:
+    PictureFileWrite(std::string path, std::string_view png) : path_(std::move(path)), png_(png) {
+        try {
+            thread_ = std::thread([this] { result_ = write_file_atomic(path_, png_); });
+        } catch (const std::system_error&) {
+            result_ = write_file_atomic(path_, png_);
+        }
+    }
+    PictureFileWrite(const PictureFileWrite&) = delete;
+    PictureFileWrite& operator=(const PictureFileWrite&) = delete;
+    ~PictureFileWrite() { (void)finish(); }
+
+    Status<EngineError> finish() {
+        if (thread_.joinable()) thread_.join();
+        return result_;
+    }
+
+private:
+    std::string path_;
+    std::string_view png_;
+    Status<EngineError> result_ = ok_unit;
+    std::thread thread_;
+};
+
 // Writes the picture and its thumbnail; the size of the decoded picture goes to `size`.
-Status<EngineError> write_picture_files(const HistoryStore& store, std::string_view id, std::string_view png,
+Status<EngineError> write_picture_files(HistoryStore& store, std::string_view id, std::string_view png,
                                         PictureSize& size) {
-    auto picture = decode_png(png);
+    PictureScratch& scratch = store.pictures;
+    // Whatever happens, only what a usual picture needs stays allocated.
+    struct Trim {
+        PictureScratch& scratch;
+        ~Trim() { scratch.trim(); }
+    } trim{scratch};
+    auto picture = decode_png_rows(png, scratch);
     if (!picture) {
         return err(engine_error(error_code::image, fmt::format("The copied image couldn't be read: {}", picture.error())));
     }
     size = {picture->width, picture->height};
-    if (auto written = write_file_atomic(image_path(store.data_dir, id), png); !written) return written;
-    auto thumb = encode_png(make_thumbnail(*picture));
+    PictureFileWrite picture_file(image_path(store.data_dir, id), png);
+    auto thumb = encode_png(make_thumbnail(*picture, scratch), PngEncoding::compact, &scratch);
+    if (auto written = picture_file.finish(); !written) return written;
     if (!thumb) {
         return err(engine_error(error_code::image,
                                 fmt::format("The image's thumbnail couldn't be made: {}", thumb.error())));

@@ -12,6 +12,7 @@
 #include "history/engine_error.hpp"
 #include "history/files.hpp"
 #include "history/item.hpp"
+#include "history/picture_scratch.hpp"
 
 namespace tavrin {
 
@@ -38,6 +39,8 @@ struct HistoryStore {
     // What opening found and did about it (a damaged file kept aside, a file that could not be read,
     // leftovers of saves that never finished), one sentence each, for the user and the log.
     std::vector<std::string> open_notes;
+    // Working memory of the picture path, kept for the next copied picture.
+    PictureScratch pictures;
 };
 
 inline constexpr std::uint64_t min_max_items = 5;

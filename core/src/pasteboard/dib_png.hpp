@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "history/picture.hpp"
+
 namespace tavrin {
 
 // What the header of a DIB says, in 64-bit numbers.
@@ -26,14 +28,24 @@ struct DibLayout {
 // below the length, or the fixed fields don't fit.
 std::optional<DibLayout> dib_layout(std::string_view dib);
 
-// Whether DIB bytes (a clipboard block, before it is copied) may be converted: a sound layout,
-// a width and height whose pixel count is within the picture cap, the pixel rows of an
-// uncompressed DIB inside the data, and no more data than such a picture can need.
+// Whether DIB bytes (a clipboard block, before it is copied) may be converted: a sound layout of a
+// kind the BMP decoder reads (uncompressed rows, or bit-field masks at 16 and 32 bits; no run
+// lengths, embedded JPEG or PNG, or unknown compressions), a width and height whose pixel count is
+// within the picture cap, every pixel row inside the data, and no more data than such a picture
+// can need. So decoding an accepted DIB costs time and memory in proportion to its bytes.
 bool dib_within_limits(std::string_view dib);
 
-// CF_DIB bytes as an 8-bit RGBA PNG; none when refused or undecodable. A 32-bit DIB whose alpha
-// is 0 everywhere becomes opaque.
-std::optional<std::string> dib_to_png(std::string_view dib);
+// CF_DIB bytes as an 8-bit RGBA PNG (encoded for speed); none when refused or undecodable. A
+// 32-bit DIB whose alpha is 0 everywhere becomes opaque. Works in `scratch` when given.
+std::optional<std::string> dib_to_png(std::string_view dib, PictureScratch* scratch = nullptr);
+
+// Which decoder reads a DIB with 16 to 32 bits a pixel: the fastest (the common kinds straight from
+// the data, the others through the BMP decoder), or the BMP decoder alone, which the direct reading
+// must always match. Pictures with a colour table are always read directly.
+enum class DibDecoder { fastest, bmp_decoder };
+
+// The pixels dib_to_png encodes, as RGBA; none when refused or undecodable.
+std::optional<Picture> dib_to_picture(std::string_view dib, DibDecoder decoder = DibDecoder::fastest);
 
 // PNG bytes as a bottom-up 32-bit BI_RGB DIB (40-byte header, BGRA, alpha not premultiplied);
 // none when the PNG can't be decoded or exceeds the pixel cap.

@@ -79,6 +79,31 @@ TEST(PngFastPath, EveryRowFilterOfRgbAndRgba) {
     }
 }
 
+TEST(PngFastPath, EveryFilterOnNoisyRowsOfManyWidths) {
+    // Noise makes every predictor choice matter (Paeth's ties and all three of its answers); the
+    // widths put the last pixel of a row at every offset.
+    for (const std::uint32_t w : {1u, 2u, 3u, 5u, 16u, 33u, 257u}) {
+        constexpr std::uint32_t h = 6;
+        for (const int colour : {2, 6}) {
+            const std::size_t bpp = colour == 6 ? 4 : 3;
+            Bytes pixels(std::size_t{w} * h * bpp);
+            std::uint32_t seed = w * 31u + static_cast<std::uint32_t>(colour);
+            for (std::size_t i = 0; i < pixels.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                // Runs of equal bytes among the noise give ties.
+                pixels[i] = i % 5 == 0 ? pixels[i / 2] : static_cast<unsigned char>(seed >> 24);
+            }
+            const Bytes expected = colour == 6 ? pixels : with_opaque_alpha(pixels);
+            for (int first = 0; first < 5; ++first) {
+                const std::string png = png_of(w, h, 8, colour, filtered_rows(pixels, w * bpp, bpp, first));
+                const std::optional<Picture> fast = decode_png_fast(png);
+                ASSERT_TRUE(fast.has_value()) << w << " colour " << colour;
+                EXPECT_EQ(fast->rgba, expected) << w << " colour " << colour << " first filter " << first;
+            }
+        }
+    }
+}
+
 TEST(PngFastPath, OtherKindsAreLeftToTheFullDecoder) {
     struct Case {
         const char* what;

@@ -12,6 +12,7 @@
 
 #include "base/result.hpp"
 #include "history/engine_error.hpp"
+#include "history/picture_scratch.hpp"
 #include "pasteboard/clip_content.hpp"
 #include "pasteboard/formats.hpp"
 #include "pasteboard/pasteboard.hpp"
@@ -38,8 +39,9 @@ std::uint64_t windows_change_count();
 std::string windows_source_app();
 
 // Copies out one clipboard state while the clipboard is open, then classifies it. Unavailable when
-// the clipboard could not be opened or a listed format could not be fetched.
-PasteboardRead windows_read(bool skip_concealed);
+// the clipboard could not be opened or a listed format could not be fetched. A DIB is converted in
+// `pictures` when given.
+PasteboardRead windows_read(bool skip_concealed, PictureScratch* pictures = nullptr);
 
 // The neutral type names of what is on the clipboard now; none when it can't be opened.
 std::optional<std::vector<std::string>> windows_clipboard_types();

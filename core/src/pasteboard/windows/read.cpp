@@ -22,6 +22,7 @@ public:
     std::optional<std::string> html;
     std::optional<std::string> png;
     std::optional<std::string> dib;  // only when no PNG bytes were obtained
+    PictureScratch* pictures = nullptr;  // where a DIB is converted, when given
 
     std::vector<std::string> types() override { return type_names; }
 
@@ -31,7 +32,7 @@ public:
         if (type_name == pasteboard_type::html) return html;
         if (type_name == pasteboard_type::png) {
             if (png) return png;
-            if (dib) return dib_to_png(*dib);
+            if (dib) return dib_to_png(*dib, pictures);
         }
         return std::nullopt;
     }
@@ -185,8 +186,9 @@ struct ReadSession {
 
 }  // namespace
 
-PasteboardRead windows_read(bool skip_concealed) {
+PasteboardRead windows_read(bool skip_concealed, PictureScratch* pictures) {
     ClipboardSnapshot snapshot;
+    snapshot.pictures = pictures;
     {
         ReadSession session;
         if (!session.clipboard.is_open()) return PasteboardUnavailable{};

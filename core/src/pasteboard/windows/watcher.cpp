@@ -151,7 +151,10 @@ WindowsPasteboard::~WindowsPasteboard() {
 
 std::uint64_t WindowsPasteboard::change_count() { return windows_change_count(); }
 
-PasteboardRead WindowsPasteboard::read(bool skip_concealed) { return windows_read(skip_concealed); }
+PasteboardRead WindowsPasteboard::read(bool skip_concealed) {
+    std::unique_lock<std::mutex> lock(pictures_mutex_, std::try_to_lock);
+    return windows_read(skip_concealed, lock.owns_lock() ? &pictures_ : nullptr);
+}
 
 Result<std::uint64_t, PasteboardWriteError> WindowsPasteboard::write(const ClipContent& content) {
     const std::vector<ClipboardEntry> entries = clipboard_entries_for_content(content);

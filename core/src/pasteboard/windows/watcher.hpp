@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
+
+#include "history/picture_scratch.hpp"
 
 #include "pasteboard/formats.hpp"
 #include "pasteboard/pasteboard.hpp"
@@ -48,6 +51,10 @@ public:
 private:
     std::shared_ptr<WatcherShared> watcher_;
     HWND hwnd_;
+    // Working memory of DIB conversions, kept between reads. A read that finds another one using it
+    // works without it rather than wait.
+    std::mutex pictures_mutex_;
+    PictureScratch pictures_;
 };
 
 // Starts "clip-clipboard" and returns once its window exists, or fails with code "pasteboard".

@@ -1,0 +1,16 @@
+// The replay-and-mutate driver that stands in for libFuzzer where the compiler has none (gcc).
+// Each fuzz target defines LLVMFuzzerTestOneInput and the bytes its mutations insert.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace tavrin::fuzz {
+
+// Bytes worth inserting or overwriting for this target's format (its tokens, its magic numbers).
+std::string_view mutation_bytes();
+
+}  // namespace tavrin::fuzz
