@@ -16,5 +16,6 @@ function(tavrin_add_wine_test name)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}"
+                                           ENVIRONMENT "TAVRIN_TEST_TIMEOUT=${arg_TIMEOUT}")
 endfunction()

@@ -62,6 +62,25 @@ finish() {
   exit 0
 }
 
+# ctest ends a script that runs past its time limit without a word. Shortly before that, a watcher
+# prints what the script is still waiting on (its process tree) and the end of its logs.
+start_watchdog() {
+  local script_pid=$$ limit=$((${TAVRIN_TEST_TIMEOUT:-300} - 20))
+  (
+    waited=0
+    while [ "$waited" -lt "$limit" ]; do
+      sleep 1
+      waited=$((waited + 1))
+      kill -0 "$script_pid" 2>/dev/null || exit 0
+    done
+    # (the watcher keeps no output of its own open, so a script that ends is never kept waiting)
+    exec >"/proc/$script_pid/fd/1" 2>&1 || exit 0
+    echo "FAIL the script still runs after $waited s; what it is waiting on:"
+    pstree -a -p "$script_pid" 2>/dev/null | grep -v -e 'pstree' -e 'sleep 1$' | sed 's/^/    /'
+    explain_failure
+  ) >/dev/null 2>&1 &
+}
+
 # --- Running copies of the program in the background (start-up scripts) ---
 export LC_ALL=C.UTF-8  # Wine turns the environment into UTF-16 by the locale
 HELPER="$(dirname "$EXE")/post-message.exe"
@@ -87,6 +106,7 @@ make_scratch() {
   mkdir -p "$data"
   export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$data")
   export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
+  start_watchdog
 }
 
 # The Windows form of a Unix path (Wine maps / to Z:).
