@@ -2,7 +2,7 @@
 # watch for balloons, read the history list's error line or lock the data folder. (Not a .sh file:
 # every *.sh here is a test of its own.)
 
-geometry_of() { xwininfo -id "$1" 2>/dev/null | awk '/-geometry/ { print $2 }'; }
+geometry_of() { window_info "$1" | awk '/-geometry/ { print $2 }'; }
 
 # --- The notification-area menu ---
 # A right click on the icon in Wine's tray window opens it; it is the program's unnamed window.
@@ -31,7 +31,7 @@ pick_from_menu() {
 # --- Balloons: Wine shows one as an unnamed window of its tray's process ---
 balloon() {
   xwininfo -root -children | awk '/"explorer.exe"/ && /has no name/ && $0 !~ / 1x1\+/ { print $1 }' |
-    while read -r id; do xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"; done | head -n 1
+    while read -r id; do window_info "$id" | grep -q 'IsViewable' && echo "$id"; done | head -n 1
 }
 balloon_shown() { [ -n "$(balloon)" ]; }
 no_balloon() { [ -z "$(balloon)" ]; }

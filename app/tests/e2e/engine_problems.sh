@@ -15,7 +15,7 @@ printf '{"keep_all": true}' >"$data/settings.json"
 mkdir -p "$data/images"
 lock_data_folder
 
-is_mapped() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | grep -q 'Map State: IsViewable'; }
+is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
 copy() {
   printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
   local xclip_pid=$!

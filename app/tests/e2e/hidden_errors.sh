@@ -12,11 +12,11 @@ make_scratch
 export CLIPBOARD_MANAGER_FIXTURE=
 printf '{"keep_all": true}' >"$data/settings.json"
 
-is_mapped() { xwininfo -id "$main_id" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+is_mapped() { window_info "$main_id" | grep -q 'Map State: IsViewable'; }
 # The confirmation: the program's other window of that title.
 confirmation() {
   xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | grep -vx "$main_id" | while read -r id; do
-    xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
+    window_info "$id" | grep -q 'IsViewable' && echo "$id"
   done | head -n 1
 }
 confirmation_shown() { [ -n "$(confirmation)" ]; }
@@ -33,7 +33,9 @@ rm -f "$app_log"
 start_bg --background
 expect_true "started again, on a folder that can't be written" \
   wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
-main_id=$(main_window)
+# Under load the main window may come a little after the "started" line.
+main_found() { main_id=$(main_window); [ -n "$main_id" ]; }
+expect_true "its main window is there" wait_until 20 main_found
 
 expect_true "Clear History… from the menu while the window is hidden" pick_from_menu $MENU_CLEAR_HISTORY
 expect_true "asks for confirmation" wait_until 20 confirmation_shown

@@ -11,8 +11,8 @@ make_scratch
 export CLIPBOARD_MANAGER_FIXTURE=
 printf '{"keep_all": true}' >"$data/settings.json"
 
-map_state() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | awk '/Map State:/ { print $3 }'; }
-geometry() { xwininfo -id "$(main_window)" | awk '/-geometry/ { print $2 }'; }
+map_state() { window_info "$(main_window)" | awk '/Map State:/ { print $3 }'; }
+geometry() { window_info "$(main_window)" | awk '/-geometry/ { print $2 }'; }
 is_state() { [ "$(map_state)" = "$1" ]; }
 in_files() { cat "$data"/*.json 2>/dev/null | grep -qF -- "$1"; }
 pinned_has() { grep -qF -- "$1" "$data/pinned.json" 2>/dev/null; }

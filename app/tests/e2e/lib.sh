@@ -166,6 +166,8 @@ wait_for_count() {
 
 # The program's main window: the one titled exactly so (the shell window carries the instance id).
 main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
+# xwininfo of one window. Never without an id: xwininfo would then wait for a mouse click.
+window_info() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null; }
 
 # A visible window by its whole title; the capture selection overlay on screen.
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }

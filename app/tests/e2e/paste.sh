@@ -13,7 +13,7 @@ printf '{"keep_all": true}' >"$data/settings.json"
 editor="$(dirname "$EXE")/edit-window.exe"
 pasted="$scratch/pasted.txt"
 
-is_mapped() { local w; w=$(main_window); [ -n "$w" ] && xwininfo -id "$w" | grep -q 'Map State: IsViewable'; }
+is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
 pasted_is() { [ "$(cat "$pasted" 2>/dev/null)" = "$1" ]; }
 
 start_bg

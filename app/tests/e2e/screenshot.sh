@@ -21,7 +21,7 @@ expect_true "started" wait_for_text "$app_log" "started " 45
 post_message 0x0312 5000 2 >/dev/null
 expect_true "WM_HOTKEY 2 opens the overlay" wait_until 20 overlay_shown
 expect_eq "the overlay covers the screen" "1920x1080+0+0" \
-  "$(xwininfo -id "$(window_named 'Select an area')" | awk '/-geometry/ { print $2 }')"
+  "$(window_info "$(window_named 'Select an area')" | awk '/-geometry/ { print $2 }')"
 
 xdotool mousemove 300 200 mousedown 1 mousemove 400 260 mousemove 499 349 mouseup 1
 expect_true "capture.log names the saved file" wait_for_text "$capture_log" "screenshot 200x150 saved to $shots_win\\Screenshot " 20
@@ -42,7 +42,7 @@ expect_true "the clipboard holds the saved file's bytes" cmp -s "$clip" "$file"
 thumbnail_geometry() {
   local w
   w=$(window_named 'Capture thumbnail')
-  [ -n "$w" ] && xwininfo -id "$w" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+  [ -n "$w" ] && window_info "$w" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
     /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { printf "%sx%s+%s+%s", w, h, x, y }'
 }
 expect_true "the thumbnail shows" wait_until 10 eval '[ -n "$(thumbnail_geometry)" ]'

@@ -33,9 +33,9 @@ PY
 # The program's visible windows: with the main window hidden, that is the notification-area menu.
 own_visible() { xdotool search --onlyvisible --classname 'tavrin clipboard manager.exe' 2>/dev/null | head -n 1; }
 menu_open() { [ -n "$(own_visible)" ]; }
-geometry() { xwininfo -id "$(main_window)" 2>/dev/null | awk '/-geometry/ { print $2 }'; }
+geometry() { window_info "$(main_window)" | awk '/-geometry/ { print $2 }'; }
 is_geometry() { [ "$(geometry)" = "$1" ]; }
-main_hidden() { xwininfo -id "$(main_window)" 2>/dev/null | grep -q 'IsUnMapped\|IsUnviewable'; }
+main_hidden() { window_info "$(main_window)" | grep -q 'IsUnMapped\|IsUnviewable'; }
 # tabs N: N presses of Tab, each its own key event.
 tabs() { local i; for ((i = 0; i < $1; i++)); do xdotool key Tab; done; }
 

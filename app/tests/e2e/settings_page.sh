@@ -34,7 +34,7 @@ print(eval(sys.argv[3]))
 PY
 }
 pref_is() { [ "$(pref "$1")" = "$2" ]; }
-geometry() { xwininfo -id "$(main_window)" | awk '/-geometry/ { print $2 }'; }
+geometry() { window_info "$(main_window)" | awk '/-geometry/ { print $2 }'; }
 is_geometry() { [ "$(geometry)" = "$1" ]; }
 shortcut_lines() { grep -c 'shortcuts: ' "$app_log" 2>/dev/null; }
 try_hotkey() { "$WINE_RUN" --prefix="$PREFIX" "$TRY" "$@" 2>/dev/null | tr -d '\r'; }

@@ -27,7 +27,7 @@ export CLIPBOARD_MANAGER_BASE_URL=http://127.0.0.1:9/
 # WxH+X+Y from the absolute position (xwininfo's -geometry counts from the right or bottom edge
 # for a window that touches it).
 geometry() {
-  xwininfo -id "$(main_window)" 2>/dev/null | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+  window_info "$(main_window)" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { if (w != "") printf "%sx%s+%s+%s\n", w, h, x, y }'
 }
 is_geometry() { [ "$(geometry)" = "$1" ]; }
