@@ -122,6 +122,18 @@ start_bg() {
 # post-message.exe MESSAGE [TIMEOUT_MS]: prints the shell window owner's process id.
 post_message() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" "$@" 2>/dev/null | tr -d '\r'; }
 
+# start_site PORT_FILE COMMAND...: starts a test web site in the background ($site_pid) and waits
+# for the port it writes. Python starts slowly on busy cores (over 10 s seen): a generous limit, and
+# the site's own errors when it didn't start.
+site_pid=
+start_site() {
+  local port_file=$1
+  shift
+  "$@" 2>"$port_file.errors" &
+  site_pid=$!
+  wait_until 60 test -s "$port_file" || { cat "$port_file.errors"; fail_now "the test site did not start"; }
+}
+
 # poll SECONDS COMMAND...: true once COMMAND succeeds, false when the time is up.
 poll() {
   local deadline=$((SECONDS + $1))

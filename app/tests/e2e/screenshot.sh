@@ -26,18 +26,8 @@ expect_eq "the overlay covers the screen" "1920x1080+0+0" \
 xdotool mousemove 300 200 mousedown 1 mousemove 400 260 mousemove 499 349 mouseup 1
 expect_true "capture.log names the saved file" wait_for_text "$capture_log" "screenshot 200x150 saved to $shots_win\\Screenshot " 20
 expect_true "the overlay is gone" wait_until 10 eval '! overlay_shown'
-expect_eq "one file in the screenshot folder" "1" "$(shot_count)"
-file=$(find "$shots" -maxdepth 1 -type f | head -n 1)
-shot_name=$(basename "$file")
-stamped() { printf '%s' "$shot_name" | grep -Eq '^Screenshot [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\.png$'; }
-expect_true "named Screenshot YYYY-MM-DD HHMMSS.png ($shot_name)" stamped
-
-clip="$scratch/clipboard.png"
-clipboard_png() { xclip -o -selection clipboard -t image/png >"$clip" 2>/dev/null && [ -s "$clip" ]; }
-expect_true "X11 reads a PNG from the clipboard" wait_until 10 clipboard_png
-expect_eq "the clipboard PNG is 200 x 150" "200x150" "$(python3 "$(dirname "$0")/png_pixels.py" "$clip" | head -n 1)"
-expect_true "the clipboard holds the saved file's bytes" cmp -s "$clip" "$file"
-
+# The thumbnail first: its 5 seconds run from the save, and the clipboard reads below take
+# seconds of their own on a busy machine.
 # WxH+X+Y from the absolute corner (xwininfo's -geometry counts from the far edges near them).
 thumbnail_geometry() {
   local w
@@ -49,6 +39,17 @@ expect_true "the thumbnail shows" wait_until 10 eval '[ -n "$(thumbnail_geometry
 # 200 x 150 is not enlarged: 220 x 170 with its margin, 4 pixels in from the work area's corner.
 expect_eq "thumbnail size and place" "220x170+1696+906" "$(thumbnail_geometry)"
 expect_true "the thumbnail fades after its 5 seconds" wait_until 15 eval '[ -z "$(thumbnail_geometry)" ]'
+expect_eq "one file in the screenshot folder" "1" "$(shot_count)"
+file=$(find "$shots" -maxdepth 1 -type f | head -n 1)
+shot_name=$(basename "$file")
+stamped() { printf '%s' "$shot_name" | grep -Eq '^Screenshot [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}\.png$'; }
+expect_true "named Screenshot YYYY-MM-DD HHMMSS.png ($shot_name)" stamped
+
+clip="$scratch/clipboard.png"
+clipboard_png() { xclip -o -selection clipboard -t image/png >"$clip" 2>/dev/null && [ -s "$clip" ]; }
+expect_true "X11 reads a PNG from the clipboard" wait_until 10 clipboard_png
+expect_eq "the clipboard PNG is 200 x 150" "200x150" "$(python3 "$(dirname "$0")/png_pixels.py" "$clip" | head -n 1)"
+expect_true "the clipboard holds the saved file's bytes" cmp -s "$clip" "$file"
 
 # Esc in a second overlay: no file, no line.
 post_message 0x0312 5000 2 >/dev/null

@@ -11,15 +11,12 @@ set -u
 source "$(dirname "$0")/lib.sh"
 ensure_display
 make_scratch
-site_pid=
 trap 'quit_cases; [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null; cleanup_started' EXIT
 
 site="$scratch/site"
 slug=tavrin-clipboard-manager-windows
 mkdir -p "$site"
-python3 "$(dirname "$0")/update_site.py" "$site" "$scratch/port" &
-site_pid=$!
-wait_until 10 test -s "$scratch/port" || fail_now "the test site did not start"
+start_site "$scratch/port" python3 "$(dirname "$0")/update_site.py" "$site" "$scratch/port"
 base="http://127.0.0.1:$(cat "$scratch/port")"
 
 # manifest DIR VERSION BUILD SIZE [ZIP]: latest.json in DIR for a release zip at

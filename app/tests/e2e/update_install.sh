@@ -4,8 +4,7 @@
 # removes ".old". Then a ".new" that can't be written: the install fails and the old program stays.
 set -u
 source "$(dirname "$0")/lib.sh"
-server_pid=
-trap 'cleanup_started; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null' EXIT
+trap 'cleanup_started; [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null' EXIT
 ensure_display
 make_scratch
 
@@ -20,9 +19,7 @@ read -r version build < <(python3 -c 'import json,sys; r=json.load(open(sys.argv
 program="$release/program/Tavrin Clipboard Manager.exe"
 built=$EXE
 
-python3 "$root/tools/test-release.py" --serve "$release/site" --port-file "$scratch/port" &
-server_pid=$!
-wait_until 10 test -s "$scratch/port" || fail_now "the update site did not start"
+start_site "$scratch/port" python3 "$root/tools/test-release.py" --serve "$release/site" --port-file "$scratch/port"
 export CLIPBOARD_MANAGER_BASE_URL="http://127.0.0.1:$(cat "$scratch/port")"
 export CLIPBOARD_MANAGER_UPDATE_DELAY=1
 export CLIPBOARD_MANAGER_FIXTURE=

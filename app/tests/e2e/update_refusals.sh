@@ -8,7 +8,6 @@ set -u
 source "$(dirname "$0")/lib.sh"
 ensure_display
 make_scratch
-site_pid=
 trap 'quit_cases; [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null; cleanup_started' EXIT
 
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -29,9 +28,7 @@ declare -A sentence=(
   [newer-windows]="Tavrin Clipboard Manager $version needs Windows 11.0 or later."
 )
 
-python3 "$root/tools/test-release.py" --serve "$scratch" --port-file "$scratch/port" &
-site_pid=$!
-wait_until 10 test -s "$scratch/port" || fail_now "the test site did not start"
+start_site "$scratch/port" python3 "$root/tools/test-release.py" --serve "$scratch" --port-file "$scratch/port"
 base="http://127.0.0.1:$(cat "$scratch/port")"
 
 
