@@ -16,9 +16,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"TavrinClipboardManagerSelection";
-constexpr wchar_t kTitle[] = L"Select an area";
-
 enum class Drag { Idle, Dragging };
 
 struct SelectionState {
@@ -279,15 +276,15 @@ std::optional<AreaSelection> select_area(SelectionMode mode) {
     wc.lpfnWndProc = selection_wnd_proc;
     wc.hInstance = module;
     wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
-    wc.lpszClassName = kClassName;
+    wc.lpszClassName = kOverlayClassName;
     RegisterClassW(&wc);  // already registered by an earlier overlay: fine
 
     POINT cursor{0, 0};
     GetCursorPos(&cursor);
     state.pointer = {cursor.x, cursor.y};
     open_selection = &state;
-    const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, kTitle, WS_POPUP, state.x,
-                                      state.y, state.width, state.height, nullptr, nullptr, module, nullptr);
+    const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kOverlayClassName, kOverlayTitle, WS_POPUP,
+                                      state.x, state.y, state.width, state.height, nullptr, nullptr, module, nullptr);
     if (hwnd == nullptr) {
         open_selection = nullptr;
         return std::nullopt;

@@ -8,6 +8,10 @@
 
 namespace tavrin {
 
+// The overlay window's class and title; tests find it by them.
+inline constexpr wchar_t kOverlayClassName[] = L"TavrinClipboardManagerSelection";
+inline constexpr wchar_t kOverlayTitle[] = L"Select an area";
+
 LRESULT CALLBACK selection_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // One label box: `x` is its right edge when `right_aligned`, else its centre; `y` its top.

@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "capture/capture_files.hpp"
 #include "capture/overlay_gdi_win.hpp"
+#include "capture/overlay_win.hpp"
 #include "main/console.hpp"
 #include "preview/preview_files.hpp"
 #include "recording/probe_win.hpp"
@@ -211,9 +212,19 @@ void send_mouse_steps(const std::vector<MouseStep>& steps) {
     }
 }
 
+// The overlay must be on screen before the first step of a drag: steps sent earlier go to whatever
+// is under the pointer (a fixed 700 ms was not always enough on a busy machine).
+void wait_for_overlay(const std::atomic<bool>& answered) {
+    const auto deadline = steady_clock::now() + kOverlayPatience;
+    while (!answered && steady_clock::now() < deadline) {
+        const HWND overlay = FindWindowW(kOverlayClassName, kOverlayTitle);
+        if (overlay != nullptr && IsWindowVisible(overlay)) return;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+}
+
 void capture_test_drag(ScreenPoint start, ScreenPoint end, const std::atomic<bool>& answered) {
-    // The overlay must be up and taking input before the first step.
-    std::this_thread::sleep_for(milliseconds(700));
+    wait_for_overlay(answered);
     send_mouse_steps(drag_steps(start, end));
     nudge_until_answered(answered, kOverlayPatience, kEscInterval, press_escape);
 }

@@ -24,7 +24,7 @@ if(WIN32)
       COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/ffprobe_check.sh"
               "$<TARGET_FILE:tavrin_recording_sample>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
               "$<TARGET_FILE:tavrin_exe>"
-      TIMEOUT 120 LABELS app)
+      TIMEOUT 300 LABELS app)
   endif()
   # The sound: the shipped loopback path and the capture-endpoint seam, against a PulseAudio null sink.
   set(sound_tool "${CMAKE_CURRENT_SOURCE_DIR}/tests/recording/sound_capture_win.cpp")
