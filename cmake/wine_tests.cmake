@@ -2,13 +2,14 @@
 # display and a fresh copy of the build's template prefix with its own wineserver, so its desktop,
 # clipboard, registry and hotkeys are its alone and ctest -j runs the tests side by side.
 #
-#   tavrin_add_wine_test(NAME COMMAND ARGS... [TIMEOUT SECONDS] [LABELS LABEL...])
+#   tavrin_add_wine_test(NAME COMMAND ARGS... [TIMEOUT SECONDS] [SCREEN WxHxDEPTH] [LABELS LABEL...])
 #
-# "@WINE_PREFIX@" in the command stands for the session's prefix.
+# "@WINE_PREFIX@" in the command stands for the session's prefix. SCREEN sizes the session's display
+# (1920x1080x24 when not given).
 set(TAVRIN_WINE_TEMPLATE "${CMAKE_BINARY_DIR}/wine-template")
 
 function(tavrin_add_wine_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "COMMAND;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;SCREEN" "COMMAND;LABELS")
   set(prefix "${CMAKE_BINARY_DIR}/wine-sessions/${name}")
   list(TRANSFORM arg_COMMAND REPLACE "@WINE_PREFIX@" "${prefix}")
   add_test(NAME ${name} COMMAND "${CMAKE_SOURCE_DIR}/tools/wine-session" "${TAVRIN_WINE_TEMPLATE}" "${prefix}"
@@ -17,5 +18,5 @@ function(tavrin_add_wine_test name)
     set(arg_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}"
-                                           ENVIRONMENT "TAVRIN_TEST_TIMEOUT=${arg_TIMEOUT}")
+                                           ENVIRONMENT "TAVRIN_TEST_TIMEOUT=${arg_TIMEOUT};TAVRIN_SESSION_SCREEN=${arg_SCREEN}")
 endfunction()

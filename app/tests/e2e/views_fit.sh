@@ -4,17 +4,12 @@
 # Check Now at the bottom of the page can be scrolled to and clicked. The list is cut the same way.
 set -u
 source "$(dirname "$0")/lib.sh"
-# A screen of its own, and a Wine prefix of its own so that Wine's desktop is on that screen (a
-# desktop already running on another one would keep its size); made on the first run, then kept.
-PREFIX="$PREFIX-views-fit"
-end_wine() { # the prefix's own wineserver and desktop go once the program has quit
-  WINEPREFIX="$PREFIX" timeout 30 wineserver -w 2>/dev/null || WINEPREFIX="$PREFIX" wineserver -k 2>/dev/null
-  return 0
-}
-trap 'cleanup_started; end_wine' EXIT
-source "$(dirname "$0")/../../../tools/xvfb.sh"
-start_xvfb 1366x768x24 || { echo "Xvfb did not start"; exit 125; }
-"$WINE_RUN" --prefix="$PREFIX" --init || { echo "the Wine prefix could not be made"; exit 1; }
+# The test's Wine session runs on a 1366 x 768 display (app/CMakeLists.txt), and Wine's desktop
+# took that size when the session started.
+trap cleanup_started EXIT
+ensure_display
+[ "$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2 }')" = "1366x768" ] ||
+  { echo "this script needs a 1366 x 768 display (TAVRIN_SESSION_SCREEN=1366x768x24)"; exit 1; }
 make_scratch
 desktop='HKCU\Control Panel\Desktop'
 
