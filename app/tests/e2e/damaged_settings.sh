@@ -44,7 +44,7 @@ quit_and_wait() {
   expect_eq "$2: exit code after Quit" 0 "$?"
 }
 
-start_bg
+start_bg --background
 first=$last_pid
 expect_true "starts with a damaged settings.json" wait_for_text "$app_log" "$started" 60
 expect_eq "no start-up error" 0 "$(grep -c "couldn't start" "$app_log")"
@@ -63,7 +63,7 @@ expect_eq "history.json after the copy" 121 "$(items_in "$data/history.json")"
 quit_and_wait "$first" "first start"
 
 # The next start finds only the file kept aside: still nothing dropped, and nothing said again.
-start_bg
+start_bg --background
 second=$last_pid
 expect_true "starts again" wait_for_count "$app_log" "$started" 2 60
 expect_eq "history.json after the second start" 121 "$(items_in "$data/history.json")"
@@ -76,7 +76,7 @@ blocked="$scratch/Blocké"
 mkdir -p "$blocked"
 printf 'not a folder' >"$blocked/images"
 export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$blocked")
-start_bg
+start_bg --background
 third=$last_pid
 box_shown() { [ -n "$(window_named 'Tavrin Clipboard Manager')" ]; }
 expect_true "a start that can't make the picture folder shows its box" wait_until 60 box_shown

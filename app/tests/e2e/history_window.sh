@@ -17,7 +17,7 @@ is_state() { [ "$(map_state)" = "$1" ]; }
 in_files() { cat "$data"/*.json 2>/dev/null | grep -qF -- "$1"; }
 pinned_has() { grep -qF -- "$1" "$data/pinned.json" 2>/dev/null; }
 
-start_bg
+start_bg --background
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 expect_true "main window exists, hidden" wait_until 20 is_state IsUnMapped
 
@@ -57,7 +57,7 @@ desktop='HKCU\Control Panel\Desktop'
 trap '"$WINE_RUN" --prefix="$PREFIX" reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1; cleanup_started' EXIT
 "$WINE_RUN" --prefix="$PREFIX" reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 : >"$app_log"
-start_bg
+start_bg --background
 expect_true "144 DPI: started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 xdotool mousemove 700 100
 post_message 0x8008 5000 >/dev/null

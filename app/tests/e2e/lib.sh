@@ -113,6 +113,9 @@ make_scratch() {
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Starts the program in its own process group; the group's id is left in $last_pid.
+# Scripts that type or press keys start it with --background, as at sign-in: no start notice. Wine's
+# balloon takes the X keyboard focus, and shown late on a busy machine it took keys meant for a
+# window that had just opened.
 start_bg() {
   setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" "$@" </dev/null >/dev/null 2>&1 &
   last_pid=$!

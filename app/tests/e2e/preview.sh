@@ -19,7 +19,7 @@ printf '{"version": 1, "screenshot": {"folder": "%s", "thumbnail": 30, "sound": 
 # The clipboard starts with text, so a PNG there can only come from the Preview (the screenshot's
 # own copy is off).
 printf 'before' | xclip -selection clipboard >/dev/null 2>&1
-start_bg
+start_bg --background
 expect_true "started" wait_for_text "$app_log" "started " 45
 post_message 0x0312 5000 2 >/dev/null
 expect_true "the shortcut opens the overlay" wait_until 20 overlay_shown

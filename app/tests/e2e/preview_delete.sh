@@ -54,7 +54,7 @@ answer_delete() {
 # --- With a Recycle Bin ---
 export XDG_DATA_HOME="$scratch/xdg"
 mkdir -p "$XDG_DATA_HOME"  # Wine makes its Trash folder in it, not the folder itself
-start_bg
+start_bg --background
 expect_true "started" wait_for_text "$app_log" "started " 45
 screenshot_in_preview 1
 look "preview"
@@ -70,7 +70,7 @@ wait_pid_for "$last_pid" 20 >/dev/null 2>&1
 
 # --- Without a Recycle Bin ---
 export XDG_DATA_HOME=/proc/tavrin-no-trash
-start_bg
+start_bg --background
 expect_true "started again" wait_for_count "$app_log" "started " 2 45
 screenshot_in_preview 2
 expect_true "without a Recycle Bin: Delete asks first" press_delete

@@ -16,7 +16,7 @@ printf '{"version": 1, "screenshot": {"folder": "%s", "thumbnail": 5, "sound": t
 
 shot_count() { find "$shots" -maxdepth 1 -type f 2>/dev/null | wc -l; }
 
-start_bg
+start_bg --background
 expect_true "started" wait_for_text "$app_log" "started " 45
 post_message 0x0312 5000 2 >/dev/null
 expect_true "WM_HOTKEY 2 opens the overlay" wait_until 20 overlay_shown

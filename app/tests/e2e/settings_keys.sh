@@ -39,7 +39,7 @@ main_hidden() { window_info "$(main_window)" | grep -q 'IsUnMapped\|IsUnviewable
 # tabs N: N presses of Tab, each its own key event.
 tabs() { local i; for ((i = 0; i < $1; i++)); do xdotool key Tab; done; }
 
-start_bg
+start_bg --background
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 # What the notification icon sends for the context-menu click (WM_CONTEXTMENU in lParam).
 xdotool mousemove 700 300

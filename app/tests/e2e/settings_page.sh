@@ -46,7 +46,7 @@ click() {
 # A picture of the window as PPM.
 picture() { xwd -silent -id "$(main_window)" | convert xwd:- "ppm:$scratch/window.ppm"; }
 
-start_bg
+start_bg --background
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 xdotool mousemove 700 300
 post_message 0x8008 5000 >/dev/null

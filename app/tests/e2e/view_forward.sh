@@ -53,7 +53,7 @@ picture() {
     cp "$scratch/$1.png" "${VIEW_FORWARD_SHOTS:-$scratch}/" 2>/dev/null
 }
 
-start_bg
+start_bg --background
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 
 expect_true "Settings… from the menu" pick_from_menu $MENU_SETTINGS
