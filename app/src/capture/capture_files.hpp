@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/picture.hpp"
 #include "base/result.hpp"
 #include "folders/log_line.hpp"
-#include "history/picture.hpp"
 #include "prefs/prefs.hpp"
 
 namespace tavrin {

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/picture.hpp"
 #include "base/result.hpp"
-#include "history/picture.hpp"
 
 namespace tavrin {
 

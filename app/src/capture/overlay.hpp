@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 #include "shell/neighbour_services.hpp"
 
 namespace tavrin {

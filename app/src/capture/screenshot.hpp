@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/picture.hpp"
 #include "base/result.hpp"
 #include "capture/overlay.hpp"
 #include "core/core.hpp"
-#include "history/picture.hpp"
 #include "prefs/prefs.hpp"
 #include "shell/neighbour_services.hpp"
 #include "shell/shell_requests.hpp"

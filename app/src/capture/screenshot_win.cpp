@@ -7,9 +7,9 @@
 #include <system_error>
 #include <thread>
 
+#include "base/thread_name.hpp"
 #include "capture/capture_files.hpp"
 #include "capture/screenshot.hpp"
-#include "engine/thread_name.hpp"
 #include "folders/folders.hpp"
 #include "folders/log_line.hpp"
 #include "shell/neighbour_services.hpp"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/picture.hpp"
 #include "capture/thumbnail_render.hpp"
-#include "history/picture.hpp"
 #include "shell/neighbour_services.hpp"
 
 namespace tavrin {

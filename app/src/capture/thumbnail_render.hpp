@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 #include "shell/neighbour_services.hpp"
 
 namespace tavrin {

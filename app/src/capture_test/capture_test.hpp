@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/picture.hpp"
 #include "base/result.hpp"
 #include "capture/overlay.hpp"
 #include "core/channel.hpp"
-#include "history/picture.hpp"
 #include "recording/probe_report.hpp"
 #include "recording/recording_control.hpp"
 

@@ -8,8 +8,8 @@
 #include "base/atomic_file.hpp"
 #include "base/file_read.hpp"
 #include "base/os_error.hpp"
+#include "base/picture.hpp"
 #include "capture/capture_files.hpp"
-#include "history/picture.hpp"
 #include "preview/preview_rules.hpp"
 
 namespace tavrin::preview {

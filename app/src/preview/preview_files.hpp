@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/picture.hpp"
 #include "base/result.hpp"
-#include "history/picture.hpp"
 
 namespace tavrin::preview {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 #include "shell/neighbour_services.hpp"
 
 namespace tavrin::preview {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 
 namespace tavrin::preview {
 

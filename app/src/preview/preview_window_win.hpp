@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 #include "preview/player_win.hpp"
 #include "preview/preview_page.hpp"
 #include "preview/preview_request.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 
 namespace tavrin::recording {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/os_error.hpp"
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 #include "recording/mp4_entries.hpp"
 #include "sys/handles_win.hpp"
 

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "base/os_error.hpp"
+#include "base/thread_name.hpp"
 #include "capture/file_drop.hpp"
 #include "capture/overlay.hpp"
 #include "capture/screenshot.hpp"
-#include "engine/thread_name.hpp"
 #include "folders/log_line.hpp"
 #include "recording/mp4_writer.hpp"
 #include "recording/probe_win.hpp"

@@ -1,6 +1,6 @@
 #include "recording/sound_thread_win.hpp"
 
-#include "engine/thread_name.hpp"
+#include "base/thread_name.hpp"
 
 namespace tavrin::recording {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/picture.hpp"
 #include "engine/engine_client.hpp"
-#include "history/picture.hpp"
 
 namespace tavrin {
 

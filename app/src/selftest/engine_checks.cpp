@@ -14,11 +14,11 @@
 #include <fmt/format.h>
 
 #include "base/atomic_file.hpp"
+#include "base/picture.hpp"
 #include "base/text.hpp"
 #include "engine/engine_client.hpp"
 #include "engine/history_list.hpp"
 #include "folders/folders.hpp"
-#include "history/picture.hpp"
 #include "pasteboard/formats.hpp"
 #include "pasteboard/types.hpp"
 #include "selftest/check_groups.hpp"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "base/thread_name.hpp"
 #include "engine/engine_client.hpp"
-#include "engine/thread_name.hpp"
 #include "shell/paste_plan.hpp"
 #include "shell/shell_state_win.hpp"
 #include "shell/shell_texts.hpp"

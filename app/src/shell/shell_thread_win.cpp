@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "base/text.hpp"
+#include "base/thread_name.hpp"
 #include "engine/history_list.hpp"
-#include "engine/thread_name.hpp"
 #include "folders/folders.hpp"
 #include "folders/log_line.hpp"
 #include "icon_art/app_icon.hpp"

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/picture.hpp"
 #include "base/text.hpp"
 #include "core/file_bytes.hpp"
-#include "history/picture.hpp"
 #include "icon_art/app_icon.hpp"
 #include "main/console.hpp"
 #include "preview/preview_snapshot.hpp"
@@ -23,9 +23,9 @@
 #include "ui/list/list_model.hpp"
 #include "ui/placement.hpp"
 #include "ui/placement_win.hpp"
+#include "ui/settings/settings_page.hpp"
 #include "ui/theme/dark_mode.hpp"
 #include "ui/theme/styles.hpp"
-#include "ui/settings/settings_page.hpp"
 #include "ui/views_win.hpp"
 
 namespace tavrin::ui {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "../shell/shell_fixture_win.hpp"
+#include "base/picture.hpp"
 #include "capture/screenshot.hpp"
-#include "history/picture.hpp"
 #include "input_win.hpp"
 
 namespace tavrin::testing {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "../../../core/tests/base/scratch_files.hpp"
+#include "base/picture.hpp"
 #include "capture/capture_files.hpp"
-#include "history/picture.hpp"
 #include "preview/preview_files.hpp"
 
 namespace tavrin::preview {

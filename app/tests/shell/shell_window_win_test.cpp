@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "../sys/dialog_answerer_win.hpp"
-#include "sys/confirm.hpp"
-#include "sys/confirm_win.hpp"
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 #include "shell/neighbour_services.hpp"
 #include "shell/shell_ids.hpp"
 #include "shell_fixture_win.hpp"
+#include "sys/confirm.hpp"
+#include "sys/confirm_win.hpp"
 
 namespace tavrin::testing {
 namespace {

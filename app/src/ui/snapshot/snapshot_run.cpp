@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "base/atomic_file.hpp"
+#include "base/picture.hpp"
 #include "base/text.hpp"
-#include "history/picture.hpp"
 
 namespace tavrin::ui {
 

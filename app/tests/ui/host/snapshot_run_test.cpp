@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/picture.hpp"
 #include "base/text.hpp"
-#include "history/picture.hpp"
 #include "ui/snapshot/snapshot_run.hpp"
 
 namespace tavrin::ui {

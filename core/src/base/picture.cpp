@@ -1,4 +1,4 @@
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 
 #include <libdeflate.h>
 #include <spng.h>
@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "history/png_fast_decode.hpp"
+#include "base/png_fast_decode.hpp"
 
 namespace tavrin {
 namespace {

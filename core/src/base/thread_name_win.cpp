@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "base/text.hpp"
-#include "engine/thread_name.hpp"
+#include "base/thread_name.hpp"
 
 namespace tavrin {
 

@@ -1,4 +1,4 @@
-#include "history/png_fast_decode.hpp"
+#include "base/png_fast_decode.hpp"
 
 #include <libdeflate.h>
 

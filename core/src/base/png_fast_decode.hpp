@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 
 namespace tavrin {
 

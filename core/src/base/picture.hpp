@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/picture_scratch.hpp"
 #include "base/result.hpp"
-#include "history/picture_scratch.hpp"
 
 namespace tavrin {
 

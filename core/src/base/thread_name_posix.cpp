@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/thread_name.hpp"
+#include "base/thread_name.hpp"
 
 namespace tavrin {
 

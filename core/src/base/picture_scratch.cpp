@@ -1,4 +1,4 @@
-#include "history/picture_scratch.hpp"
+#include "base/picture_scratch.hpp"
 
 #include <libdeflate.h>
 
