@@ -40,8 +40,8 @@ endfunction()
 
 # Test folders whose files each define a helper of the same name (e.g. a `parsed` in two files):
 # they can't share a unity build until those move to a common header.
-set(TAVRIN_TESTS_FILE_BY_FILE core_base core_engine app_capture app_engine app_prefs app_recording app_shell
-    app_shortcut app_sys app_updater)
+set(TAVRIN_TESTS_FILE_BY_FILE core_base core_engine app_features_capture app_state_engine_client app_state_prefs
+    app_features_recording app_features_shell app_state_shortcut app_platform_sys app_features_updater)
 
 # One GoogleTest binary per folder below `root` (recursively taking its *_test.cpp files); ctest runs
 # it (under Wine for Windows) and keeps a JUnit-style report for the test script's totals.
