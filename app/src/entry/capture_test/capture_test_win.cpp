@@ -9,12 +9,12 @@
 
 #include "base/file_read.hpp"
 #include "base/text.hpp"
-#include "entry/main/console.hpp"
 #include "features/capture/capture_files.hpp"
 #include "features/capture/overlay_gdi_win.hpp"
 #include "features/recording/probe_win.hpp"
 #include "features/recording/recording_control_win.hpp"
 #include "gui/preview/preview_files.hpp"
+#include "platform/console/console.hpp"
 
 namespace tavrin {
 

@@ -9,10 +9,10 @@
 #include "base/text.hpp"
 #include "entry/capture_test/capture_test_win.hpp"
 #include "entry/main/args.hpp"
-#include "entry/main/console.hpp"
 #include "entry/main/startup.hpp"
 #include "entry/selftest/self_test.hpp"
 #include "features/recording/probe_command_win.hpp"
+#include "platform/console/console.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/version/version.hpp"
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "entry/main/console.hpp"
 #include "features/recording/probe_win.hpp"
+#include "platform/console/console.hpp"
 
 namespace tavrin::recording {
 

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "base/env.hpp"
-#include "entry/main/console.hpp"
 #include "features/shell/shell_requests.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/update_check.hpp"
 #include "features/updater/winhttp_client_win.hpp"
+#include "platform/console/console.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/sys/windows_version.hpp"
 

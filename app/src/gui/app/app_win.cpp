@@ -9,7 +9,6 @@
 
 #include "base/picture.hpp"
 #include "base/text.hpp"
-#include "entry/main/console.hpp"
 #include "entry/selftest/demo_items.hpp"
 #include "features/shell/neighbour_services.hpp"
 #include "features/shell/shell_ids.hpp"
@@ -25,6 +24,7 @@
 #include "gui/settings/settings_page.hpp"
 #include "gui/theme/dark_mode.hpp"
 #include "gui/theme/styles.hpp"
+#include "platform/console/console.hpp"
 #include "platform/icon_art/app_icon.hpp"
 #include "state/shared/file_bytes.hpp"
 

@@ -1,4 +1,4 @@
-#include "entry/main/console.hpp"
+#include "platform/console/console.hpp"
 
 #include <windows.h>
 
