@@ -7,7 +7,7 @@
 #include "entry/selftest/sample_item.hpp"
 #include "entry/selftest/test_folder.hpp"
 #include "gui/app/placement.hpp"
-#include "gui/list/item_text.hpp"
+#include "state/engine_client/item_text.hpp"
 #include "state/prefs/prefs.hpp"
 
 namespace tavrin {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "gui/list/item_text.hpp"
+#include "state/engine_client/item_text.hpp"
 
 namespace tavrin {
 

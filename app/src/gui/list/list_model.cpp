@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "gui/list/item_text.hpp"
 #include "gui/list/search.hpp"
 #include "gui/widgets/keys.hpp"
 #include "gui/widgets/widgets.hpp"
+#include "state/engine_client/item_text.hpp"
 #include "state/prefs/prefs.hpp"
 
 namespace tavrin {

@@ -5,9 +5,9 @@
 
 #include <imgui_internal.h>
 
-#include "gui/list/item_text.hpp"
 #include "gui/list/list_draw.hpp"
 #include "gui/theme/styles.hpp"
+#include "state/engine_client/item_text.hpp"
 
 namespace tavrin {
 

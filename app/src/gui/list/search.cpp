@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "gui/list/unicode_case.hpp"
+#include "platform/text/unicode_case.hpp"
 
 namespace tavrin {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "gui/list/unicode_case.hpp"
+#include "platform/text/unicode_case.hpp"
 #include "state/shortcut/virtual_keys.hpp"
 
 namespace tavrin {

@@ -1,4 +1,4 @@
-#include "gui/list/unicode_case.hpp"
+#include "platform/text/unicode_case.hpp"
 
 #include <fstream>
 #include <map>

@@ -1,6 +1,6 @@
 # Case-mapping tables for search folding and key captions, generated at build time from Debian's
 # unicode-data package. Include after the tavrin_app target exists:
-#   include(${CMAKE_CURRENT_SOURCE_DIR}/src/gui/list/unicode_case.cmake)
+#   include(${CMAKE_CURRENT_SOURCE_DIR}/src/platform/text/unicode_case.cmake)
 set(TAVRIN_UNICODE_DIR "/usr/share/unicode" CACHE PATH "Folder with UnicodeData.txt and SpecialCasing.txt")
 
 find_program(TAVRIN_AWK NAMES awk mawk gawk REQUIRED)

@@ -1,9 +1,9 @@
-#include "gui/list/unicode_case.hpp"
+#include "platform/text/unicode_case.hpp"
 
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "gui/list/unicode_case_data.hpp"
+#include "platform/text/unicode_case_data.hpp"
 
 namespace tavrin {
 

@@ -1,4 +1,4 @@
-#include "gui/list/item_text.hpp"
+#include "state/engine_client/item_text.hpp"
 
 #include <vector>
 
