@@ -9,8 +9,8 @@
 #include "features/capture/overlay.hpp"
 #include "features/capture/overlay_gdi_win.hpp"
 #include "features/capture/overlay_win.hpp"
-#include "gui/app/placement_win.hpp"
 #include "platform/sys/dib_win.hpp"
+#include "platform/sys/foreground_win.hpp"
 
 namespace tavrin {
 
@@ -294,7 +294,7 @@ std::optional<AreaSelection> select_area(SelectionMode mode) {
     }
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
-    ui::force_foreground(hwnd);
+    force_foreground(hwnd);
 
     MSG msg;
     bool quit = false;

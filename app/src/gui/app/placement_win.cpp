@@ -4,6 +4,7 @@
 
 #include "gui/app/placement.hpp"
 #include "gui/host/points.hpp"
+#include "platform/sys/foreground_win.hpp"
 
 namespace tavrin::ui {
 
@@ -55,20 +56,6 @@ void show_main_window(HWND window, View old_view, View view, bool at_pointer) {
 
 void hide_window(HWND window) {
     if (window != nullptr && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
-}
-
-void force_foreground(HWND window) {
-    if (window == nullptr) return;
-    if (SetForegroundWindow(window) && GetForegroundWindow() == window) return;
-    const DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-    const DWORD self = GetCurrentThreadId();
-    if (foreground == 0 || foreground == self) return;
-    AttachThreadInput(self, foreground, TRUE);
-    BringWindowToTop(window);
-    SetForegroundWindow(window);
-    SetActiveWindow(window);
-    SetFocus(window);
-    AttachThreadInput(self, foreground, FALSE);
 }
 
 }  // namespace tavrin::ui

@@ -16,10 +16,6 @@ void show_main_window(HWND window, View old_view, View view, bool at_pointer);
 
 void hide_window(HWND window);
 
-// Brings the window to the front with the keyboard focus, attaching to the foreground window's
-// input when a plain SetForegroundWindow is refused.
-void force_foreground(HWND window);
-
 // The monitor work area's DPI scale under the pointer (1 when the query fails).
 double pointer_monitor_scale();
 

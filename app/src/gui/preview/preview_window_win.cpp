@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "base/text.hpp"
-#include "gui/app/placement_win.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/theme/dark_mode.hpp"
 #include "gui/theme/styles.hpp"
+#include "platform/sys/foreground_win.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::preview {
@@ -192,7 +192,7 @@ void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height
     SetWindowPos(window, HWND_TOP, x, y, w, h, SWP_NOACTIVATE);
     SetWindowPos(window, HWND_TOP, x, y, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     set_dark_title_bar(window, system_uses_dark_mode());
-    ui::force_foreground(window);
+    force_foreground(window);
 }
 
 void set_snapshot_preview(Picture picture, std::filesystem::path path) {
