@@ -17,11 +17,11 @@
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "entry/selftest/check_groups.hpp"
-#include "entry/selftest/demo_items.hpp"
 #include "entry/selftest/test_folder.hpp"
 #include "pasteboard/formats.hpp"
 #include "pasteboard/types.hpp"
 #include "platform/folders/folders.hpp"
+#include "state/engine_client/demo_items.hpp"
 #include "state/engine_client/engine_client.hpp"
 #include "state/engine_client/history_list.hpp"
 

@@ -9,7 +9,6 @@
 
 #include "base/picture.hpp"
 #include "base/text.hpp"
-#include "entry/selftest/demo_items.hpp"
 #include "features/shell/neighbour_services.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
@@ -26,6 +25,7 @@
 #include "gui/theme/styles.hpp"
 #include "platform/console/console.hpp"
 #include "platform/icon_art/app_icon.hpp"
+#include "state/engine_client/demo_items.hpp"
 #include "state/shared/file_bytes.hpp"
 
 namespace tavrin::ui {

@@ -1,4 +1,4 @@
-#include "entry/selftest/demo_items.hpp"
+#include "state/engine_client/demo_items.hpp"
 
 #include <algorithm>
 #include <chrono>

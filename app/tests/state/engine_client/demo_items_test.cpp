@@ -6,7 +6,7 @@
 
 #include "base/process.hpp"
 #include "base/text.hpp"
-#include "entry/selftest/demo_items.hpp"
+#include "state/engine_client/demo_items.hpp"
 #include "state/engine_client/history_list.hpp"
 
 namespace tavrin {
