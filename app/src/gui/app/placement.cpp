@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gui/host/points.hpp"
+#include "gui/theme/points.hpp"
 
 namespace tavrin::ui {
 

@@ -3,7 +3,7 @@
 #include <shellscalingapi.h>
 
 #include "gui/app/placement.hpp"
-#include "gui/host/points.hpp"
+#include "gui/theme/points.hpp"
 #include "platform/sys/foreground_win.hpp"
 
 namespace tavrin::ui {

@@ -10,7 +10,7 @@
 
 #include "base/env.hpp"
 #include "base/text.hpp"
-#include "gui/host/points.hpp"
+#include "gui/theme/points.hpp"
 #include "gui/widgets/widgets.hpp"
 
 // Declared by the backend's header only under a commented-out block, so that the header needs no

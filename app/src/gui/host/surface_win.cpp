@@ -8,7 +8,7 @@
 
 #include "base/os_error.hpp"
 #include "gui/host/gl_win.hpp"
-#include "gui/host/points.hpp"
+#include "gui/theme/points.hpp"
 
 namespace tavrin::ui {
 

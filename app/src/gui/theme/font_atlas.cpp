@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "gui/host/points.hpp"
+#include "gui/theme/points.hpp"
 
 namespace tavrin::ui {
 

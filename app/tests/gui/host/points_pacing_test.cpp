@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "gui/host/pacing.hpp"
-#include "gui/host/points.hpp"
+#include "gui/theme/points.hpp"
 
 namespace tavrin::ui {
 namespace {

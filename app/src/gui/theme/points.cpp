@@ -1,4 +1,4 @@
-#include "gui/host/points.hpp"
+#include "gui/theme/points.hpp"
 
 #include <cfloat>
 #include <cmath>
