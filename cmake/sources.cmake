@@ -40,8 +40,8 @@ endfunction()
 
 # Test folders whose files each define a helper of the same name (e.g. a `parsed` in two files):
 # they can't share a unity build until those move to a common header.
-set(TAVRIN_TESTS_FILE_BY_FILE core_base core_engine app_capture app_engine app_prefs app_recording app_shell
-    app_shortcut app_sys app_updater)
+set(TAVRIN_TESTS_FILE_BY_FILE core_base core_engine app_features_capture app_state_engine_client app_state_prefs
+    app_features_recording app_features_shell app_state_shortcut app_platform_sys app_features_updater)
 
 # One GoogleTest binary per folder below `root` (recursively taking its *_test.cpp files); ctest runs
 # it (under Wine for Windows) and keeps a JUnit-style report for the test script's totals.
@@ -66,6 +66,8 @@ function(tavrin_add_test_folders prefix root)
       continue()
     endif()
     set(name "${prefix}_${folder}")
+    # Labelled by tree (app or core), whatever layer the folder is in.
+    string(REGEX REPLACE "_.*" "" label "${prefix}")
     add_executable(${name}_tests ${tests})
     tavrin_warnings(${name}_tests)
     target_include_directories(${name}_tests PRIVATE "${dir}")
@@ -109,10 +111,10 @@ function(tavrin_add_test_folders prefix root)
     if(WIN32)
       tavrin_add_wine_test(${name} COMMAND "${CMAKE_SOURCE_DIR}/tools/wine-run" --prefix=@WINE_PREFIX@
                                            "$<TARGET_FILE:${name}_tests>" --gtest_output=xml:${report}
-                           LABELS "${prefix}")
+                           LABELS "${label}")
     else()
       add_test(NAME ${name} COMMAND ${name}_tests --gtest_output=xml:${report})
-      set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${prefix}")
+      set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "${label}")
     endif()
   endforeach()
 endfunction()

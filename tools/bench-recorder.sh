@@ -20,7 +20,7 @@ prefix="$root/$build/wine-prefix"
 
 scratch=$(mktemp -d /tmp/tavrin-bench-recorder-XXXXXX)
 xvfb_pid=
-source app/tests/recording/null_sink.sh
+source app/tests/features/recording/null_sink.sh
 cleanup() {
   stop_null_sink
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null

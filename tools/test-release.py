@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes an update site for the end-to-end scripts: a copy of the program under test that trusts a key made for
 this run, and a release of the test build (a second link of the program with a higher version and build, see
-app/src/updater/updater.cmake), zipped, signed with that key and announced in latest.json.
+app/src/features/updater/updater.cmake), zipped, signed with that key and announced in latest.json.
 
   test-release.py --program EXE --next NEXT_EXE --out DIR [--mutate KIND] [--version TEXT] [--build N]
   test-release.py --serve SITE_DIR --port-file FILE [--status CODE]

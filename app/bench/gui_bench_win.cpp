@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/core.hpp"
-#include "engine/engine_client.hpp"
-#include "shell/view_requests.hpp"
-#include "ui/app.hpp"
-#include "ui/host/host_win.hpp"
+#include "features/shell/view_requests.hpp"
+#include "gui/app/app.hpp"
+#include "gui/host/host_win.hpp"
+#include "state/engine_client/engine_client.hpp"
+#include "state/shared/core.hpp"
 
 using namespace tavrin;
 using namespace tavrin::ui;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "recording/nv12.hpp"
+#include "features/recording/nv12.hpp"
 
 using tavrin::recording::bgra_to_nv12;
 using tavrin::recording::nv12_size;

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "recording/recorder.hpp"
-#include "sys/handles_win.hpp"
+#include "features/recording/recorder.hpp"
+#include "platform/sys/handles_win.hpp"
 
 using namespace tavrin;
 

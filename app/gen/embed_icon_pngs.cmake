@@ -23,8 +23,8 @@ foreach(size IN LISTS SIZES)
 endforeach()
 
 file(WRITE "${OUT}.tmp"
-"// Generated at build time from app/src/icon_art/png by app/gen/embed_icon_pngs.cmake. Do not edit.
-#include \"icon_art/app_icon_pictures.hpp\"
+"// Generated at build time from app/src/platform/icon_art/png by app/gen/embed_icon_pngs.cmake. Do not edit.
+#include \"platform/icon_art/app_icon_pictures.hpp\"
 
 namespace tavrin {
 

@@ -98,7 +98,7 @@ END {
     }
     print "// Generated at build time by app/gen/unicode_case.awk from the Unicode Character Database." > out
     print "// Do not edit." > out
-    print "#include \"ui/list/unicode_case_data.hpp\"\n" > out
+    print "#include \"platform/text/unicode_case_data.hpp\"\n" > out
     print "namespace tavrin::unicode_case_data {\n" > out
     emit_runs("kLowerRuns", nl, lcode, lval)
     emit_runs("kUpperRuns", nu, ucode, uval)

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/picture.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "engine/engine.hpp"
 #include "history/files.hpp"
 #include "history/item.hpp"
-#include "history/picture.hpp"
 #include "history/store.hpp"
 #include "pasteboard/dib_png.hpp"
 #include "peak_memory.hpp"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/picture.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "engine/engine.hpp"
-#include "history/picture.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
 #include "peak_memory.hpp"

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/picture.hpp"
 #include "fuzz_driver.hpp"
-#include "history/picture.hpp"
 #include "pasteboard/dib_png.hpp"
 
 namespace {

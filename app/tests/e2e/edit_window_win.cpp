@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/text.hpp"
-#include "folders/folders.hpp"
-#include "shell/shell_ids.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "platform/folders/folders.hpp"
 
 namespace {
 

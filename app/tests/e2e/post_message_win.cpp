@@ -16,8 +16,8 @@
 #include <string>
 
 #include "base/text.hpp"
-#include "folders/folders.hpp"
-#include "shell/shell_ids.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "platform/folders/folders.hpp"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 64;

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "base/text.hpp"
-#include "folders/folders.hpp"
-#include "main/startup.hpp"
-#include "shell/shell_ids.hpp"
+#include "entry/main/startup.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "platform/folders/folders.hpp"
 
 namespace {
 

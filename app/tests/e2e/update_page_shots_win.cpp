@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "core/core.hpp"
-#include "engine/engine_client.hpp"
-#include "main/console.hpp"
-#include "shell/view_requests.hpp"
-#include "ui/app.hpp"
-#include "ui/host/host_win.hpp"
-#include "ui/snapshot/snapshot_run.hpp"
+#include "features/shell/view_requests.hpp"
+#include "gui/app/app.hpp"
+#include "gui/host/host_win.hpp"
+#include "gui/snapshot/snapshot_run.hpp"
+#include "platform/console/console.hpp"
+#include "state/engine_client/engine_client.hpp"
+#include "state/shared/core.hpp"
 
 using namespace tavrin;
 using namespace tavrin::ui;

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "engine/thread_name.hpp"
+#include "base/thread_name.hpp"
 #include "pasteboard/pasteboard.hpp"
 #include "pasteboard/system.hpp"
 

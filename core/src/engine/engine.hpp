@@ -12,9 +12,9 @@
 #include <string_view>
 #include <thread>
 
+#include "base/engine_error.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
-#include "history/engine_error.hpp"
 #include "history/store.hpp"
 #include "pasteboard/fixture.hpp"
 #include "pasteboard/pasteboard.hpp"

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/engine_error.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
-#include "history/engine_error.hpp"
 #include "history/item.hpp"
 
 namespace tavrin {

@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "base/picture.hpp"
 #include "base/text.hpp"
 #include "history/file_read.hpp"
-#include "history/picture.hpp"
 
 namespace tavrin {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/engine_error.hpp"
 #include "base/result.hpp"
-#include "history/engine_error.hpp"
 #include "history/item.hpp"
 #include "history/store.hpp"
 #include "pasteboard/clip_content.hpp"

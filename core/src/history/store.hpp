@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/engine_error.hpp"
+#include "base/picture_scratch.hpp"
 #include "base/result.hpp"
-#include "history/engine_error.hpp"
 #include "history/files.hpp"
 #include "history/item.hpp"
-#include "history/picture_scratch.hpp"
 
 namespace tavrin {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 
 namespace tavrin {
 

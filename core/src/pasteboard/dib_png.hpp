@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 
 namespace tavrin {
 

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/engine_error.hpp"
 #include "base/result.hpp"
-#include "history/engine_error.hpp"
 #include "pasteboard/clip_content.hpp"
 
 namespace tavrin {

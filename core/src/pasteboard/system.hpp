@@ -3,8 +3,8 @@
 
 #include <memory>
 
+#include "base/engine_error.hpp"
 #include "base/result.hpp"
-#include "history/engine_error.hpp"
 #include "pasteboard/pasteboard.hpp"
 
 namespace tavrin {

@@ -17,10 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
+#include "base/picture.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "engine/engine.hpp"
-#include "history/picture.hpp"
 
 namespace tavrin::testing {
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "../base/scratch_files.hpp"
+#include "base/picture.hpp"
 #include "history/item.hpp"
-#include "history/picture.hpp"
 
 namespace tavrin::testing {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include "history/picture.hpp"
-#include "history/png_fast_decode.hpp"
+#include "base/picture.hpp"
+#include "base/png_fast_decode.hpp"
 #include "picture_test_support.hpp"
 
 namespace tavrin {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/fnv.hpp"
+#include "base/picture.hpp"
 #include "history/file_read.hpp"
-#include "history/picture.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
 #include "history_test_support.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 #include "history_test_support.hpp"
 #include "picture_test_support.hpp"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/picture.hpp"
 #include "base/process.hpp"
 #include "history/files.hpp"
-#include "history/picture.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
 #include "history_test_support.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "history/picture.hpp"
+#include "base/picture.hpp"
 #include "pasteboard/formats.hpp"
 
 namespace tavrin {

@@ -21,9 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/picture.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
-#include "history/picture.hpp"
 
 namespace tavrin::testing {
 

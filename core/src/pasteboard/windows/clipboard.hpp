@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/engine_error.hpp"
+#include "base/picture_scratch.hpp"
 #include "base/result.hpp"
-#include "history/engine_error.hpp"
-#include "history/picture_scratch.hpp"
 #include "pasteboard/clip_content.hpp"
 #include "pasteboard/formats.hpp"
 #include "pasteboard/pasteboard.hpp"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/os_error.hpp"
-#include "engine/thread_name.hpp"
+#include "base/thread_name.hpp"
 #include "pasteboard/system.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"

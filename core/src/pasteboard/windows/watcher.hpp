@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "history/picture_scratch.hpp"
+#include "base/picture_scratch.hpp"
 
 #include "pasteboard/formats.hpp"
 #include "pasteboard/pasteboard.hpp"

@@ -1,0 +1,8 @@
+# --test-capture end to end under Wine: the copy of the program with the recorder's test services,
+# since Wine has neither desktop duplication nor Media Foundation's H.264 encoder.
+if(WIN32 AND TAVRIN_TEST_BACKENDS)
+  tavrin_add_wine_test(e2e_test_capture
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/entry/capture_test/test_capture.sh"
+            "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
+    LABELS e2e)
+endif()

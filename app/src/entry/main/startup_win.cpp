@@ -1,0 +1,270 @@
+// The start-up routine on Windows: single instance, engine, Core, update leftovers, the shell
+// thread and the main thread's event loop.
+#include <windows.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <variant>
+
+#include "base/env.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
+#include "entry/main/startup.hpp"
+#include "entry/main/startup_win.hpp"
+#include "entry/selftest/test_folder.hpp"
+#include "features/shell/engine_problems.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/shell_requests.hpp"
+#include "features/shell/shell_thread.hpp"
+#include "features/updater/leftovers.hpp"
+#include "gui/app/gui.hpp"
+#include "platform/folders/folders.hpp"
+#include "platform/folders/log_line.hpp"
+#include "platform/sys/folder_cleanup.hpp"
+#include "platform/sys/handles_win.hpp"
+#include "platform/sys/program_path.hpp"
+#include "platform/sys/sign_in.hpp"
+#include "state/engine_client/demo_items.hpp"
+#include "state/engine_client/engine_client.hpp"
+#include "state/engine_client/history_list.hpp"
+#include "state/prefs/prefs.hpp"
+#include "state/shared/core.hpp"
+#include "state/shared/installed_note.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view kAppLog = "app.log";
+constexpr std::string_view kUpdatesLog = "updates.log";
+
+bool data_dir_overridden() {
+    const auto value = env_native(kDataDirVar);
+    return value && !value->empty();
+}
+
+// Names the calling thread where Windows can (SetThreadDescription is Windows 10 1607+).
+void name_current_thread(const wchar_t* name) {
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr) return;
+    auto set = reinterpret_cast<SetDescription>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+    if (set != nullptr) set(GetCurrentThread(), name);
+}
+
+// Starts the unnamed thread that keeps trying to delete the previous program.
+bool start_retry_thread(std::filesystem::path old_program) {
+    try {
+        std::thread(remove_previous_program, std::move(old_program)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// Every normal copy holds the lock of its cache folder for its whole life (the handle is never
+// closed); true when this copy made it, so no other copy uses the folder.
+bool first_on_cache_folder(const std::filesystem::path& cache) {
+    const std::wstring name = utf8_to_wide(cache_lock_name(canonical_folder_text(cache)));
+    HANDLE lock = CreateMutexW(nullptr, FALSE, name.c_str());
+    return lock != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
+void remove_update_leftovers() {
+    DeleteFileW(installed_json_path().c_str());
+    // Another copy on another data folder may share the cache folder, and its staged update lies in
+    // Updates: only the first copy on the folder empties it.
+    const auto cache = cache_dir();
+    if (first_on_cache_folder(cache)) {
+        // Not cache_subdir: a missing Updates folder is no error and needn't be made.
+        remove_folder_contents(join_path(cache, "Updates"));
+    } else {
+        log_line(kUpdatesLog, fmt::format("another copy uses the cache folder {}; its Updates folder is left alone",
+                                          path_to_utf8(cache)));
+    }
+    auto program = program_path();
+    if (!program) return;
+    remove_program_leftovers(*program, real_retry_steps(), start_retry_thread);
+}
+
+// The "shell" thread, made as soon as this copy knows it runs alone. Before its turn it only opens
+// its own connection to the window system: under Wine the first window of a thread opens an X
+// connection and reads the keyboard (about 40 ms), and the first of the process loads the X
+// driver; made here, that runs while the engine opens instead of after "watch.start". The shell's
+// own work (window, icon, shortcuts, report) starts only when Core is handed over, in its place in
+// the start-up order. A thread never handed over ends when this object goes (a start-up error).
+class ShellThread {
+public:
+    ShellThread() {
+        auto [go, wait] = make_channel<HandOver>();
+        try {
+            std::thread([wait = std::move(wait)]() mutable {
+                name_current_thread(L"shell");
+                // GetCursorPos is the cheapest call that sets up the thread's window-system
+                // connection; on Windows it costs next to nothing.
+                POINT pointer{};
+                GetCursorPos(&pointer);
+                std::optional<HandOver> handed;
+                for (;;) {
+                    const RecvStatus status = wait.recv_for(std::chrono::hours(1), &handed);
+                    if (status == RecvStatus::Received) break;
+                    if (status == RecvStatus::Closed) return;
+                }
+                shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background);
+            }).detach();
+            go_ = std::move(go);
+        } catch (const std::system_error&) {
+            // No thread: the start goes on without the shell, and without waiting for it.
+        }
+    }
+
+    // Starts the shell's work and waits for its report, at most kShellReportWait.
+    void start(const std::shared_ptr<Core>& core, bool background) {
+        auto [report, started] = make_channel<std::monostate>();
+        if (!go_.send(HandOver{std::move(report), core, background})) return;  // the sender went with it
+        go_ = Sender<HandOver>();
+        (void)started.recv_for(kShellReportWait);
+    }
+
+private:
+    struct HandOver {
+        ShellStartSender report;
+        std::shared_ptr<Core> core;
+        bool background = false;
+    };
+    Sender<HandOver> go_;
+};
+
+struct Started {
+    std::shared_ptr<Core> core;
+    bool fixture = false;
+    std::shared_ptr<EngineEventRelay> engine_events;  // normal mode only
+};
+
+Result<Started, std::string> start_normal(UiEventSender sender) {
+    const auto data = data_dir();
+    Prefs prefs = load_prefs(data);
+    const bool fixture = uses_test_pasteboard();
+    auto relay = std::make_shared<EngineEventRelay>(
+        [](const Core& core, std::string_view title, std::string_view text) {
+            post_notice(core, title, text, notice_action::None{});
+        });
+    auto engine = start_engine(data, fixture, relay_callback(relay));
+    if (!engine) return err(std::move(engine).error());
+    if (fixture) {
+        auto list = history_list(*engine);
+        if (list && list->items.empty()) seed_demo_items(*engine, data);
+    }
+    set_up_sign_in_once(
+        prefs, data_dir_overridden(), [] { (void)set_start_at_sign_in(true); },
+        [&data](const Prefs& p) { (void)save_prefs(p, data); });
+    auto core = new_core(std::move(*engine), std::move(prefs), data, std::move(sender), false);
+    return Started{std::move(core), fixture, std::move(relay)};
+}
+
+Result<Started, std::string> start_snapshot(const std::string& folder, UiEventSender sender) {
+    if (auto made = make_snapshot_folder(folder); !made) return err(std::move(made).error());
+    const auto data = make_test_folder("snapshot");
+    auto engine = start_engine(data, true, [](std::string_view) {});
+    if (!engine) return err(std::move(engine).error());
+    seed_demo_items(*engine, data);
+    auto core = new_core(std::move(*engine), Prefs{}, data, std::move(sender), true);
+    return Started{std::move(core), true};
+}
+
+}  // namespace
+
+bool signal_running_copy(std::string_view instance_id) {
+    const std::wstring klass = utf8_to_wide(kShellWindowClass);
+    const std::wstring title = utf8_to_wide(instance_id);
+    HWND window = FindWindowW(klass.c_str(), title.c_str());
+    if (window == nullptr) return false;
+    // Only the running copy may take the foreground, not every process.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != 0) AllowSetForegroundWindow(pid);
+    return PostMessageW(window, message_id(ShellMessage::ShowHistory), 0, 0) != FALSE;
+}
+
+NameAnswer take_single_instance_name(std::string_view mutex_name) {
+    const std::wstring name = utf8_to_wide(mutex_name);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    const DWORD code = GetLastError();
+    if (mutex == nullptr) return NameAnswer{NameTake::failed, os_error_text(static_cast<int>(code))};
+    if (code == ERROR_ALREADY_EXISTS) {
+        // A handle of ours would keep the name alive: a copy waiting for it must not hold it.
+        CloseHandle(mutex);
+        return NameAnswer{NameTake::held, {}};
+    }
+    // Never closed: the name stays taken until the process ends.
+    return NameAnswer{NameTake::ours, {}};
+}
+
+InstanceSteps real_instance_steps(std::string_view instance_id) {
+    InstanceSteps steps;
+    const std::string mutex_name = single_instance_mutex_name(instance_id);
+    steps.take = [mutex_name] { return take_single_instance_name(mutex_name); };
+    steps.tell_running_copy = [id = std::string(instance_id)] { return signal_running_copy(id); };
+    steps.pause = [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); };
+    steps.clock = [] {
+        return std::chrono::milliseconds{static_cast<std::int64_t>(GetTickCount64())};
+    };
+    steps.log = [](std::string_view line) { log_line(kUpdatesLog, line); };
+    return steps;
+}
+
+void wait_for_previous_copy(std::uint32_t pid) {
+    KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!process) return;
+    const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(kPreviousCopyWait.count()));
+    process.reset();
+    log_line(kUpdatesLog, previous_copy_wait_line(pid, waited == WAIT_OBJECT_0));
+}
+
+Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool background, bool after_update) {
+    auto [sender, receiver] = make_ui_event_channel();
+
+    Result<Started, std::string> started = err(std::string());
+    std::optional<ShellThread> shell;
+    if (snapshot_folder) {
+        started = start_snapshot(*snapshot_folder, std::move(sender));
+    } else {
+        const std::string instance = instance_name();
+        auto claimed = claim_single_instance(single_instance_mutex_name(instance), after_update,
+                                             real_instance_steps(instance));
+        if (!claimed) return err(std::move(claimed).error());
+        if (*claimed == InstanceOutcome::told_running_copy) return ok_unit;
+        shell.emplace();
+        started = start_normal(std::move(sender));
+    }
+    if (!started) return err(std::move(started).error());
+    const std::shared_ptr<Core> core = started->core;
+
+    publish_core(core);
+    // Only the copy that holds the single-instance name may clear Updates: a snapshot run beside a
+    // running copy would delete that copy's staged update.
+    if (!snapshot_folder) remove_update_leftovers();
+    if (snapshot_folder) {
+        using namespace std::chrono;
+        const auto start_ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+        auto run = ui::make_snapshot_run(path_from_utf8(*snapshot_folder), start_ms);
+        return ui::run_gui(core, std::move(receiver), std::move(run));
+    }
+    if (!started->fixture) {
+        auto watching = engine_request(core->engine, "watch.start", json::Value::object());
+        if (!watching) return err(std::move(watching).error());
+    }
+    shell->start(core, background);
+    // The shell window now shows balloons: what the engine found wrong at opening reaches the user.
+    if (started->engine_events) started->engine_events->start_reporting(core);
+    log_line(kAppLog, started_line());
+    return ui::run_gui(core, std::move(receiver), std::nullopt);
+}
+
+}  // namespace tavrin

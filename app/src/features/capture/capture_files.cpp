@@ -1,0 +1,127 @@
+#include "features/capture/capture_files.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "base/os_error.hpp"
+#include "base/text.hpp"
+#include "features/capture/capture_files_platform.hpp"
+#include "features/capture/jpeg_encode.hpp"
+#include "history/folder_entries.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// A name taken between the look and the create (another capture in the same second) moves on to
+// the next number; this many in a row means something else is wrong.
+constexpr int kCreateAttempts = 16;
+
+std::string numbered_name(std::string_view stem, std::uint32_t number, std::string_view extension) {
+    if (number < 2) return fmt::format("{}.{}", stem, extension);
+    return fmt::format("{} ({}).{}", stem, number, extension);
+}
+
+std::filesystem::path joined(const std::filesystem::path& folder, const std::string& name) {
+    return folder / path_from_utf8(name);
+}
+
+// The first number from `first` whose name the probe calls free; kLastCaptureNumber when none is.
+std::uint32_t first_free_number(const std::filesystem::path& folder, std::string_view stem,
+                                std::string_view extension, std::uint32_t first, const NameProbe& probe) {
+    for (std::uint32_t n = first; n < kLastCaptureNumber; ++n) {
+        if (probe(joined(folder, numbered_name(stem, n, extension))) == NameState::free) return n;
+    }
+    return kLastCaptureNumber;
+}
+
+}  // namespace
+
+std::string capture_stem(std::string_view word, const LocalTime& t) {
+    return fmt::format("{} {:04}-{:02}-{:02} {:02}{:02}{:02}", word, t.year, t.month, t.day, t.hour, t.minute,
+                       t.second);
+}
+
+std::string_view picture_extension(PictureFormat format) { return format == PictureFormat::Jpeg ? "jpg" : "png"; }
+
+NameState probe_capture_name(const std::filesystem::path& path) {
+    std::error_code ec;
+    // symlink_status: a dangling link is still something at that name.
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return NameState::free;
+    if (ec || status.type() == std::filesystem::file_type::none) return NameState::unreadable;
+    return NameState::taken;
+}
+
+std::filesystem::path unique_capture_path(const std::filesystem::path& folder, std::string_view stem,
+                                          std::string_view extension) {
+    return unique_capture_path(folder, stem, extension, probe_capture_name);
+}
+
+std::filesystem::path unique_capture_path(const std::filesystem::path& folder, std::string_view stem,
+                                          std::string_view extension, const NameProbe& probe) {
+    const std::uint32_t n = first_free_number(folder, stem, extension, 1, probe);
+    return joined(folder, numbered_name(stem, n, extension));
+}
+
+Result<std::filesystem::path, std::string> write_new_capture_file(const std::filesystem::path& folder,
+                                                                  std::string_view stem,
+                                                                  std::string_view extension,
+                                                                  std::string_view bytes) {
+    std::uint32_t n = first_free_number(folder, stem, extension, 1, probe_capture_name);
+    for (int attempt = 0;; ++attempt) {
+        const std::filesystem::path path = joined(folder, numbered_name(stem, n, extension));
+        const CreateOutcome outcome = create_new_file(path, bytes);
+        if (outcome.created) return path;
+        if (!outcome.name_taken || attempt + 1 >= kCreateAttempts || n >= kLastCaptureNumber) {
+            const std::string reason =
+                outcome.name_taken ? os_error_text(kFileExistsCode) : outcome.error_text;
+            return err(fmt::format("{} can't be saved ({}).", path_to_utf8(path), reason));
+        }
+        n = first_free_number(folder, stem, extension, n + 1, probe_capture_name);
+    }
+}
+
+Result<std::filesystem::path, std::string> save_screenshot(const std::filesystem::path& folder,
+                                                           const Picture& picture, PictureFormat format) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // create_directories can report success over a file of that name.
+    if (!ec && !std::filesystem::is_directory(folder, ec) && !ec) {
+        ec = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (ec) {
+        return err(fmt::format("The folder {} can't be made ({}).", path_to_utf8(folder), error_code_text(ec)));
+    }
+    const std::string stem = capture_stem(kScreenshotWord, local_time_now());
+    auto bytes = encode_picture(picture, format);
+    if (!bytes) return err(std::move(bytes).error());
+    return write_new_capture_file(folder, stem, picture_extension(format), *bytes);
+}
+
+Result<std::string, std::string> encode_picture(const Picture& picture, PictureFormat format) {
+    if (format == PictureFormat::Jpeg) return encode_jpeg(picture);
+    return encode_png(picture);
+}
+
+std::uint64_t remove_old_captures(const std::filesystem::path& folder, std::uint64_t now) {
+    auto entries = list_files_with_write_times(folder);
+    if (!entries) return 0;
+    std::uint64_t removed = 0;
+    for (const TimedEntry& entry : *entries) {
+        if (now < entry.last_write || now - entry.last_write <= kKeptCaptureLifetime) continue;
+        if (remove_file_only(folder / path_from_utf8(entry.name))) ++removed;
+    }
+    return removed;
+}
+
+bool is_blank_folder_setting(std::string_view setting) { return trim_white_space(setting).empty(); }
+
+std::filesystem::path capture_folder(std::string_view setting,
+                                     const std::function<std::filesystem::path()>& default_folder) {
+    if (is_blank_folder_setting(setting)) return default_folder();
+    return path_from_utf8(setting);
+}
+
+}  // namespace tavrin

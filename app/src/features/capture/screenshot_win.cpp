@@ -1,0 +1,92 @@
+// The real steps of a screenshot: the shell thread claims the slot and starts the "screenshot"
+// thread, which runs the overlay, plays the shutter, and goes through the shell for the clipboard,
+// the notices and the thumbnail.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <system_error>
+#include <thread>
+
+#include "base/thread_name.hpp"
+#include "features/capture/capture_files.hpp"
+#include "features/capture/screenshot.hpp"
+#include "features/shell/neighbour_services.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/shell_requests.hpp"
+#include "features/shell/shell_state_win.hpp"
+#include "features/shell/view_requests.hpp"
+#include "platform/folders/folders.hpp"
+#include "platform/folders/log_line.hpp"
+#include "platform/sys/known_folders.hpp"
+
+namespace tavrin {
+
+namespace {
+
+bool start_worker(std::shared_ptr<Core> core) {
+    if (core == nullptr) return false;
+    try {
+        std::thread(screenshot_thread_main, std::move(core)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+std::optional<std::filesystem::path> keep_copy(const std::string& png) {
+    const std::filesystem::path folder = cache_subdir(kKeptCapturesFolder);
+    remove_old_captures(folder, file_time_now());
+    Result<std::filesystem::path, std::string> written =
+        write_new_capture_file(folder, capture_stem(kScreenshotWord, local_time_now()), "png", png);
+    if (!written) return std::nullopt;
+    return std::move(written).value();
+}
+
+}  // namespace
+
+bool begin_capture(Core& core) {
+    CaptureSlotSteps steps;
+    steps.hide_thumbnail = [&core] {
+        const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+        return shell != nullptr && SendMessageW(shell, message_id(ShellMessage::HideThumbnail), 0, 0) != 0;
+    };
+    steps.hide_main_window = [&core] { hide_main_window(core); };
+    steps.sleep_ms = [](std::uint32_t ms) { Sleep(ms); };
+    return begin_capture_with(core, steps);
+}
+
+void screenshot_thread_main(std::shared_ptr<Core> core) {
+    set_current_thread_name("screenshot");
+    Core& c = *core;
+    ScreenshotSteps steps;
+    steps.select = [] { return select_area(SelectionMode::Screenshot); };
+    steps.release_capture = [&c] { release_capture(c); };
+    steps.prefs = [&c] { return current_prefs(c).screenshot; };
+    steps.play_shutter = [] {
+        const std::string& wav = shutter_sound();
+        PlaySoundW(reinterpret_cast<LPCWSTR>(wav.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+    };
+    steps.encode_png = [](const Picture& picture) { return encode_picture(picture, PictureFormat::Png); };
+    steps.copy_png = [&c](const std::string& png) { return copy_picture_to_clipboard(c, png); };
+    steps.default_folder = [] { return screenshots_folder(); };
+    steps.save = [](const std::filesystem::path& folder, const Picture& picture, PictureFormat format) {
+        return save_screenshot(folder, picture, format);
+    };
+    steps.log = [](std::string_view line) { log_line("capture.log", line); };
+    steps.notice = [&c](std::string_view title, std::string_view text, NoticeAction action) {
+        post_notice(c, title, text, std::move(action));
+    };
+    steps.keep_copy = keep_copy;
+    steps.thumbnail = [&c](ThumbnailRequest request) { request_thumbnail(c, std::move(request)); };
+    run_screenshot(steps);
+}
+
+void start_screenshot(Core& core) {
+    StartSteps steps;
+    steps.begin_capture = [&core] { return begin_capture(core); };
+    steps.start_worker = [&core] { return start_worker(owning_reference(core)); };
+    steps.beep = [] { MessageBeep(MB_OK); };
+    start_screenshot_with(core, steps);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,17 @@
+#include "features/capture/thumbnail_click.hpp"
+
+#include "base/text.hpp"
+
+namespace tavrin {
+
+ThumbnailClickAction thumbnail_click_action(const PixelRect& close_rect, std::int32_t x, std::int32_t y,
+                                            bool path_empty, bool core_published, bool has_picture) {
+    if (close_rect.contains(x, y)) return ThumbnailClickAction::close;
+    if (path_empty) return ThumbnailClickAction::nothing;
+    if (core_published && has_picture) return ThumbnailClickAction::preview;
+    return ThumbnailClickAction::open_file;
+}
+
+std::string preview_title(const std::filesystem::path& path) { return path_to_utf8(path.filename()); }
+
+}  // namespace tavrin

@@ -1,0 +1,42 @@
+// What a click on the capture thumbnail does, and the hand-over of a capture to the Preview.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "base/picture.hpp"
+#include "features/capture/thumbnail_render.hpp"
+#include "features/shell/neighbour_services.hpp"
+
+namespace tavrin {
+
+enum class ThumbnailClickAction {
+    close,    // the close button: only hide
+    nothing,  // hide; there is no file to open
+    preview,  // hide and show the capture in the Preview window
+    open_file // hide and open the file with its default program
+};
+
+// Pure: the action for a click at (x, y) in window coordinates.
+ThumbnailClickAction thumbnail_click_action(const PixelRect& close_rect, std::int32_t x, std::int32_t y,
+                                            bool path_empty, bool core_published, bool has_picture);
+
+// The Preview window's title for a capture: the file's name (U+FFFD for ill-formed characters),
+// empty when the path has none.
+std::string preview_title(const std::filesystem::path& path);
+
+struct CaptureForPreview {
+    std::filesystem::path path;
+    Picture picture;
+    ScreenArea area;
+    bool is_video = false;
+    std::string title;
+};
+
+// Shell thread: hands the capture to the Preview window. False when there is no Preview window
+// in this program to take it; the thumbnail then opens the file with its default program.
+// (Windows only.)
+bool open_capture_in_preview(CaptureForPreview capture);
+
+}  // namespace tavrin

@@ -1,0 +1,10 @@
+// The host build has no shell thread and no windows: no thumbnail ever shows.
+#include "features/shell/neighbour_services.hpp"
+
+namespace tavrin {
+
+void show_thumbnail(std::unique_ptr<ThumbnailRequest>) {}
+
+bool hide_thumbnail() { return false; }
+
+}  // namespace tavrin

@@ -1,0 +1,284 @@
+#include "features/capture/thumbnail_window_win.hpp"
+
+#include <shellscalingapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/capture/thumbnail_click.hpp"
+#include "features/shell/neighbour_services.hpp"
+#include "platform/sys/dib_win.hpp"
+#include "platform/sys/explorer.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ThumbnailState {
+    std::filesystem::path path;
+    std::vector<std::uint8_t> pixels;  // premultiplied BGRA; empty while hidden
+    std::optional<Picture> picture;    // for the Preview, taken by the first click
+    Clock::time_point deadline{};
+    HWND hwnd = nullptr;
+    ScreenArea area;
+    PixelRect close_rect;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool is_video = false;
+    bool hovered = false;
+    std::uint8_t alpha = 255;
+};
+
+// The shell thread's slot. A plain pointer: MinGW must not run thread_local destructors.
+thread_local ThumbnailState* t_state = nullptr;
+
+ThumbnailState& state_slot() {
+    if (t_state == nullptr) t_state = new ThumbnailState();
+    return *t_state;
+}
+
+HINSTANCE module_instance() { return GetModuleHandleW(nullptr); }
+
+HWND create_thumbnail_window() {
+    static const ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = thumbnail_wnd_proc;
+        wc.hInstance = module_instance();
+        wc.hCursor = LoadCursorW(nullptr, IDC_HAND);
+        wc.lpszClassName = kThumbnailClass;
+        return RegisterClassW(&wc);
+    }();
+    if (atom == 0) return nullptr;
+    return CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kThumbnailClass,
+                           kThumbnailTitle, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, module_instance(), nullptr);
+}
+
+// The memory DC, its DIB section and the screen DC, released in reverse order.
+class LayeredSurface {
+public:
+    LayeredSurface(std::int32_t width, std::int32_t height) {
+        screen_ = GetDC(nullptr);
+        if (screen_ == nullptr) return;
+        memory_ = CreateCompatibleDC(screen_);
+        if (memory_ == nullptr) return;
+        bitmap_ = create_top_down_dib(memory_, width, height, &bits_);
+        if (bitmap_ == nullptr) return;
+        old_ = SelectObject(memory_, bitmap_);
+    }
+    ~LayeredSurface() {
+        if (old_ != nullptr) SelectObject(memory_, old_);
+        if (bitmap_ != nullptr) DeleteObject(bitmap_);
+        if (memory_ != nullptr) DeleteDC(memory_);
+        if (screen_ != nullptr) ReleaseDC(nullptr, screen_);
+    }
+    LayeredSurface(const LayeredSurface&) = delete;
+    LayeredSurface& operator=(const LayeredSurface&) = delete;
+
+    bool ready() const { return bits_ != nullptr && old_ != nullptr; }
+    void* bits() const { return bits_; }
+    HDC screen() const { return screen_; }
+    HDC memory() const { return memory_; }
+
+private:
+    HDC screen_ = nullptr;
+    HDC memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    void* bits_ = nullptr;
+};
+
+float monitor_scale(HMONITOR monitor) {
+    UINT dpi_x = 0;
+    UINT dpi_y = 0;
+    if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) return 1.0f;
+    return scale_for_dpi(dpi_x);
+}
+
+void set_thumbnail_alpha(ThumbnailState& state, std::uint8_t alpha) {
+    if (state.hwnd == nullptr || state.width <= 0 || state.height <= 0) return;
+    LayeredSurface surface(state.width, state.height);
+    if (!surface.ready()) return;  // the window stays as it was
+    const std::size_t bytes =
+        std::min(state.pixels.size(), static_cast<std::size_t>(state.width) * state.height * 4);
+    std::memcpy(surface.bits(), state.pixels.data(), bytes);
+    POINT position{state.x, state.y};
+    SIZE size{state.width, state.height};
+    POINT source{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+    UpdateLayeredWindow(state.hwnd, surface.screen(), &position, &size, surface.memory(), &source, 0, &blend,
+                        ULW_ALPHA);
+}
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void on_timer(ThumbnailState& state) {
+    if (state.pixels.empty()) return;
+    const Clock::time_point now = Clock::now();
+    if (state.hovered) {
+        const auto grace = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(kThumbnailHoverGraceSeconds));
+        state.deadline = std::max(state.deadline, now + grace);
+    }
+    if (now < state.deadline) {
+        if (state.alpha != 255) {
+            state.alpha = 255;
+            set_thumbnail_alpha(state, 255);
+        }
+        return;
+    }
+    const std::uint8_t alpha = thumbnail_fade_alpha(seconds_between(state.deadline, now));
+    if (alpha == state.alpha) return;
+    if (alpha == 0) {
+        hide_thumbnail();
+        return;
+    }
+    state.alpha = alpha;
+    set_thumbnail_alpha(state, alpha);
+}
+
+void on_mouse_move(HWND hwnd, ThumbnailState& state) {
+    const bool first = !state.hovered;
+    state.hovered = true;
+    if (state.alpha != 255 && !state.pixels.empty()) {
+        state.alpha = 255;
+        set_thumbnail_alpha(state, 255);
+    }
+    if (first) {
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&track);
+    }
+}
+
+void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
+    const bool has_picture = state.picture.has_value();
+    Picture picture = has_picture ? std::move(*state.picture) : Picture{};
+    state.picture.reset();
+    const std::filesystem::path path = state.path;
+    const ScreenArea area = state.area;
+    const bool is_video = state.is_video;
+    const ThumbnailClickAction action = thumbnail_click_action(state.close_rect, x, y, path.empty(),
+                                                               published_core() != nullptr, has_picture);
+    hide_thumbnail();
+    if (action == ThumbnailClickAction::preview &&
+        open_capture_in_preview({path, std::move(picture), area, is_video, preview_title(path)})) {
+        return;
+    }
+    if (action == ThumbnailClickAction::preview || action == ThumbnailClickAction::open_file) {
+        AllowSetForegroundWindow(ASFW_ANY);
+        shell_open_path(path);
+    }
+}
+
+}  // namespace
+
+void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
+    if (request == nullptr) return;
+    hide_thumbnail();
+    if (request->seconds == 0) return;
+    ThumbnailState& state = state_slot();
+    if (state.hwnd == nullptr) state.hwnd = create_thumbnail_window();
+    if (state.hwnd == nullptr) return;
+
+    const PixelPoint centre = area_centre(request->area);
+    const HMONITOR monitor = MonitorFromPoint(POINT{centre.x, centre.y}, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info)) {
+        info.rcWork = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+    const float scale = monitor_scale(monitor);
+
+    Picture picture{request->width, request->height, std::move(request->rgba)};
+    RenderedThumbnail rendered = render_thumbnail(picture, request->is_video, scale);
+    const ScreenArea work{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+    const PixelPoint at = thumbnail_position(work, rendered.width, rendered.height, scale);
+
+    state.path = std::move(request->path);
+    state.pixels = premultiplied_bgra(rendered.rgba);
+    state.picture = std::move(picture);
+    state.deadline = Clock::now() + std::chrono::seconds(request->seconds);
+    state.area = request->area;
+    state.close_rect = rendered.close_rect;
+    state.width = rendered.width;
+    state.height = rendered.height;
+    state.x = at.x;
+    state.y = at.y;
+    state.is_video = request->is_video;
+    state.hovered = false;
+    state.alpha = 255;
+    set_thumbnail_alpha(state, 255);
+
+    ShowWindow(state.hwnd, SW_SHOWNOACTIVATE);
+    SetWindowPos(state.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    SetTimer(state.hwnd, kThumbnailTimer, kThumbnailTimerMs, nullptr);
+}
+
+bool hide_thumbnail() {
+    if (t_state == nullptr) return false;
+    ThumbnailState& state = *t_state;
+    const bool was_showing = !state.pixels.empty();
+    if (state.hwnd != nullptr) {
+        KillTimer(state.hwnd, kThumbnailTimer);
+        ShowWindow(state.hwnd, SW_HIDE);
+    }
+    state.path.clear();
+    state.pixels.clear();
+    state.pixels.shrink_to_fit();
+    state.picture.reset();
+    return was_showing;
+}
+
+ThumbnailView thumbnail_view() {
+    if (t_state == nullptr) return {};
+    const ThumbnailState& s = *t_state;
+    return {s.hwnd, !s.pixels.empty(), s.x, s.y, s.width, s.height, s.alpha, s.hovered, s.close_rect};
+}
+
+void destroy_thumbnail_window() {
+    if (t_state == nullptr) return;
+    hide_thumbnail();
+    if (t_state->hwnd != nullptr) DestroyWindow(t_state->hwnd);
+    delete t_state;
+    t_state = nullptr;
+}
+
+LRESULT CALLBACK thumbnail_wnd_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    ThumbnailState* state = t_state != nullptr && t_state->hwnd == hwnd ? t_state : nullptr;
+    switch (msg) {
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE;
+        case WM_TIMER:
+            if (wparam == kThumbnailTimer) {
+                if (state != nullptr) on_timer(*state);
+                return 0;
+            }
+            break;
+        case WM_MOUSEMOVE:
+            if (state != nullptr) on_mouse_move(hwnd, *state);
+            return 0;
+        case WM_MOUSELEAVE:
+            if (state != nullptr) state->hovered = false;
+            return 0;
+        case WM_LBUTTONUP:
+            if (state != nullptr) on_click(*state, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+}  // namespace tavrin

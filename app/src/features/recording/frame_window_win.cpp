@@ -1,0 +1,86 @@
+#include "features/recording/frame_window_win.hpp"
+
+namespace tavrin::recording {
+
+namespace {
+
+constexpr wchar_t kFrameClass[] = L"TavrinClipboardManagerRecordingFrame";
+constexpr COLORREF kFrameRed = RGB(217, 58, 47);
+constexpr COLORREF kFrameKey = RGB(255, 0, 255);
+#ifdef TAVRIN_TEST_BACKENDS
+constexpr DWORD kFrameStyle = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
+#else
+constexpr DWORD kFrameStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
+#endif
+
+LRESULT CALLBACK recording_frame_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        const int t = static_cast<int>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        HBRUSH red = CreateSolidBrush(kFrameRed);
+        FillRect(dc, &client, red);
+        DeleteObject(red);
+        if (const std::optional<PixelRect> inside = frame_inside(client.right, client.bottom, t)) {
+            const RECT inner{inside->left, inside->top, inside->right, inside->bottom};
+            HBRUSH key = CreateSolidBrush(kFrameKey);
+            FillRect(dc, &inner, key);
+            DeleteObject(key);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+HWND frame_band(HWND owner, int x, int y, int width, int height, int t) {
+    HWND hwnd = CreateWindowExW(kFrameStyle, kFrameClass, L"", WS_POPUP, x, y, width, height, owner, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (hwnd == nullptr) return nullptr;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, t);
+#ifndef TAVRIN_TEST_BACKENDS
+    SetLayeredWindowAttributes(hwnd, kFrameKey, 255, LWA_COLORKEY);
+#endif
+    SetWindowDisplayAffinity(hwnd, WDA_EXCLUDEFROMCAPTURE);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    return hwnd;
+}
+
+}  // namespace
+
+HWND show_frame_window(const CaptureRect& c) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = recording_frame_wnd_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kFrameClass;
+    RegisterClassW(&wc);  // already there from an earlier recording: fine
+    const int t = frame_thickness(GetDpiForSystem());
+    const int w = static_cast<int>(c.width);
+    const int h = static_cast<int>(c.height);
+#ifdef TAVRIN_TEST_BACKENDS
+    // Four bands: the top one owns the others, so destroying it ends them all.
+    HWND top = frame_band(nullptr, c.left - t, c.top - t, w + 2 * t, t, t);
+    if (top == nullptr) return nullptr;
+    frame_band(top, c.left - t, c.top, t, h, t);
+    frame_band(top, c.left + w, c.top, t, h, t);
+    frame_band(top, c.left - t, c.top + h, w + 2 * t, t, t);
+    return top;
+#else
+    return frame_band(nullptr, c.left - t, c.top - t, w + 2 * t, h + 2 * t, t);
+#endif
+}
+
+void dispatch_waiting_messages() {
+    // The high word names the kinds of message in the queue now, sent ones and paints included.
+    if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace tavrin::recording

@@ -1,0 +1,34 @@
+#include "features/recording/recorder_files.hpp"
+
+#include <system_error>
+
+#include "base/text.hpp"
+#include "features/capture/capture_files.hpp"
+
+namespace tavrin::recording {
+
+Result<std::filesystem::path, std::string> claim_recording_file(const std::filesystem::path& wanted) {
+    std::string extension = path_to_utf8(wanted.extension());
+    if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+    return write_new_capture_file(wanted.parent_path(), path_to_utf8(wanted.stem()), extension, {});
+}
+
+void discard_recording_file(const std::filesystem::path& path, bool created_by_us) {
+    if (!created_by_us) return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+Result<Mp4Writer, std::string> open_claimed_writer(const std::filesystem::path& claimed, const WriterAttempts& attempts) {
+    Result<Mp4Writer, WindowsError> writer = attempts.create(true);
+    if (writer) return std::move(writer).value();
+    attempts.log("hardware encoder refused (" + windows_error_text(writer.error()) + "); using Windows' software encoder");
+    // The claimed file stays in place: giving it up here would let another file take the name
+    // before the second writer makes it again.
+    writer = attempts.create(false);
+    if (writer) return std::move(writer).value();
+    discard_recording_file(claimed, true);
+    return err("The video can't be written (" + windows_error_text(writer.error()) + ").");
+}
+
+}  // namespace tavrin::recording

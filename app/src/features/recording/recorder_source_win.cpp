@@ -1,0 +1,190 @@
+#include "features/recording/recorder_source_win.hpp"
+
+#include <windows.h>
+#include <d3d11.h>
+#include <dxgi1_2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "features/recording/duplication_source_win.hpp"
+#include "features/recording/mp4_writer.hpp"
+#include "platform/sys/dib_win.hpp"
+#include "platform/sys/handles_win.hpp"
+
+namespace tavrin::recording {
+
+namespace {
+
+std::string hr_text(HRESULT hr) { return windows_error_text({static_cast<std::int32_t>(hr)}); }
+
+PixelRect rect_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+#ifdef TAVRIN_TEST_BACKENDS
+
+// The GDI grab: like a desktop that changes at every refresh of a 60 Hz screen. A wait ends with
+// a picture at the next refresh or when its time is up, whichever comes first, and at once when a
+// refresh has passed since the last picture (as duplication hands over a frame already presented).
+class GdiSource final : public FrameSource {
+public:
+    explicit GdiSource(const CaptureRect& capture) : capture_(capture) {}
+    ~GdiSource() override {
+        if (dc_ != nullptr) {
+            if (old_ != nullptr) SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+        if (bitmap_ != nullptr) DeleteObject(bitmap_);
+        if (screen_ != nullptr) ReleaseDC(nullptr, screen_);
+    }
+    bool open() {
+        bitmap_ = create_top_down_dib(nullptr, static_cast<std::int32_t>(capture_.width),
+                                      static_cast<std::int32_t>(capture_.height), &bits_);
+        if (bitmap_ == nullptr || bits_ == nullptr) return false;
+        // Held for the recording: under Wine each GetDC and ReleaseDC is a wineserver round trip,
+        // which a pass on a busy machine can't afford.
+        screen_ = GetDC(nullptr);
+        if (screen_ == nullptr) return false;
+        dc_ = CreateCompatibleDC(screen_);
+        if (dc_ == nullptr) return false;
+        old_ = SelectObject(dc_, bitmap_);
+        return true;
+    }
+    AcquireResult acquire(std::uint32_t timeout_ms, std::span<std::uint8_t> bgra) override {
+        std::chrono::nanoseconds waited{0};
+        if (grabbed_) {
+            const auto before = std::chrono::steady_clock::now();
+            const auto refresh = last_grab_ + kRefresh;
+            if (before < refresh) {
+                const auto until_refresh = std::chrono::ceil<std::chrono::milliseconds>(refresh - before).count();
+                Sleep(static_cast<DWORD>(std::min<std::int64_t>(until_refresh, timeout_ms)));
+                waited = std::chrono::steady_clock::now() - before;
+            }
+        }
+        grabbed_ = true;
+        last_grab_ = std::chrono::steady_clock::now();
+        const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
+                                   screen_, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
+        if (!copied) return {Acquired::None, {}, waited};
+        GdiFlush();
+        std::memcpy(bgra.data(), bits_, std::min<std::size_t>(bgra.size(), std::size_t{capture_.width} * 4 * capture_.height));
+        return {Acquired::New, {}, waited};
+    }
+    Status<std::string> reopen(const std::atomic<bool>&) override { return ok_unit; }
+
+private:
+    CaptureRect capture_;
+    HDC screen_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    void* bits_ = nullptr;
+    HDC dc_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    bool grabbed_ = false;
+    std::chrono::steady_clock::time_point last_grab_{};
+    static constexpr std::chrono::nanoseconds kRefresh{16'666'667};
+};
+
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        reinterpret_cast<std::vector<OutputCandidate>*>(list)->push_back({rect_of(info.rcMonitor), true});
+    }
+    return TRUE;
+}
+
+#endif
+
+}  // namespace
+
+#ifdef TAVRIN_TEST_BACKENDS
+
+Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
+    std::vector<OutputCandidate> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
+    const std::optional<ChosenOutput> chosen = choose_output(area, monitors);
+    if (!chosen) return err(std::string(kNoScreenText));
+    const std::optional<CaptureRect> capture = capture_rect(chosen->clipped);
+    if (!capture) return err(std::string(kTooSmallText));
+    auto source = std::make_unique<GdiSource>(*capture);
+    if (!source->open()) return err("Windows didn't allow capturing the screen (" + hr_text(HRESULT_FROM_WIN32(GetLastError())) + ")");
+    return OpenedSource{*capture, std::move(source)};
+}
+
+#else
+
+Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
+    ComPtr<IDXGIFactory1> factory;
+    if (const HRESULT hr = CreateDXGIFactory1(__uuidof(IDXGIFactory1), factory.put_void()); FAILED(hr)) {
+        return err("DXGI isn't available (" + hr_text(hr) + ")");
+    }
+    struct Found {
+        ComPtr<IDXGIAdapter1> adapter;
+        ComPtr<IDXGIOutput1> output;
+    };
+    std::vector<Found> found;
+    std::vector<OutputCandidate> candidates;
+    for (UINT a = 0;; ++a) {
+        ComPtr<IDXGIAdapter1> adapter;
+        if (FAILED(factory->EnumAdapters1(a, adapter.put()))) break;
+        for (UINT o = 0;; ++o) {
+            ComPtr<IDXGIOutput> output;
+            if (FAILED(adapter->EnumOutputs(o, output.put()))) break;
+            DXGI_OUTPUT_DESC desc{};
+            if (FAILED(output->GetDesc(&desc))) continue;
+            Found f;
+            const bool usable = SUCCEEDED(output->QueryInterface(__uuidof(IDXGIOutput1), f.output.put_void()));
+            adapter->AddRef();
+            *f.adapter.put() = adapter.get();
+            found.push_back(std::move(f));
+            candidates.push_back({rect_of(desc.DesktopCoordinates), usable});
+        }
+    }
+    const std::optional<ChosenOutput> chosen = choose_output(area, candidates);
+    if (!chosen) return err(std::string(kNoScreenText));
+    const std::optional<CaptureRect> capture = capture_rect(chosen->clipped);
+    if (!capture) return err(std::string(kTooSmallText));
+    Found& pick = found[chosen->index];
+    ComPtr<ID3D11Device> device;
+    ComPtr<ID3D11DeviceContext> context;
+    const HRESULT made = D3D11CreateDevice(pick.adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr,
+                                           D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION,
+                                           device.put(), nullptr, context.put());
+    if (FAILED(made)) return err("Direct3D isn't available (" + hr_text(made) + ")");
+    if (!device) return err(std::string("Direct3D gave no device"));
+    if (!context) return err(std::string("Direct3D gave no context"));
+    DXGI_OUTPUT_DESC desc_out{};
+    pick.output->GetDesc(&desc_out);
+    const LONG left = capture->left - desc_out.DesktopCoordinates.left;
+    const LONG top = capture->top - desc_out.DesktopCoordinates.top;
+    const D3D11_BOX box{static_cast<UINT>(left), static_cast<UINT>(top), 0,
+                        static_cast<UINT>(left) + capture->width, static_cast<UINT>(top) + capture->height, 1};
+    ComPtr<ID3D11Device> duplicating_device;  // a second reference, for the duplicator
+    device->AddRef();
+    *duplicating_device.put() = device.get();
+    auto source = std::make_unique<DuplicationSource>(dxgi_duplicator(std::move(pick.output), std::move(duplicating_device)),
+                                                      std::move(context), box, capture->width, capture->height);
+    if (Status<std::string> started = source->start(); !started) {
+        return err("Windows didn't allow capturing the screen (" + started.error() + ")");
+    }
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = capture->width;
+    desc.Height = capture->height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ComPtr<ID3D11Texture2D> staging;
+    const HRESULT tex = device->CreateTexture2D(&desc, nullptr, staging.put());
+    if (FAILED(tex)) return err("couldn't make a capture texture (" + hr_text(tex) + ")");
+    if (!staging) return err(std::string("no capture texture"));
+    source->use_staging(std::move(staging));
+    return OpenedSource{*capture, std::move(source)};
+}
+
+#endif
+
+}  // namespace tavrin::recording

@@ -1,0 +1,196 @@
+#include "features/recording/recording_control.hpp"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "features/capture/capture_files.hpp"
+#include "features/capture/screenshot.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::uint8_t kPlaceholderGrey[4] = {48, 48, 52, 255};
+
+bool exchange_claim(const std::shared_ptr<std::atomic<int>>& claim, StartClaim to, StartClaim& before) {
+    before = static_cast<StartClaim>(claim->exchange(static_cast<int>(to)));
+    return true;
+}
+
+}  // namespace
+
+std::chrono::seconds record_time_limit(std::uint32_t stored) {
+    switch (stored) {
+        case 15: case 30: case 120: case 300: return std::chrono::seconds(stored);
+        default: return std::chrono::seconds(60);
+    }
+}
+
+std::uint32_t record_fps(std::uint32_t stored) { return stored == 60 ? 60 : 30; }
+
+std::string recording_stem(const LocalTime& time) { return capture_stem(kRecordingWord, time); }
+
+std::string recording_saved_text(std::chrono::nanoseconds duration, bool copied, const std::filesystem::path& file) {
+    const auto whole = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+    const std::string folder = folder_display_name(file.parent_path());
+    return std::to_string(whole) + " s \u00b7 " + (copied ? "Copied, and saved to " : "Saved to ") + folder +
+           ". Click to show it.";
+}
+
+ThumbnailRequest placeholder_thumbnail(const ScreenArea& area) {
+    const std::int64_t w = std::int64_t{area.right} - area.left;
+    const std::int64_t h = std::int64_t{area.bottom} - area.top;
+    ThumbnailRequest r;
+    r.width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(w, 16, 1920));
+    r.height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(h, 9, 1080));
+    r.rgba.resize(std::size_t{r.width} * r.height * 4);
+    for (std::size_t i = 0; i < r.rgba.size(); i += 4) std::copy(kPlaceholderGrey, kPlaceholderGrey + 4, &r.rgba[i]);
+    return r;
+}
+
+void run_recording_thread(RecordingJob job, const RecordingThreadSteps& steps) {
+    RecorderRun run{err(std::string()), false};
+    if (std::optional<std::string> failed = steps.start_media()) {
+        run.result = err(std::move(*failed));
+    } else {
+        run = steps.record(job.request, *job.cells.stop, *job.cells.recorded_ms, job.report);
+        steps.stop_media();
+    }
+    job.cells.finished->store(true);
+    if (!run.result) steps.log("recording failed: " + run.result.error());
+    if (!run.reported) {
+        // The start waiter tells the user about a recording that never started.
+        job.report.send(run.result ? StartReport{} : StartReport{run.result.error()});
+        return;
+    }
+    StartClaim before{};
+    exchange_claim(job.claim, StartClaim::Ended, before);
+    // A waiter that gave up has told the user already; a second notice would contradict it.
+    if (before == StartClaim::Abandoned) return;
+    if (job.finished) job.finished(std::move(run.result));
+}
+
+Result<RecordingHandle, std::string> start_recording_with(RecordRequest request, RecordingFinished finished,
+                                                           const RecordingThreadSteps& steps,
+                                                           const ThreadLauncher& launch,
+                                                           std::chrono::milliseconds limit) {
+    RecordingHandle cells;
+    auto [sender, receiver] = make_channel<StartReport>();
+    auto claim = std::make_shared<std::atomic<int>>(static_cast<int>(StartClaim::Waiting));
+    RecordingJob job{std::move(request), cells, std::move(sender), std::move(finished), claim};
+    auto body = [job = std::make_shared<RecordingJob>(std::move(job)), steps]() mutable {
+        run_recording_thread(std::move(*job), steps);
+    };
+    if (std::optional<std::string> failed = launch(std::move(body))) return err(std::move(*failed));
+
+    std::optional<StartReport> report;
+    const RecvStatus status = receiver.recv_for(limit, &report);
+    if (status == RecvStatus::Received && report && !report->has_value()) {
+        StartClaim before{};
+        exchange_claim(claim, StartClaim::Taken, before);
+        cells.started = std::chrono::steady_clock::now();
+        return cells;
+    }
+    if (status == RecvStatus::Received && report && report->has_value()) return err(std::move(**report));
+    cells.stop->store(true);  // a recorder that starts late ends at once
+    StartClaim before{};
+    exchange_claim(claim, StartClaim::Abandoned, before);
+    if (before == StartClaim::Ended) {
+        // It started and ended just as the wait ran out; its own callback has told the user.
+        return cells;
+    }
+    return err(std::string(kDidntStartText));
+}
+
+void toggle_recording_with(Core& core, const ToggleSteps& steps) {
+    const bool stopped = core.recording.with([](std::optional<RecordingHandle>& handle) {
+        if (!handle || handle->finished->load()) return false;
+        handle->stop->store(true);
+        return true;
+    });
+    if (stopped) return;
+    if (!steps.begin_capture()) {
+        steps.beep();
+        return;
+    }
+    if (!steps.start_select()) {
+        release_capture(core);
+        steps.beep();
+    }
+}
+
+void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit) {
+    // The slot stays locked while waiting: a record-select worker can't store a new recording
+    // after the quit has begun.
+    core.recording.with([limit](std::optional<RecordingHandle>& handle) {
+        if (!handle) return;
+        handle->stop->store(true);
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!handle->finished->load()) {
+            if (std::chrono::steady_clock::now() > until) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+}
+
+void run_record_select(Core& core, const RecordSelectSteps& steps) {
+    const Prefs before = steps.prefs();
+    std::optional<ScreenArea> area;
+    if (before.recording.area == RecordArea::Screen) {
+        area = steps.monitor_under_pointer();
+    } else {
+        area = steps.select();
+        if (!area) {
+            release_capture(core);
+            return;
+        }
+    }
+    const RecordingPrefs prefs = steps.prefs().recording;
+    const std::filesystem::path folder = capture_folder(prefs.folder, steps.default_folder);
+    RecordRequest request;
+    request.path = unique_capture_path(folder, recording_stem(steps.local_time()), "mp4");
+    request.longest = record_time_limit(prefs.longest);
+    request.area = *area;
+    request.fps = record_fps(prefs.fps);
+    request.half = prefs.half;
+    request.pointer = prefs.pointer;
+    request.audio = prefs.audio;
+    request.frame = true;
+    Result<RecordingHandle, std::string> started = steps.start(std::move(request), steps.on_finished(*area));
+    if (!started) {
+        steps.notice(kCantRecordTitle, started.error(), notice_action::None{});
+    } else {
+        core.recording.set(std::move(started).value());
+    }
+    release_capture(core);
+    steps.refresh_tray();
+}
+
+void finish_recording(const FinishSteps& steps, const ScreenArea& area, RecordResult result) {
+    steps.refresh_tray();
+    if (!result) {
+        steps.notice(kRecordingFailedTitle, result.error(), notice_action::None{});
+        return;
+    }
+    const recording::Outcome& outcome = result.value();
+    const RecordingPrefs prefs = steps.prefs().recording;
+    const std::uint32_t seconds = thumbnail_seconds_for(prefs.thumbnail);
+    bool copied = false;
+    if (prefs.copy) copied = steps.copy_file(outcome.path);
+    if (prefs.reveal) steps.reveal(outcome.path);
+    if (seconds == 0) {
+        steps.notice(kRecordingSavedTitle, recording_saved_text(outcome.duration, copied, outcome.path),
+                     notice_action::ShowFile{outcome.path});
+        return;
+    }
+    std::optional<ThumbnailRequest> picture = steps.first_frame(outcome.path);
+    ThumbnailRequest request = picture ? std::move(*picture) : placeholder_thumbnail(area);
+    request.path = outcome.path;
+    request.area = area;
+    request.seconds = seconds;
+    request.is_video = true;
+    steps.thumbnail(std::move(request));
+}
+
+}  // namespace tavrin

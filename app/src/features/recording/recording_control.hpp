@@ -1,0 +1,146 @@
+// Recording control: the shortcut starts the area choice or stops the running recording; the
+// "record-select" worker names the file and starts the recorder on the "recording" thread, waits
+// for its start report and keeps the handle in Core; the finish callback tells the user. The
+// system steps are replaceable (…Steps), so the rules run in plain tests; recording_control_win.cpp
+// supplies the real ones.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "features/recording/recorder_rules.hpp"
+#include "features/shell/neighbour_services.hpp"
+#include "features/shell/shell_requests.hpp"
+#include "platform/folders/log_line.hpp"
+#include "state/prefs/prefs.hpp"
+#include "state/shared/channel.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin {
+
+inline constexpr std::string_view kRecordingWord = "Screen Recording";
+inline constexpr std::string_view kCantRecordTitle = "The screen can't be recorded";
+inline constexpr std::string_view kRecordingFailedTitle = "The recording failed";
+inline constexpr std::string_view kRecordingSavedTitle = "Screen recording saved";
+inline constexpr std::string_view kDidntStartText = "The recording didn't start.";
+inline constexpr std::chrono::seconds kStartReportLimit{10};
+
+struct RecordRequest {
+    std::filesystem::path path;
+    std::chrono::seconds longest{60};
+    ScreenArea area;
+    std::uint32_t fps = 30;
+    bool half = false;
+    bool pointer = true;
+    bool audio = true;
+    bool frame = true;
+};
+
+using RecordResult = Result<recording::Outcome, std::string>;
+// Called at most once, on the recording thread.
+using RecordingFinished = std::function<void(RecordResult)>;
+
+// The start report: none = started, else the error text.
+using StartReport = std::optional<std::string>;
+using StartReportSender = Sender<StartReport>;
+
+// What the recorder answers, and whether its start report went out before.
+struct RecorderRun {
+    RecordResult result;
+    bool reported = false;
+};
+using Recorder = std::function<RecorderRun(const RecordRequest&, std::atomic<bool>& stop,
+                                           std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender&)>;
+
+// 15, 30, 120 and 300 s stay; anything else is 60 s.
+std::chrono::seconds record_time_limit(std::uint32_t stored);
+// 60 stays; anything else is 30.
+std::uint32_t record_fps(std::uint32_t stored);
+// "Screen Recording 2026-12-10 090503".
+std::string recording_stem(const LocalTime& time);
+// "{} s · {}. Click to show it." with the whole seconds (1 for less) and where the file went:
+// "Copied, and saved to {folder}" or "Saved to {folder}", the folder being the one used.
+std::string recording_saved_text(std::chrono::nanoseconds duration, bool copied, const std::filesystem::path& file);
+// The dark stand-in for an unreadable first frame: the area's size within 16 × 9 … 1920 × 1080.
+ThumbnailRequest placeholder_thumbnail(const ScreenArea& area);
+
+// The "recording" thread's system steps.
+struct RecordingThreadSteps {
+    std::function<std::optional<std::string>()> start_media;  // COM and Media Foundation; an error text
+    std::function<void()> stop_media;
+    Recorder record;
+    std::function<void(std::string_view line)> log;  // capture.log
+};
+
+// How a recording's start ends up decided, shared by the start waiter and the recording thread,
+// so a late start or an early end is told to the user once.
+enum class StartClaim : int { Waiting = 0, Taken = 1, Abandoned = 2, Ended = 3 };
+
+struct RecordingJob {
+    RecordRequest request;
+    RecordingHandle cells;
+    StartReportSender report;
+    RecordingFinished finished;
+    std::shared_ptr<std::atomic<int>> claim;
+};
+
+// The body of the "recording" thread.
+void run_recording_thread(RecordingJob job, const RecordingThreadSteps& steps);
+
+// Starts `body` on a new thread; an error text when it can't.
+using ThreadLauncher = std::function<std::optional<std::string>(std::function<void()> body)>;
+
+// Starts the recording thread and waits up to `limit` for its start report.
+Result<RecordingHandle, std::string> start_recording_with(RecordRequest request, RecordingFinished finished,
+                                                           const RecordingThreadSteps& steps,
+                                                           const ThreadLauncher& launch,
+                                                           std::chrono::milliseconds limit = kStartReportLimit);
+
+struct ToggleSteps {
+    std::function<bool()> begin_capture;
+    std::function<bool()> start_select;  // false when the "record-select" thread could not be started
+    std::function<void()> beep;
+};
+
+// Stops a running recording, or claims the capture slot and starts the area choice. A worker
+// that can't start gives the slot back and beeps.
+void toggle_recording_with(Core& core, const ToggleSteps& steps);
+
+struct RecordSelectSteps {
+    std::function<Prefs()> prefs;
+    std::function<ScreenArea()> monitor_under_pointer;
+    std::function<std::optional<ScreenArea>()> select;  // none: cancelled
+    std::function<std::filesystem::path()> default_folder;
+    std::function<LocalTime()> local_time;
+    std::function<Result<RecordingHandle, std::string>(RecordRequest, RecordingFinished)> start;
+    std::function<RecordingFinished(ScreenArea)> on_finished;
+    std::function<void(std::string_view title, std::string_view text, NoticeAction action)> notice;
+    std::function<void()> refresh_tray;
+};
+
+// The "record-select" worker's body.
+void run_record_select(Core& core, const RecordSelectSteps& steps);
+
+struct FinishSteps {
+    std::function<void()> refresh_tray;
+    std::function<void(std::string_view title, std::string_view text, NoticeAction action)> notice;
+    std::function<Prefs()> prefs;
+    std::function<bool(const std::filesystem::path&)> copy_file;
+    std::function<void(const std::filesystem::path&)> reveal;
+    // The video's first frame as RGBA (rgba, width, height filled); none when unreadable.
+    std::function<std::optional<ThumbnailRequest>(const std::filesystem::path&)> first_frame;
+    std::function<void(ThumbnailRequest)> thumbnail;
+};
+
+// The program's finish callback: tray refresh, then a notice, or copy, reveal and thumbnail.
+void finish_recording(const FinishSteps& steps, const ScreenArea& area, RecordResult result);
+
+}  // namespace tavrin

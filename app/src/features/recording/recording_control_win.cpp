@@ -1,0 +1,150 @@
+// The real steps of recording control: the shell thread claims the capture slot and starts the
+// "record-select" thread; the "recording" thread runs the recorder with COM and Media Foundation;
+// the finish callback goes through the shell for the notice, the clipboard and the thumbnail.
+#include <windows.h>
+#include <mfapi.h>
+#include <objbase.h>
+
+#include <system_error>
+#include <thread>
+
+#include "base/os_error.hpp"
+#include "base/thread_name.hpp"
+#include "features/capture/file_drop.hpp"
+#include "features/capture/overlay.hpp"
+#include "features/capture/screenshot.hpp"
+#include "features/recording/mp4_writer.hpp"
+#include "features/recording/probe_win.hpp"
+#include "features/recording/recorder.hpp"
+#include "features/recording/recording_control_win.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/shell_state_win.hpp"
+#include "platform/folders/log_line.hpp"
+#include "platform/sys/explorer.hpp"
+#include "platform/sys/known_folders.hpp"
+
+namespace tavrin {
+
+namespace {
+
+std::optional<std::string> launch_named(const char* name, std::function<void()> body) {
+    try {
+        std::thread([name, body = std::move(body)] {
+            set_current_thread_name(name);
+            body();
+        }).detach();
+        return std::nullopt;
+    } catch (const std::system_error& e) {
+        return error_code_text(e.code());
+    }
+}
+
+void post_refresh(const Core& core) {
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    if (shell != nullptr) PostMessageW(shell, message_id(ShellMessage::RefreshTrayIcon), 0, 0);
+}
+
+ScreenArea monitor_under_pointer() {
+    POINT at{};
+    GetCursorPos(&at);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info);
+    return {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+}
+
+std::optional<ThumbnailRequest> first_frame(const std::filesystem::path& video) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(MFStartup(MF_VERSION, MFSTARTUP_FULL))) return std::nullopt;
+    Result<recording::ProbeReport, std::string> report = recording::probe_video(video, std::nullopt, true);
+    MFShutdown();
+    if (!report || !report.value().picture) return std::nullopt;
+    Picture& picture = *report.value().picture;
+    ThumbnailRequest r;
+    r.width = picture.width;
+    r.height = picture.height;
+    r.rgba.assign(picture.rgba.begin(), picture.rgba.end());
+    return r;
+}
+
+RecordingThreadSteps real_thread_steps() {
+    RecordingThreadSteps s;
+    s.start_media = []() -> std::optional<std::string> {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // never uninitialised on this thread
+        const HRESULT hr = MFStartup(MF_VERSION, MFSTARTUP_FULL);
+        if (FAILED(hr)) {
+            return "Media Foundation isn't available (" + recording::windows_error_text({static_cast<std::int32_t>(hr)}) +
+                   ")";
+        }
+        return std::nullopt;
+    };
+    s.stop_media = [] { MFShutdown(); };
+    s.record = record_screen;
+    s.log = [](std::string_view line) { log_line("capture.log", line); };
+    return s;
+}
+
+void start_select_worker(std::shared_ptr<Core> core, bool& started) {
+    started = false;
+    if (core == nullptr) return;
+    started = !launch_named("record-select", [core] { record_select_thread_main(*core); }).has_value();
+}
+
+}  // namespace
+
+Result<RecordingHandle, std::string> start_recording(RecordRequest request, RecordingFinished finished) {
+    return start_recording_with(std::move(request), std::move(finished), real_thread_steps(),
+                                [](std::function<void()> body) { return launch_named("recording", std::move(body)); });
+}
+
+RecordingFinished on_recording_finished(Core& core, ScreenArea area) {
+    return [&core, area](RecordResult result) {
+        FinishSteps s;
+        s.refresh_tray = [&core] { post_refresh(core); };
+        s.notice = [&core](std::string_view title, std::string_view text, NoticeAction action) {
+            post_notice(core, title, text, std::move(action));
+        };
+        s.prefs = [&core] { return current_prefs(core); };
+        s.copy_file = [&core](const std::filesystem::path& path) { return copy_file_to_clipboard(core, path); };
+        s.reveal = [](const std::filesystem::path& path) { show_in_explorer(path); };
+        s.first_frame = first_frame;
+        s.thumbnail = [&core](ThumbnailRequest request) { request_thumbnail(core, std::move(request)); };
+        finish_recording(s, area, std::move(result));
+    };
+}
+
+void record_select_thread_main(Core& core) {
+    RecordSelectSteps s;
+    s.prefs = [&core] { return current_prefs(core); };
+    s.monitor_under_pointer = monitor_under_pointer;
+    s.select = []() -> std::optional<ScreenArea> {
+        std::optional<AreaSelection> chosen = select_area(SelectionMode::Record);
+        if (!chosen) return std::nullopt;
+        return chosen->rect;
+    };
+    s.default_folder = [] { return recordings_folder(); };
+    s.local_time = [] { return local_time_now(); };
+    s.start = [](RecordRequest request, RecordingFinished finished) {
+        return start_recording(std::move(request), std::move(finished));
+    };
+    s.on_finished = [&core](ScreenArea area) { return on_recording_finished(core, area); };
+    s.notice = [&core](std::string_view title, std::string_view text, NoticeAction action) {
+        post_notice(core, title, text, std::move(action));
+    };
+    s.refresh_tray = [&core] { post_refresh(core); };
+    run_record_select(core, s);
+}
+
+void toggle_recording(Core& core) {
+    ToggleSteps s;
+    s.begin_capture = [&core] { return begin_capture(core); };
+    s.start_select = [&core] {
+        bool started = false;
+        start_select_worker(owning_reference(core), started);
+        return started;
+    };
+    s.beep = [] { MessageBeep(MB_OK); };
+    toggle_recording_with(core, s);
+}
+
+}  // namespace tavrin

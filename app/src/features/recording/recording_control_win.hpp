@@ -1,0 +1,18 @@
+// The real recording control (Windows). The shell's `toggle_recording` is declared with its other
+// neighbour services.
+#pragma once
+
+#include "features/recording/recording_control.hpp"
+
+namespace tavrin {
+
+// Any thread: starts the "recording" thread and waits up to 10 s for its start report.
+Result<RecordingHandle, std::string> start_recording(RecordRequest request, RecordingFinished finished);
+
+// The program's finish callback; `core` outlives every recording (the process's Core).
+RecordingFinished on_recording_finished(Core& core, ScreenArea area);
+
+// Body of the "record-select" thread.
+void record_select_thread_main(Core& core);
+
+}  // namespace tavrin

@@ -1,0 +1,120 @@
+#include "features/recording/sound.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace tavrin::recording {
+
+namespace {
+
+std::int16_t read_i16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+float read_f32(const std::uint8_t* p) {
+    const std::uint32_t bits = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+                               (std::uint32_t{p[3]} << 24);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::size_t frame_count(const std::vector<std::int16_t>& samples) { return samples.size() / 2; }
+
+}  // namespace
+
+std::uint32_t output_rate_for(std::uint32_t mix_rate) { return mix_rate == 44100 ? 44100 : 48000; }
+
+std::optional<std::string> unsupported_format_text(const MixFormat& format) {
+    const bool usable = format.channels >= 1 && ((format.is_float && format.bits == 32) || (!format.is_float && format.bits == 16));
+    if (usable) return std::nullopt;
+    return fmt::format("the sound format ({}-bit{}) isn't supported", format.bits, format.is_float ? " float" : "");
+}
+
+std::int16_t float_to_i16(float sample) {
+    // NaN compares false everywhere: it ends up as 0 rather than undefined behaviour.
+    double v = std::isnan(sample) ? 0.0 : std::clamp(static_cast<double>(sample), -1.0, 1.0);
+    v = std::clamp(v * 32767.0, -32768.0, 32767.0);
+    return static_cast<std::int16_t>(v);
+}
+
+void append_packet_frames(const MixFormat& format, const std::uint8_t* data, std::uint32_t frames, bool silent,
+                          std::vector<std::int16_t>& out) {
+    if (silent || data == nullptr) {
+        out.insert(out.end(), std::size_t{frames} * 2, 0);
+        return;
+    }
+    const std::size_t bytes_per_sample = format.bits / 8;
+    const std::size_t frame_bytes = std::size_t{format.channels} * bytes_per_sample;
+    const std::size_t right_offset = format.channels >= 2 ? bytes_per_sample : 0;
+    out.reserve(out.size() + std::size_t{frames} * 2);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const std::uint8_t* frame = data + i * frame_bytes;
+        if (format.is_float) {
+            out.push_back(float_to_i16(read_f32(frame)));
+            out.push_back(float_to_i16(read_f32(frame + right_offset)));
+        } else {
+            out.push_back(read_i16(frame));
+            out.push_back(read_i16(frame + right_offset));
+        }
+    }
+}
+
+std::vector<std::int16_t> resample_stereo(std::span<const std::int16_t> samples, std::uint32_t from, std::uint32_t to) {
+    if (from == to || samples.size() < 4 || from == 0) return {samples.begin(), samples.end()};
+    const std::uint64_t in_frames = samples.size() / 2;
+    const std::uint64_t out_frames = std::uint64_t{to} * in_frames / from;
+    std::vector<std::int16_t> out;
+    out.reserve(out_frames * 2);
+    const double step = static_cast<double>(from) / static_cast<double>(to);
+    for (std::uint64_t j = 0; j < out_frames; ++j) {
+        const double p = static_cast<double>(j) * step;
+        const std::uint64_t i0 = std::min<std::uint64_t>(p < 0 ? 0 : static_cast<std::uint64_t>(p), in_frames - 1);
+        const std::uint64_t i1 = std::min<std::uint64_t>(i0 + 1, in_frames - 1);
+        const double t = p - static_cast<double>(i0);
+        for (std::uint64_t ch = 0; ch < 2; ++ch) {
+            const double mixed = samples[i0 * 2 + ch] * (1.0 - t) + samples[i1 * 2 + ch] * t;
+            out.push_back(static_cast<std::int16_t>(std::clamp(std::round(mixed), -32768.0, 32767.0)));
+        }
+    }
+    return out;
+}
+
+std::uint64_t frames_for_seconds(std::uint32_t rate, double seconds) {
+    const double frames = static_cast<double>(rate) * seconds;
+    if (!(frames > 0)) return 0;
+    if (frames >= 18446744073709551615.0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(frames);
+}
+
+bool top_up_pending(std::vector<std::int16_t>& pending, std::uint64_t frames_written, std::uint32_t out_rate,
+                    double elapsed_s) {
+    const std::uint64_t expected = frames_for_seconds(out_rate, elapsed_s);
+    const std::uint64_t have = frames_written + frame_count(pending);
+    if (expected > have + out_rate / 10) pending.insert(pending.end(), (expected - have) * 2, 0);
+    return frame_count(pending) >= out_rate / 20;
+}
+
+void pad_pending_to(std::vector<std::int16_t>& pending, std::uint64_t frames_written, std::uint32_t out_rate,
+                    double duration_s) {
+    const std::uint64_t expected = frames_for_seconds(out_rate, duration_s);
+    const std::uint64_t have = frames_written + frame_count(pending);
+    if (expected > have) pending.insert(pending.end(), (expected - have) * 2, 0);
+}
+
+std::string sound_output_error(const std::string& windows_error) {
+    return fmt::format("the sound output can't be recorded ({})", windows_error);
+}
+
+std::string sound_capture_error(const std::string& windows_error) {
+    return fmt::format("the sound can't be captured ({})", windows_error);
+}
+
+std::string sound_start_error(const std::string& windows_error) {
+    return fmt::format("the sound capture didn't start ({})", windows_error);
+}
+
+}  // namespace tavrin::recording

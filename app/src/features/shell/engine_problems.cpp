@@ -1,0 +1,73 @@
+#include "features/shell/engine_problems.hpp"
+
+namespace tavrin {
+
+namespace {
+
+std::uint32_t kind_bit(ProblemKind kind) { return 1u << static_cast<std::uint32_t>(kind); }
+
+}  // namespace
+
+ProblemKind problem_kind_of(std::string_view kind) {
+    if (kind == "save") return ProblemKind::Save;
+    if (kind == "open") return ProblemKind::Open;
+    if (kind == "watch") return ProblemKind::Watch;
+    if (kind == "request") return ProblemKind::Request;
+    return ProblemKind::Other;
+}
+
+std::optional<std::string_view> problem_notice_title(ProblemKind kind) {
+    switch (kind) {
+        case ProblemKind::Save: return "A copy couldn't be saved";
+        case ProblemKind::Open: return "There was a problem with the history files";
+        case ProblemKind::Watch: return "The clipboard couldn't be read";
+        case ProblemKind::Request: return std::nullopt;
+        case ProblemKind::Other: break;
+    }
+    return "The clipboard history ran into a problem";
+}
+
+void report_engine_problem(Core& core, const EngineProblem& problem, const ProblemNoticePoster& post) {
+    const ProblemKind kind = problem_kind_of(problem.kind);
+    const std::optional<std::string_view> title = problem_notice_title(kind);
+    if (!title || problem.message.empty()) return;
+    send_ui_event(core, ui_event::Error{problem.message});
+    if (current_view(core) == View::List) return;  // the line is on screen
+    // One balloon per kind and run: a read-only folder fails every copy, and says so once.
+    const std::uint32_t bit = kind_bit(kind);
+    if ((core.problem_notices.fetch_or(bit) & bit) != 0) return;
+    if (post) post(core, *title, problem.message);
+}
+
+void EngineEventRelay::handle(std::string_view event_json) {
+    if (plain_) plain_(event_json);
+    std::optional<EngineProblem> problem = engine_problem(event_json);
+    if (!problem) return;
+    std::shared_ptr<Core> core;
+    {
+        std::lock_guard lock(mutex_);
+        if (!reporting_) {
+            waiting_.push_back(std::move(*problem));
+            return;
+        }
+        core = core_.lock();
+    }
+    if (core) report_engine_problem(*core, *problem, post_);
+}
+
+void EngineEventRelay::start_reporting(const std::shared_ptr<Core>& core) {
+    std::vector<EngineProblem> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        core_ = core;
+        reporting_ = true;
+        waiting = std::exchange(waiting_, {});
+    }
+    for (const EngineProblem& problem : waiting) report_engine_problem(*core, problem, post_);
+}
+
+EventCallback relay_callback(const std::shared_ptr<EngineEventRelay>& relay) {
+    return [relay](std::string_view event_json) { relay->handle(event_json); };
+}
+
+}  // namespace tavrin

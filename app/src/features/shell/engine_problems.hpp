@@ -1,0 +1,59 @@
+// The engine's problem events shown to the user, not only written to app.log: each goes on the
+// history list's error line (kept there until the list has been on screen with it), and while the
+// list is not on screen the first problem of each kind in a run also shows a balloon. A failed
+// request is left to its caller, which shows the reply's error itself. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/engine_client/engine_client.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin {
+
+enum class ProblemKind : std::uint8_t { Save, Open, Watch, Request, Other };
+
+// The kind of an event's "kind" text; an unknown or missing one is Other (still shown).
+ProblemKind problem_kind_of(std::string_view kind);
+
+// The balloon's title for a kind of problem; none for Request.
+std::optional<std::string_view> problem_notice_title(ProblemKind kind);
+
+// Shows a balloon without a click action (post_notice on Windows).
+using ProblemNoticePoster = std::function<void(const Core& core, std::string_view title, std::string_view text)>;
+
+// The problem's sentence goes to the list's error line; while the list is not on screen and no
+// balloon of its kind was shown in this run, a balloon says it too.
+void report_engine_problem(Core& core, const EngineProblem& problem, const ProblemNoticePoster& post);
+
+// The engine's event callback from the moment the engine opens: every event goes to `plain`
+// (on_engine_event: app.log, HistoryChanged) at once; the problems also reach the user, those of
+// the opening (a damaged file kept aside) once `start_reporting` is given Core after the shell
+// window, which shows the balloons, exists.
+class EngineEventRelay {
+public:
+    explicit EngineEventRelay(ProblemNoticePoster post, EventCallback plain = on_engine_event)
+        : post_(std::move(post)), plain_(std::move(plain)) {}
+    void handle(std::string_view event_json);
+    void start_reporting(const std::shared_ptr<Core>& core);
+
+private:
+    std::mutex mutex_;
+    std::vector<EngineProblem> waiting_;  // problems before start_reporting
+    std::weak_ptr<Core> core_;            // weak: Core owns the engine, which owns this relay
+    bool reporting_ = false;
+    ProblemNoticePoster post_;
+    EventCallback plain_;
+};
+
+// The callback for start_engine that hands every event to the relay.
+EventCallback relay_callback(const std::shared_ptr<EngineEventRelay>& relay);
+
+}  // namespace tavrin

@@ -1,0 +1,104 @@
+// Global shortcuts and the keyboard hook that records a new one.
+#include <windows.h>
+
+#include "features/shell/hotkey_registration.hpp"
+#include "features/shell/recorder_keys.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/shell_state_win.hpp"
+#include "platform/folders/log_line.hpp"
+
+namespace tavrin {
+
+std::atomic<std::uint32_t> held_recorder_mods{0};
+
+namespace {
+
+void unregister_all(HWND hwnd) {
+    for (int id : kAllHotkeyIds) UnregisterHotKey(hwnd, id);
+}
+
+LRESULT CALLBACK shortcut_recorder_hook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code < 0) return CallNextHookEx(nullptr, code, wparam, lparam);
+    ShellState* state = shell_state();
+    if (state == nullptr) return 1;
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
+    const RecorderStep step = recorder_key_step(state->recorder_mods, key->vkCode, is_key_down_message(wparam));
+    state->recorder_mods = step.mods;
+    held_recorder_mods.store(step.mods);
+    if (step.key) {
+        const std::shared_ptr<Core> core = state->core;
+        const HWND hwnd = state->hwnd;
+        send_ui_event(*core, ui_event::ShortcutKey{static_cast<std::uint32_t>(step.key->kind), step.key->vk,
+                                                   step.key->mods});
+        if (step.ends_recording()) PostMessageW(hwnd, message_id(ShellMessage::ShortcutRecorder), 0, 0);
+    }
+    return 1;  // no application sees the keys typed while recording
+}
+
+}  // namespace
+
+void register_hotkeys() {
+    const ShellState* state = shell_state();
+    if (state == nullptr) return;
+    const HWND hwnd = state->hwnd;
+    const std::shared_ptr<Core> core = state->core;
+    unregister_all(hwnd);
+    if (state->recorder_hook != nullptr || core->snapshot) return;
+    const Prefs prefs = current_prefs(*core);
+    const HotkeyRegistration outcome =
+        register_hotkey_requests(hotkey_requests(prefs), [hwnd](int id, const Shortcut& shortcut) {
+            return RegisterHotKey(hwnd, id, shortcut.mods | kModNoRepeat, shortcut.vk) != FALSE;
+        });
+    log_line("app.log", hotkey_log_line(outcome));
+    core->refused.set(outcome.refused);
+    send_ui_event(*core, ui_event::ShortcutsChanged{});
+}
+
+void stop_shortcut_recorder() {
+    held_recorder_mods.store(0);
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    const HHOOK hook = std::exchange(state->recorder_hook, nullptr);
+    if (hook != nullptr) UnhookWindowsHookEx(hook);
+    // Also without a hook: a start whose hook failed still set the time-out.
+    KillTimer(state->hwnd, kTimerShortcutRecorder);
+}
+
+void start_shortcut_recorder() {
+    if (shell_state() == nullptr) return;
+    stop_shortcut_recorder();
+    ShellState* state = shell_state();
+    unregister_all(state->hwnd);
+    state->recorder_hook = SetWindowsHookExW(WH_KEYBOARD_LL, shortcut_recorder_hook, GetModuleHandleW(nullptr), 0);
+    state->recorder_mods = 0;
+    held_recorder_mods.store(0);
+    SetTimer(state->hwnd, kTimerShortcutRecorder, kShortcutRecorderTimeoutMs, nullptr);
+}
+
+bool request_shortcut_recording(const Core& core) {
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    if (shell == nullptr) return false;
+    const std::uintptr_t key = posted_recorder_starts().hand_over(std::make_unique<RecorderStart>());
+    if (PostMessageW(shell, message_id(ShellMessage::ShortcutRecorder), 1, static_cast<LPARAM>(key)) == FALSE) {
+        posted_recorder_starts().take(key);
+        return false;
+    }
+    return true;
+}
+
+void end_shortcut_recorder() {
+    stop_shortcut_recorder();
+    register_hotkeys();
+}
+
+void shortcut_recorder_timed_out() {
+    Core* core = published_core();
+    if (core == nullptr && shell_state() != nullptr) core = shell_state()->core.get();
+    if (core != nullptr) {
+        send_ui_event(*core, ui_event::ShortcutKey{static_cast<std::uint32_t>(ShortcutKeyKind::Cancelled), 0, 0});
+    }
+    stop_shortcut_recorder();
+    register_hotkeys();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,19 @@
+#include "features/shell/paste_plan.hpp"
+
+namespace tavrin {
+
+std::vector<PasteKeyInput> paste_key_inputs(std::span<const std::uint16_t> held) {
+    std::vector<PasteKeyInput> inputs;
+    if (!held.empty()) {
+        inputs.push_back({vk::kPacket, false});
+        inputs.push_back({vk::kPacket, true});
+        for (std::uint16_t key : held) inputs.push_back({key, true});
+    }
+    inputs.push_back({vk::kControl, false});
+    inputs.push_back({vk::kV, false});
+    inputs.push_back({vk::kV, true});
+    inputs.push_back({vk::kControl, true});
+    return inputs;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,46 @@
+// The keystrokes the "paste" thread sends, and its waiting limits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "state/shortcut/virtual_keys.hpp"
+
+namespace tavrin {
+
+// The order in which held modifier keys are looked at and released.
+inline constexpr std::array<std::uint16_t, 8> kPasteModifierKeys = {
+    vk::kLWin, vk::kRWin, vk::kLControl, vk::kRControl, vk::kLMenu, vk::kRMenu, vk::kLShift, vk::kRShift,
+};
+
+inline constexpr std::uint32_t kPasteModifierWaitMs = 800;
+inline constexpr std::uint32_t kPasteModifierPollMs = 15;
+inline constexpr std::uint32_t kPasteForegroundWaitMs = 400;
+inline constexpr std::uint32_t kPasteForegroundPollMs = 10;
+inline constexpr std::uint32_t kPastePauseMs = 60;
+
+// One keyboard INPUT for SendInput (scan code 0, time 0, no extra information).
+struct PasteKeyInput {
+    std::uint16_t vk;
+    bool key_up;
+
+    friend bool operator==(const PasteKeyInput&, const PasteKeyInput&) = default;
+};
+
+// The modifier keys that `is_down` reports, in the order of kPasteModifierKeys.
+template <class IsDown>
+std::vector<std::uint16_t> held_modifier_keys_with(IsDown is_down) {
+    std::vector<std::uint16_t> held;
+    for (std::uint16_t key : kPasteModifierKeys) {
+        if (is_down(key)) held.push_back(key);
+    }
+    return held;
+}
+
+// With modifiers still held: 0xE8 down and up (so a lone Alt or Win release opens no menu),
+// then a key-up of each held key. Always: Ctrl down, V down, V up, Ctrl up.
+std::vector<PasteKeyInput> paste_key_inputs(std::span<const std::uint16_t> held);
+
+}  // namespace tavrin

@@ -1,0 +1,20 @@
+#include "features/shell/shell_requests.hpp"
+
+namespace tavrin {
+
+PostedPayloads<Notice>& posted_notices() {
+    static PostedPayloads<Notice> notices;
+    return notices;
+}
+
+PostedPayloads<RecorderStart>& posted_recorder_starts() {
+    static PostedPayloads<RecorderStart> starts;
+    return starts;
+}
+
+LentPayloads<ShellClipboardWrite>& lent_clipboard_writes() {
+    static LentPayloads<ShellClipboardWrite> writes;
+    return writes;
+}
+
+}  // namespace tavrin

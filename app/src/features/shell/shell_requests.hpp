@@ -1,0 +1,73 @@
+// What other threads hand the shell window: balloon notices (posted, owned by the shell once
+// posted) and clipboard writes (sent, lent for the duration of the call). Both registries are
+// process-wide because any thread may post and the shell window may be found by any process:
+// only an lParam found here is ever touched.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "features/shell/payload_registry.hpp"
+#include "pasteboard/formats.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin {
+
+namespace notice_action {
+struct None {
+    friend bool operator==(None, None) = default;
+};
+struct ShowFile {
+    std::filesystem::path path;
+    friend bool operator==(const ShowFile&, const ShowFile&) = default;
+};
+struct OpenUpdate {
+    friend bool operator==(OpenUpdate, OpenUpdate) = default;
+};
+struct OpenSettings {
+    friend bool operator==(OpenSettings, OpenSettings) = default;
+};
+}  // namespace notice_action
+
+// What a click on the last balloon does.
+using NoticeAction =
+    std::variant<notice_action::None, notice_action::ShowFile, notice_action::OpenUpdate, notice_action::OpenSettings>;
+
+struct Notice {
+    std::string title;
+    std::string text;
+    NoticeAction action;
+};
+
+struct ShellClipboardWrite {
+    std::vector<ClipboardEntry> entries;
+    bool ok = false;
+};
+
+// A request to record a shortcut. Recording installs a system-wide keyboard hook, so the shell
+// starts it only for a request that this process posted.
+struct RecorderStart {};
+
+PostedPayloads<Notice>& posted_notices();
+LentPayloads<ShellClipboardWrite>& lent_clipboard_writes();
+PostedPayloads<RecorderStart>& posted_recorder_starts();
+
+// Any thread: a balloon on the notification icon. Dropped when there is no shell window yet;
+// a failed post is not reported.
+void post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action);
+
+// Any thread: asks the shell window to start recording a shortcut (ShortcutRecorder, wParam 1).
+// False when there is no shell window or the post failed.
+bool request_shortcut_recording(const Core& core);
+
+// Any thread but the shell's: puts the entries on the clipboard with the shell window as owner.
+// True when every entry was placed. With the engine on its test pasteboard: true, untouched.
+bool write_clipboard_via_shell(const Core& core, std::vector<ClipboardEntry> entries);
+
+// Any thread but the shell's: the picture as "PNG" with these bytes, then CF_DIB when they
+// decode, written through the shell window as above.
+bool copy_picture_to_clipboard(const Core& core, std::string png);
+
+}  // namespace tavrin

@@ -1,0 +1,106 @@
+// The shell thread's own state and the steps its window procedure calls. Shell thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "features/shell/shell_requests.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin {
+
+// What tests replace: ending the process, and learning whether the icon was added.
+struct ShellHooks {
+    std::function<void(int code)> end_process;
+    std::function<void(bool added)> tray_icon_added;
+};
+
+// An icon destroyed when its owner goes.
+class IconOwner {
+public:
+    IconOwner() = default;
+    explicit IconOwner(HICON icon) : icon_(icon) {}
+    ~IconOwner() { reset(); }
+    IconOwner(IconOwner&& other) noexcept : icon_(std::exchange(other.icon_, nullptr)) {}
+    IconOwner& operator=(IconOwner&& other) noexcept {
+        if (this != &other) {
+            reset();
+            icon_ = std::exchange(other.icon_, nullptr);
+        }
+        return *this;
+    }
+    IconOwner(const IconOwner&) = delete;
+    IconOwner& operator=(const IconOwner&) = delete;
+    HICON get() const { return icon_; }
+    void reset() {
+        if (icon_ != nullptr) DestroyIcon(icon_);
+        icon_ = nullptr;
+    }
+
+private:
+    HICON icon_ = nullptr;
+};
+
+struct ShellState {
+    NoticeAction notice_action;
+    std::shared_ptr<Core> core;
+    HWND hwnd = nullptr;
+    IconOwner icon;
+    IconOwner recording_icon;
+    HHOOK recorder_hook = nullptr;
+    HWND last_foreground = nullptr;
+    HWINEVENTHOOK foreground_hook = nullptr;
+    UINT taskbar_created = 0;
+    std::uint32_t recorder_mods = 0;
+    bool quitting = false;  // the quit steps run once
+    ShellHooks hooks;
+};
+
+// The thread's state; null on any other thread, before the window exists and after the loop ends.
+ShellState* shell_state();
+
+// A worker thread started for `core` (which callers get as a plain reference) keeps it alive through
+// the shared reference the shell holds on it, or the published one; none when neither is it.
+std::shared_ptr<Core> owning_reference(Core& core);
+
+// The thread body with replaceable hooks (shell_thread_main passes the real ones).
+void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
+                      ShellHooks hooks);
+
+LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Notification icon and menu.
+std::uint32_t system_tray_icon_size();
+HICON icon_from_rgba(const std::vector<std::uint8_t>& rgba, std::uint32_t size);
+void add_tray_icon();
+void remove_tray_icon();
+void refresh_tray_icon();
+void show_tray_menu(int x, int y);
+void show_notice(std::unique_ptr<Notice> notice);
+void quit_shell();
+
+// Global shortcuts and the recorder.
+void register_hotkeys();
+void start_shortcut_recorder();
+void stop_shortcut_recorder();
+void end_shortcut_recorder();
+void shortcut_recorder_timed_out();
+extern std::atomic<std::uint32_t> held_recorder_mods;
+
+// Clipboard writes and Clear History.
+void handle_write_clipboard(HWND hwnd, LPARAM lparam);
+void clear_history_with_confirm(std::shared_ptr<Core> core, HWND owner);
+
+// Where a paste goes.
+bool is_shell_window(HWND hwnd);
+HWND target_window();
+
+// The paste thread.
+void start_paste(std::shared_ptr<Core> core, const std::string& id, bool plain, HWND target, bool paste);
+
+}  // namespace tavrin

@@ -1,0 +1,35 @@
+// Texts the shell shows: the icon's tips, the start balloon and the paste failure.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/prefs/prefs.hpp"
+#include "state/shortcut/key_names.hpp"
+
+namespace tavrin {
+
+inline constexpr std::string_view kTrayTip = "Tavrin Clipboard Manager";
+inline constexpr std::string_view kStartNoticeTitle = "Tavrin Clipboard Manager is running";
+inline constexpr std::string_view kPasteTargetNotInFront =
+    "Couldn't paste: the window to paste into didn't come to the front. The item is on the clipboard.";
+
+// "It's in the notification area. Win+Alt+V shows the clipboard history." (or how to use the
+// icon when no history shortcut is set).
+std::string start_notice_text(const std::optional<Shortcut>& show_history, KeyCharLookup lookup = key_char);
+
+// "Recording 1:15 · Click to stop".
+std::string recording_tip(std::uint64_t seconds);
+
+// Seconds a recording has run: its own count once frames arrived, else the time since it
+// started (0 when the start lies ahead).
+std::uint64_t recorded_seconds(std::uint64_t elapsed_ms, std::chrono::steady_clock::time_point started,
+                               std::chrono::steady_clock::time_point now);
+
+// The small-icon width of the system, clamped to what the icons are drawn for.
+std::uint32_t tray_icon_size(int system_small_icon_width);
+
+}  // namespace tavrin

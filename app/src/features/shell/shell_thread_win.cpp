@@ -1,0 +1,311 @@
+// The "shell" thread: its hidden window, message loop and window procedure.
+#include "features/shell/shell_thread.hpp"
+
+#include <windows.h>
+
+#include "base/text.hpp"
+#include "base/thread_name.hpp"
+#include "features/shell/neighbour_services.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_texts.hpp"
+#include "features/shell/update_delay.hpp"
+#include "features/shell/view_requests.hpp"
+#include "platform/folders/folders.hpp"
+#include "platform/folders/log_line.hpp"
+#include "platform/icon_art/app_icon.hpp"
+#include "platform/sys/explorer.hpp"
+#include "state/engine_client/history_list.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// Plain pointer: the state itself is a local of the thread body. A thread_local with a destructor
+// would run after MinGW's emulated TLS block is gone.
+thread_local ShellState* t_state = nullptr;
+
+constexpr UINT msg(ShellMessage m) { return static_cast<UINT>(message_id(m)); }
+
+WindowId window_id(HWND hwnd) { return reinterpret_cast<WindowId>(hwnd); }
+
+// Is the main window on screen?
+bool main_window_visible(const Core& core) {
+    const HWND window = reinterpret_cast<HWND>(core.window.load());
+    return window != nullptr && IsWindowVisible(window) != FALSE;
+}
+
+bool belongs_to_other_process(HWND hwnd) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    return process != GetCurrentProcessId();
+}
+
+void CALLBACK foreground_event_proc(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
+    if (hwnd == nullptr || is_shell_window(hwnd) || !belongs_to_other_process(hwnd)) return;
+    if (ShellState* state = shell_state()) state->last_foreground = hwnd;
+}
+
+void on_tray_callback(WPARAM wparam, LPARAM lparam) {
+    const UINT event = LOWORD(lparam);
+    if (event == NIN_SELECT || event == NIN_KEYSELECT) {
+        ShellState* state = shell_state();
+        if (state == nullptr) return;
+        const HWND last = state->last_foreground;
+        const std::shared_ptr<Core> core = state->core;
+        if (is_recording(*core)) {
+            toggle_recording(*core);
+        } else {
+            toggle_history_window(*core, window_id(last), main_window_visible(*core));
+        }
+    } else if (event == WM_CONTEXTMENU) {
+        int x = static_cast<short>(LOWORD(wparam));
+        int y = static_cast<short>(HIWORD(wparam));
+        if (x == 0 && y == 0) {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            x = cursor.x;
+            y = cursor.y;
+        }
+        show_tray_menu(x, y);
+    } else if (event == NIN_BALLOONUSERCLICK) {
+        ShellState* state = shell_state();
+        if (state == nullptr) return;
+        const NoticeAction action = std::exchange(state->notice_action, notice_action::None{});
+        const std::shared_ptr<Core> core = state->core;
+        if (const auto* file = std::get_if<notice_action::ShowFile>(&action)) {
+            show_in_explorer(file->path);
+        } else if (std::holds_alternative<notice_action::OpenUpdate>(action)) {
+            request_view(*core, View::Update);
+        } else if (std::holds_alternative<notice_action::OpenSettings>(action)) {
+            request_view(*core, View::Settings);
+        }
+    }
+}
+
+void quick_paste(const std::shared_ptr<Core>& core, int n) {
+    const HWND target = target_window();
+    if (current_view(*core) == View::List) hide_main_window(*core);
+    auto history = history_list(core->engine);
+    if (!history || static_cast<std::size_t>(n) > history->items.size()) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    const Prefs prefs = current_prefs(*core);
+    start_paste(core, history->items[static_cast<std::size_t>(n - 1)].id, false, target, prefs.paste_after);
+}
+
+void on_hotkey(int id) {
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    const std::shared_ptr<Core> core = state->core;
+    switch (id) {
+        case static_cast<int>(HotkeyId::ShowHistory): {
+            const HWND target = target_window();
+            toggle_history_window(*core, window_id(target), main_window_visible(*core));
+            return;
+        }
+        case static_cast<int>(HotkeyId::Screenshot): start_screenshot(*core); return;
+        case static_cast<int>(HotkeyId::Record): toggle_recording(*core); return;
+        default:
+            if (const int n = quick_paste_item(id); n != 0) quick_paste(core, n);
+            return;
+    }
+}
+
+void on_update_timer(HWND hwnd) {
+    SetTimer(hwnd, kTimerUpdateCheck, update_delays_from_env().period_ms, nullptr);
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    const std::shared_ptr<Core> core = state->core;
+    auto_check_tick(*core);
+}
+
+void on_timer(HWND hwnd, WPARAM id) {
+    if (id == kTimerRecordingIcon) {
+        refresh_tray_icon();
+    } else if (id == kTimerUpdateCheck) {
+        on_update_timer(hwnd);
+    } else if (id == kTimerShortcutRecorder) {
+        shortcut_recorder_timed_out();
+    }
+}
+
+void on_show_notice(LPARAM lparam) {
+    // Only a box this process posted is read and freed.
+    std::unique_ptr<Notice> notice = posted_notices().take(static_cast<std::uintptr_t>(lparam));
+    if (notice == nullptr) return;
+    show_notice(std::move(notice));
+}
+
+void on_show_thumbnail(LPARAM lparam) {
+    std::unique_ptr<ThumbnailRequest> request = posted_thumbnails().take(static_cast<std::uintptr_t>(lparam));
+    if (request == nullptr) return;
+    hide_thumbnail();
+    if (request->seconds == 0) return;
+    show_thumbnail(std::move(request));
+}
+
+// Shows a history shortcut in the start balloon.
+std::string start_notice(const Core& core) {
+    return start_notice_text(current_prefs(core).show_history);
+}
+
+ATOM register_shell_class(HINSTANCE module, const std::wstring& name) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = shell_wnd_proc;
+    wc.hInstance = module;
+    wc.lpszClassName = name.c_str();
+    return RegisterClassW(&wc);
+}
+
+}  // namespace
+
+ShellState* shell_state() { return t_state; }
+
+std::shared_ptr<Core> owning_reference(Core& core) {
+    if (const ShellState* state = shell_state(); state != nullptr && state->core.get() == &core) return state->core;
+    if (const std::shared_ptr<Core>* published = process_core_slot().get();
+        published != nullptr && published->get() == &core) {
+        return *published;
+    }
+    return nullptr;
+}
+
+bool is_shell_window(HWND hwnd) {
+    wchar_t name[128] = {};
+    const int n = GetClassNameW(hwnd, name, 128);
+    if (n <= 0) return false;
+    return is_windows_shell_class(wide_to_utf8(std::wstring_view(name, static_cast<std::size_t>(n))));
+}
+
+HWND target_window() {
+    const HWND front = GetForegroundWindow();
+    if (front != nullptr && !is_shell_window(front) && belongs_to_other_process(front)) return front;
+    const ShellState* state = shell_state();
+    return state != nullptr ? state->last_foreground : nullptr;
+}
+
+void quit_shell() {
+    ShellState* state = shell_state();
+    if (state == nullptr || state->quitting) return;
+    state->quitting = true;
+    const std::shared_ptr<Core> core = state->core;
+    const auto end_process = state->hooks.end_process;
+    stop_recording_and_wait(*core);
+    remove_tray_icon();
+    log_line("app.log", "quit");
+    if (end_process) {
+        end_process(0);
+    } else {
+        ExitProcess(0);
+    }
+}
+
+LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case msg(ShellMessage::TrayCallback): on_tray_callback(wparam, lparam); return 0;
+        case msg(ShellMessage::RegisterShortcuts): register_hotkeys(); return 0;
+        case msg(ShellMessage::ShortcutRecorder):
+            if (wparam == 0) {
+                end_shortcut_recorder();
+            } else if (posted_recorder_starts().take(static_cast<std::uintptr_t>(lparam)) != nullptr) {
+                start_shortcut_recorder();
+            }
+            return 0;
+        case msg(ShellMessage::WriteClipboard): handle_write_clipboard(hwnd, lparam); return 0;
+        case msg(ShellMessage::ClearHistory): {
+            const ShellState* state = shell_state();
+            if (state != nullptr) clear_history_with_confirm(state->core, reinterpret_cast<HWND>(wparam));
+            return 0;
+        }
+        case msg(ShellMessage::RefreshTrayIcon): refresh_tray_icon(); return 0;
+        case msg(ShellMessage::ShowNotice): on_show_notice(lparam); return 0;
+        case msg(ShellMessage::ShowHistory): {
+            const ShellState* state = shell_state();
+            if (state != nullptr) {
+                const std::shared_ptr<Core> core = state->core;
+                show_history_window(*core, window_id(state->last_foreground));
+            }
+            return 0;
+        }
+        case msg(ShellMessage::Quit): quit_shell(); return 0;
+        // Closing the window (taskkill without /f) is the user asking the program to quit.
+        case WM_CLOSE: quit_shell(); return 0;
+        case msg(ShellMessage::ShowThumbnail): on_show_thumbnail(lparam); return 0;
+        case msg(ShellMessage::HideThumbnail): return hide_thumbnail() ? 1 : 0;
+        case WM_HOTKEY: on_hotkey(static_cast<int>(wparam)); return 0;
+        case WM_TIMER: on_timer(hwnd, wparam); return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: break;
+    }
+    const ShellState* state = shell_state();
+    if (state != nullptr && state->taskbar_created != 0 && message == state->taskbar_created) {
+        add_tray_icon();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
+                      ShellHooks hooks) {
+    set_current_thread_name("shell");
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    const std::wstring class_name = utf8_to_wide(kShellWindowClass);
+    register_shell_class(module, class_name);
+    const std::wstring title = utf8_to_wide(instance_name());
+    const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0,
+                                      nullptr, nullptr, module, nullptr);
+    if (hwnd == nullptr) {
+        report.send(std::monostate{});
+        return;
+    }
+    core->shell.exchange(window_id(hwnd));
+
+    const std::uint32_t size = system_tray_icon_size();
+    IconOwner icon(icon_from_rgba(app_icon_rgba(size), size));
+    const HWINEVENTHOOK foreground_hook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                                          foreground_event_proc, 0, 0, WINEVENT_SKIPOWNPROCESS);
+    const UINT taskbar_created = RegisterWindowMessageW(utf8_to_wide(kTaskbarCreatedMessage).c_str());
+    const HWND foreground = GetForegroundWindow();
+
+    ShellState state;
+    state.core = core;
+    state.hwnd = hwnd;
+    state.icon = std::move(icon);
+    state.last_foreground = foreground;
+    state.foreground_hook = foreground_hook;
+    state.taskbar_created = taskbar_created;
+    state.hooks = std::move(hooks);
+    t_state = &state;
+
+    add_tray_icon();
+    register_hotkeys();
+    SetTimer(hwnd, kTimerUpdateCheck, update_delays_from_env().first_ms, nullptr);
+    report.send(std::monostate{});
+    report = Sender<std::monostate>();
+    if (show_start_notice) post_notice(*core, kStartNoticeTitle, start_notice(*core), notice_action::None{});
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+
+    stop_shortcut_recorder();
+    destroy_thumbnail_window();
+    if (state.foreground_hook != nullptr) UnhookWinEvent(state.foreground_hook);
+    // However the loop ended (a WM_QUIT or WM_DESTROY from any process), a copy without its shell
+    // window has no icon and no shortcuts yet holds the single-instance name: it quits instead.
+    quit_shell();
+    t_state = nullptr;
+    // The handle is gone with the window; later posts must fail rather than reach a reused handle.
+    WindowId expected = window_id(hwnd);
+    core->shell.compare_exchange_strong(expected, 0);
+}
+
+void shell_thread_main(ShellStartSender report, std::shared_ptr<Core> core, bool show_start_notice) {
+    shell_thread_run(std::move(report), std::move(core), show_start_notice, ShellHooks{});
+}
+
+}  // namespace tavrin

@@ -1,0 +1,219 @@
+// The notification icon, its recording face, balloon notices and the notification-area menu.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <chrono>
+
+#include "features/shell/neighbour_services.hpp"
+#include "features/shell/recording_icon.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_texts.hpp"
+#include "features/shell/tray_menu_model.hpp"
+#include "features/shell/view_requests.hpp"
+#include "platform/sys/dib_win.hpp"
+#include "state/engine_client/history_list.hpp"
+
+namespace tavrin {
+
+namespace {
+
+NOTIFYICONDATAW icon_data(HWND hwnd) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(NOTIFYICONDATAW);
+    data.hWnd = hwnd;
+    data.uID = kTrayIconUid;
+    return data;
+}
+
+// Seconds of the running recording, or none.
+std::optional<std::uint64_t> running_recording_seconds(const Core& core) {
+    return core.recording.with([](const std::optional<RecordingHandle>& handle) -> std::optional<std::uint64_t> {
+        if (!handle || handle->finished->load()) return std::nullopt;
+        return recorded_seconds(handle->recorded_ms->load(), handle->started, std::chrono::steady_clock::now());
+    });
+}
+
+class MenuOwner {
+public:
+    MenuOwner() : menu_(CreatePopupMenu()) {}
+    ~MenuOwner() {
+        if (menu_ != nullptr) DestroyMenu(menu_);
+    }
+    MenuOwner(const MenuOwner&) = delete;
+    MenuOwner& operator=(const MenuOwner&) = delete;
+    HMENU get() const { return menu_; }
+
+private:
+    HMENU menu_;
+};
+
+void append_entry(HMENU menu, const TrayMenuEntry& entry) {
+    if (entry.separator) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        return;
+    }
+    const std::u16string label = menu_label(entry.text, entry.accelerator);
+    const UINT flags = MF_STRING | (entry.grayed ? MF_GRAYED : 0u);
+    AppendMenuW(menu, flags, entry.id, reinterpret_cast<const wchar_t*>(label.c_str()));
+    if (entry.is_default) SetMenuDefaultItem(menu, entry.id, FALSE);
+}
+
+void carry_out(const TrayAction& action, const std::shared_ptr<Core>& core, HWND last_foreground) {
+    switch (action.kind) {
+        case TrayActionKind::Nothing: return;
+        case TrayActionKind::ToggleHistory: {
+            const HWND window = reinterpret_cast<HWND>(core->window.load());
+            const bool visible = window != nullptr && IsWindowVisible(window) != FALSE;
+            toggle_history_window(*core, reinterpret_cast<WindowId>(last_foreground), visible);
+            return;
+        }
+        case TrayActionKind::TakeScreenshot: start_screenshot(*core); return;
+        case TrayActionKind::ToggleRecording: toggle_recording(*core); return;
+        case TrayActionKind::ClearHistory: clear_history_with_confirm(core, nullptr); return;
+        case TrayActionKind::OpenSettings: request_view(*core, View::Settings); return;
+        case TrayActionKind::InstallUpdate: install_update(*core); return;
+        case TrayActionKind::CheckForUpdates:
+            check_updates_now(*core);
+            request_view(*core, View::Update);
+            return;
+        case TrayActionKind::Quit: quit_shell(); return;
+        case TrayActionKind::PasteItem:
+            start_paste(core, action.item_id, false, last_foreground, action.paste_after);
+            return;
+    }
+}
+
+}  // namespace
+
+std::uint32_t system_tray_icon_size() {
+    return tray_icon_size(GetSystemMetricsForDpi(SM_CXSMICON, GetDpiForSystem()));
+}
+
+HICON icon_from_rgba(const std::vector<std::uint8_t>& rgba, std::uint32_t size) {
+    void* bits = nullptr;
+    const HBITMAP color = create_top_down_dib(nullptr, static_cast<std::int32_t>(size), static_cast<std::int32_t>(size), &bits);
+    if (color == nullptr) return nullptr;
+    auto* out = static_cast<std::uint8_t*>(bits);
+    const std::size_t pixels = std::min<std::size_t>(std::size_t{size} * size, rgba.size() / 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        out[i * 4 + 0] = rgba[i * 4 + 2];
+        out[i * 4 + 1] = rgba[i * 4 + 1];
+        out[i * 4 + 2] = rgba[i * 4 + 0];
+        out[i * 4 + 3] = rgba[i * 4 + 3];
+    }
+    const HBITMAP mask = CreateBitmap(static_cast<int>(size), static_cast<int>(size), 1, 1, nullptr);
+    ICONINFO icon_info{};
+    icon_info.fIcon = TRUE;
+    icon_info.hbmMask = mask;
+    icon_info.hbmColor = color;
+    const HICON icon = mask != nullptr ? CreateIconIndirect(&icon_info) : nullptr;
+    if (mask != nullptr) DeleteObject(mask);
+    DeleteObject(color);
+    return icon;
+}
+
+void add_tray_icon() {
+    const ShellState* state = shell_state();
+    if (state == nullptr) return;
+    NOTIFYICONDATAW data = icon_data(state->hwnd);
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+    data.uCallbackMessage = message_id(ShellMessage::TrayCallback);
+    data.hIcon = state->icon.get();
+    fill_wide_field(data.szTip, kTrayTip);
+    const bool added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    data.uVersion = NOTIFYICON_VERSION_4;
+    Shell_NotifyIconW(NIM_SETVERSION, &data);
+    const auto report = state->hooks.tray_icon_added;
+    refresh_tray_icon();
+    if (report) report(added);
+}
+
+void remove_tray_icon() {
+    const ShellState* state = shell_state();
+    if (state == nullptr) return;
+    NOTIFYICONDATAW data = icon_data(state->hwnd);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+void refresh_tray_icon() {
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    const std::shared_ptr<Core> core = state->core;
+    const HWND hwnd = state->hwnd;
+    const std::optional<std::uint64_t> seconds = running_recording_seconds(*core);
+
+    NOTIFYICONDATAW data = icon_data(hwnd);
+    data.uFlags = NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+    IconOwner fresh;
+    if (seconds) {
+        const std::uint32_t size = system_tray_icon_size();
+        fresh = IconOwner(icon_from_rgba(recording_icon_pixels(size, *seconds), size));
+        data.hIcon = fresh.get();
+        fill_wide_field(data.szTip, recording_tip(*seconds));
+    } else {
+        data.hIcon = state->icon.get();
+        fill_wide_field(data.szTip, kTrayTip);
+    }
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+    if (seconds) {
+        SetTimer(hwnd, kTimerRecordingIcon, kRecordingIconPeriodMs, nullptr);
+    } else {
+        KillTimer(hwnd, kTimerRecordingIcon);
+    }
+    state->recording_icon = std::move(fresh);  // the previous face is destroyed here
+}
+
+void show_notice(std::unique_ptr<Notice> notice) {
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    state->notice_action = notice->action;
+    NOTIFYICONDATAW data = icon_data(state->hwnd);
+    data.uFlags = NIF_INFO;
+    fill_wide_field(data.szInfoTitle, notice->title);
+    fill_wide_field(data.szInfo, notice->text);
+    data.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON;
+    data.hBalloonIcon = state->icon.get();
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action) {
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    if (shell == nullptr) return;
+    auto box = std::make_unique<Notice>(Notice{std::string(title), std::string(text), std::move(action)});
+    const std::uintptr_t key = posted_notices().hand_over(std::move(box));
+    if (PostMessageW(shell, message_id(ShellMessage::ShowNotice), 0, static_cast<LPARAM>(key)) == FALSE) {
+        posted_notices().take(key);  // never delivered: freed here
+    }
+}
+
+void show_tray_menu(int x, int y) {
+    const ShellState* state = shell_state();
+    if (state == nullptr) return;
+    const std::shared_ptr<Core> core = state->core;
+    const HWND hwnd = state->hwnd;
+    const HWND last_foreground = state->last_foreground;
+
+    const Prefs prefs = current_prefs(*core);
+    auto history = history_list(core->engine);
+    const std::vector<ClipItem> items = history ? std::move(history->items) : std::vector<ClipItem>{};
+    const bool recording = running_recording_seconds(*core).has_value();
+    const bool ready = std::holds_alternative<update_status::Ready>(snapshot_update_state(*core).status);
+    const TrayMenuInput input{&prefs, items, recording, ready};
+    const TrayMenu model = build_tray_menu(input);
+
+    UINT command = 0;
+    {
+        MenuOwner menu;
+        if (menu.get() == nullptr) return;
+        for (const TrayMenuEntry& entry : model.entries) append_entry(menu.get(), entry);
+        SetForegroundWindow(hwnd);
+        // A nested message loop: the window procedure runs again in here.
+        command = static_cast<UINT>(
+            TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, hwnd, nullptr));
+        PostMessageW(hwnd, WM_NULL, 0, 0);
+    }
+    carry_out(tray_command_action(command, model, input), core, last_foreground);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,116 @@
+// The real file work of an install and the entry point "Restart to Update".
+#include <windows.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "base/atomic_file.hpp"
+#include "base/os_error.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/view_requests.hpp"
+#include "features/updater/install.hpp"
+#include "platform/folders/log_line.hpp"
+#include "platform/sys/program_path.hpp"
+#include "platform/version/version.hpp"
+#include "state/shared/file_bytes.hpp"
+#include "state/shared/installed_note.hpp"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view kUpdatesLog = "updates.log";
+
+Status<std::string> last_error() { return err(last_os_error_text()); }
+
+Status<std::string> start_program(const std::filesystem::path& program, std::uint32_t pid) {
+    std::wstring command = L"\"" + program.native() + L"\" --background --wait-pid=" + std::to_wstring(pid);
+    const std::wstring folder = program.parent_path().native();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                       &process) == FALSE) {
+        return last_error();
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ok_unit;
+}
+
+void fail_install(Core& core, const InstallFailure& failure, const std::filesystem::path& program) {
+    log_line(kUpdatesLog, install_failed_log_line(failure));
+    const std::string message = install_failed_message(failure, kVersion, program);
+    core.update.with([&](UpdateState& state) { state.install_message = message; });
+    request_view(core, View::Update);
+}
+
+}  // namespace
+
+InstallSteps real_install_steps() {
+    InstallSteps steps;
+    steps.delete_file = [](const std::filesystem::path& file) -> Status<std::string> {
+        if (DeleteFileW(file.c_str()) != FALSE) return ok_unit;
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return ok_unit;
+        return err(os_error_text(static_cast<int>(code)));
+    };
+    steps.copy_file = [](const std::filesystem::path& from, const std::filesystem::path& to) -> Status<std::string> {
+        if (CopyFileW(from.c_str(), to.c_str(), FALSE) == FALSE) return last_error();
+        return ok_unit;
+    };
+    // A plain rename in one folder: never copies, never replaces; a file held for a moment is waited out.
+    steps.rename = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        return move_file_no_replace(from, to);
+    };
+    steps.read_file = [](const std::filesystem::path& file) { return read_file_bytes(file); };
+    steps.write_file = [](const std::filesystem::path& file, std::string_view bytes) {
+        return write_whole_file(file, bytes, FlushMode::no_flush);
+    };
+    steps.start_program = start_program;
+    steps.log = [](std::string_view line) { log_line(kUpdatesLog, line); };
+    // Only a file known to be there counts: in doubt the install puts ".old" back rather than delete it.
+    steps.exists = [](const std::filesystem::path& file) {
+        return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    steps.pause = [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); };
+    return steps;
+}
+
+void install_update(Core& core) {
+    const UpdateState state = core.update.get();
+    const auto* ready = std::get_if<update_status::Ready>(&state.status);
+    if (ready == nullptr) return;
+    if (is_recording(core)) {
+        log_line(kUpdatesLog, fmt::format("restart to update waits: {}", kRecordingBlocksInstall));
+        core.update.with([](UpdateState& s) { s.install_message = std::string(kRecordingBlocksInstall); });
+        request_view(core, View::Update);
+        return;
+    }
+    const auto program = program_path();
+    if (!program) {
+        log_line(kUpdatesLog, fmt::format("installing {} ({}) over {} ({})",
+                                          manifest_text_for_display(ready->manifest.version), ready->manifest.build,
+                                          kVersion, kBuild));
+        fail_install(core,
+                     InstallFailure{fmt::format("the program’s location is unknown ({})",
+                                                os_error_text(static_cast<int>(program.error()))),
+                                    std::nullopt},
+                     std::filesystem::path());
+        return;
+    }
+    InstallPlan plan{*program,         ready->program,        ready->program_sha256,  ready->manifest,
+                     std::string(kVersion), std::string(kBuild), installed_json_path(), current_process_id()};
+    auto done = swap_and_start(plan, real_install_steps());
+    if (!done) {
+        fail_install(core, done.error(), *program);
+        return;
+    }
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    if (shell != nullptr) PostMessageW(shell, message_id(ShellMessage::Quit), 0, 0);
+}
+
+}  // namespace tavrin

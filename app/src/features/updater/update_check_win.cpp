@@ -1,0 +1,73 @@
+// The thread "updates" with its real steps: WinHTTP, the release checks, the staging folder,
+// updates.log, the console and the notification balloon.
+#include <windows.h>
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "base/env.hpp"
+#include "features/shell/shell_requests.hpp"
+#include "features/updater/download_check.hpp"
+#include "features/updater/update_check.hpp"
+#include "features/updater/winhttp_client_win.hpp"
+#include "platform/console/console.hpp"
+#include "platform/folders/log_line.hpp"
+#include "platform/sys/windows_version.hpp"
+
+namespace tavrin {
+
+namespace {
+
+void name_thread(const wchar_t* name) {
+    // SetThreadDescription is Windows 10 1607 and later.
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr) return;
+    auto set = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+    if (set != nullptr) set(GetCurrentThread(), name);
+}
+
+CheckSteps real_check_steps() {
+    const WindowsVersion windows = windows_version();
+    CheckSteps s;
+    s.running = this_program({windows.major, windows.minor, windows.build});
+    s.make_client = [agent = update_user_agent(s.running)] { return make_winhttp_client(agent); };
+    s.verify = [](std::string_view zip, const Manifest& m, std::string_view key) { return verify_download(zip, m, key); };
+    s.unpack = [](std::string_view zip) { return unpack_program(zip); };
+    s.stage = [](const std::filesystem::path& updates, const Manifest& m, std::string_view program) {
+        return stage_program(updates, m, program);
+    };
+    s.log = [](std::string_view line) { log_line("updates.log", line); };
+    s.print = [](std::string_view line) { console_write(line); };
+    s.env = [](std::string_view name) { return env_var(name); };
+    s.now = [] { return unix_seconds_now(); };
+    s.steady = [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+    };
+    const auto cap = env_var(kUpdateDeadlineVariable);
+    s.deadlines = request_deadlines(cap ? std::optional<std::string_view>(*cap) : std::nullopt);
+    s.notice = [](const Core& core, std::string_view title, std::string_view text) {
+        post_notice(core, title, text, notice_action::OpenUpdate{});
+    };
+    return s;
+}
+
+}  // namespace
+
+CheckLauncher real_check_launcher() {
+    return [](UpdateJob job) {
+        try {
+            std::thread([job = std::move(job)]() mutable {
+                name_thread(L"updates");
+                updates_thread_main_with(std::move(job), real_check_steps());
+            }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    };
+}
+
+}  // namespace tavrin

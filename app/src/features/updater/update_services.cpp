@@ -1,0 +1,18 @@
+// What the shell, the GUI and the Settings page call of the updater, over the process's own
+// site, key, Updates folder and check thread.
+#include "features/shell/neighbour_services.hpp"
+#include "features/updater/update_check.hpp"
+#include "features/updater/update_state.hpp"
+
+namespace tavrin {
+
+void auto_check_tick(Core& core) {
+    auto_check_tick_with(shared_core(core), auto_check_env(), unix_seconds_now(), real_job_source(),
+                         real_check_launcher());
+}
+
+void check_updates_now(Core& core) { check_updates_now_with(shared_core(core), real_job_source(), real_check_launcher()); }
+
+UpdateState snapshot_update_state(const Core& core) { return core.update.get(); }
+
+}  // namespace tavrin

@@ -1,0 +1,180 @@
+#include "features/updater/update_state.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "base/env.hpp"
+#include "base/text.hpp"
+#include "features/updater/release_key.hpp"
+#include "features/updater/update_rules.hpp"
+#include "platform/folders/folders.hpp"
+#include "platform/folders/log_line.hpp"
+
+namespace tavrin {
+
+namespace {
+
+// Under the update lock: the part of a start that must happen with the test, so two callers
+// can't both see "no check runs" and start two threads.
+void mark_checking(UpdateState& state, bool asked) {
+    state.checking = true;
+    state.asked = asked;
+    state.status = update_status::Checking{};
+    state.skipped_during_check.reset();
+}
+
+void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
+                   const CheckLauncher& launch) {
+    request_repaint(*core);
+    UpdateJob job;
+    job.skipped = asked ? std::string() : current_prefs(*core).skipped_version;
+    job.site = source.site;
+    job.release_key = source.release_key;
+    job.staging = source.staging;
+    job.core = core;
+    job.asked = asked;
+    if (launch && launch(std::move(job))) return;
+    // Nothing runs that would clear the flags: later starts test `checking`, so clear it here.
+    core->update.with([](UpdateState& state) {
+        state.checking = false;
+        state.asked = false;
+        state.status = update_status::Failed{UpdateError{UpdateErrorKind::System, std::string(kCheckNotStarted)}};
+    });
+    log_line("updates.log", fmt::format("check failed: {}", kCheckNotStarted));
+    request_repaint(*core);
+}
+
+}  // namespace
+
+AutoCheckEnv auto_check_env() {
+    const auto data = env_native(kDataDirVar);
+    return AutoCheckEnv{.data_dir_set = data && !data->empty(),
+                        .site_overridden = env_native(kSiteAddressVariable).has_value()};
+}
+
+double unix_seconds_now() {
+    using namespace std::chrono;
+    const auto ticks = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    return ticks <= 0 ? 0.0 : static_cast<double>(ticks) / 1e7;
+}
+
+JobSource real_job_source() {
+    return JobSource{.site = site_address(),
+                     .release_key = release_public_key(),
+                     .staging = join_path(cache_dir(), "Updates")};
+}
+
+std::shared_ptr<Core> shared_core(Core& core) {
+    if (const auto* published = process_core_slot().get(); published && published->get() == &core) return *published;
+    return std::shared_ptr<Core>(std::shared_ptr<Core>(), &core);
+}
+
+void start_update_check_with(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
+                             const CheckLauncher& launch) {
+    core->update.with([&](UpdateState& state) { mark_checking(state, asked); });
+    launch_marked(core, asked, source, launch);
+}
+
+void check_updates_now_with(const std::shared_ptr<Core>& core, const JobSource& source,
+                            const CheckLauncher& launch) {
+    const bool start = core->update.with([](UpdateState& state) {
+        state.install_message.reset();
+        if (state.checking || std::holds_alternative<update_status::Ready>(state.status)) {
+            state.asked = true;
+            return false;
+        }
+        mark_checking(state, true);
+        return true;
+    });
+    if (start) launch_marked(core, true, source, launch);
+}
+
+void try_again_with(const std::shared_ptr<Core>& core, const JobSource& source, const CheckLauncher& launch) {
+    // The button was drawn from a snapshot; a check may have started since (the daily tick).
+    const bool start = core->update.with([](UpdateState& state) {
+        if (state.checking) {
+            state.asked = true;
+            return false;
+        }
+        mark_checking(state, true);
+        return true;
+    });
+    if (start) launch_marked(core, true, source, launch);
+}
+
+void auto_check_tick_with(const std::shared_ptr<Core>& core, const AutoCheckEnv& env, double now,
+                          const JobSource& source, const CheckLauncher& launch) {
+    if (!current_prefs(*core).check_updates) return;
+    if (core->snapshot) return;
+    if (env.data_dir_set && !env.site_overridden) return;
+    const bool start = core->update.with([&](UpdateState& state) {
+        if (state.checking || std::holds_alternative<update_status::Ready>(state.status)) return false;
+        if (state.next_auto_check > now) return false;
+        state.next_auto_check = now + kAutoCheckIntervalSeconds;
+        mark_checking(state, false);
+        return true;
+    });
+    if (start) launch_marked(core, false, source, launch);
+}
+
+std::string update_status_word(const UpdateStatus& status) {
+    struct Word {
+        std::string operator()(const update_status::Idle&) const { return "idle"; }
+        std::string operator()(const update_status::Checking&) const { return "checking"; }
+        std::string operator()(const update_status::UpToDate&) const { return "up-to-date"; }
+        std::string operator()(const update_status::Downloading& d) const {
+            return fmt::format("downloading {} ({})", manifest_text_for_display(d.manifest.version), d.manifest.build);
+        }
+        std::string operator()(const update_status::Ready& r) const {
+            return fmt::format("ready {} ({}) {}", manifest_text_for_display(r.manifest.version), r.manifest.build,
+                               path_to_utf8(r.program));
+        }
+        std::string operator()(const update_status::Failed& f) const {
+            return fmt::format("failed: {}", f.error.message);
+        }
+    };
+    return std::visit(Word{}, status);
+}
+
+void dismiss_update(Core& core) {
+    core.update.with([](UpdateState& state) {
+        state.install_message.reset();
+        state.installed_note.reset();
+        const bool settled = std::holds_alternative<update_status::UpToDate>(state.status) ||
+                             std::holds_alternative<update_status::Failed>(state.status);
+        if (settled && !state.checking) state.status = update_status::Idle{};
+    });
+}
+
+bool skip_update_version(Core& core, const UpdateStatus& drawn) {
+    const Manifest* manifest = nullptr;
+    if (const auto* d = std::get_if<update_status::Downloading>(&drawn)) manifest = &d->manifest;
+    if (const auto* r = std::get_if<update_status::Ready>(&drawn)) manifest = &r->manifest;
+    if (manifest == nullptr) return false;
+    const std::string version = manifest->version;
+    log_line("updates.log", fmt::format("skipping {}", manifest_text_for_display(version)));
+    (void)change_prefs(core, [&](Prefs& p) { p.skipped_version = version; });  // a failed save is logged
+    core.update.with([&](UpdateState& state) {
+        state.status = update_status::Idle{};
+        state.install_message.reset();
+        if (state.checking) state.skipped_during_check = version;
+    });
+    return true;
+}
+
+CheckEnd finish_check(Core& core, UpdateStatus final_status) {
+    return core.update.with([&](UpdateState& state) {
+        // Only Downloading can be skipped, so this check was about that version: whatever it
+        // found, the user has said no to it.
+        if (state.skipped_during_check) final_status = update_status::Idle{};
+        state.checking = false;
+        state.skipped_during_check.reset();
+        state.status = final_status;
+        CheckEnd end{std::move(final_status), state.asked};
+        state.asked = false;
+        return end;
+    });
+}
+
+}  // namespace tavrin

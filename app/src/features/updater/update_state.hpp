@@ -1,0 +1,97 @@
+// Starting and scheduling update checks over Core's update state, and the page's changes to it.
+// Any thread; the update lock is held only for copies and small changes, never with another lock.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/shared/core.hpp"
+#include "state/shared/update_state.hpp"
+
+namespace tavrin {
+
+inline constexpr double kAutoCheckIntervalSeconds = 86'400;
+
+// What the thread "updates" is handed; it owns it from then on.
+struct UpdateJob {
+    std::string site;
+    std::string release_key;  // 44 characters of Base64; never logged or shown
+    std::string skipped;      // empty for an asked check: an empty text matches no version
+    std::filesystem::path staging;
+    std::shared_ptr<Core> core;
+    bool asked = false;
+};
+
+// Starts the thread for a job; false when it could not be started.
+using CheckLauncher = std::function<bool(UpdateJob)>;
+
+// Said when the thread "updates" could not be started.
+inline constexpr std::string_view kCheckNotStarted =
+    "The check for updates couldn’t be started. Try again later.";
+
+// The environment facts the automatic check depends on.
+struct AutoCheckEnv {
+    bool data_dir_set = false;      // CLIPBOARD_MANAGER_DATA_DIR present and not empty
+    bool site_overridden = false;   // CLIPBOARD_MANAGER_BASE_URL present, even empty
+};
+AutoCheckEnv auto_check_env();
+
+// Seconds since 1970 UTC with the fraction; 0 for a clock before 1970.
+double unix_seconds_now();
+
+// The pieces of a job that don't come from Core: the site, the key and the Updates folder.
+struct JobSource {
+    std::string site;
+    std::string release_key;
+    std::filesystem::path staging;
+};
+JobSource real_job_source();
+
+// Core as a shared reference for the thread: the published one when it is `core`, else a
+// reference that doesn't own it (tests keep their Core alive themselves).
+std::shared_ptr<Core> shared_core(Core& core);
+
+// Sets `checking`, `asked` and Checking, builds the job and launches it. A launch that fails
+// clears `checking` and `asked` again and ends Failed, so later checks can still start.
+// Callers test `checking` first; the *_with forms below do that in the same holding of the lock.
+void start_update_check_with(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
+                             const CheckLauncher& launch);
+
+// "Check for Updates…": clears the install message; a running check or a staged update is only
+// marked as asked, otherwise an asked check starts.
+void check_updates_now_with(const std::shared_ptr<Core>& core, const JobSource& source,
+                            const CheckLauncher& launch);
+
+// Try Again: starts an asked check unless one already runs (which it then marks as asked).
+void try_again_with(const std::shared_ptr<Core>& core, const JobSource& source, const CheckLauncher& launch);
+
+// One tick of the shell's timer 2: at most one automatic check a day.
+void auto_check_tick_with(const std::shared_ptr<Core>& core, const AutoCheckEnv& env, double now,
+                          const JobSource& source, const CheckLauncher& launch);
+
+// The status as one log word: "idle", "ready 1.0.3 (…) C:\…", "failed: …".
+std::string update_status_word(const UpdateStatus& status);
+
+// Dismiss on the page: clears the install message and the note; UpToDate and Failed become Idle
+// when no check runs.
+void dismiss_update(Core& core);
+
+// Skip This Version, with the status the page drew: only Downloading and Ready are skipped. Saves
+// the version as skipped, then sets Idle. A check still running for that version ends Idle, not
+// Ready. Returns whether anything was skipped.
+bool skip_update_version(Core& core, const UpdateStatus& drawn);
+
+// The check thread's end: clears `checking` and `asked`, stores the final status (Idle when the
+// version being fetched was skipped while the check ran) and returns what was stored and
+// whether the check was asked.
+struct CheckEnd {
+    UpdateStatus status;
+    bool asked = false;
+};
+CheckEnd finish_check(Core& core, UpdateStatus final_status);
+
+}  // namespace tavrin

@@ -1,0 +1,331 @@
+#include <windows.h>
+#include <dwmapi.h>
+
+#include <imgui.h>
+
+#include <cfloat>
+#include <chrono>
+#include <cstdio>
+
+#include "base/picture.hpp"
+#include "base/text.hpp"
+#include "features/shell/neighbour_services.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/shell_state_win.hpp"
+#include "features/shell/view_requests.hpp"
+#include "gui/app/app.hpp"
+#include "gui/app/placement.hpp"
+#include "gui/app/placement_win.hpp"
+#include "gui/app/views_win.hpp"
+#include "gui/list/list_model.hpp"
+#include "gui/preview/preview_snapshot.hpp"
+#include "gui/preview/preview_window_win.hpp"
+#include "gui/settings/settings_page.hpp"
+#include "gui/theme/dark_mode.hpp"
+#include "gui/theme/styles.hpp"
+#include "platform/console/console.hpp"
+#include "platform/icon_art/app_icon.hpp"
+#include "state/engine_client/demo_items.hpp"
+#include "state/shared/file_bytes.hpp"
+
+namespace tavrin::ui {
+
+namespace {
+
+HWND main_hwnd(const App& app) { return app.host->main().hwnd(); }
+
+std::int64_t clock_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The toolkit style of a theme, in every context of the host.
+void apply_style(App& app, bool dark) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    for (SurfaceId id : {SurfaceId::Main, SurfaceId::Preview}) {
+        ImGui::SetCurrentContext(app.host->surface(id).context());
+        install_style(dark);
+    }
+    ImGui::SetCurrentContext(previous);
+    app.style_dark = dark;
+    app.style_set = true;
+}
+
+void end_recorder(App& app) { end_shortcut_recording(app.settings_state, *app.core, settings_platform()); }
+
+void handle_event(App& app, ListEvents& list_events, const UiEvent& event) {
+    // HistoryChanged, ListShown and Error: the list folds the reloads into one after the last event.
+    take_list_event(app.list, list_events, event);
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ui_event::ListShown>) {
+                app.list_had_focus = false;
+            } else if constexpr (std::is_same_v<E, ui_event::SettingsShown>) {
+                refresh_settings_state(app.settings_state, *app.core, settings_platform());
+            } else if constexpr (std::is_same_v<E, ui_event::ShortcutKey>) {
+                handle_shortcut_key(app.settings_state, *app.core, settings_platform(), e);
+            }
+            // UpdateShown, ShortcutsChanged: the frame the event brought is all they need.
+        },
+        event);
+}
+
+// Every pending event, in order; a window hidden for a while may find hundreds.
+void drain_events(App& app) {
+    ListEvents list_events;
+    while (auto event = app.events.try_recv()) handle_event(app, list_events, *event);
+    finish_list_events(app.list, list_events, app.core->engine);
+}
+
+void take_snapshot_picture(App& app, const snapshot_step::TakePicture& take) {
+    const HWND window = main_hwnd(app);
+    app.host->main().picture = [path = take.path, done = take.done, failed = app.snapshot->failed, window](
+                                   std::string rgba, std::uint32_t w, std::uint32_t h) {
+        const SavedPicture saved = save_snapshot_picture(path, {rgba.begin(), rgba.end()}, w, h);
+        console_write(saved.line + "\n");
+        if (!saved.ok) failed->store(true);
+        done->store(true);
+        Host::post_wake(window, SurfaceId::Main);
+    };
+}
+
+void set_up_shot(App& app, std::size_t index) {
+    const SnapshotShot& shot = kSnapshotShots[index];
+    const HWND window = main_hwnd(app);
+    if (window != nullptr) {
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info);
+        const Rect r = snapshot_window_rect(shot.view, {info.rcWork.left, info.rcWork.top, info.rcWork.right,
+                                                         info.rcWork.bottom});
+        SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        set_view(*app.core, shot.view);
+        app.window_view = shot.view;
+    } else {
+        // Without the window every picture would show the same thing: the run fails.
+        app.snapshot->failed->store(true);
+    }
+    app.list.query.clear();
+    reload_list(app.list, *app.core);
+    app.list.selected.reset();
+    if (app.list.items.size() > 3) app.list.selected = app.list.items[3].id;
+    app.list.scroll_to_selected = true;
+    app.list.focus_search = false;
+    refresh_settings_state(app.settings_state, *app.core, settings_platform());
+    if (shot.view == View::Preview) {
+        preview::set_snapshot_preview(preview::scale_picture(draw_demo_picture(), preview::kSnapshotPictureWidth,
+                                                             preview::kSnapshotPictureHeight),
+                                      path_from_utf8(preview::kSnapshotPictureName));
+    }
+}
+
+void run_snapshot_step(App& app) {
+    SnapshotRun& run = *app.snapshot;
+    app.host->repaint_now(SurfaceId::Main);
+    const SnapshotStep step = advance_snapshot(run, app.host->now_ms());
+    if (const auto* finish = std::get_if<snapshot_step::Finish>(&step)) {
+        console_write("snapshot: done\n");
+        ExitProcess(static_cast<UINT>(finish->exit_code));
+    }
+    if (const auto* setup = std::get_if<snapshot_step::SetUp>(&step)) set_up_shot(app, setup->index);
+    if (const auto* take = std::get_if<snapshot_step::TakePicture>(&step)) take_snapshot_picture(app, *take);
+    if (const auto* missing = std::get_if<snapshot_step::Missing>(&step))
+        console_write(snapshot_missing_line(missing->name) + "\n");
+    app.dark = snapshot_dark(run);
+}
+
+// The texture of a picture item's thumbnail, made the first time it is asked for.
+ImTextureID thumbnail_for(App& app, const ClipItem& item) {
+    if (app.thumbs_generation != app.list.items_generation) {
+        // Drop the textures of items that went away.
+        for (auto it = app.thumbs.begin(); it != app.thumbs.end();) {
+            const bool listed = std::any_of(app.list.items.begin(), app.list.items.end(),
+                                            [&](const ClipItem& i) { return i.id == it->first; });
+            it = listed ? std::next(it) : app.thumbs.erase(it);
+        }
+        app.thumbs_generation = app.list.items_generation;
+    }
+    auto found = app.thumbs.find(item.id);
+    if (found == app.thumbs.end()) {
+        ThumbState state;
+        const std::optional<std::string>& file = item.thumb ? item.thumb : item.image;
+        std::optional<std::string> bytes = file ? read_file_bytes(path_from_utf8(*file)) : std::nullopt;
+        auto picture = bytes ? decode_png(*bytes) : Result<Picture, std::string>(err(std::string("no file")));
+        if (picture) state.texture = GlTexture::from_rgba(picture->rgba, picture->width, picture->height);
+        state.failed = !state.texture;
+        found = app.thumbs.emplace(item.id, std::move(state)).first;
+    }
+    return found->second.failed ? nullptr : found->second.texture.imgui_id();
+}
+
+void carry_out(App& app, const ListAction& action) {
+    if (const auto* choose = std::get_if<list_action::Choose>(&action)) {
+        hide_main_window(*app.core);
+        app_tick(app);
+        const auto target = reinterpret_cast<HWND>(app.core->target.load());
+        start_paste(app.core, choose->id, choose->plain, target, choose->paste);
+    } else if (std::holds_alternative<list_action::Dismiss>(action)) {
+        dismiss_window(app);
+    } else if (std::holds_alternative<list_action::OpenSettings>(action)) {
+        request_view(*app.core, View::Settings);
+        app_tick(app);
+    }
+    // Pin and Delete are done by the list itself, through the engine.
+}
+
+}  // namespace
+
+std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventReceiver events,
+                                std::optional<SnapshotRun> snapshot) {
+    auto app = std::make_unique<App>();
+    app->host = &host;
+    app->core = std::move(core);
+    app->events = std::move(events);
+    app->snapshot = std::move(snapshot);
+    if (app->snapshot) app->clock_override = app->snapshot->clock_ms;
+    const HWND window = host.main().hwnd();
+    set_repaint_request(*app->core, [window] { Host::post_wake(window, SurfaceId::Main); });
+    app->core->window.exchange(reinterpret_cast<WindowId>(window));
+    const DWORD round = 2;  // DWMWCP_ROUND; DWMWA_WINDOW_CORNER_PREFERENCE is 33
+    DwmSetWindowAttribute(window, 33, &round, sizeof(round));
+    app->dark = app->snapshot ? snapshot_dark(*app->snapshot) : system_uses_dark_mode();
+    apply_style(*app, app->dark);
+    host.main().close_requested = [a = app.get()] { a->close_requested = true; };
+    preview::install_preview(host, [a = app.get()](bool dark) {
+        a->dark = dark;
+        apply_style(*a, dark);
+    });
+    host.prepare(host.main());
+    if (app->snapshot) {
+        // Snapshot mode draws from the start: the first shot places the window properly.
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        host.repaint_now(SurfaceId::Main);
+    }
+    return app;
+}
+
+void app_tick(App& app) {
+    if (app.snapshot) return;
+    preview::track_preview_window();
+    // The count before the view: request_view sets the view first, so this view is at least as new.
+    const std::uint64_t requests = app.core->view_requests.load();
+    const View view = current_view(*app.core);
+    const WindowStep step = window_step(app.window_view, app.window_requests, view, requests);
+    if (step == WindowStep::None) return;
+    const HWND window = main_hwnd(app);
+    if (step == WindowStep::Hide) {
+        hide_window(window);
+    } else {
+        const bool pointer = current_prefs(*app.core).placement == Placement::Pointer;
+        show_main_window(window, app.window_view, view, opens_at_pointer(view, pointer));
+        app.host->repaint_now(SurfaceId::Main);
+    }
+    app.window_view = view;
+    app.window_requests = requests;
+}
+
+void raw_input_hook(App& app) {
+    restore_keys();
+    if (!app.snapshot) return;
+    // 1.86 polls the cursor in NewFrame: take back what it found.
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+    io.MouseWheel = 0;
+    io.MouseWheelH = 0;
+}
+
+void dismiss_window(App& app) {
+    if (current_view(*app.core) == View::Settings) end_recorder(app);
+    hide_main_window(*app.core);
+    app_tick(app);
+}
+
+void app_update(App& app) {
+    drain_events(app);
+    if (app.startup_frames <= 2) {
+        ++app.startup_frames;
+        if (current_view(*app.core) == View::Hidden && !app.snapshot) hide_main_window(*app.core);
+        app.host->repaint_now(SurfaceId::Main);
+    }
+    if (app.snapshot) {
+        run_snapshot_step(app);
+    } else {
+        const double t = ImGui::GetTime();
+        if (app.theme_checked_at == 0 || t - app.theme_checked_at > 2.0) {
+            app.theme_checked_at = std::max(t, 0.001);
+            app.dark = system_uses_dark_mode();
+        }
+    }
+    if (!app.style_set || app.style_dark != app.dark) apply_style(app, app.dark);
+    if (std::exchange(app.close_requested, false)) dismiss_window(app);
+    const View view = current_view(*app.core);
+    if (view != app.last_view) {
+        if (app.last_view == View::Settings) end_recorder(app);
+        app.last_view = view;
+    }
+    if (view == View::List && !app.snapshot) {
+        if (app.host->main().focused) {
+            app.list_had_focus = true;
+        } else if (app.list_had_focus) {
+            app.list_had_focus = false;
+            hide_main_window(*app.core);
+            app_tick(app);
+        }
+    }
+    if (snapshot_update_state(*app.core).checking) app.host->repaint_after(SurfaceId::Main, 250);
+}
+
+void app_ui(App& app) {
+    const Palette& palette = palette_for(app.style_dark);
+    if (!app.app_icon) {
+        const auto rgba = app_icon_rgba(256);
+        app.app_icon = GlTexture::from_rgba(rgba, 256, 256);
+    }
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, im_vec4(palette.window_bg));
+    ImGui::PushStyleColor(ImGuiCol_Border, im_vec4(palette.border));
+    constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                        ImGuiWindowFlags_NoScrollWithMouse;
+    bool dismiss = false;
+    std::optional<ListAction> action;
+    ImGui::Begin("##main", nullptr, kPanel);
+    ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms()), &dismiss};
+    input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
+    input.app_icon = app.app_icon.imgui_id();
+    input.settings = &app.settings_state;
+    input.focus = &app.host->main().focus;
+    input.on_screen = IsWindowVisible(main_hwnd(app)) != FALSE;
+    action = draw_view(current_view(*app.core), app.list, *app.core, input);
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+    // What the widgets asked of the host in this frame: a later repaint (the recorder button
+    // follows the held keys, switches animate) and a drag of the window by a page header.
+    const FrameRequests requests = take_frame_requests();
+    if (requests.repaint_after_ms >= 0) app.host->repaint_after(SurfaceId::Main, requests.repaint_after_ms);
+    if (app.snapshot) return;
+    if (requests.start_window_drag) {
+        ReleaseCapture();
+        PostMessageW(main_hwnd(app), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    }
+    if (action) carry_out(app, *action);
+    if (dismiss) dismiss_window(app);
+}
+
+void app_frame(App& app) {
+    app_update(app);
+    app_ui(app);
+}
+
+}  // namespace tavrin::ui

@@ -1,0 +1,56 @@
+#include <windows.h>
+
+#include "gui/app/app.hpp"
+#include "gui/app/gui.hpp"
+#include "gui/app/views_win.hpp"
+#include "platform/icon_art/app_icon.hpp"
+
+namespace tavrin::ui {
+
+namespace {
+
+// The 64-pixel program icon for the windows' title bars and the taskbar.
+HICON make_window_icon() {
+    constexpr int kSize = 64;
+    const std::vector<std::uint8_t> rgba = app_icon_rgba(kSize);
+    std::vector<std::uint8_t> bgra(rgba.size());
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        bgra[i] = rgba[i + 2];
+        bgra[i + 1] = rgba[i + 1];
+        bgra[i + 2] = rgba[i];
+        bgra[i + 3] = rgba[i + 3];
+    }
+    HBITMAP color = CreateBitmap(kSize, kSize, 1, 32, bgra.data());
+    HBITMAP mask = CreateBitmap(kSize, kSize, 1, 1, nullptr);
+    ICONINFO info{TRUE, 0, 0, mask, color};
+    HICON icon = CreateIconIndirect(&info);
+    if (color) DeleteObject(color);
+    if (mask) DeleteObject(mask);
+    return icon;  // kept for the life of the process, like the window class that uses it
+}
+
+}  // namespace
+
+Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, std::optional<SnapshotRun> snapshot) {
+    HostOptions options;
+    options.icon = make_window_icon();
+    // Snapshot pictures are drawn at two pixels a point on any monitor.
+    if (snapshot) options.fixed_scale = 2.0;
+    auto host = Host::create(options);
+    if (!host) return err(std::move(host).error());
+    Host& h = **host;
+    std::unique_ptr<App> app = create_app(h, std::move(core), std::move(events), std::move(snapshot));
+    h.tick = [a = app.get()] { app_tick(*a); };
+    h.before_new_frame = [a = app.get()](Surface& s) {
+        if (s.id() == SurfaceId::Main) {
+            raw_input_hook(*a);
+        } else {
+            restore_keys();  // the Preview takes its keys too
+        }
+    };
+    h.main().draw = [a = app.get()] { app_frame(*a); };
+    h.run();
+    return ok_unit;
+}
+
+}  // namespace tavrin::ui

@@ -1,0 +1,61 @@
+#include "gui/app/placement_win.hpp"
+
+#include <shellscalingapi.h>
+
+#include "gui/app/placement.hpp"
+#include "gui/theme/points.hpp"
+#include "platform/sys/foreground_win.hpp"
+
+namespace tavrin::ui {
+
+namespace {
+
+struct PointerMonitor {
+    POINT cursor{};
+    RECT work{};
+    double scale = 1.0;
+};
+
+PointerMonitor pointer_monitor() {
+    PointerMonitor m;
+    GetCursorPos(&m.cursor);
+    HMONITOR monitor = MonitorFromPoint(m.cursor, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info)) m.work = info.rcWork;
+    UINT dpi_x = 0;
+    UINT dpi_y = 0;
+    if (SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) m.scale = scale_for_dpi(dpi_x);
+    return m;
+}
+
+}  // namespace
+
+double pointer_monitor_scale() { return pointer_monitor().scale; }
+
+void show_main_window(HWND window, View old_view, View view, bool at_pointer) {
+    if (window == nullptr) return;
+    const PointerMonitor m = pointer_monitor();
+    const Rect r = place_view(view, at_pointer, {m.cursor.x, m.cursor.y},
+                              {m.work.left, m.work.top, m.work.right, m.work.bottom}, m.scale);
+    if (((old_view == View::List) != (view == View::List)) && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
+    LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    ex &= ~static_cast<LONG_PTR>(WS_EX_APPWINDOW | WS_EX_TOOLWINDOW);
+    ex |= view == View::List ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
+    SetWindowLongPtrW(window, GWL_EXSTYLE, ex);
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    // Topmost first, then the view's own place: HWND_NOTOPMOST alone leaves a window that was never
+    // topmost where it is, so a view asked for again while covered would stay behind whenever the
+    // foreground change doesn't raise it (a refused SetForegroundWindow; Wine without a window
+    // manager). From topmost, HWND_NOTOPMOST puts it above every other ordinary window.
+    SetWindowPos(window, HWND_TOPMOST, r.left, r.top, w, h, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    SetWindowPos(window, view == View::List ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, w, h, SWP_SHOWWINDOW);
+    force_foreground(window);
+}
+
+void hide_window(HWND window) {
+    if (window != nullptr && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
+}
+
+}  // namespace tavrin::ui

@@ -1,0 +1,41 @@
+// The five views of the main window behind one call, and the list's reloads. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "gui/list/list_view.hpp"
+#include "gui/settings/settings_state.hpp"
+#include "gui/theme/fonts.hpp"
+#include "gui/theme/palette.hpp"
+#include "gui/widgets/focus.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin::ui {
+
+struct ViewInput {
+    const Palette* palette = nullptr;
+    const Fonts* fonts = nullptr;
+    std::int64_t now_ms = 0;
+    bool* dismiss = nullptr;  // set by a view that dismisses the window
+    ThumbnailLookup thumbnail;
+    ImTextureID app_icon = nullptr;
+    SettingsState* settings = nullptr;       // the Settings view's state
+    KeyFocus* focus = nullptr;               // the window's keyboard focus (the pages use it)
+    bool on_screen = true;                   // the main window is shown
+};
+
+// Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,
+// which is what a window on its way out last showed.
+std::optional<ListAction> draw_view(View view, ListState& list, Core& core, const ViewInput& input);
+
+// The toolkit style of the light or dark theme, in the current context.
+void install_style(bool dark);
+
+// Undoes the frame's key taking before the next NewFrame.
+void restore_keys();
+
+// HistoryChanged and snapshot shots: the items anew; a failure keeps the old ones and shows it.
+void reload_list(ListState& list, Core& core);
+
+}  // namespace tavrin::ui

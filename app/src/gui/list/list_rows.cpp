@@ -1,0 +1,225 @@
+// The rows of the history list: headings, icon or thumbnail, title and subtitle, badges, the
+// selection and hover backgrounds, and the clicks on a row.
+#include <algorithm>
+#include <cmath>
+
+#include <imgui_internal.h>
+
+#include "gui/list/list_draw.hpp"
+#include "gui/theme/styles.hpp"
+#include "state/engine_client/item_text.hpp"
+
+namespace tavrin {
+
+using namespace ui;
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\u2026";
+
+// The one-line extent of the first `n` bytes' characters, walking only as far as needed.
+std::size_t fit_prefix(ImFont* font, float size, std::string_view text, float width) {
+    const float scale = size / font->FontSize;
+    float x = 0;
+    const char* s = text.data();
+    const char* end = text.data() + text.size();
+    while (s < end) {
+        unsigned int c = 0;
+        const int len = ImTextCharFromUtf8(&c, s, end);
+        const float advance = font->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+        if (x + advance > width) break;
+        x += advance;
+        s += len > 0 ? len : 1;
+    }
+    return static_cast<std::size_t>(s - text.data());
+}
+
+void draw_heading(const Theme& theme, std::string_view text) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 pos = window->DC.CursorPos;
+    ImGui::ItemSize(ImVec2(ImGui::GetContentRegionAvail().x, kHeadingHeight));
+    ImFont* font = semibold_font(theme.fonts, 12);
+    const ImVec2 s = measure_text(font, 12, text);
+    paint_text(window->DrawList, font, 12, ImVec2(pos.x + 16, pos.y + (kHeadingHeight - s.y) * 0.5f),
+               im_col(theme.palette->text_secondary), text);
+}
+
+struct RowContext {
+    const RowsInput* in;
+    RowsResult* out;
+};
+
+void draw_row(const RowContext& ctx, std::size_t row) {
+    const RowsInput& in = *ctx.in;
+    const Theme& theme = *in.theme;
+    const Palette& p = *theme.palette;
+    const ClipItem& item = *in.visible[row];
+    const bool selected = in.state->selected && *in.state->selected == item.id;
+    ++ctx.out->rows_built;
+
+    ImGui::PushID(item.id.data(), item.id.data() + item.id.size());
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect bb(pos, ImVec2(pos.x + ImGui::GetContentRegionAvail().x, pos.y + kRowHeight));
+    const ImGuiID id = ImGui::GetID("##row");
+    ImGui::ItemSize(bb.GetSize());
+    if (!ImGui::ItemAdd(bb, id)) {
+        ImGui::PopID();
+        return;
+    }
+    bool hovered = false, held = false;
+    const bool clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    if (clicked) ctx.out->action = list_action::Choose{item.id, false, in.input->prefs.paste_after};
+    if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ctx.out->open_menu_for = item.id;
+    if (selected) ctx.out->selected_row_min = bb.Min;
+
+    ImDrawList* draw = window->DrawList;
+    const ImVec2 bmin(bb.Min.x + 6, bb.Min.y + 1), bmax(bb.Max.x - 6, bb.Max.y - 1);
+    if (selected) {
+        draw->AddRectFilled(bmin, bmax, im_col(p.accent_tint), 6.0f);
+    } else if (hovered) {
+        draw->AddRectFilled(bmin, bmax, im_col(p.hover_bg), 6.0f);
+    }
+    const float cy = (bmin.y + bmax.y) * 0.5f;
+    const float x0 = bmin.x + 10;
+    const ImVec2 smin(x0, cy - 18), smax(x0 + 36, cy + 18);
+
+    if (item.kind == "image") {
+        const ImTextureID texture = in.input->thumbnail ? in.input->thumbnail(item) : ImTextureID{};
+        if (texture) {
+            draw->AddRectFilled(smin, smax, im_col(p.header_bg), 4.0f);
+            const float aspect = item.height == 0 ? 1.0f : static_cast<float>(item.width) / item.height;
+            const float w = aspect >= 1 ? 36.0f : 36.0f * aspect;
+            const float h = aspect >= 1 ? 36.0f / aspect : 36.0f;
+            const ImVec2 imin(x0 + (36 - w) * 0.5f, cy - h * 0.5f), imax(imin.x + w, imin.y + h);
+            draw->AddImage(texture, imin, imax);
+            draw->AddRect(ImVec2(imin.x + 0.5f, imin.y + 0.5f), ImVec2(imax.x - 0.5f, imax.y - 0.5f), im_col(p.border),
+                          2.0f);
+        } else {
+            draw_icon_glyph(draw, theme, smin, smax, kGlyphBrokenPicture, 18, im_col(p.text_secondary));
+        }
+    } else {
+        const Rgba fill = selected ? scale_rgba(p.window_bg, 0.6) : p.header_bg;
+        draw->AddRectFilled(smin, smax, im_col(fill), 6.0f);
+        draw_icon_glyph(draw, theme, smin, smax, item.rich ? kGlyphRichText : kGlyphText, 16,
+                        im_col(p.text_secondary));
+    }
+
+    float right = bmax.x - 10;
+    const std::string badge = badge_text(row, in.input->prefs.quick_paste);
+    if (!badge.empty()) {
+        const ImVec2 a(right - 22, cy - 11), b(right, cy + 11);
+        draw->AddRect(ImVec2(a.x + 0.5f, a.y + 0.5f), ImVec2(b.x - 0.5f, b.y - 0.5f), im_col(p.border), 4.0f);
+        ImFont* font = text_font(theme.fonts, 12);
+        const ImVec2 s = measure_text(font, 12, badge);
+        paint_text(draw, font, 12, ImVec2((a.x + b.x - s.x) * 0.5f, cy - s.y * 0.5f), im_col(p.text_secondary), badge);
+        right -= 22 + 8;
+    }
+    if (item.pinned) {
+        draw_icon_glyph(draw, theme, ImVec2(right - 18, cy - 9), ImVec2(right, cy + 9), kGlyphPinned, 13,
+                        im_col(p.accent));
+        right -= 18 + 6;
+    }
+
+    const float x = x0 + 48;
+    const float width = std::max(right - x, 40.0f);
+    ImFont* title_font = text_font(theme.fonts, 14);
+    const std::string title = fit_text(title_font, 14, item_title(item), width);
+    paint_text(draw, title_font, 14, ImVec2(x, bmin.y + 8), im_col(p.text), title);
+    ImFont* sub_font = text_font(theme.fonts, 12);
+    const std::string subtitle = fit_text(sub_font, 12, item_subtitle(item, in.input->now_ms), width);
+    paint_text(draw, sub_font, 12, ImVec2(x, bmin.y + 28), im_col(p.text_secondary), subtitle);
+    ImGui::PopID();
+}
+
+}  // namespace
+
+std::string fit_text(ImFont* font, float size, std::string_view text, float width) {
+    const std::size_t whole = fit_prefix(font, size, text, width);
+    if (whole == text.size()) return std::string(text);
+    const float ellipsis = measure_text(font, size, kEllipsis).x;
+    std::string out(text.substr(0, fit_prefix(font, size, text, std::max(0.0f, width - ellipsis))));
+    out += kEllipsis;
+    return out;
+}
+
+FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width) {
+    constexpr float kTextLeft = 14, kHintRight = 16, kGap = 16;
+    FooterPieces out;
+    out.text_left = kTextLeft;
+    const float text_w = measure_text(font, size, text).x;
+    const float hint_w = measure_text(font, size, hint).x;
+    out.hint_right = width - kHintRight;
+    out.hint_left = out.hint_right - hint_w;
+    if (kTextLeft + text_w + kGap <= out.hint_left) {
+        out.lines.emplace_back(text);
+        out.text_right = kTextLeft + text_w;
+        return out;
+    }
+    out.hint = false;
+    const float room = std::max(width - kTextLeft - kHintRight, 1.0f);
+    if (text_w <= room) {
+        out.lines.emplace_back(text);
+    } else {
+        // First line up to a word break that fits; the rest on the second, cut when it is long.
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        const char* wrap = font->CalcWordWrapPositionA(size / font->FontSize, begin, end, room);
+        if (wrap == begin) wrap = begin + fit_prefix(font, size, text, room);
+        if (wrap == begin) wrap = end;  // not even one character fits: let it be cut below
+        std::string_view first(begin, static_cast<std::size_t>(wrap - begin));
+        std::string_view rest(wrap, static_cast<std::size_t>(end - wrap));
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        while (!first.empty() && first.back() == ' ') first.remove_suffix(1);
+        out.lines.push_back(fit_text(font, size, first, room));
+        if (!rest.empty()) out.lines.push_back(fit_text(font, size, rest, room));
+        out.cut = measure_text(font, size, first).x > room || measure_text(font, size, rest).x > room;
+    }
+    for (const std::string& line : out.lines) {
+        out.text_right = std::max(out.text_right, kTextLeft + measure_text(font, size, line).x);
+    }
+    return out;
+}
+
+float row_top(std::span<const Heading> headings, std::size_t index, float gap) {
+    float y = kRowsTopSpace + gap;
+    for (std::size_t i = 0; i <= index && i < headings.size(); ++i) {
+        if (headings[i] == Heading::Recent) y += kRecentHeadingSpace + gap;
+        if (headings[i] != Heading::None) y += kHeadingHeight + gap;
+        if (i < index) y += kRowHeight + gap;
+    }
+    return y;
+}
+
+RowsResult draw_history_rows(const RowsInput& in) {
+    RowsResult out;
+    const Theme& theme = *in.theme;
+    ImGui::Dummy(ImVec2(0, kRowsTopSpace));
+    const std::vector<Heading> headings = row_headings(in.visible, in.state->query);
+    const float gap = ImGui::GetStyle().ItemSpacing.y;
+    const RowContext ctx{&in, &out};
+
+    // Runs of rows between headings have one height each: ImGuiListClipper builds only the rows
+    // in view (and a row either side).
+    std::size_t start = 0;
+    while (start < in.visible.size()) {
+        if (headings[start] == Heading::Recent) ImGui::Dummy(ImVec2(0, kRecentHeadingSpace));
+        if (headings[start] == Heading::Pinned) draw_heading(theme, "Pinned");
+        if (headings[start] == Heading::Recent) draw_heading(theme, "Recent");
+        std::size_t end = start + 1;
+        while (end < in.visible.size() && headings[end] == Heading::None) ++end;
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(end - start), kRowHeight + gap);
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                draw_row(ctx, start + static_cast<std::size_t>(i));
+            }
+        }
+        clipper.End();
+        start = end;
+    }
+    ImGui::Dummy(ImVec2(0, kRowsTopSpace));
+    return out;
+}
+
+}  // namespace tavrin

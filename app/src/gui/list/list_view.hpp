@@ -1,0 +1,121 @@
+// The history list: search bar, rows with their item menu, footer. The host's App owns a
+// ListState, and once per frame hands the list a ListInput and calls draw_list inside the main
+// window; it then carries out the window-side action that draw_list returns. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <imgui.h>
+
+#include "gui/theme/fonts.hpp"
+#include "gui/theme/palette.hpp"
+#include "state/engine_client/engine_client.hpp"
+#include "state/engine_client/history_list.hpp"
+
+namespace tavrin {
+
+struct Core;
+struct Prefs;
+
+// What the list keeps between frames (the App's list fields).
+struct ListState {
+    std::string query;
+    std::vector<ClipItem> items;          // as history_list returns them, pinned first
+    std::optional<std::string> selected;  // item id
+    std::optional<std::string> error;     // shown in the footer instead of the count
+    // The error was reported from elsewhere (a paste, Clear History, the engine) and the list has
+    // not been on screen with it yet: a reload keeps it, however it ends.
+    bool error_unseen = false;
+    bool focus_search = false;            // the search field takes the focus next frame
+    bool scroll_to_selected = false;      // the selected row scrolls into view next frame
+    // Bumped by every reload attempt: the host then drops thumbnails of ids no longer in `items`.
+    std::uint64_t items_generation = 0;
+    // The row whose item menu is open, and the entry the keyboard highlights in it (-1: none).
+    std::optional<std::string> menu_item;
+    int menu_highlight = -1;
+    float rows_scroll_y = 0;  // the rows' scroll offset as last drawn
+    std::size_t rows_built = 0;  // rows laid out by the last frame: only those in view
+};
+
+namespace list_action {
+struct Choose {  // hide the window, then copy (and paste) the item
+    std::string id;
+    bool plain = false;  // only the plain text
+    bool paste = false;  // paste into the previous window after copying
+    friend bool operator==(const Choose&, const Choose&) = default;
+};
+struct Pin {
+    std::string id;
+    bool pinned = false;  // the new state
+    friend bool operator==(const Pin&, const Pin&) = default;
+};
+struct Delete {
+    std::string id;
+    friend bool operator==(const Delete&, const Delete&) = default;
+};
+struct Dismiss {
+    friend bool operator==(Dismiss, Dismiss) = default;
+};
+struct OpenSettings {
+    friend bool operator==(OpenSettings, OpenSettings) = default;
+};
+}  // namespace list_action
+
+using ListAction = std::variant<list_action::Choose, list_action::Pin, list_action::Delete,
+                                list_action::Dismiss, list_action::OpenSettings>;
+
+// The preferences the list reads, copied from Core once per frame.
+struct ListPrefs {
+    bool paste_after = true;
+    bool quick_paste = true;
+};
+ListPrefs list_prefs(const Prefs& prefs);
+
+// The thumbnail texture of a picture item: the host loads the item's `thumb` (else `image`) the
+// first time it is asked, caches the texture or the failure under the item id, and returns the
+// texture, or nullptr for a picture that can't be shown (the row then draws the broken-picture
+// glyph). An empty function counts as nullptr for every item.
+using ThumbnailLookup = std::function<ImTextureID(const ClipItem&)>;
+
+// One frame's input, lent by the App.
+struct ListInput {
+    const Palette* palette = &light_palette();  // the theme in effect
+    const Fonts* fonts = nullptr;               // null: everything in ImGui::GetFont()
+    std::int64_t now_ms = 0;                    // the clock (or snapshot mode's fixed clock)
+    ListPrefs prefs;
+    const EngineClient* engine = nullptr;  // pin, unpin and delete go here; null: they fail
+    ThumbnailLookup thumbnail;
+    bool on_screen = true;  // the window is shown: an error line drawn now has been seen
+};
+
+// Draws one frame of the list into the current ImGui window, which the App makes fill the
+// display with no window padding. Pin, unpin and delete are done here, through the engine
+// (a failure stays on the footer's error line); what only the App can do comes back:
+// Choose, Dismiss or OpenSettings. Keys the list takes are hidden from the widgets for the
+// rest of the frame (see gui/widgets/keys.hpp: the host calls restore_taken_keys before each
+// NewFrame). The list handles all its keys itself: keep ImGuiConfigFlags_NavEnableKeyboard off.
+std::optional<ListAction> draw_list(ListState& state, const ListInput& input);
+
+// Reloads the items from the engine. On success the items are replaced and the error cleared,
+// unless it is a reported one not seen yet; on failure the items stay and the error shows the text
+// (again unless an unseen report holds the line). Query and selection stay (the next frame
+// repairs the selection).
+void reload_items(ListState& state, const EngineClient& engine);
+void reload_items(ListState& state, Core& core);
+
+// The App's handling of ListShown: reload, then `open_list`.
+void prepare_list_for_opening(ListState& state, const EngineClient& engine);
+// Empty search, first item selected, focus on the search field, selected row scrolled into view,
+// no menu open.
+void open_list(ListState& state);
+
+// A failure reported from elsewhere goes on the error line and stays there through reloads until
+// the list has been on screen with it; an empty text clears the line.
+void report_error(ListState& state, std::string text);
+
+}  // namespace tavrin

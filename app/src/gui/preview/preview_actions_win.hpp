@@ -1,0 +1,32 @@
+// The Windows side of the Preview's actions: the Save As dialog and the Recycle Bin. GUI thread
+// (the dialog); the other any thread.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "gui/preview/preview_delete.hpp"
+#include "gui/preview/preview_rules.hpp"
+
+namespace tavrin::preview {
+
+// The chosen path, or none when the user cancelled or the dialog failed.
+std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vector<FileType>& types,
+                                                     const std::filesystem::path& folder, const std::string& name);
+
+// Moves the file to the Recycle Bin (undo possible), and never deletes it for good: a file the
+// Recycle Bin can't take is left untouched and answered NotRecyclable. Where the system has no
+// file operation object that tells (Wine), the shell's older call is asked to warn before it
+// deletes for good instead, with `owner` owning its question. Errors read
+// "{} couldn't be deleted (error {})."
+RecycleAnswer recycle_file(HWND owner, const std::filesystem::path& path);
+
+// Deletes the file for good, after the user said so; "{} couldn't be deleted (error {})."
+Status<std::string> delete_file_for_good(const std::filesystem::path& path);
+
+}  // namespace tavrin::preview

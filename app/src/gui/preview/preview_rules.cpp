@@ -1,0 +1,128 @@
+#include "gui/preview/preview_rules.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/text.hpp"
+#include "features/capture/capture_files.hpp"
+
+namespace tavrin::preview {
+
+std::int32_t round_to_i32(double value) {
+    if (std::isnan(value)) return 0;
+    const double r = std::round(value);  // halves away from zero
+    if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+    if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(r);
+}
+
+ClientSize preview_window_size(double width, double height, double work_width, double work_height, double frame_width,
+                               double frame_height, double scale, bool is_video) {
+    const double w = std::max(width, 1.0);
+    const double h = std::max(height, 1.0);
+    const double room = is_video ? kRoomBelowVideo : kRoomBelowPicture;
+    const double by_width = (0.7 * work_width - frame_width - kSideRoom * scale) / w;
+    const double by_height = (0.7 * work_height - frame_height - room * scale) / h;
+    double k = std::isnan(by_height) ? by_width : std::min(by_width, by_height);
+    k = std::isnan(k) ? 0.0 : std::clamp(k, 0.0, 1.0);
+    const double cw = std::min(std::max(w * k + kSideRoom * scale, kMinOpenWidth * scale), work_width - frame_width);
+    const double ch = std::min(std::max(h * k + room * scale, kMinOpenHeight * scale), work_height - frame_height);
+    return {round_to_i32(cw), round_to_i32(ch)};
+}
+
+namespace {
+
+std::uint32_t frame_side(double value) {
+    double r = std::round(value);
+    if (!(r > 0)) r = 0;  // negative or not a number
+    std::uint32_t side = r >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(r);
+    if (side < 3) side = 2;
+    return side & ~1u;
+}
+
+}  // namespace
+
+FrameSize video_frame_size(std::uint32_t cx, std::uint32_t cy) {
+    const double by_width = 1920.0 / cx;
+    const double by_height = 1200.0 / cy;
+    double scale = std::isnan(by_height) ? by_width : std::min(by_width, by_height);
+    scale = std::min(scale, 1.0);
+    return {frame_side(cx * scale), frame_side(cy * scale)};
+}
+
+std::string play_time_text(std::uint64_t seconds) {
+    const std::uint64_t s = seconds % 60;
+    return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+
+std::uint64_t whole_seconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) return 0;
+    if (seconds >= 1.8e19) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(seconds);
+}
+
+std::string position_text(double current_seconds, double duration_seconds) {
+    return play_time_text(whole_seconds(current_seconds)) + " / " + play_time_text(whole_seconds(duration_seconds));
+}
+
+PreviewStatus make_status(std::string text, bool long_kind, Clock::time_point now) {
+    using namespace std::chrono;
+    const auto life = long_kind ? milliseconds(6000) : milliseconds(2200);
+    return {std::move(text), now + life, long_kind};
+}
+
+std::string lower_extension(std::string_view file_name) {
+    const std::size_t dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string ext(file_name.substr(dot + 1));
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return ext;
+}
+
+std::vector<FileType> save_as_file_types(bool is_video, std::string_view file_name) {
+    constexpr FileType mp4{"MP4 video", "*.mp4", "mp4"};
+    constexpr FileType png{"PNG picture", "*.png", "png"};
+    constexpr FileType jpeg{"JPEG picture", "*.jpg;*.jpeg", "jpg"};
+    if (is_video) return {mp4};
+    const std::string ext = lower_extension(file_name);
+    if (ext == "jpg" || ext == "jpeg") return {jpeg, png};
+    return {png, jpeg};
+}
+
+std::filesystem::path save_as_start_folder(bool is_video, const Prefs& prefs,
+                                           const std::filesystem::path& default_folder) {
+    // Save As starts where the captures of the kind are saved, by the same rule.
+    return capture_folder(is_video ? prefs.recording.folder : prefs.screenshot.folder,
+                          [&default_folder] { return default_folder; });
+}
+
+std::string file_name_text(const std::filesystem::path& path) { return path_to_utf8(path.filename()); }
+
+std::string path_text(const std::filesystem::path& path) { return path_to_utf8(path); }
+
+std::string cant_be_saved_message(const std::filesystem::path& path, std::string_view error) {
+    return path_text(path) + " can't be saved (" + std::string(error) + ").";
+}
+
+std::string cant_be_read_message(const std::filesystem::path& path, std::string_view error) {
+    return path_text(path) + " can't be read (" + std::string(error) + ").";
+}
+
+std::string gone_message(const std::filesystem::path& path) { return file_name_text(path) + " isn't there any more."; }
+
+std::string saved_as_message(const std::filesystem::path& target) {
+    return "Saved as " + file_name_text(target) + " in " + file_name_text(target.parent_path()) + ".";
+}
+
+std::string delete_instruction(bool is_video) {
+    return std::string("Delete this ") + (is_video ? "recording" : "screenshot") + "?";
+}
+
+std::string delete_content(const std::filesystem::path& path) {
+    return "\u201C" + file_name_text(path) + "\u201D goes to the Recycle Bin.";
+}
+
+}  // namespace tavrin::preview

@@ -1,0 +1,76 @@
+// Inside the Settings page: the values the page works out once per frame and hands to the
+// sections and the row controls. GUI thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/settings/row_layout.hpp"
+#include "gui/settings/settings_page.hpp"
+#include "gui/settings/settings_platform.hpp"
+#include "gui/settings/settings_state.hpp"
+#include "gui/widgets/widgets.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin::ui {
+
+struct PageFrame {
+    Core& core;
+    SettingsState& state;
+    const SettingsPlatform& platform;
+    Theme theme;
+    Prefs prefs;  // this frame's copy
+    std::vector<ShortcutConflict> conflicts;
+    std::vector<std::string> quick_warnings;
+    WindowId owner = 0;
+    float page_left = 0;  // screen x and width of the page
+    float page_width = 0;
+    const char* section = "";
+    float content_left = 0;   // screen x of a group's content
+    float content_right = 0;
+};
+
+using RowControl = std::function<void(PageFrame&, RowLayout&)>;
+
+// One 44-point row: the label at the left, the control placed from the right edge.
+void draw_setting_row(PageFrame& page, std::string_view label, const RowControl& control);
+// A 1-point separator at the layout cursor, taking no room.
+void draw_row_separator(PageFrame& page);
+void show_row_warnings(PageFrame& page, const std::vector<std::string>& messages);
+
+// The preference apply step: change, save under the lock; a failed save stands on the error line.
+void apply_prefs(PageFrame& page, const std::function<void(Prefs&)>& change);
+
+// The sections (settings_sections.cpp).
+void draw_history_section(PageFrame& page);
+void draw_shortcuts_section(PageFrame& page);
+void draw_pasting_section(PageFrame& page);
+void draw_screenshots_section(PageFrame& page);
+void draw_recordings_section(PageFrame& page);
+void draw_general_section(PageFrame& page);
+// The help lines, hints and status below group `section` (0 History .. 5 General).
+void draw_lines_below(PageFrame& page, int section);
+
+// The row controls (settings_controls.cpp, shortcut_controls.cpp, folder_controls.cpp).
+void edit_max_items(PageFrame& page, RowLayout& row);
+void toggle_keep_all(PageFrame& page, RowLayout& row);
+void toggle_skip_concealed(PageFrame& page, RowLayout& row);
+void request_clear_history(PageFrame& page, RowLayout& row);
+// A switch on one preference; `extra` runs after the apply step with the new value.
+void pref_toggle(PageFrame& page, RowLayout& row, std::string_view id, bool current,
+                 const std::function<void(Prefs&, bool)>& write, const std::function<void(bool)>& extra = {});
+// A segmented choice; `write` stores the picked option's index.
+void pref_choice(PageFrame& page, RowLayout& row, std::string_view id, std::span<const std::string_view> options,
+                 int selected, const std::function<void(Prefs&, int)>& write);
+// The thumbnail-time dropdown: (changed, seconds).
+std::pair<bool, std::uint32_t> choose_delay(PageFrame& page, RowLayout& row, std::string_view id,
+                                            std::uint32_t stored);
+void edit_shortcut(PageFrame& page, RowLayout& row, std::uint8_t target, const std::optional<Shortcut>& current);
+void pick_quick_paste_mods(PageFrame& page, RowLayout& row);
+void edit_folder(PageFrame& page, RowLayout& row, const std::string& shown, bool screenshots);
+void toggle_open_at_sign_in(PageFrame& page, RowLayout& row);
+void show_version_and_update(PageFrame& page, RowLayout& row);
+
+}  // namespace tavrin::ui

@@ -1,0 +1,281 @@
+#include "gui/settings/settings_page.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "base/env.hpp"
+#include "features/shell/recorder_keys.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "gui/settings/settings_draw.hpp"
+#include "gui/theme/styles.hpp"
+#include "gui/widgets/focus.hpp"
+#include "gui/widgets/keys.hpp"
+
+namespace tavrin::ui {
+
+namespace {
+
+constexpr char32_t kGlyphWarning = 0xE7BA;
+constexpr Rgba kGroupFillLight{0xff, 0xff, 0xff, 0xff};
+constexpr Rgba kGroupFillDark{0x34, 0x34, 0x34, 0xff};
+
+// GUI thread only: the rows of the last frame.
+std::vector<DrawnRow>& rows_drawn() {
+    static std::vector<DrawnRow> rows;
+    return rows;
+}
+
+bool data_dir_overridden() {
+    const auto value = env_native("CLIPBOARD_MANAGER_DATA_DIR");
+    return value && !value->empty();
+}
+
+void vertical_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
+
+// The heading, the framed group with the drawer's rows, then the lines below it.
+void draw_section(PageFrame& page, int index, const char* name, void (*drawer)(PageFrame&)) {
+    const Palette& p = *page.theme.palette;
+    vertical_space(8);
+    ImFont* heading = semibold_font(page.theme.fonts, 14);
+    ImGui::PushFont(heading);
+    ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(p.text));
+    text_unformatted(name);
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    vertical_space(4);
+
+    ImGui::PushID(name);
+    page.section = name;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 top(page.page_left, ImGui::GetCursorScreenPos().y);
+    const float width = page.page_width;
+    page.content_left = top.x + 16;
+    page.content_right = top.x + width - 16;
+    draw->ChannelsSplit(2);
+    draw->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos(ImVec2(page.content_left, top.y + 4));
+    ImGui::Indent(16);
+    drawer(page);
+    ImGui::Unindent(16);
+    const float bottom = ImGui::GetCursorScreenPos().y + 4;
+    draw->ChannelsSetCurrent(0);
+    const ImVec2 min(top.x, top.y), max(top.x + width, bottom);
+    draw->AddRectFilled(min, max, im_col(p.dark ? kGroupFillDark : kGroupFillLight), 8.0f);
+    draw->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f), ImVec2(max.x - 0.5f, max.y - 0.5f), im_col(p.border), 8.0f, 0,
+                  1.0f);
+    draw->ChannelsMerge();
+    ImGui::SetCursorScreenPos(ImVec2(top.x, bottom));
+    ImGui::Dummy(ImVec2(width, 0));
+    draw_lines_below(page, index);
+    ImGui::PopID();
+}
+
+}  // namespace
+
+void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlatform& platform) {
+    auto reply = engine_request(core.engine, "settings.get", json::Value::object());
+    Result<EngineSettings, std::string> read =
+        reply ? engine_settings_from_value(std::move(reply).value())
+              : Result<EngineSettings, std::string>(err(std::move(reply).error()));
+    if (read) {
+        state.engine = *read;
+    } else {
+        state.error = read.error();
+        state.error_is_unsaved = false;
+    }
+    if (data_dir_overridden() || core.snapshot) {
+        state.sign_in = true;
+    } else {
+        state.sign_in = platform.sign_in_is_set ? platform.sign_in_is_set() : false;
+    }
+    state.needs_modifier = false;
+}
+
+void draw_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform,
+                        bool* dismiss) {
+    const FocusFrame focus_frame(theme, kFocusSettings);
+    const Palette& p = *theme.palette;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 full = ImGui::GetContentRegionAvail();
+    if (draw_page_header(theme, "Settings") && dismiss) *dismiss = true;
+    const ImVec2 below(origin.x, origin.y + 44);
+    ImGui::GetWindowDrawList()->AddRectFilled(below, ImVec2(origin.x + full.x, origin.y + full.y), im_col(p.header_bg));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + 20, origin.y + 48));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+    ImGui::BeginChild("##settings-scroll", ImVec2(std::max(full.x - 40, 64.0f), std::max(full.y - 48, 64.0f)), false,
+                      ImGuiWindowFlags_NoBackground);
+    show_settings_view(theme, core, state, platform);
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    // Esc is looked at, not taken: while recording, the shell's hook has the keys anyway. An open
+    // dropdown list takes it first.
+    if (ImGui::IsKeyPressed(kVkEscape, false) && state.recording == kRecorderIdle) {
+        if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+            ImGui::ClosePopupToLevel(0, true);
+        } else if (dismiss) {
+            *dismiss = true;
+        }
+    }
+}
+
+void show_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
+    draw_settings_page(theme, core, state, platform);
+    ImGui::PopStyleVar();
+}
+
+void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform) {
+    const float width = std::max(ImGui::GetContentRegionAvail().x - 4, 64.0f);
+    // The scroll bar is decided from the last frame's content: a page that changed its width
+    // needs one more frame to settle, also when no input comes to ask for it.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID width_id = ImGui::GetID("##page-width");
+    if (storage->GetFloat(width_id, -1.0f) != width) {
+        storage->SetFloat(width_id, width);
+        ask_repaint_after(0);
+    }
+    ImGui::PushItemWidth(width);
+    rows_drawn().clear();
+    PageFrame page{core, state, platform, theme, current_prefs(core), {}, {}, 0, 0, 0, "", 0, 0};
+    const std::vector<Shortcut> refused = core.refused.get();
+    const std::vector<ShortcutConflictEntry> entries = conflict_entries(page.prefs);
+    page.conflicts = shortcut_conflicts(entries, refused);
+    page.quick_warnings = quick_paste_warnings(page.conflicts);
+    page.owner = core.window.load();
+
+    const float left = ImGui::GetCursorScreenPos().x;
+    page.page_left = left;
+    page.page_width = width;
+    // The page keeps to its width: everything below lays out inside [left, left + width].
+    ImGui::PushClipRect(ImVec2(left - 1, -1e6f), ImVec2(left + width + 1, 1e6f), true);
+    ImGui::BeginGroup();
+    if (state.error) show_warning_line(theme, *state.error, left + width);
+    struct Section {
+        const char* name;
+        void (*drawer)(PageFrame&);
+    };
+    const Section sections[] = {{"History", draw_history_section},         {"Shortcuts", draw_shortcuts_section},
+                                {"Pasting", draw_pasting_section},         {"Screenshots", draw_screenshots_section},
+                                {"Screen Recordings", draw_recordings_section}, {"General", draw_general_section}};
+    int index = 0;
+    for (const Section& s : sections) {
+        ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
+        draw_section(page, index++, s.name, s.drawer);
+    }
+    vertical_space(16);
+    ImGui::Dummy(ImVec2(width, 0));
+    ImGui::EndGroup();
+    ImGui::PopClipRect();
+    ImGui::PopItemWidth();
+}
+
+void show_warning_line(const Theme& theme, std::string_view text, float right) {
+    const Palette& p = *theme.palette;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (right <= 0) right = at.x + ImGui::GetContentRegionAvail().x;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImFont* icons = icon_font(theme.fonts, 12);
+    const std::string glyph = glyph_utf8(kGlyphWarning);
+    const ImVec2 glyph_size = measure_text(icons, 12, glyph);
+    paint_text(draw, icons, 12, ImVec2(at.x + 2, at.y), im_col(p.warning), glyph);
+    const float text_x = at.x + 2 + glyph_size.x + ImGui::GetStyle().ItemSpacing.x;
+    ImFont* font = text_font(theme.fonts, 12);
+    const float wrap = std::max(right - text_x, 1.0f);
+    const ImVec2 size = measure_wrapped_text(font, 12, text, wrap);
+    paint_wrapped_text(draw, font, 12, ImVec2(text_x, at.y), im_col(p.warning), text, wrap);
+    const float height = std::max(size.y, glyph_size.y);
+    ImGui::Dummy(ImVec2(std::max(right - at.x, 1.0f), height));
+    vertical_space(6);
+    ImGui::SetCursorScreenPos(ImVec2(at.x, ImGui::GetCursorScreenPos().y));
+}
+
+void draw_setting_row(PageFrame& page, std::string_view label, const RowControl& control) {
+    const ImVec2 top(page.content_left, ImGui::GetCursorScreenPos().y);
+    const float width = std::max(page.content_right - page.content_left, 1.0f);
+    const float centre = top.y + 22;
+    ImGui::PushID(label.data(), label.data() + label.size());
+    ImFont* font = text_font(page.theme.fonts, 14);
+    const ImVec2 label_size = measure_text(font, 14, label);
+    paint_text(ImGui::GetWindowDrawList(), font, 14, ImVec2(top.x, centre - label_size.y * 0.5f),
+               im_col(page.theme.palette->text), label);
+    RowLayout row(top.x + label_size.x + ImGui::GetStyle().ItemSpacing.x, top.x + width, centre,
+                  ImGui::GetStyle().ItemSpacing.x);
+    control(page, row);
+    rows_drawn().push_back(DrawnRow{page.section, std::string(label), top.x, top.y, top.x + width, top.y + 44});
+    ImGui::SetCursorScreenPos(top);
+    ImGui::Dummy(ImVec2(width, 44));
+    ImGui::PopID();
+}
+
+const std::vector<DrawnRow>& drawn_rows() { return rows_drawn(); }
+
+void draw_row_separator(PageFrame& page) {
+    const float y = ImGui::GetCursorScreenPos().y;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(page.content_left, y + 0.5f), ImVec2(page.content_right, y + 0.5f),
+                                        im_col(page.theme.palette->separator), 1.0f);
+}
+
+void show_row_warnings(PageFrame& page, const std::vector<std::string>& messages) {
+    for (const std::string& m : messages) {
+        ImGui::SetCursorScreenPos(ImVec2(page.content_left, ImGui::GetCursorScreenPos().y));
+        show_warning_line(page.theme, m, page.content_right);
+    }
+}
+
+namespace {
+// A failed save stands on the page until a save succeeds: a change that was lost must not look kept.
+void note_save(SettingsState& state, const Status<std::string>& saved) {
+    if (!saved) {
+        state.error = unsaved_text(saved.error());
+        state.error_is_unsaved = true;
+    } else if (state.error_is_unsaved) {
+        state.error.reset();
+        state.error_is_unsaved = false;
+    }
+}
+}  // namespace
+
+void apply_prefs(PageFrame& page, const std::function<void(Prefs&)>& change) {
+    note_save(page.state, change_prefs(page.core, change));
+}
+
+void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut) {
+    if (target > kRecordRecording) return;
+    note_save(state, change_prefs(core, [&](Prefs& p) {
+                  if (target == kRecordShowHistory) p.show_history = shortcut;
+                  if (target == kRecordScreenshot) p.screenshot.shortcut = shortcut;
+                  if (target == kRecordRecording) p.recording.shortcut = shortcut;
+              }));
+}
+
+void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatform& platform,
+                         const ui_event::ShortcutKey& key) {
+    if (state.recording == kRecorderIdle) return;
+    const auto register_again = [&] {
+        if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::RegisterShortcuts), 0);
+    };
+    switch (static_cast<ShortcutKeyKind>(key.kind)) {
+        case ShortcutKeyKind::Chosen:
+            store_shortcut(core, state, state.recording, Shortcut{key.vk, key.mods});
+            break;
+        case ShortcutKeyKind::Cleared: store_shortcut(core, state, state.recording, std::nullopt); break;
+        case ShortcutKeyKind::Cancelled: break;
+        case ShortcutKeyKind::NeedsModifier: state.needs_modifier = true; return;
+        default: return;
+    }
+    state.needs_modifier = false;
+    state.recording = kRecorderIdle;
+    register_again();
+}
+
+void end_shortcut_recording(SettingsState& state, const Core& core, const SettingsPlatform& platform) {
+    if (state.recording == kRecorderIdle) return;
+    state.recording = kRecorderIdle;
+    if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::ShortcutRecorder), 0);
+}
+
+}  // namespace tavrin::ui

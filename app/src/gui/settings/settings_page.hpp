@@ -1,0 +1,53 @@
+// The Settings view of the main window: the page header, one scrolling page of six framed
+// sections, and the handling of what the shell's shortcut recorder reports. GUI thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+#include <string_view>
+
+#include "gui/settings/settings_platform.hpp"
+#include "gui/settings/settings_state.hpp"
+#include "gui/widgets/widgets.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin::ui {
+
+// SettingsShown and snapshot shots: the engine settings and the sign-in state anew; a failure to
+// read the engine settings becomes the error line (an earlier line stays otherwise).
+void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlatform& platform);
+
+// The whole view: the "Settings" header, then the page in its scroll area. Sets *dismiss on the
+// header's close button and on Esc while no shortcut is being recorded.
+void draw_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform,
+                        bool* dismiss);
+
+// The page's scroll area and the page inside it.
+void show_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform);
+void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform);
+
+// One warning line (glyph and wrapped message) across the width up to `right` (screen x; 0: the
+// window's content edge).
+void show_warning_line(const Theme& theme, std::string_view text, float right = 0);
+
+// What the recorder's UiEvent ShortcutKey means for the page (stores, clears or keeps the shortcut).
+void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatform& platform,
+                         const ui_event::ShortcutKey& key);
+
+// Ends a running recording without a change (the view left Settings, the window was dismissed).
+void end_shortcut_recording(SettingsState& state, const Core& core, const SettingsPlatform& platform);
+
+// Where the last frame drew each row (screen coordinates), for tests and diagnostics.
+struct DrawnRow {
+    std::string section;
+    std::string label;
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+const std::vector<DrawnRow>& drawn_rows();
+
+// Writes the shortcut of a recorder target (0 show history, 1 screenshot, 2 record; 3 nothing)
+// and saves; a failed save stands on the page's error line.
+void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut);
+
+}  // namespace tavrin::ui

@@ -1,0 +1,43 @@
+// What the Settings page asks of Windows and of the shell thread, behind one table of calls so the
+// page itself stays portable and can be driven headless. settings_platform() is the real table
+// (Windows); tests hand the page one of their own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin::ui {
+
+struct SettingsPlatform {
+    // Posts a ShellMessage to Core's shell window, when it is known.
+    std::function<void(const Core&, std::uint32_t message, std::uintptr_t wparam)> post_shell;
+    // Starts the shell's shortcut recorder (ShortcutRecorder with wParam 1).
+    std::function<void(const Core&)> start_recorder;
+    // The modifier bits the recorder sees held; 0 when none or no recording runs.
+    std::function<std::uint32_t()> held_recorder_mods;
+    std::function<void()> play_shutter_sound;
+    // The folder chooser; none on cancel or failure.
+    std::function<std::optional<std::filesystem::path>(WindowId owner, const std::filesystem::path& start)> pick_folder;
+    // Creates the folder with its parents and opens it, only when it then is a real folder.
+    std::function<void(const std::filesystem::path&)> open_folder;
+    // The Run value: written or removed; then read back.
+    std::function<Status<std::string>(bool on)> set_sign_in;
+    std::function<bool()> sign_in_is_set;
+    std::function<std::filesystem::path()> screenshots_folder;
+    std::function<std::filesystem::path()> recordings_folder;
+};
+
+// A folder the open-folder button may hand to the shell: it exists as a directory of its own, not
+// a file, a link or a junction. (Windows only.)
+bool is_plain_folder(const std::filesystem::path& folder);
+
+// The table of the running Windows. (Windows only.)
+const SettingsPlatform& settings_platform();
+
+}  // namespace tavrin::ui

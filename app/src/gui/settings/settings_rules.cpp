@@ -1,0 +1,171 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/text.hpp"
+#include "features/capture/capture_files.hpp"
+#include "gui/settings/settings_state.hpp"
+#include "platform/version/version.hpp"
+
+namespace tavrin::ui {
+
+namespace {
+
+constexpr DelayChoice kDelayChoices[] = {
+    {0, "Never"}, {5, "5 seconds"}, {10, "10 seconds"}, {15, "15 seconds"}, {30, "30 seconds"}, {60, "1 minute"},
+};
+constexpr std::uint32_t kLongestValues[] = {15, 30, 60, 120, 300};
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::optional<std::uint64_t> more_items(std::uint64_t count) {
+    for (std::uint64_t step : kMaxItemsLadder) {
+        if (step > count) return step;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> fewer_items(std::uint64_t count) {
+    for (auto it = kMaxItemsLadder.rbegin(); it != kMaxItemsLadder.rend(); ++it) {
+        if (*it < count) return *it;
+    }
+    return std::nullopt;
+}
+
+std::span<const DelayChoice> delay_choices() { return kDelayChoices; }
+
+std::size_t delay_index(std::uint32_t seconds) {
+    switch (seconds) {
+        case 0: return 0;
+        case 5: return 1;
+        case 10: return 2;
+        case 30: return 4;
+        case 60: return 5;
+        default: return 3;
+    }
+}
+
+std::span<const std::uint32_t> longest_values() { return kLongestValues; }
+
+int longest_index(std::uint32_t seconds) {
+    for (int i = 0; i < 5; ++i) {
+        if (kLongestValues[i] == seconds) return i;
+    }
+    return 2;
+}
+
+int fps_index(std::uint32_t fps) { return fps == 60 ? 1 : 0; }
+
+std::string_view chip_name(std::uint32_t bit) {
+    switch (bit) {
+        case kModWin: return "Win";
+        case kModShift: return "Shift";
+        case kModAlt: return "Alt";
+        case kModCtrl: return "Ctrl";
+        default: return "";
+    }
+}
+
+std::optional<std::uint32_t> flip_quick_mod(std::uint32_t mods, std::uint32_t bit) {
+    const std::uint32_t flipped = mods ^ bit;
+    if ((flipped & (kModAlt | kModCtrl | kModWin)) == 0) return std::nullopt;
+    return flipped;
+}
+
+bool quick_paste_listed(const Prefs& prefs) {
+    return prefs.quick_paste && (prefs.quick_mods & (kModAlt | kModCtrl | kModWin)) != 0;
+}
+
+std::vector<ShortcutConflictEntry> conflict_entries(const Prefs& prefs) {
+    std::vector<ShortcutConflictEntry> entries;
+    if (prefs.show_history) entries.push_back({ShortcutAction::show_history(), *prefs.show_history});
+    if (prefs.screenshot.shortcut) entries.push_back({ShortcutAction::screenshot(), *prefs.screenshot.shortcut});
+    if (prefs.recording.shortcut) entries.push_back({ShortcutAction::record(), *prefs.recording.shortcut});
+    if (quick_paste_listed(prefs)) {
+        for (std::uint8_t n = 1; n <= 9; ++n) {
+            entries.push_back({ShortcutAction::quick(n), Shortcut{0x30u + n, prefs.quick_mods & 0xFu}});
+        }
+    }
+    return entries;
+}
+
+std::vector<std::string> quick_paste_warnings(std::span<const ShortcutConflict> conflicts) {
+    std::vector<std::string> out;
+    for (const ShortcutConflict& c : conflicts) {
+        if (c.action.kind != ShortcutActionKind::Quick) continue;
+        if (!out.empty() && out.back() == c.message) continue;
+        out.push_back(c.message);
+    }
+    if (out.size() > 3) out.resize(3);
+    return out;
+}
+
+std::string quick_paste_hint(std::uint32_t quick_mods, KeyCharLookup lookup) {
+    const std::uint32_t mods = quick_mods & 0xFu;
+    return fmt::format("{} pastes the first item, {} the second, and so on.", shortcut_text(0x31, mods, lookup),
+                       shortcut_text(0x32, mods, lookup));
+}
+
+std::string recordings_help(const RecordingPrefs& recording, KeyCharLookup lookup) {
+    const std::string_view area = recording.area == RecordArea::Screen
+                                      ? "The shortcut records the screen under the pointer at once"
+                                      : "Drag over the area to record; a click records the whole screen";
+    const std::string stop =
+        recording.shortcut
+            ? fmt::format("{} again or the tray icon stops it",
+                          shortcut_text(recording.shortcut->vk, recording.shortcut->mods, lookup))
+            : std::string("The tray icon stops it");
+    return fmt::format("{}. {}. Videos are H.264 MP4.", area, stop);
+}
+
+std::string shown_folder(std::string_view stored, const std::filesystem::path& default_folder) {
+    if (!is_blank_folder_setting(stored)) return std::string(stored);
+    return path_to_utf8(default_folder);
+}
+
+std::string folder_label(std::string_view folder) {
+    std::string_view rest = folder;
+    while (!rest.empty() && is_separator(rest.back())) rest.remove_suffix(1);
+    const auto cut = std::find_if(rest.rbegin(), rest.rend(), is_separator);
+    const std::string_view last = rest.substr(static_cast<std::size_t>(rest.rend() - cut));
+    // A drive ("C:") or nothing at all is no folder name: the whole path says more.
+    if (last.empty() || last.back() == ':') return std::string(folder);
+    return std::string(last);
+}
+
+std::optional<std::filesystem::path> folder_to_open(std::string_view folder) {
+    // Only "X:\..." : an address ("https://", "shell:"), a device or a relative name is refused.
+    if (folder.size() < 3) return std::nullopt;
+    const char drive = folder[0];
+    const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+    if (!letter || folder[1] != ':' || !is_separator(folder[2])) return std::nullopt;
+    if (folder.substr(2).find_first_of(":*?\"<>|") != std::string_view::npos) return std::nullopt;
+    if (folder.find('\0') != std::string_view::npos || !is_valid_utf8(folder)) return std::nullopt;
+    return path_from_utf8(folder);
+}
+
+std::string recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
+                          KeyCharLookup lookup) {
+    if (recording_this) {
+        if (held_mods != 0) return modifier_names(held_mods) + "+\u2026";
+        return "Press the keys\u2026";
+    }
+    if (current) return shortcut_text(current->vk, current->mods, lookup);
+    return "None";
+}
+
+std::string version_label() {
+    return fmt::format("{} \u00b7 x64", fmt::format("{} ({})", kVersion, kBuild));
+}
+
+std::string unsaved_text(std::string_view why) {
+    std::string_view reason = trim_white_space(why);
+    while (!reason.empty() && reason.back() == '.') reason.remove_suffix(1);
+    if (reason.empty()) return "The settings couldn\u2019t be saved. This change lasts only until the program ends.";
+    return fmt::format("The settings couldn\u2019t be saved: {}. This change lasts only until the program ends.",
+                       reason);
+}
+
+}  // namespace tavrin::ui

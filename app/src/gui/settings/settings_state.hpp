@@ -1,0 +1,98 @@
+// The Settings view's own state and the rules behind its rows: the ladder of "Items to remember",
+// the choice tables, the quick-paste chips, the conflict lines and the texts the rows show. Pure
+// values and functions, any thread; the page that uses them runs on the GUI thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/engine_client/engine_client.hpp"
+#include "state/prefs/prefs.hpp"
+#include "state/shortcut/key_names.hpp"
+#include "state/shortcut/shortcut_conflicts.hpp"
+
+namespace tavrin::ui {
+
+inline constexpr std::uint8_t kRecorderIdle = 255;
+
+// Which shortcut the recorder writes: the ShortcutActionKind numbers.
+inline constexpr std::uint8_t kRecordShowHistory = 0;
+inline constexpr std::uint8_t kRecordScreenshot = 1;
+inline constexpr std::uint8_t kRecordRecording = 2;
+
+struct SettingsState {
+    std::optional<std::string> error;  // the page's error line
+    EngineSettings engine;             // as the engine last returned them
+    std::uint8_t recording = kRecorderIdle;
+    bool needs_modifier = false;
+    bool sign_in = false;
+    // The error line tells of a preferences file that couldn't be written; the next save that
+    // succeeds writes every change, so it takes the line away again.
+    bool error_is_unsaved = false;
+};
+
+// "Items to remember": the next ladder value above / below the count, none at the ends.
+inline constexpr std::array<std::uint64_t, 9> kMaxItemsLadder{10, 20, 30, 50, 100, 200, 300, 500, 1000};
+std::optional<std::uint64_t> more_items(std::uint64_t count);
+std::optional<std::uint64_t> fewer_items(std::uint64_t count);
+
+// The thumbnail-time dropdown.
+struct DelayChoice {
+    std::uint32_t seconds;
+    std::string_view label;
+};
+std::span<const DelayChoice> delay_choices();
+// 0, 5, 10, 30 and 60 select their own row, anything else "15 seconds".
+std::size_t delay_index(std::uint32_t seconds);
+
+// "Longest recording": 15, 30, 60, 120, 300 s; another stored value shows "1 min".
+std::span<const std::uint32_t> longest_values();
+int longest_index(std::uint32_t seconds);
+// "Frame rate": "60 fps" only for exactly 60.
+int fps_index(std::uint32_t fps);
+
+// Quick-paste chips, in the order they are added (right to left): Win, Shift, Alt, Ctrl.
+inline constexpr std::array<std::uint32_t, 4> kQuickChipBits{kModWin, kModShift, kModAlt, kModCtrl};
+std::string_view chip_name(std::uint32_t bit);
+// The modifiers after a click on a chip; none when neither Ctrl, Alt nor Win would remain.
+std::optional<std::uint32_t> flip_quick_mod(std::uint32_t mods, std::uint32_t bit);
+
+// Quick paste is listed (registered, warned about, explained) only with Ctrl, Alt or Win.
+bool quick_paste_listed(const Prefs& prefs);
+
+// The shortcuts the program means to register, in the order the warnings are worked out.
+std::vector<ShortcutConflictEntry> conflict_entries(const Prefs& prefs);
+// The Quick messages, neighbours that repeat dropped, at most three.
+std::vector<std::string> quick_paste_warnings(std::span<const ShortcutConflict> conflicts);
+
+// "{} pastes the first item, {} the second, and so on."
+std::string quick_paste_hint(std::uint32_t quick_mods, KeyCharLookup lookup = key_char);
+// "{}. {}. Videos are H.264 MP4." with the area and stop sentences.
+std::string recordings_help(const RecordingPrefs& recording, KeyCharLookup lookup = key_char);
+
+// The folder a row shows: the stored text when it holds more than white space, else the default.
+std::string shown_folder(std::string_view stored, const std::filesystem::path& default_folder);
+// The last path component, or the whole path for a root such as C:\.
+std::string folder_label(std::string_view folder);
+// The folder the open-folder button may hand to the shell: an absolute file-system path, never
+// an address or a relative name. Whether it is a real folder (not a file or a link) is checked
+// after it was created.
+std::optional<std::filesystem::path> folder_to_open(std::string_view folder);
+
+// The recorder button's text.
+std::string recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
+                          KeyCharLookup lookup = key_char);
+
+// "1.0.2 (202612100745) · x64".
+std::string version_label();
+
+// "The settings couldn’t be saved: {}. This change lasts only until the program ends."
+std::string unsaved_text(std::string_view why);
+
+}  // namespace tavrin::ui

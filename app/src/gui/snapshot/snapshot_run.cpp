@@ -1,0 +1,93 @@
+#include "gui/snapshot/snapshot_run.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "base/atomic_file.hpp"
+#include "base/picture.hpp"
+#include "base/text.hpp"
+
+namespace tavrin::ui {
+
+std::int64_t snapshot_clock(std::int64_t start_ms) { return start_ms < 0 ? 30'000 : start_ms + 30'000; }
+
+SnapshotRun make_snapshot_run(std::filesystem::path folder, std::int64_t start_ms) {
+    SnapshotRun run;
+    run.folder = std::move(folder);
+    run.clock_ms = snapshot_clock(start_ms);
+    return run;
+}
+
+namespace {
+std::int64_t elapsed(std::int64_t since, std::int64_t now) { return now > since ? now - since : 0; }
+}  // namespace
+
+SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms) {
+    if (run.next >= kSnapshotShots.size()) return snapshot_step::Finish{run.failed->load() ? 1 : 0};
+    const SnapshotShot& shot = kSnapshotShots[run.next];
+    if (std::holds_alternative<snapshot_phase::Idle>(run.phase)) {
+        run.phase = snapshot_phase::Shown{now_ms};
+        return snapshot_step::SetUp{run.next};
+    }
+    if (const auto* shown = std::get_if<snapshot_phase::Shown>(&run.phase)) {
+        if (elapsed(shown->at_ms, now_ms) <= kSnapshotSettleMs) return snapshot_step::Wait{};
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        run.phase = snapshot_phase::Requested{done, now_ms};
+        return snapshot_step::TakePicture{run.folder / path_from_utf8(fmt::format("{}.png", shot.name)), done};
+    }
+    const auto& requested = std::get<snapshot_phase::Requested>(run.phase);
+    if (requested.done->load()) {
+        ++run.next;
+        run.phase = snapshot_phase::Idle{};
+        return snapshot_step::Wait{};
+    }
+    if (elapsed(requested.at_ms, now_ms) >= kSnapshotPictureWaitMs) {
+        run.failed->store(true);
+        ++run.next;
+        run.phase = snapshot_phase::Idle{};
+        return snapshot_step::Missing{shot.name};
+    }
+    return snapshot_step::Wait{};
+}
+
+bool snapshot_dark(const SnapshotRun& run) {
+    return run.next < kSnapshotShots.size() && kSnapshotShots[run.next].dark;
+}
+
+void unpremultiply(std::vector<std::uint8_t>& rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const std::uint8_t a = rgba[i + 3];
+        if (a == 0 || a == 255) continue;
+        const float factor = 255.0f / static_cast<float>(a);
+        for (std::size_t c = 0; c < 3; ++c) {
+            float v = static_cast<float>(rgba[i + c]) * factor + 0.5f;
+            if (v > 255.0f) v = 255.0f;
+            rgba[i + c] = static_cast<std::uint8_t>(v);
+        }
+    }
+}
+
+std::string snapshot_wrote_line(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h) {
+    return fmt::format("snapshot: wrote {} ({}x{})", path_to_utf8(path), w, h);
+}
+
+std::string snapshot_failed_line(const std::filesystem::path& path) {
+    return fmt::format("snapshot: couldn't write {}", path_to_utf8(path));
+}
+
+std::string snapshot_missing_line(std::string_view name) { return fmt::format("snapshot: no picture for {}", name); }
+
+SavedPicture save_snapshot_picture(const std::filesystem::path& path, std::vector<std::uint8_t> rgba,
+                                   std::uint32_t width, std::uint32_t height) {
+    if (rgba.size() != std::size_t{width} * height * 4 || width == 0 || height == 0)
+        return {false, snapshot_failed_line(path)};
+    unpremultiply(rgba);
+    Picture picture{width, height, std::move(rgba)};
+    auto png = encode_png(picture);
+    if (!png) return {false, snapshot_failed_line(path)};
+    if (!write_whole_file(path, *png, FlushMode::no_flush)) return {false, snapshot_failed_line(path)};
+    return {true, snapshot_wrote_line(path, width, height)};
+}
+
+}  // namespace tavrin::ui

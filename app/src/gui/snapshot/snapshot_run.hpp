@@ -1,0 +1,106 @@
+// Snapshot mode's sequence: six shots (list, settings, preview; light, then dark), each set up,
+// left to settle for 1.2 s, pictured, and waited for at most 11 s. The state machine is pure and
+// takes the time; the App carries out what each step returns. GUI thread only (the flags are
+// shared with the picture callbacks).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "state/shared/ui_event.hpp"
+
+namespace tavrin::ui {
+
+struct SnapshotShot {
+    bool dark = false;
+    View view = View::List;
+    std::string_view name;
+};
+
+inline constexpr std::array<SnapshotShot, 6> kSnapshotShots{{
+    {false, View::List, "list-light"},
+    {false, View::Settings, "settings-light"},
+    {false, View::Preview, "preview-light"},
+    {true, View::List, "list-dark"},
+    {true, View::Settings, "settings-dark"},
+    {true, View::Preview, "preview-dark"},
+}};
+
+inline constexpr std::int64_t kSnapshotSettleMs = 1200;
+inline constexpr std::int64_t kSnapshotPictureWaitMs = 11000;
+
+namespace snapshot_phase {
+struct Idle {};
+struct Shown {
+    std::int64_t at_ms = 0;
+};
+struct Requested {
+    std::shared_ptr<std::atomic<bool>> done;
+    std::int64_t at_ms = 0;
+};
+}  // namespace snapshot_phase
+using SnapshotPhase = std::variant<snapshot_phase::Idle, snapshot_phase::Shown, snapshot_phase::Requested>;
+
+struct SnapshotRun {
+    std::filesystem::path folder;
+    SnapshotPhase phase = snapshot_phase::Idle{};
+    std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
+    std::size_t next = 0;
+    std::int64_t clock_ms = 30'000;  // the fixed "now" of every item age in the pictures
+};
+
+// The fixed clock: the start time plus 30 s, or 30 s when the clock reads before 1970.
+std::int64_t snapshot_clock(std::int64_t start_ms_since_1970);
+SnapshotRun make_snapshot_run(std::filesystem::path folder, std::int64_t start_ms_since_1970);
+
+namespace snapshot_step {
+struct Wait {};
+struct SetUp {  // show shot `index`
+    std::size_t index = 0;
+};
+struct TakePicture {  // hand the picture to a callback that sets `done`
+    std::filesystem::path path;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+struct Missing {  // print "snapshot: no picture for {}"
+    std::string_view name;
+};
+struct Finish {  // print "snapshot: done" and end with the code
+    int exit_code = 0;
+};
+}  // namespace snapshot_step
+using SnapshotStep = std::variant<snapshot_step::Wait, snapshot_step::SetUp, snapshot_step::TakePicture,
+                                  snapshot_step::Missing, snapshot_step::Finish>;
+
+// One frame's step; moves the run on. A clock that reads earlier than a phase's start counts as
+// no time passed.
+SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms);
+
+// The theme of the frame: the current shot's, light once all are done.
+bool snapshot_dark(const SnapshotRun& run);
+
+// The picture as the toolkit renders it, alpha premultiplied, to straight alpha in place.
+void unpremultiply(std::vector<std::uint8_t>& rgba);
+
+// "snapshot: wrote {} ({}x{})" / "snapshot: couldn't write {}" / "snapshot: no picture for {}".
+std::string snapshot_wrote_line(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h);
+std::string snapshot_failed_line(const std::filesystem::path& path);
+std::string snapshot_missing_line(std::string_view name);
+
+// Undoes the alpha, writes the PNG and returns the line to print; `ok` tells whether it was written.
+struct SavedPicture {
+    bool ok = false;
+    std::string line;
+};
+SavedPicture save_snapshot_picture(const std::filesystem::path& path, std::vector<std::uint8_t> rgba,
+                                   std::uint32_t width, std::uint32_t height);
+
+}  // namespace tavrin::ui

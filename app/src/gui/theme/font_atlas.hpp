@@ -1,0 +1,43 @@
+// Bakes the font set into one ImGui context's atlas at the window's scale. Each face bakes only the
+// characters drawn with it so far (its GlyphSet), from the fonts of its family in order: the first
+// font with a glyph draws it. Each context has its own atlas: with a shared one, each OpenGL
+// backend uploads its own copy and overwrites TexID, and shutting either down leaves the other with
+// a dead texture. GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <imgui.h>
+
+#include "gui/theme/font_fallback.hpp"
+#include "gui/theme/font_set.hpp"
+#include "gui/theme/fonts.hpp"
+#include "gui/theme/glyph_sink.hpp"
+
+namespace tavrin::ui {
+
+using FaceGlyphs = std::array<GlyphSet, kFaceCount>;
+
+// What the atlas points into: ImGui keeps the range pointers until the atlas is cleared.
+struct AtlasRanges {
+    std::array<std::vector<ImWchar>, kFaceCount> faces;
+};
+
+// Clears the atlas and adds every face at size x scale with its characters; the font bytes stay
+// owned by `fonts`, which must outlive the atlas. Builds the atlas. A default-ignorable character
+// (a variation selector, a zero-width joiner) that no font has becomes an empty glyph rather than
+// the fallback mark. With no font at all ImGui's own default font stands in.
+Fonts build_font_atlas(ImFontAtlas& atlas, FontCatalogue& fonts, const FaceGlyphs& glyphs, double scale,
+                       AtlasRanges& ranges);
+
+// Gives each face the characters the sink wanted that its family can draw, finding fall-back fonts
+// as needed (default-ignorable ones are granted anyway, as empty glyphs); the sink gives up on the
+// rest. True when a face gained a character: the atlas must be built again.
+bool grant_wanted_glyphs(GlyphSink& sink, FontCatalogue& fonts, FaceGlyphs& glyphs);
+
+// Bytes of the atlas texture (RGBA) once built.
+std::size_t atlas_texture_bytes(const ImFontAtlas& atlas);
+
+}  // namespace tavrin::ui

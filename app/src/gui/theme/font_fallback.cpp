@@ -1,0 +1,270 @@
+#include "gui/theme/font_fallback.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "base/text.hpp"
+#include "state/shared/file_bytes.hpp"
+
+namespace tavrin::ui {
+
+namespace {
+
+struct Span {
+    char32_t first;
+    char32_t last;
+};
+
+bool in(char32_t c, std::initializer_list<Span> spans) {
+    return std::any_of(spans.begin(), spans.end(), [c](const Span& s) { return c >= s.first && c <= s.last; });
+}
+
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& ch : out) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return out;
+}
+
+bool starts_with_language(std::string_view language, std::string_view prefix) {
+    const std::string l = lower_ascii(language);
+    return l == prefix || (l.size() > prefix.size() && l.compare(0, prefix.size(), prefix) == 0 &&
+                           (l[prefix.size()] == '-' || l[prefix.size()] == '_'));
+}
+
+std::vector<std::string_view> han_fonts(std::string_view language) {
+    if (starts_with_language(language, "ja")) return {"YuGothM.ttc", "meiryo.ttc", "msgothic.ttc", "msyh.ttc"};
+    if (starts_with_language(language, "ko")) return {"malgun.ttf", "msyh.ttc", "gulim.ttc"};
+    const std::string l = lower_ascii(language);
+    if (starts_with_language(l, "zh")) {
+        const bool traditional = l.find("-tw") != std::string::npos || l.find("-hk") != std::string::npos ||
+                                 l.find("-mo") != std::string::npos || l.find("hant") != std::string::npos;
+        if (traditional) return {"msjh.ttc", "mingliub.ttc", "msyh.ttc", "YuGothM.ttc"};
+        return {"msyh.ttc", "simsun.ttc", "msjh.ttc", "YuGothM.ttc"};
+    }
+    // YaHei also has the kana: a Japanese text then comes out of one font.
+    return {"msyh.ttc", "YuGothM.ttc", "msjh.ttc", "malgun.ttf", "simsun.ttc"};
+}
+
+bool is_font_file_name(std::string_view name) {
+    const std::string l = lower_ascii(name);
+    for (std::string_view ext : {".ttf", ".ttc", ".otf", ".otc"}) {
+        if (l.size() > ext.size() && l.compare(l.size() - ext.size(), ext.size(), ext) == 0) return true;
+    }
+    return false;
+}
+
+std::filesystem::path in_folder(const std::filesystem::path& dir, std::string_view name) {
+    // A backslash, not the native separator: the folders are Windows paths on every build.
+    return path_from_utf8(path_to_utf8(dir) + "\\" + std::string(name));
+}
+
+std::string file_name_of(const std::string& path_text) {
+    const auto cut = path_text.find_last_of("\\/");
+    return cut == std::string::npos ? path_text : path_text.substr(cut + 1);
+}
+
+}  // namespace
+
+FontFileAccess real_font_file_access() {
+    FontFileAccess access;
+    access.list = [](const std::filesystem::path& dir) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code type_ec;
+            if (!it->is_regular_file(type_ec)) continue;
+            std::string name = path_to_utf8(it->path().filename());
+            if (is_font_file_name(name)) names.push_back(std::move(name));
+        }
+        std::sort(names.begin(), names.end(),
+                  [](const std::string& a, const std::string& b) { return lower_ascii(a) < lower_ascii(b); });
+        return names;
+    };
+    access.read_slice = [](const std::filesystem::path& file, std::uint64_t offset,
+                           std::uint32_t length) -> std::optional<std::string> {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return std::nullopt;
+        in.seekg(static_cast<std::streamoff>(offset));
+        if (!in) return std::nullopt;
+        std::string bytes(length, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(length));
+        if (static_cast<std::uint64_t>(in.gcount()) != length) return std::nullopt;
+        return bytes;
+    };
+    access.read_whole = real_file_reader();
+    return access;
+}
+
+std::vector<std::string_view> script_font_files(char32_t c, std::string_view language) {
+    if (in(c, {{0x3040, 0x30FF}, {0x31F0, 0x31FF}, {0xFF65, 0xFF9F}, {0x1B000, 0x1B16F}})) {
+        if (starts_with_language(language, "ja")) return {"YuGothM.ttc", "meiryo.ttc", "msgothic.ttc", "msyh.ttc"};
+        return {"msyh.ttc", "YuGothM.ttc", "meiryo.ttc", "msgothic.ttc"};
+    }
+    if (in(c, {{0x1100, 0x11FF}, {0x3130, 0x318F}, {0xA960, 0xA97F}, {0xAC00, 0xD7FF}, {0xFFA0, 0xFFDC}}))
+        return {"malgun.ttf", "gulim.ttc"};
+    if (in(c, {{0x2E80, 0x2FFF},
+               {0x3000, 0x303F},
+               {0x3100, 0x312F},
+               {0x31A0, 0x31EF},
+               {0x3200, 0x4DBF},
+               {0x4E00, 0x9FFF},
+               {0xF900, 0xFAFF},
+               {0xFE30, 0xFE4F},
+               {0xFF00, 0xFF64},
+               {0xFFE0, 0xFFEF},
+               {0x20000, 0x323AF}}))
+        return han_fonts(language);
+    if (in(c, {{0x0900, 0x0DFF}, {0x1CD0, 0x1CFF}, {0xA830, 0xA83F}, {0xA8E0, 0xA8FF}}))
+        return {"Nirmala.ttf", "Nirmala.ttc"};
+    if (in(c, {{0x0E00, 0x0EFF}, {0x1780, 0x17FF}, {0x19E0, 0x1A1F}})) return {"LeelawUI.ttf", "leelawad.ttf", "tahoma.ttf"};
+    if (in(c, {{0x1000, 0x109F}, {0xA9E0, 0xA9FF}, {0xAA60, 0xAA7F}})) return {"mmrtext.ttf"};
+    if (in(c, {{0x0F00, 0x0FFF}})) return {"himalaya.ttf"};
+    if (in(c, {{0x1800, 0x18AF}})) return {"monbaiti.ttf"};
+    if (in(c, {{0xA000, 0xA4CF}})) return {"msyi.ttf"};
+    if (in(c, {{0x07C0, 0x07FF}, {0x1200, 0x139F}, {0x2D30, 0x2DDF}, {0xA500, 0xA63F}, {0xAB00, 0xAB2F}, {0x10480, 0x104AF}}))
+        return {"ebrima.ttf"};
+    if (in(c, {{0x13A0, 0x167F}, {0x18B0, 0x18FF}, {0xAB70, 0xABBF}})) return {"gadugi.ttf"};
+    if (in(c, {{0x0370, 0x058F}, {0x0590, 0x08FF}, {0x10A0, 0x10FF}, {0x2D00, 0x2D2F}, {0xFB00, 0xFDFF}, {0xFE70, 0xFEFF}}))
+        return {"segoeui.ttf", "sylfaen.ttf", "tahoma.ttf"};
+    if (in(c, {{0x1F000, 0x1FAFF}, {0x2600, 0x27BF}, {0x2B00, 0x2BFF}, {0x2300, 0x23FF}}))
+        return {"seguiemj.ttf", "seguisym.ttf"};
+    if (in(c, {{0x1D400, 0x1D7FF}})) return {"cambria.ttc", "seguisym.ttf"};
+    if (in(c, {{0x2000, 0x2BFF}, {0x1D100, 0x1D1FF}})) return {"seguisym.ttf", "segoeui.ttf"};
+    if (in(c, {{0x1680, 0x16FF}, {0x10000, 0x1BFFF}})) return {"seguihis.ttf"};
+    return {};
+}
+
+bool is_default_ignorable(char32_t c) {
+    return in(c, {{0x00AD, 0x00AD},
+                  {0x034F, 0x034F},
+                  {0x061C, 0x061C},
+                  {0x115F, 0x1160},
+                  {0x17B4, 0x17B5},
+                  {0x180B, 0x180F},
+                  {0x200B, 0x200F},
+                  {0x202A, 0x202E},
+                  {0x2060, 0x206F},
+                  {0x3164, 0x3164},
+                  {0xFE00, 0xFE0F},
+                  {0xFEFF, 0xFEFF},
+                  {0xFFA0, 0xFFA0},
+                  {0xFFF0, 0xFFF8},
+                  {0x1BCA0, 0x1BCA3},
+                  {0x1D173, 0x1D17A},
+                  {0xE0000, 0xE0FFF}});
+}
+
+FontCatalogue::FontCatalogue(FontSet set, std::filesystem::path system_dir, std::filesystem::path user_dir,
+                             std::string language, FontFileAccess access)
+    : set_(std::move(set)),
+      system_dir_(std::move(system_dir)),
+      user_dir_(std::move(user_dir)),
+      language_(std::move(language)),
+      access_(std::move(access)) {}
+
+const CharCoverage& FontCatalogue::loaded_coverage(const std::string& name) {
+    auto it = loaded_.find(name);
+    if (it != loaded_.end()) return it->second;
+    CharCoverage coverage;
+    auto data = set_.data.find(name);
+    if (data != set_.data.end()) {
+        if (auto read = read_face_coverage(bytes_slice_reader(data->second), 0)) coverage = std::move(read->chars);
+    }
+    return loaded_.emplace(name, std::move(coverage)).first->second;
+}
+
+const std::optional<CharCoverage>& FontCatalogue::file_coverage(const std::filesystem::path& file) {
+    const std::string key = path_to_utf8(file);
+    auto it = files_.find(key);
+    if (it != files_.end()) return it->second;
+    std::optional<CharCoverage> coverage;
+    if (access_.read_slice) {
+        const SliceReader reader = [this, &file](std::uint64_t offset, std::uint32_t length) {
+            return access_.read_slice(file, offset, length);
+        };
+        if (auto read = read_face_coverage(reader, 0)) coverage = std::move(read->chars);
+    }
+    return files_.emplace(key, std::move(coverage)).first->second;
+}
+
+bool FontCatalogue::is_loaded_file(std::string_view file_name) const {
+    const std::string wanted = lower_ascii(file_name);
+    for (const auto& [name, source] : set_.sources) {
+        if (lower_ascii(file_name_of(source)) == wanted) return true;
+    }
+    return false;
+}
+
+std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find_file(char32_t c) {
+    std::vector<std::filesystem::path> dirs;
+    for (const auto* dir : {&system_dir_, &user_dir_}) {
+        if (!dir->empty()) dirs.push_back(*dir);
+    }
+    const auto try_file = [&](const std::filesystem::path& dir, std::string_view name)
+        -> std::optional<std::pair<std::string, std::filesystem::path>> {
+        if (is_loaded_file(name)) return std::nullopt;
+        const std::filesystem::path file = in_folder(dir, name);
+        const auto& coverage = file_coverage(file);
+        if (coverage && coverage->has(c)) return std::make_pair(std::string(name), file);
+        return std::nullopt;
+    };
+    for (std::string_view name : script_font_files(c, language_)) {
+        for (const auto& dir : dirs) {
+            if (auto found = try_file(dir, name)) return found;
+        }
+    }
+    if (!listing_) {
+        listing_.emplace();
+        for (const auto& dir : dirs) {
+            if (!access_.list) break;
+            for (const std::string& name : access_.list(dir)) listing_->push_back(in_folder(dir, name));
+        }
+    }
+    for (const auto& file : *listing_) {
+        const std::string text = path_to_utf8(file);
+        const std::string name = file_name_of(text);
+        if (is_loaded_file(name)) continue;
+        const auto& coverage = file_coverage(file);
+        if (coverage && coverage->has(c)) return std::make_pair(name, file);
+    }
+    return std::nullopt;
+}
+
+bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
+    if (unavailable_.count(c) != 0) return false;
+    auto& family = set_.families[std::string(family_name)];
+    for (const std::string& name : family) {
+        if (loaded_coverage(name).has(c)) return true;
+    }
+    // Fonts already in memory: the ordinary text faces, then the fall-backs found so far.
+    std::vector<std::string> candidates = set_.family(kFamilyProportional);
+    candidates.insert(candidates.end(), fallbacks_.begin(), fallbacks_.end());
+    for (const std::string& name : candidates) {
+        if (std::find(family.begin(), family.end(), name) != family.end()) continue;
+        if (loaded_coverage(name).has(c)) {
+            family.push_back(name);
+            return true;
+        }
+    }
+    // The fonts folders; a file that turns out unreadable is passed over.
+    while (auto found = find_file(c)) {
+        auto bytes = access_.read_whole ? access_.read_whole(found->second) : std::nullopt;
+        if (!bytes) {
+            files_.insert_or_assign(path_to_utf8(found->second), std::nullopt);
+            continue;
+        }
+        const std::string name = found->first;
+        set_.sources.insert_or_assign(name, path_to_utf8(found->second));
+        add_font(set_, name, std::move(*bytes), family_name, false);
+        fallbacks_.push_back(name);
+        // The slice read said so; the whole file must say the same, or the atlas would miss it.
+        if (loaded_coverage(name).has(c)) return true;
+    }
+    unavailable_.insert(c);
+    return false;
+}
+
+}  // namespace tavrin::ui

@@ -1,0 +1,277 @@
+#include "gui/update/update_page.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "features/updater/update_rules.hpp"
+#include "features/updater/update_state.hpp"
+#include "gui/theme/styles.hpp"
+#include "gui/widgets/focus.hpp"
+#include "gui/widgets/keys.hpp"
+#include "platform/version/version.hpp"
+
+namespace tavrin::ui {
+
+namespace {
+
+void space(float px) { ImGui::Dummy(ImVec2(0, px)); }
+
+void glyph(const Theme& theme, char32_t g, float size, Rgba colour) {
+    const std::string text = glyph_utf8(g);
+    ImGui::PushFont(icon_font(theme.fonts, size));
+    ImGui::PushStyleColor(ImGuiCol_Text, im_vec4(colour));
+    text_unformatted(text);
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+// The indeterminate bar: a segment sliding along the track. It moves, so it asks for frames.
+void progress_bar(const Theme& theme) {
+    const Palette& p = *theme.palette;
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 40.0f);
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 max(min.x + width, min.y + 4);
+    ImGui::Dummy(ImVec2(width, 4));
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(min, max, im_col(p.control_bg), 2);
+    draw->AddRect(min, max, im_col(p.border), 2);
+    const float t = static_cast<float>(std::fmod(ImGui::GetTime(), 1.6) / 1.6);
+    const float seg = width * 0.3f;
+    const float x0 = min.x - seg + (width + seg) * t;
+    draw->PushClipRect(min, max, true);
+    draw->AddRectFilled(ImVec2(x0, min.y), ImVec2(x0 + seg, max.y), im_col(p.accent), 2);
+    draw->PopClipRect();
+    ask_repaint_after(33);
+}
+
+void draw_release_notes(const Theme& theme, Rgba text, const std::vector<std::string>& notes) {
+    wrapped_label(semibold_font(theme.fonts, 14), text, "What’s New");
+    space(2);
+    // The notes come from the unsigned manifest (or installed.json): escaped, cut and counted.
+    for (const std::string& note : release_notes_for_display(notes)) {
+        wrapped_label(text_font(theme.fonts, 14), text, "•  " + note);
+    }
+}
+
+void draw_notes_box(const Theme& theme, const std::vector<std::string>& notes) {
+    if (notes.empty()) return;
+    const Palette& p = *theme.palette;
+    space(10);
+    constexpr float kPad = 12;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    draw->ChannelsSplit(2);
+    draw->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos(ImVec2(min.x + kPad, min.y + kPad));
+    ImGui::BeginGroup();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * kPad);
+    draw_release_notes(theme, p.text, notes);
+    ImGui::PopTextWrapPos();
+    ImGui::EndGroup();
+    const float bottom = ImGui::GetItemRectMax().y + kPad;
+    draw->ChannelsSetCurrent(0);
+    draw->AddRectFilled(min, ImVec2(min.x + width, bottom), im_col(p.control_bg), 8);
+    draw->AddRect(min, ImVec2(min.x + width, bottom), im_col(p.border), 8);
+    draw->ChannelsMerge();
+    ImGui::SetCursorScreenPos(min);
+    ImGui::Dummy(ImVec2(width, bottom - min.y));
+}
+
+void draw_updated_to(const Theme& theme, const InstalledNote& note) {
+    glyph(theme, kGlyphCheckMark, 16, theme.palette->success);
+    ImGui::SameLine(0, 8);
+    wrapped_label(semibold_font(theme.fonts, 15), theme.palette->text,
+            fmt::format("Updated to {}", manifest_text_for_display(note.to)));
+    draw_notes_box(theme, note.notes);
+}
+
+// The pill of a critical release.
+void important_pill(const Theme& theme) {
+    const Rgba e = theme.palette->error;
+    auto tint = [](std::uint8_t c) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(c * 0.14 + 0.5), 0, 255));
+    };
+    const Rgba fill{tint(e.r), tint(e.g), tint(e.b), 36};
+    constexpr std::string_view kText = "Important update: please install it soon.";
+    ImFont* font = text_font(theme.fonts, 12);
+    const ImVec2 text = measure_text(font, 12, kText);
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 size(text.x + 14, text.y + 6);
+    ImGui::Dummy(size);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(min, ImVec2(min.x + size.x, min.y + size.y), im_col(fill), 9);
+    paint_text(draw, font, 12, ImVec2(min.x + 7, min.y + 3), im_col(e), kText);
+}
+
+void draw_update_notice(const Theme& theme, const Manifest& manifest, const std::string& running) {
+    std::string line = fmt::format("You have {}.", running);
+    if (auto date = format_release_date(manifest)) line += fmt::format(" Released {}.", *date);
+    weak_label(theme, line);
+    if (manifest.critical) {
+        space(6);
+        important_pill(theme);
+    }
+    draw_notes_box(theme, manifest.notes);
+}
+
+void draw_warning_glyph(const Theme& theme, const std::string& message) {
+    glyph(theme, kGlyphWarning, 14, theme.palette->warning);
+    ImGui::SameLine(0, 6);
+    wrapped_label(text_font(theme.fonts, 14), theme.palette->warning, message);
+}
+
+void draw_update_status(const Theme& theme, const UpdateState& s, const std::string& running) {
+    struct Block {
+        const Theme& theme;
+        const UpdateState& s;
+        const std::string& running;
+        void checking() const {
+            strong_label(theme, "Checking for updates…");
+            space(12);
+            progress_bar(theme);
+        }
+        void operator()(const update_status::Idle&) const { checking(); }
+        void operator()(const update_status::Checking&) const { checking(); }
+        void operator()(const update_status::UpToDate&) const {
+            strong_label(theme, fmt::format("{} is up to date", kProductName));
+            space(4);
+            weak_label(theme, fmt::format("Version {} is the newest version.", running));
+        }
+        void operator()(const update_status::Downloading& d) const {
+            strong_label(theme, fmt::format("Downloading version {}…", manifest_text_for_display(d.manifest.version)));
+            space(4);
+            draw_update_notice(theme, d.manifest, running);
+            space(12);
+            progress_bar(theme);
+            space(6);
+            hint_text(theme, "It is checked before it is installed: size, checksum and the release signature.");
+        }
+        void operator()(const update_status::Ready& r) const {
+            strong_label(theme, fmt::format("Version {} is ready — Restart to Update",
+                                            manifest_text_for_display(r.manifest.version)));
+            space(4);
+            draw_update_notice(theme, r.manifest, running);
+            if (s.install_message) {
+                space(8);
+                draw_warning_glyph(theme, *s.install_message);
+            }
+        }
+        void operator()(const update_status::Failed& f) const {
+            strong_label(theme, fmt::format("Couldn’t update {}", kProductName));
+            space(4);
+            weak_label(theme, f.error.message);
+        }
+    };
+    std::visit(Block{theme, s, running}, s.status);
+}
+
+void draw_update_status_row(const UpdatePageLook& look, const UpdateState& s) {
+    if (look.app_icon) {
+        ImGui::Image(look.app_icon, ImVec2(64, 64));
+        ImGui::SameLine(0, 12);
+    }
+    ImGui::BeginGroup();
+    draw_update_status(look.theme, s, look.running_version);
+    ImGui::EndGroup();
+}
+
+// The width plain_button gives itself, to set a button against the right edge.
+float plain_button_width(const Theme& theme, char32_t g, std::string_view label) {
+    const float w = measure_text(text_font(theme.fonts, 14), 14, label).x;
+    return std::max(w + (g ? 22.0f : 0.0f) + 24, 64.0f);
+}
+
+UpdateAction right_button(const Theme& theme, char32_t g, std::string_view label, UpdateAction action) {
+    const float w = plain_button_width(theme, g, label);
+    ImGui::SameLine(0, 0);
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX() + 8, right - w));
+    return plain_button(theme, g, label).clicked ? action : UpdateAction::None;
+}
+
+UpdateAction draw_update_buttons(const Theme& theme, const UpdateStatus& status) {
+    UpdateAction action = UpdateAction::None;
+    auto act = [&](bool clicked, UpdateAction a) {
+        if (clicked && action == UpdateAction::None) action = a;
+    };
+    if (std::holds_alternative<update_status::UpToDate>(status)) {
+        act(accent_button(theme, kGlyphNone, "OK").clicked, UpdateAction::Dismiss);
+    } else if (std::holds_alternative<update_status::Ready>(status)) {
+        act(accent_button(theme, kGlyphNone, "Restart to Update").clicked, UpdateAction::Install);
+        ImGui::SameLine(0, 8);
+        act(plain_button(theme, kGlyphNone, "Later").clicked, UpdateAction::Dismiss);
+        const UpdateAction skip = right_button(theme, kGlyphNone, "Skip This Version", UpdateAction::SkipVersion);
+        act(skip != UpdateAction::None, skip);
+    } else if (std::holds_alternative<update_status::Failed>(status)) {
+        act(accent_button(theme, kGlyphNone, "OK").clicked, UpdateAction::Dismiss);
+        ImGui::SameLine(0, 8);
+        act(plain_button(theme, kGlyphNone, "Try Again").clicked, UpdateAction::CheckAgain);
+        const std::string label = fmt::format("Download from {}", kMakerWebHost);
+        const UpdateAction open = right_button(theme, kGlyphDownload, label, UpdateAction::OpenDownloadPage);
+        act(open != UpdateAction::None, open);
+    } else {
+        act(plain_button(theme, kGlyphNone, "Hide").clicked, UpdateAction::Dismiss);
+    }
+    return action;
+}
+
+}  // namespace
+
+UpdateAction draw_update_page_view(const UpdateState& s, const UpdatePageLook& look) {
+    if (s.installed_note) {
+        draw_updated_to(look.theme, *s.installed_note);
+        space(12);
+    }
+    draw_update_status_row(look, s);
+    space(20);
+    UpdateAction action = draw_update_buttons(look.theme, s.status);
+    if (action == UpdateAction::None && ImGui::IsKeyPressed(kVkEscape, false)) action = UpdateAction::Dismiss;
+    return action;
+}
+
+bool perform_update_action(Core& core, UpdateAction action, const UpdateStatus& drawn,
+                           const UpdatePageEffects& effects) {
+    switch (action) {
+        case UpdateAction::None: return false;
+        case UpdateAction::Dismiss: dismiss_update(core); return true;
+        case UpdateAction::Install:
+            if (effects.install) effects.install();
+            return false;
+        case UpdateAction::SkipVersion: skip_update_version(core, drawn); return true;
+        case UpdateAction::CheckAgain:
+            if (effects.check_again) effects.check_again();
+            return false;
+        case UpdateAction::OpenDownloadPage:
+            if (effects.open) effects.open(product_page_address(site_address()));
+            return false;
+    }
+    return false;
+}
+
+void draw_update_page(Core& core, const UpdatePageLook& look, const UpdatePageEffects& effects, bool* close_request) {
+    const UpdateState snapshot = core.update.get();
+    const UpdateAction action = draw_update_page_view(snapshot, look);
+    if (perform_update_action(core, action, snapshot.status, effects) && close_request) *close_request = true;
+}
+
+void draw_update_view(Core& core, const Theme& theme, ImTextureID app_icon, const UpdatePageEffects& effects,
+                      bool* close_request) {
+    const FocusFrame focus_frame(theme, kFocusUpdate);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 full = ImGui::GetContentRegionAvail();
+    if (draw_page_header(theme, "Software Update") && close_request) *close_request = true;
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + 24, origin.y + 44 + 24));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
+    ImGui::BeginChild("##update-page", ImVec2(std::max(full.x - 48, 64.0f), std::max(full.y - 44 - 48, 64.0f)), false,
+                      ImGuiWindowFlags_NoBackground);
+    const UpdatePageLook look{theme, app_icon, std::string(kVersion)};
+    draw_update_page(core, look, effects, close_request);
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
+}
+
+}  // namespace tavrin::ui

@@ -1,0 +1,69 @@
+// The Software Update page: the after-update note, the updater's state with the offered release,
+// and the buttons whose meaning depends on the status. Drawn every frame from a snapshot of the
+// update state; the action is carried out after drawing. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <imgui.h>
+
+#include "gui/widgets/widgets.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin::ui {
+
+enum class UpdateAction : std::uint8_t {
+    None = 0,
+    Dismiss = 1,
+    Install = 2,
+    SkipVersion = 3,
+    CheckAgain = 4,
+    OpenDownloadPage = 5,
+};
+
+// Glyphs of the "icons" family the page uses.
+inline constexpr char32_t kGlyphCheckMark = 0xE73E;
+inline constexpr char32_t kGlyphWarning = 0xE7BA;
+inline constexpr char32_t kGlyphDownload = 0xE896;
+
+// The host shown on the download button: the maker's web site, a fixed text.
+inline constexpr std::string_view kMakerWebHost = "tavrin.app";
+
+// What the page needs besides the snapshot.
+struct UpdatePageLook {
+    Theme theme;
+    ImTextureID app_icon = nullptr;
+    std::string running_version;
+};
+
+// Draws the page into the current window and returns the frame's action (Escape without a
+// button gives Dismiss). No effects.
+UpdateAction draw_update_page_view(const UpdateState& snapshot, const UpdatePageLook& look);
+
+// What the actions do outside the update state.
+struct UpdatePageEffects {
+    std::function<void()> install;
+    std::function<void()> check_again;
+    std::function<void(const std::string& address)> open;
+};
+
+// Carries out an action with the status the page drew; true when the window closes.
+bool perform_update_action(Core& core, UpdateAction action, const UpdateStatus& drawn,
+                           const UpdatePageEffects& effects);
+
+// The whole page: snapshot, drawing, action. Sets *close_request when the window closes.
+void draw_update_page(Core& core, const UpdatePageLook& look, const UpdatePageEffects& effects,
+                      bool* close_request);
+
+// The content of the main window in View Update: the page header with its close glyph, then the
+// page inside a 24-point margin.
+void draw_update_view(Core& core, const Theme& theme, ImTextureID app_icon, const UpdatePageEffects& effects,
+                      bool* close_request);
+
+// The real effects: install_update, Try Again over the real check thread, shell_open.
+// (Windows only.)
+UpdatePageEffects real_update_page_effects(Core& core);
+
+}  // namespace tavrin::ui

@@ -1,0 +1,68 @@
+#include "platform/folders/folders.hpp"
+
+#include <system_error>
+
+#include "base/env.hpp"
+#include "base/fnv.hpp"
+#include "base/text.hpp"
+
+namespace tavrin {
+
+namespace {
+
+std::filesystem::path create_quietly(std::filesystem::path folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
+bool is_separator(std::filesystem::path::value_type c) {
+#ifdef _WIN32
+    return c == L'\\' || c == L'/';
+#else
+    return c == '/';
+#endif
+}
+
+}  // namespace
+
+std::filesystem::path join_path(const std::filesystem::path& base, std::string_view part) {
+    NativeString joined = base.native();
+    if (!joined.empty() && !is_separator(joined.back())) joined.push_back(std::filesystem::path::preferred_separator);
+    joined += path_from_utf8(part).native();
+    return std::filesystem::path(std::move(joined));
+}
+
+std::filesystem::path app_dir(std::string_view override_var, std::string_view base_var) {
+    if (auto chosen = env_path(override_var); chosen && !chosen->empty()) return *chosen;
+    std::filesystem::path base;
+    if (auto value = env_path(base_var)) {
+        base = std::move(*value);
+    } else {
+        base = user_temp_folder();
+    }
+    return join_path(join_path(base, "Tavrin"), "Clipboard Manager");
+}
+
+std::filesystem::path data_dir() { return create_quietly(app_dir(kDataDirVar, "APPDATA")); }
+
+std::filesystem::path cache_dir() { return create_quietly(app_dir(kCacheDirVar, "LOCALAPPDATA")); }
+
+std::filesystem::path cache_subdir(std::string_view name) {
+    return create_quietly(join_path(cache_dir(), name));
+}
+
+std::string instance_name_for_folder(std::string_view folder_utf8) {
+    // The trailing 0xFF byte belongs to the id's definition: copies of every version must
+    // agree on the id, or two of them could run on one data folder.
+    const std::uint64_t hash = Fnv1a64{}.add(folder_utf8).add_byte(0xFF).hash;
+    return std::string(kInstanceIdBase) + "." + hex16(hash);
+}
+
+std::string instance_name() {
+    const auto chosen = env_native(kDataDirVar);
+    if (!chosen || chosen->empty()) return std::string(kInstanceIdBase);
+    return instance_name_for_folder(canonical_folder_text(data_dir()));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,64 @@
+#include "platform/folders/folders.hpp"
+
+#include <windows.h>
+
+#include <string>
+
+#include "base/text.hpp"
+
+namespace tavrin {
+
+namespace {
+
+using GetTempPath2WFn = DWORD(WINAPI*)(DWORD, LPWSTR);
+
+// GetTempPath2W exists from Windows 10 build 20348 / 11 on; older systems have only GetTempPathW.
+GetTempPath2WFn find_get_temp_path2() {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr) return nullptr;
+    return reinterpret_cast<GetTempPath2WFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "GetTempPath2W")));
+}
+
+}  // namespace
+
+std::filesystem::path user_temp_folder() {
+    const GetTempPath2WFn get_temp_path2 = find_get_temp_path2();
+    wchar_t buffer[MAX_PATH + 2] = {};
+    const DWORD n = get_temp_path2 != nullptr ? get_temp_path2(MAX_PATH + 2, buffer)
+                                              : GetTempPathW(MAX_PATH + 2, buffer);
+    if (n == 0 || n > MAX_PATH + 1) return {};
+    return std::filesystem::path(std::wstring(buffer, n));
+}
+
+std::string canonical_folder_text(const std::filesystem::path& folder) {
+    std::wstring text = folder.native();
+    // Resolves relative forms, "/" and the "." and ".." segments.
+    const DWORD needed = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    if (needed > 0) {
+        std::wstring full(needed, L'\0');
+        const DWORD n = GetFullPathNameW(text.c_str(), needed, full.data(), nullptr);
+        if (n > 0 && n < needed) text.assign(full.data(), n);
+    }
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        text.replace(0, 8, L"\\\\");
+    } else if (text.rfind(L"\\\\?\\", 0) == 0) {
+        text.erase(0, 4);
+    }
+    for (wchar_t& c : text) {
+        if (c == L'/') c = L'\\';
+    }
+    // A drive's root keeps its separator ("C:" alone would mean that drive's current folder).
+    const std::size_t keep = text.size() >= 3 && text[1] == L':' ? 3 : 1;
+    while (text.size() > keep && text.back() == L'\\') text.pop_back();
+    // NTFS compares names by upper-casing each UTF-16 unit alone; the invariant simple mapping does the same.
+    if (!text.empty()) {
+        std::wstring upper(text.size(), L'\0');
+        const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(), static_cast<int>(text.size()),
+                                    upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+        if (n == static_cast<int>(text.size())) text = std::move(upper);
+    }
+    return wide_to_utf8(text);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,26 @@
+#include "platform/folders/log_line.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+
+namespace tavrin {
+
+LocalTime local_time_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes) {
+    // O_APPEND makes the seek to the end and the write one step, so lines never mix.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
+}
+
+}  // namespace tavrin

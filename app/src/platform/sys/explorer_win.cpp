@@ -1,0 +1,68 @@
+#include "platform/sys/explorer.hpp"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "base/text.hpp"
+#include "platform/sys/explorer_win.hpp"
+#include "platform/sys/handles_win.hpp"
+
+namespace tavrin {
+
+// GetSystemWindowsDirectoryW rather than GetWindowsDirectoryW: on a terminal server the latter
+// may answer a private per-user folder, which holds no explorer.exe.
+std::optional<std::wstring> system_windows_folder() {
+    UINT capacity = MAX_PATH + 1;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::wstring buffer(capacity, L'\0');
+        const UINT n = GetSystemWindowsDirectoryW(buffer.data(), capacity);
+        if (n == 0) return std::nullopt;
+        if (n < capacity) {
+            buffer.resize(n);
+            return buffer;
+        }
+        capacity = n;  // the size it needs, terminator included
+    }
+    return std::nullopt;
+}
+
+std::optional<StartedProcess> start_explorer_selecting(const std::filesystem::path& file) {
+    const auto folder = system_windows_folder();
+    if (!folder) return std::nullopt;
+    const auto argument = explorer_select_argument(file.native());
+    if (!argument) return std::nullopt;
+    const std::wstring program = explorer_path_in(*folder);
+    std::wstring command_line = explorer_command_line(program, *argument);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    // The program is named in full: no search of the current folder or PATH for an explorer.exe.
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        return std::nullopt;
+    }
+    KernelHandle thread(info.hThread);
+    return StartedProcess{KernelHandle(info.hProcess), info.dwProcessId};
+}
+
+namespace {
+
+void open_with_default_program(const wchar_t* target) {
+    // Shell extensions behind ShellExecuteW may rely on COM on this thread.
+    ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ShellExecuteW(nullptr, L"open", target, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+void shell_open(const std::string& target) { open_with_default_program(utf8_to_wide(target).c_str()); }
+
+void shell_open_path(const std::filesystem::path& target) { open_with_default_program(target.c_str()); }
+
+void show_in_explorer(const std::filesystem::path& file) {
+    // The handles close at once; File Explorer runs on its own.
+    (void)start_explorer_selecting(file);
+}
+
+}  // namespace tavrin

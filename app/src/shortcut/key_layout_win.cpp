@@ -1,9 +1,0 @@
-#include <windows.h>
-
-#include "shortcut/key_names.hpp"
-
-namespace tavrin {
-
-std::uint32_t layout_char_code(std::uint32_t vk) { return MapVirtualKeyW(vk, MAPVK_VK_TO_CHAR); }
-
-}  // namespace tavrin

@@ -1,0 +1,98 @@
+#include "state/shared/core.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/folders/log_line.hpp"
+#include "platform/version/version.hpp"
+#include "state/shared/installed_note.hpp"
+
+namespace tavrin {
+
+Core::Core(std::filesystem::path data_dir_in, EngineClient engine_in, Prefs prefs_in, UiEventSender events_in,
+           bool snapshot_in, std::optional<InstalledNote> installed_note)
+    : data_dir(std::move(data_dir_in)),
+      engine(std::move(engine_in)),
+      prefs(std::move(prefs_in)),
+      events(std::move(events_in)),
+      update(UpdateState{.installed_note = std::move(installed_note)}),
+      snapshot(snapshot_in),
+      view(View::Hidden) {}
+
+std::shared_ptr<Core> new_core(EngineClient engine, Prefs prefs, std::filesystem::path data_dir,
+                               UiEventSender events, bool snapshot) {
+    // The installer writes the bare version into "to", not the version text with the build.
+    auto note = read_installed_note(installed_json_path(), kVersion);
+    return std::make_shared<Core>(std::move(data_dir), std::move(engine), std::move(prefs), std::move(events),
+                                  snapshot, std::move(note));
+}
+
+bool request_repaint(const Core& core) {
+    const RepaintRequest* repaint = core.ctx.get();
+    if (!repaint || !*repaint) return false;
+    (*repaint)();
+    return true;
+}
+
+bool set_repaint_request(Core& core, RepaintRequest repaint) { return core.ctx.fill(std::move(repaint)); }
+
+void send_ui_event(const Core& core, UiEvent event) {
+    core.events.with([&](const UiEventSender& sender) { sender.send(std::move(event)); });
+    // After the events lock is released: the repaint may run GUI toolkit code.
+    request_repaint(core);
+}
+
+Prefs current_prefs(const Core& core) { return core.prefs.get(); }
+
+Status<std::string> change_prefs(Core& core, const std::function<void(Prefs&)>& change) {
+    return core.prefs.with([&](Prefs& p) -> Status<std::string> {
+        change(p);
+        if (core.snapshot) return ok_unit;
+        auto saved = save_prefs(p, core.data_dir);
+        if (!saved) log_line("app.log", fmt::format("couldn't save the preferences: {}", saved.error()));
+        return saved;
+    });
+}
+
+bool is_recording(const Core& core) {
+    return core.recording.with([](const std::optional<RecordingHandle>& handle) {
+        return handle.has_value() && handle->finished && !handle->finished->load();
+    });
+}
+
+bool claim_capture(Core& core) { return !core.capturing.exchange(true); }
+
+void release_capture(Core& core) { core.capturing.store(false); }
+
+View current_view(const Core& core) { return core.view.get(); }
+
+void set_view(Core& core, View view) { core.view.set(view); }
+
+CoreSlot& process_core_slot() {
+    // Never destroyed: threads that outlive main (the engine's poll thread, window procedures)
+    // may still read it while the process ends.
+    static CoreSlot* slot = new CoreSlot();
+    return *slot;
+}
+
+bool publish_core(std::shared_ptr<Core> core) { return process_core_slot().fill(std::move(core)); }
+
+Core* published_core() {
+    const std::shared_ptr<Core>* core = process_core_slot().get();
+    return core ? core->get() : nullptr;
+}
+
+void on_engine_event_in(const CoreSlot& slot, std::string_view event_json) {
+    // The engine has no log of its own: its problems (a damaged file kept aside, a failed save) go to app.log.
+    if (auto problem = engine_problem(event_json)) {
+        log_line("app.log", problem->message);
+        return;
+    }
+    if (event_json.find("history_changed") == std::string_view::npos) return;
+    const std::shared_ptr<Core>* core = slot.get();
+    if (!core || !*core) return;
+    send_ui_event(**core, ui_event::HistoryChanged{});
+}
+
+void on_engine_event(std::string_view event_json) { on_engine_event_in(process_core_slot(), event_json); }
+
+}  // namespace tavrin

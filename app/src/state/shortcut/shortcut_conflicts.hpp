@@ -1,0 +1,73 @@
+// Clash warnings for the application's own global shortcuts: against each other, against the
+// shortcuts Windows itself owns, against the ones most applications use, and against the ones
+// another program already holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "state/prefs/prefs.hpp"
+#include "state/shortcut/key_names.hpp"
+
+namespace tavrin {
+
+enum class ShortcutActionKind : std::uint8_t { ShowHistory = 0, Screenshot = 1, Record = 2, Quick = 3 };
+
+// What one of the application's shortcuts does; `digit` (1..9) only for Quick.
+struct ShortcutAction {
+    ShortcutActionKind kind = ShortcutActionKind::ShowHistory;
+    std::uint8_t digit = 0;
+
+    static constexpr ShortcutAction show_history() { return {ShortcutActionKind::ShowHistory, 0}; }
+    static constexpr ShortcutAction screenshot() { return {ShortcutActionKind::Screenshot, 0}; }
+    static constexpr ShortcutAction record() { return {ShortcutActionKind::Record, 0}; }
+    static constexpr ShortcutAction quick(std::uint8_t n) { return {ShortcutActionKind::Quick, n}; }
+
+    friend bool operator==(const ShortcutAction&, const ShortcutAction&) = default;
+};
+
+// "Show history", "Take screenshot", "Record screen", "Paste item {}".
+std::string shortcut_action_label(ShortcutAction action);
+// "ShowHistory", "Screenshot", "Record", "Quick(3)".
+std::string shortcut_action_debug(ShortcutAction action);
+
+struct ShortcutConflictEntry {
+    ShortcutAction action;
+    Shortcut shortcut;
+};
+
+struct ShortcutConflict {
+    ShortcutAction action;
+    std::string message;  // a whole sentence
+
+    friend bool operator==(const ShortcutConflict&, const ShortcutConflict&) = default;
+};
+
+struct KnownShortcut {
+    std::uint32_t mods;
+    std::uint32_t vk;
+    const char* description;
+};
+
+// The shortcuts Windows reserves (78 rows) and the ones common in applications (31 rows; Ctrl
+// with a digit is a rule of its own).
+std::span<const KnownShortcut> windows_shortcut_table();
+std::span<const KnownShortcut> common_app_shortcut_table();
+
+// What the shortcut is known as: "is a Windows shortcut ({})", "is a Windows shortcut (the
+// taskbar's apps)" for Win with a digit, "is {} in most apps"; none for a free shortcut.
+std::optional<std::string> shortcut_note(const Shortcut& s);
+
+// At most one finding per entry, in entry order.
+std::vector<ShortcutConflict> shortcut_conflicts(std::span<const ShortcutConflictEntry> entries,
+                                                 std::span<const Shortcut> refused,
+                                                 KeyCharLookup lookup = key_char);
+
+// The messages of the findings about `action` (for Quick: that digit), in order.
+std::vector<std::string> collect_conflict_messages(std::span<const ShortcutConflict> conflicts,
+                                                   ShortcutAction action);
+
+}  // namespace tavrin

@@ -1,0 +1,107 @@
+#include "entry/capture_test/capture_test_win.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST(SendRecordingResult, PassesTheResultOn) {
+    auto [sender, receiver] = make_channel<RecordResult>();
+    const RecordingFinished finished = send_recording_result(std::move(sender));
+    finished(RecordResult(err(std::string("no display"))));
+    std::optional<RecordResult> got;
+    ASSERT_EQ(receiver.recv_for(1s, &got), RecvStatus::Received);
+    ASSERT_TRUE(got && !*got);
+    EXPECT_EQ(got->error(), "no display");
+}
+
+TEST(SendRecordingResult, ACallbackDroppedUnusedDisconnects) {
+    auto [sender, receiver] = make_channel<RecordResult>();
+    { const RecordingFinished finished = send_recording_result(std::move(sender)); }
+    EXPECT_EQ(receiver.recv_for(1s), RecvStatus::Closed);
+}
+
+TEST(SendRecordingResult, ALateResultIsDroppedSilently) {
+    auto [sender, receiver] = make_channel<RecordResult>();
+    const RecordingFinished finished = send_recording_result(std::move(sender));
+    { auto gone = std::move(receiver); }
+    EXPECT_NO_THROW(finished(recording::Outcome{}));  // nobody waits: nothing happens
+}
+
+// The colour of one pixel of the window as painted.
+COLORREF pixel_of(HWND window, int x, int y) {
+    HDC dc = GetDC(window);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c;
+}
+
+// The left edge of the white bar on row 10, or -1.
+int bar_column(HWND window) {
+    for (int x = 0; x < 360; ++x) {
+        if (pixel_of(window, x, 10) == RGB(255, 255, 255)) return x;
+    }
+    return -1;
+}
+
+TEST(CaptureTestWindow, ShowsTheColouredWindowWithAMovingBarAndClosesOnRequest) {
+    auto [sender, receiver] = make_channel<HWND>();
+    std::thread([s = std::move(sender)]() mutable { capture_test_window_thread({120, 90}, std::move(s)); }).detach();
+    std::optional<HWND> got;
+    ASSERT_EQ(receiver.recv_for(5s, &got), RecvStatus::Received);
+    const HWND window = got.value_or(nullptr);
+    ASSERT_NE(window, nullptr);
+
+    wchar_t text[64]{};
+    GetClassNameW(window, text, 64);
+    EXPECT_STREQ(text, L"TavrinClipboardManagerCaptureTest");
+    GetWindowTextW(window, text, 64);
+    EXPECT_STREQ(text, L"TavrinClipboardManagerCaptureTest");
+    const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    EXPECT_TRUE((ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_TOPMOST));
+    EXPECT_TRUE(IsWindowVisible(window));
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.top, 90);
+    EXPECT_EQ(r.right - r.left, 360);
+    EXPECT_EQ(r.bottom - r.top, 240);
+
+    EXPECT_TRUE(wait_until([&] { return pixel_of(window, 180, 200) == RGB(80, 70, 200); }));
+    // The bar is 40 pixels wide, between rows 4 and 33, and moves with the tick count.
+    int first = -1;
+    ASSERT_TRUE(wait_until([&] { return (first = bar_column(window)) >= 0; }));
+    EXPECT_TRUE(wait_until([&] {
+        const int now = bar_column(window);
+        return now >= 0 && now != first;
+    }));
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(window); }));
+}
+
+TEST(CaptureTestWindow, EndsAtOnceWhenNobodyWaitsForIt) {
+    auto [sender, receiver] = make_channel<HWND>();
+    { auto gone = std::move(receiver); }
+    std::thread window_thread([s = std::move(sender)]() mutable { capture_test_window_thread({120, 90}, std::move(s)); });
+    window_thread.join();  // returns: no message loop runs
+    EXPECT_EQ(FindWindowW(L"TavrinClipboardManagerCaptureTest", nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrin

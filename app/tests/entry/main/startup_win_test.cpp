@@ -1,0 +1,136 @@
+// The single-instance steps and the wait for a previous copy, against real Windows objects.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/env.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "entry/main/startup.hpp"
+#include "entry/main/startup_win.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "platform/folders/folders.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string unique_id(const char* what) {
+    return "Tavrin.StartupTest." + std::string(what) + "." + std::to_string(current_process_id()) + "." +
+           std::to_string(GetTickCount64());
+}
+
+TEST(SingleInstance, TheSecondAskForTheSameIdFindsTheFirst) {
+    const std::string name = single_instance_mutex_name(unique_id("mutex"));
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::ours);
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::held);
+    EXPECT_EQ(take_single_instance_name(name + ".other").take, NameTake::ours);
+}
+
+// A copy that waits for a held name must not keep it alive itself: once the holder lets go, the
+// name is free for the waiting copy.
+TEST(SingleInstance, AHeldNameIsNotKeptByTheOneWhoAsked) {
+    const std::string name = single_instance_mutex_name(unique_id("held"));
+    const std::wstring wide = utf8_to_wide(name);
+    HANDLE holder = CreateMutexW(nullptr, FALSE, wide.c_str());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::held);
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::held);
+    CloseHandle(holder);
+    EXPECT_EQ(take_single_instance_name(name).take, NameTake::ours);
+}
+
+TEST(SingleInstance, ANameTakenByAnotherKindOfObjectCantBeMade) {
+    const std::string name = single_instance_mutex_name(unique_id("event"));
+    const std::wstring wide = utf8_to_wide(name);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
+    ASSERT_NE(event, nullptr);
+    const NameAnswer answer = take_single_instance_name(name);
+    EXPECT_EQ(answer.take, NameTake::failed);
+    EXPECT_TRUE(answer.error.ends_with("(os error 6)")) << answer.error;
+    CloseHandle(event);
+}
+
+TEST(SingleInstance, TheRunningCopysWindowGetsShowHistory) {
+    const std::string id = unique_id("window");
+    EXPECT_FALSE(signal_running_copy(id)) << "no window yet";
+
+    const std::wstring klass = utf8_to_wide(kShellWindowClass);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = klass.c_str();
+    RegisterClassW(&wc);  // may exist already from an earlier case
+    const std::wstring title = utf8_to_wide(id);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, klass.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(signal_running_copy(id + "x")) << "another title is another instance";
+    EXPECT_TRUE(signal_running_copy(id));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, 0x8008u);
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_EQ(msg.lParam, 0);
+    EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) << "exactly one message";
+    DestroyWindow(window);
+}
+
+class PreviousCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cache_ = fs::temp_directory_path() / ("tavrin-wait-" + std::to_string(current_process_id()));
+        fs::remove_all(cache_);
+        fs::create_directories(cache_);
+        env_.emplace(std::string(kCacheDirVar), path_to_utf8(cache_));
+    }
+    void TearDown() override {
+        env_.reset();
+        std::error_code ec;
+        fs::remove_all(cache_, ec);
+    }
+    std::string updates_log() {
+        std::ifstream in(cache_ / "Logs" / "updates.log", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path cache_;
+    std::optional<ScopedEnvVar> env_;
+};
+
+TEST_F(PreviousCopy, AProcessThatEndedIsLoggedAsQuit) {
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(system) + L"\\cmd.exe\" /c exit 0";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    // The handle still held keeps the id from being reused.
+    const DWORD started = GetTickCount();
+    wait_for_previous_copy(pi.dwProcessId);
+    EXPECT_LT(GetTickCount() - started, 5000u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    const std::string log = updates_log();
+    const std::string expected = "waited for the previous copy (" + std::to_string(pi.dwProcessId) + ") to quit: it quit\n";
+    EXPECT_TRUE(log.ends_with(expected)) << log;
+    EXPECT_EQ(log.size(), expected.size() + 20) << "one line: time, space, message";
+}
+
+TEST_F(PreviousCopy, NoSuchProcessMeansNoWaitAndNoLine) {
+    wait_for_previous_copy(0xFFFFFFF0u);
+    EXPECT_EQ(updates_log(), "");
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,40 @@
+#include "features/capture/thumbnail_click.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+TEST(ThumbnailClick, CloseButtonFileAndPreview) {
+    const PixelRect close{218, 12, 248, 42};
+    struct Case {
+        std::int32_t x, y;
+        bool path_empty, published, picture;
+        ThumbnailClickAction action;
+    };
+    using A = ThumbnailClickAction;
+    const Case cases[] = {
+        {230, 20, false, true, true, A::close},
+        {218, 12, false, true, true, A::close},      // the left and top edges belong to the button
+        {248, 20, false, true, true, A::preview},    // the right edge does not
+        {230, 42, false, true, true, A::preview},    // nor the bottom edge
+        {230, 20, true, false, false, A::close},
+        {40, 60, true, true, true, A::nothing},      // no file to open
+        {40, 60, false, true, true, A::preview},
+        {40, 60, false, false, true, A::open_file},  // no Core published yet
+        {40, 60, false, true, false, A::open_file},  // the picture was taken by an earlier click
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(thumbnail_click_action(close, c.x, c.y, c.path_empty, c.published, c.picture), c.action)
+            << c.x << "," << c.y;
+    }
+}
+
+TEST(ThumbnailClick, PreviewTitleIsTheFileName) {
+    EXPECT_EQ(preview_title(std::filesystem::path("Screenshots") / "Screenshot 2026-12-10 090503.png"),
+              "Screenshot 2026-12-10 090503.png");
+    EXPECT_EQ(preview_title(std::filesystem::path()), "");
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,98 @@
+// The engine's problems reach the user: the list's error line for each, and one balloon per kind
+// and run while the list is not on screen; problems of requests are left to their callers.
+#include <gtest/gtest.h>
+
+#include "features/shell/engine_problems.hpp"
+
+namespace tavrin {
+namespace {
+
+struct Posted {
+    std::string title;
+    std::string text;
+    friend bool operator==(const Posted&, const Posted&) = default;
+};
+
+class EngineProblems : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto [tx, rx] = make_ui_event_channel();
+        rx_ = std::move(rx);
+        core_ = new_core(EngineClient{}, Prefs{}, std::filesystem::temp_directory_path(), std::move(tx), false);
+        post_ = [this](const Core&, std::string_view title, std::string_view text) {
+            posted_.push_back({std::string(title), std::string(text)});
+        };
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        for (const UiEvent& e : rx_.drain()) {
+            if (const auto* error = std::get_if<ui_event::Error>(&e)) out.push_back(error->text);
+        }
+        return out;
+    }
+
+    std::shared_ptr<Core> core_;
+    UiEventReceiver rx_;
+    std::vector<Posted> posted_;
+    ProblemNoticePoster post_;
+};
+
+TEST_F(EngineProblems, EachKindHasItsBalloonOncePerRunWhileTheListIsAway) {
+    struct Case {
+        View view;
+        EngineProblem problem;
+        std::vector<std::string> lines;
+        std::vector<Posted> posted;
+    } cases[] = {
+        // Hidden: the line for the next opening, and the first balloon of the kind.
+        {View::Hidden, {"save", "A copy is in the history but couldn't be saved: denied"},
+         {"A copy is in the history but couldn't be saved: denied"},
+         {{"A copy couldn't be saved", "A copy is in the history but couldn't be saved: denied"}}},
+        // The same kind again: the line, no second balloon.
+        {View::Hidden, {"save", "A copy couldn't be recorded: denied"}, {"A copy couldn't be recorded: denied"}, {}},
+        // Another kind while Settings is shown: the list isn't on screen, so a balloon.
+        {View::Settings, {"open", "history.json is damaged: x"}, {"history.json is damaged: x"},
+         {{"There was a problem with the history files", "history.json is damaged: x"}}},
+        // The list on screen: its line says it; no balloon, and the kind's balloon stays unused.
+        {View::List, {"watch", "A look at the clipboard failed: out of memory"},
+         {"A look at the clipboard failed: out of memory"}, {}},
+        {View::Hidden, {"watch", "A look at the clipboard failed: out of memory"},
+         {"A look at the clipboard failed: out of memory"},
+         {{"The clipboard couldn't be read", "A look at the clipboard failed: out of memory"}}},
+        // A failed request: its caller shows the reply's error; nothing here.
+        {View::Hidden, {"request", "history.pin failed: denied"}, {}, {}},
+        // A kind this program doesn't know yet is still shown.
+        {View::Hidden, {"", "something new"}, {"something new"},
+         {{"The clipboard history ran into a problem", "something new"}}},
+        {View::Hidden, {"later", "something else"}, {"something else"}, {}},
+    };
+    for (const Case& c : cases) {
+        set_view(*core_, c.view);
+        posted_.clear();
+        report_engine_problem(*core_, c.problem, post_);
+        EXPECT_EQ(lines(), c.lines) << c.problem.message;
+        EXPECT_EQ(posted_, c.posted) << c.problem.message;
+    }
+}
+
+TEST_F(EngineProblems, ProblemsOfTheOpeningWaitForTheShell) {
+    std::vector<std::string> plain;  // what on_engine_event would log or turn into HistoryChanged
+    auto relay = std::make_shared<EngineEventRelay>(post_, [&plain](std::string_view e) { plain.emplace_back(e); });
+    const EventCallback callback = relay_callback(relay);
+    callback(R"({"kind":"open","message":"pinned.json is damaged: x","type":"problem"})");
+    callback(R"({"count":1,"reason":"copied","type":"history_changed"})");
+    EXPECT_EQ(plain.size(), 2u) << "logged at once";
+    EXPECT_TRUE(lines().empty());
+    EXPECT_TRUE(posted_.empty()) << "no balloon before the shell window exists";
+    relay->start_reporting(core_);
+    EXPECT_EQ(lines(), std::vector<std::string>{"pinned.json is damaged: x"});
+    EXPECT_EQ(posted_, (std::vector<Posted>{{"There was a problem with the history files", "pinned.json is damaged: x"}}));
+    callback(R"({"kind":"save","message":"A copy couldn't be recorded: full","type":"problem"})");
+    EXPECT_EQ(lines(), std::vector<std::string>{"A copy couldn't be recorded: full"});
+    EXPECT_EQ(posted_.size(), 2u);
+    core_.reset();
+    callback(R"({"kind":"save","message":"after the end","type":"problem"})");  // Core gone: nothing, no crash
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,86 @@
+// The small fixed plans of the shell: paste keystrokes, the Clear History prompt, the start
+// balloon and the window classes it never pastes into.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "features/shell/clear_history_text.hpp"
+#include "features/shell/paste_plan.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "features/shell/shell_texts.hpp"
+
+namespace tavrin {
+namespace {
+
+std::optional<std::string> no_layout(std::uint32_t) { return std::nullopt; }
+
+constexpr std::uint16_t kCtrl = 0x11, kV = 0x56, kPacket = 0xE8;
+constexpr std::uint16_t kLWin = 0x5B, kRWin = 0x5C, kLCtrl = 0xA2, kRCtrl = 0xA3, kLAlt = 0xA4, kRAlt = 0xA5,
+                        kLShift = 0xA0, kRShift = 0xA1;
+
+TEST(PasteKeyInputs, NothingHeldIsJustCtrlV) {
+    const std::vector<PasteKeyInput> want = {{kCtrl, false}, {kV, false}, {kV, true}, {kCtrl, true}};
+    EXPECT_EQ(paste_key_inputs({}), want);
+}
+
+TEST(PasteKeyInputs, HeldModifiersAreReleasedFirst) {
+    const std::vector<std::uint16_t> held = {kLCtrl, kLAlt, kLShift};
+    const std::vector<PasteKeyInput> want = {
+        {kPacket, false}, {kPacket, true}, {kLCtrl, true}, {kLAlt, true}, {kLShift, true},
+        {kCtrl, false},   {kV, false},     {kV, true},     {kCtrl, true},
+    };
+    EXPECT_EQ(paste_key_inputs(held), want);
+}
+
+TEST(HeldModifierKeys, FixedOrderWhateverTheQueryOrder) {
+    const std::vector<std::uint16_t> down = {kRShift, kLWin, kRAlt};
+    const auto held = held_modifier_keys_with([&](std::uint16_t k) {
+        return std::find(down.begin(), down.end(), k) != down.end();
+    });
+    EXPECT_EQ(held, (std::vector<std::uint16_t>{kLWin, kRAlt, kRShift}));
+    EXPECT_TRUE(held_modifier_keys_with([](std::uint16_t) { return false; }).empty());
+}
+
+ClipItem clip(bool pinned) {
+    ClipItem item;
+    item.id = "x";
+    item.kind = "text";
+    item.pinned = pinned;
+    return item;
+}
+
+TEST(ClearHistoryPrompt, Texts) {
+    EXPECT_FALSE(clear_history_prompt({}).has_value());
+    EXPECT_FALSE(clear_history_prompt(std::vector<ClipItem>{clip(true), clip(true)}).has_value());
+
+    const auto one = clear_history_prompt(std::vector<ClipItem>{clip(true), clip(false), clip(true)});
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(*one, (ClearHistoryPrompt{"Tavrin Clipboard Manager", "Clear 1 item from the history?",
+                                        "Pinned items stay.", "Clear"}));
+
+    const auto three = clear_history_prompt(std::vector<ClipItem>{clip(false), clip(false), clip(false)});
+    ASSERT_TRUE(three.has_value());
+    EXPECT_EQ(*three, (ClearHistoryPrompt{"Tavrin Clipboard Manager", "Clear 3 items from the history?",
+                                          "This can't be undone.", "Clear"}));
+}
+
+TEST(StartNotice, NamesTheHistoryShortcut) {
+    EXPECT_EQ(start_notice_text(Prefs{}.show_history, no_layout),
+              "It's in the notification area. Win+Alt+V shows the clipboard history.");
+    EXPECT_EQ(start_notice_text(Shortcut{0x78, 2}, no_layout),
+              "It's in the notification area. Ctrl+F9 shows the clipboard history.");
+    EXPECT_EQ(start_notice_text(std::nullopt, no_layout),
+              "It's in the notification area. Click its icon to see the clipboard history.");
+}
+
+TEST(WindowsShellClass, ExactMatchesOnly) {
+    EXPECT_TRUE(is_windows_shell_class("Progman"));
+    for (const char* name : {"progman", "Progman ", "Progma", "", "Notepad", "TavrinClipboardManagerShell"}) {
+        EXPECT_FALSE(is_windows_shell_class(name)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,349 @@
+// The shell thread under Wine: its window, icon, private messages, Clear History and Quit.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "../../platform/sys/dialog_answerer_win.hpp"
+#include "base/picture.hpp"
+#include "features/shell/neighbour_services.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "platform/sys/confirm.hpp"
+#include "platform/sys/confirm_win.hpp"
+#include "shell_fixture_win.hpp"
+
+namespace tavrin::testing {
+namespace {
+
+UINT msg(ShellMessage m) { return message_id(m); }
+
+// A dialog window of the thread, if any (the confirmation is one).
+HWND dialog_of_thread(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (std::wstring(name) != L"#32770") return TRUE;
+            *reinterpret_cast<HWND*>(param) = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Shell threads come and go without harm to the process (each one's state goes with its thread).
+TEST_F(ShellThread, ManyShellThreadsInOneProcess) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        start(Engine::None);
+        stop();
+        EXPECT_EQ(exit_code_.exchange(-1), 0);
+    }
+}
+
+TEST_F(ShellThread, WindowIsFoundByClassAndTitleAndTheIconIsAdded) {
+    start(Engine::Fixture);
+    const std::wstring title = utf8_to_wide(instance_name());
+    EXPECT_EQ(FindWindowW(L"TavrinClipboardManagerShell", title.c_str()), shell_);
+    EXPECT_EQ(icon_added_.load(), 1);
+    DWORD thread_process = 0;
+    GetWindowThreadProcessId(shell_, &thread_process);
+    EXPECT_EQ(thread_process, GetCurrentProcessId());
+    EXPECT_FALSE(IsWindowVisible(shell_));
+    // The default shortcuts were registered and logged before the start report.
+    EXPECT_NE(app_log().find(" shortcuts: "), std::string::npos) << app_log();
+    EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
+}
+
+TEST_F(ShellThread, ForgedPayloadsAreIgnoredAndLeftAlone) {
+    start(Engine::None);
+    // A record that looks right but was never lent: the shell must neither write nor free it.
+    auto forged_write = std::make_unique<ShellClipboardWrite>();
+    forged_write->entries.push_back(ClipboardEntry{CF_UNICODETEXT, std::string("f\0\0\0", 4)});
+    auto forged_notice = std::make_unique<Notice>(Notice{"forged", "forged", notice_action::None{}});
+    auto forged_thumbnail = std::make_unique<ThumbnailRequest>();
+    forged_thumbnail->seconds = 5;
+    const DWORD sequence = GetClipboardSequenceNumber();
+
+    EXPECT_EQ(SendMessageW(shell_, msg(ShellMessage::WriteClipboard), 0,
+                           reinterpret_cast<LPARAM>(forged_write.get())),
+              0);
+    EXPECT_FALSE(forged_write->ok);
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+    for (LPARAM junk : {LPARAM{1}, LPARAM{0x10}, static_cast<LPARAM>(0xDEADBEEF)}) {
+        SendMessageW(shell_, msg(ShellMessage::WriteClipboard), 0, junk);
+        PostMessageW(shell_, msg(ShellMessage::ShowNotice), 0, junk);
+        PostMessageW(shell_, msg(ShellMessage::ShowThumbnail), 0, junk);
+    }
+    PostMessageW(shell_, msg(ShellMessage::ShowNotice), 0, reinterpret_cast<LPARAM>(forged_notice.get()));
+    PostMessageW(shell_, msg(ShellMessage::ShowThumbnail), 0, reinterpret_cast<LPARAM>(forged_thumbnail.get()));
+
+    // A genuine notice after them: once it is taken, everything before it was handled.
+    post_notice(*core_, "Title", "Text", notice_action::None{});
+    EXPECT_TRUE(wait_until([] { return posted_notices().pending() == 0; }));
+    EXPECT_EQ(SendMessageW(shell_, msg(ShellMessage::HideThumbnail), 0, 0), 0);
+    EXPECT_EQ(forged_notice->title, "forged");  // still ours, untouched
+    EXPECT_EQ(forged_thumbnail->seconds, 5u);
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+
+    // A genuine thumbnail request is taken over and freed.
+    request_thumbnail(*core_, ThumbnailRequest{});
+    EXPECT_TRUE(wait_until([] { return posted_thumbnails().pending() == 0; }));
+}
+
+TEST_F(ShellThread, ClipboardWritesGoThroughTheShellWindow) {
+    start(Engine::None);
+    const UINT custom = RegisterClipboardFormatW(L"Tavrin Shell Test");
+    const std::u16string text = u"shell \u00e9crit";
+    std::string bytes(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * 2);
+    ASSERT_TRUE(write_clipboard_via_shell(*core_, {ClipboardEntry{CF_UNICODETEXT, bytes}, ClipboardEntry{custom, ""}}));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardOwner(), shell_);
+    const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))), L"shell \u00e9crit");
+    GlobalUnlock(data);
+    const HANDLE empty = GetClipboardData(custom);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(GlobalSize(empty), 1u);  // an empty entry is a 1-byte block
+    CloseClipboard();
+
+    // An empty list empties the clipboard and succeeds.
+    ASSERT_TRUE(write_clipboard_via_shell(*core_, {}));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(CountClipboardFormats(), 0);
+    CloseClipboard();
+}
+
+TEST_F(ShellThread, TestPasteboardLeavesTheWindowsClipboardAlone) {
+    start(Engine::Fixture);
+    const DWORD sequence = GetClipboardSequenceNumber();
+    EXPECT_TRUE(write_clipboard_via_shell(*core_, {ClipboardEntry{CF_UNICODETEXT, std::string("x\0\0\0", 4)}}));
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+}
+
+TEST_F(ShellThread, NoShellWindowNoWrite) {
+    start(Engine::Fixture);
+    Core& core = *core_;
+    const WindowId shell = core.shell.exchange(0);
+    EXPECT_FALSE(write_clipboard_via_shell(core, {}));
+    core.shell.store(shell);
+}
+
+struct ClearCase {
+    const char* name;
+    bool confirm;
+    std::size_t pinned;
+    std::size_t unpinned;
+    const wchar_t* instruction;
+    const wchar_t* content;
+};
+
+class ClearHistory : public ShellThread, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearHistory, AsksFirstAndKeepsPinnedItems) {
+    const ClearCase c = GetParam();
+    start(Engine::Fixture);
+    for (std::size_t i = 0; i < c.pinned + c.unpinned; ++i) copy_fixture_text("item " + std::to_string(i));
+    for (std::size_t i = 0; i < c.pinned; ++i) ASSERT_TRUE(history_pin(core_->engine, items()[items().size() - 1 - i].id, true).ok());
+    const std::size_t before = items().size();
+    {
+        DialogAnswerer answerer([&](HWND dialog) {
+            SendMessageW(dialog, TDM_CLICK_BUTTON, c.confirm ? kConfirmButtonId : IDCANCEL, 0);
+        });
+        PostMessageW(shell_, msg(ShellMessage::ClearHistory), 0, 0);
+        ASSERT_TRUE(wait_until([&] { return answerer.answered(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(answerer.dialog_title(), L"Tavrin Clipboard Manager");
+        EXPECT_NE(answerer.dialog_text().find(c.instruction), std::wstring::npos) << answerer.dialog_text().size();
+        EXPECT_NE(answerer.dialog_text().find(c.content), std::wstring::npos);
+    }
+    const std::size_t expected = c.confirm ? c.pinned : before;
+    EXPECT_TRUE(wait_until([&] { return items().size() == expected; })) << items().size();
+    for (const ClipItem& item : items()) {
+        if (c.confirm) {
+            EXPECT_TRUE(item.pinned);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ClearHistory,
+    ::testing::Values(ClearCase{"confirmed", true, 0, 3, L"Clear 3 items from the history?", L"This can't be undone."},
+                      ClearCase{"pinned_stay", true, 2, 1, L"Clear 1 item from the history?", L"Pinned items stay."},
+                      ClearCase{"cancelled", false, 0, 2, L"Clear 2 items from the history?", L"This can't be undone."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellThread, ClearHistoryWithOnlyPinnedItemsShowsNoDialog) {
+    start(Engine::Fixture);
+    copy_fixture_text("kept");
+    ASSERT_TRUE(history_pin(core_->engine, items().front().id, true).ok());
+    // Closes a dialog should one come, so that a failing test still ends.
+    DialogAnswerer answerer([](HWND dialog) { SendMessageW(dialog, TDM_CLICK_BUTTON, IDCANCEL, 0); });
+    PostMessageW(shell_, msg(ShellMessage::ClearHistory), 0, 0);
+    sync();
+    // A dialog exists before its own loop handles the notice that follows the request.
+    EXPECT_EQ(dialog_of_thread(GetWindowThreadProcessId(shell_, nullptr)), nullptr);
+    EXPECT_FALSE(answerer.answered());
+    EXPECT_EQ(items().size(), 1u);
+}
+
+TEST_F(ShellThread, QuitWaitsForTheRecordingRemovesTheIconLogsAndEndsWithZero) {
+    start(Engine::Fixture);
+    ASSERT_TRUE(tray_icon_present(shell_));
+    RecordingHandle recording;
+    core_->recording.set(recording);
+    // The recording stops when asked, a moment later.
+    std::thread recorder([stop = recording.stop, finished = recording.finished] {
+        while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        finished->store(true);
+    });
+    PostMessageW(shell_, msg(ShellMessage::Quit), 0, 0);
+    ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(20)));
+    recorder.join();
+    EXPECT_EQ(exit_code_.load(), 0);
+    EXPECT_EQ(icon_at_exit_.load(), 0);
+    EXPECT_TRUE(recording.finished->load());  // waited for before quitting
+    const std::string log = app_log();
+    EXPECT_GE(log.size(), 25u);
+    EXPECT_EQ(log.substr(log.size() - 5), "quit\n") << log;
+}
+
+struct EndCase {
+    const char* name;
+    UINT message;
+};
+
+class ShellEnd : public ShellThread, public ::testing::WithParamInterface<EndCase> {};
+
+// Whatever ends the shell window's loop, also a message any process can post, ends the program
+// as Quit does: no copy stays behind without icon or shortcuts.
+TEST_P(ShellEnd, EndsTheProgramAsQuitDoes) {
+    start(Engine::Fixture);
+    ASSERT_TRUE(tray_icon_present(shell_));
+    PostMessageW(shell_, GetParam().message, 0, 0);
+    ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(exit_code_.load(), 0);
+    EXPECT_EQ(icon_at_exit_.load(), 0);
+    thread_.join();
+    const std::string log = app_log();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log.substr(log.size() - 5), "quit\n") << log;
+    EXPECT_EQ(log.find("quit"), log.size() - 5) << log;  // once
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellEnd,
+                         ::testing::Values(EndCase{"quit", msg(ShellMessage::Quit)}, EndCase{"close", WM_CLOSE},
+                                           EndCase{"wm_quit", WM_QUIT}, EndCase{"destroy", WM_DESTROY}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellThread, HistoryRequestsShowTheListAndRememberTheTarget) {
+    // The window in front when the shell starts is the first paste target.
+    Notepad notepad;
+    ASSERT_NE(notepad.window(), nullptr);
+    ASSERT_TRUE(notepad.to_front());
+    start(Engine::Fixture);
+    const auto expected = reinterpret_cast<WindowId>(notepad.window());
+    for (UINT message : {msg(ShellMessage::ShowHistory), UINT{WM_HOTKEY}}) {
+        set_view(*core_, View::Hidden);
+        core_->target.store(0);
+        PostMessageW(shell_, message, message == WM_HOTKEY ? 1 : 0, 0);
+        EXPECT_TRUE(next_event<ui_event::ListShown>()) << message;
+        EXPECT_EQ(current_view(*core_), View::List);
+        EXPECT_EQ(core_->target.load(), expected) << message;
+    }
+}
+
+TEST_F(ShellThread, QuickPasteBeyondTheHistoryPastesNothing) {
+    Prefs prefs;
+    prefs.paste_after = false;
+    start(Engine::Fixture, prefs);
+    copy_fixture_text("older");
+    copy_fixture_text("newer");
+    ASSERT_EQ(items().size(), 2u);
+    const std::string newer = items()[0].id;
+    set_view(*core_, View::List);
+    PostMessageW(shell_, WM_HOTKEY, kQuickPasteFirstId + 2, 0);
+    sync();
+    EXPECT_EQ(current_view(*core_), View::Hidden);  // handled: the list hid first
+    EXPECT_EQ(items()[0].id, newer);
+    for (const UiEvent& event : events_.drain()) EXPECT_FALSE(std::holds_alternative<ui_event::Error>(event));
+
+    // Item 2 is in the history: that one is pasted, and moves to the front.
+    PostMessageW(shell_, WM_HOTKEY, kQuickPasteFirstId + 1, 0);
+    EXPECT_TRUE(wait_until([&] { return items()[0].preview == "older"; }));
+}
+
+bool has_shortcuts_changed(const std::vector<UiEvent>& events) {
+    return std::any_of(events.begin(), events.end(),
+                       [](const UiEvent& e) { return std::holds_alternative<ui_event::ShortcutsChanged>(e); });
+}
+
+TEST_F(ShellThread, RecorderEndsAndRegistersTheShortcutsAgain) {
+    start(Engine::Fixture);
+    ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    ASSERT_TRUE(request_shortcut_recording(*core_));
+    // While recording, a registration request registers nothing and says nothing.
+    PostMessageW(shell_, msg(ShellMessage::RegisterShortcuts), 0, 0);
+    sync();
+    EXPECT_FALSE(has_shortcuts_changed(events_.drain()));
+    EXPECT_EQ(posted_recorder_starts().pending(), 0u);
+    PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 0, 0);
+    EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    EXPECT_EQ(held_recorder_mods.load(), 0u);
+}
+
+// The recorder's keyboard hook sees every key in the system: another process can't switch it on.
+TEST_F(ShellThread, RecorderStartsOnlyWhenThisProcessAsks) {
+    start(Engine::Fixture);
+    ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    RecorderStart forged;
+    for (LPARAM lparam : {LPARAM{0}, LPARAM{1}, static_cast<LPARAM>(0xDEADBEEF), reinterpret_cast<LPARAM>(&forged)}) {
+        PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 1, lparam);
+    }
+    PostMessageW(shell_, msg(ShellMessage::RegisterShortcuts), 0, 0);
+    sync();
+    EXPECT_TRUE(has_shortcuts_changed(events_.drain()));  // not recording: the shortcuts were registered
+}
+
+TEST_F(ShellThread, PictureGoesOnTheClipboardAsPngThenDib) {
+    start(Engine::None);
+    Picture picture{3, 2, std::vector<unsigned char>(3 * 2 * 4, 0x80)};
+    auto png = encode_png(picture);
+    ASSERT_TRUE(png.ok()) << png.error();
+    const UINT png_format = RegisterClipboardFormatW(L"PNG");
+
+    ASSERT_TRUE(copy_picture_to_clipboard(*core_, *png));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const UINT first = EnumClipboardFormats(0);
+    const UINT second = EnumClipboardFormats(first);
+    EXPECT_EQ(first, png_format);
+    EXPECT_EQ(second, UINT{CF_DIB});
+    const HANDLE bytes = GetClipboardData(png_format);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_GE(GlobalSize(bytes), png->size());
+    EXPECT_EQ(std::memcmp(GlobalLock(bytes), png->data(), png->size()), 0);
+    GlobalUnlock(bytes);
+    const HANDLE dib = GetClipboardData(CF_DIB);
+    ASSERT_NE(dib, nullptr);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+    EXPECT_EQ(header->biWidth, 3);
+    EXPECT_EQ(std::abs(header->biHeight), 2);
+    GlobalUnlock(dib);
+    CloseClipboard();
+
+    // Bytes that don't decode go on as "PNG" alone.
+    ASSERT_TRUE(copy_picture_to_clipboard(*core_, "not a picture"));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(IsClipboardFormatAvailable(png_format));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    CloseClipboard();
+}
+
+}  // namespace
+}  // namespace tavrin::testing

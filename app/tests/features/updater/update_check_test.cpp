@@ -1,0 +1,420 @@
+// One update check over a fake site: the requests, where each failure leaves the status, the log
+// lines and the end of the check.
+#include "features/updater/update_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <new>
+
+#include "release_test_support.hpp"
+#include "update_fixture.hpp"
+
+namespace tavrin {
+namespace {
+
+const std::string kSite = "http://127.0.0.1:8765";
+const std::string kManifestUrl = kSite + "/apps/tavrin-clipboard-manager-windows/latest.json";
+const std::string kZipPath = "/apps/tavrin-clipboard-manager-windows/1.0.3/tavrin-clipboard-manager-windows-1.0.3.zip";
+
+std::string manifest_json(const std::string& version = "1.0.3", std::uint64_t size = 10) {
+    return R"({"app":"ClipboardManager","version":")" + version +
+           R"(","build":202612200900,"minimumSystemVersion":"10.0.19041","architectures":["x64"],"url":")" + kZipPath +
+           R"(","size":)" + std::to_string(size) + R"(,"sha256":")" + std::string(64, 'a') + R"(","signature":")" +
+           std::string(86, 'A') + R"(==","notes":["Faster."]})";
+}
+
+// What the fake site answers for an address: a body, an HTTP status, or no connection.
+struct Answer {
+    unsigned status = 200;
+    std::string body;
+    bool unreachable = false;
+    bool breaks = false;  // the body read fails after the first piece
+    std::chrono::milliseconds answer_time{0};  // the clock moves on this much before the answer
+    std::chrono::milliseconds per_read{0};     // and this much for every piece of the body
+    std::size_t piece = 7;                     // longest piece one read gives
+};
+
+class Check : public testing::UpdateCore {
+protected:
+    CheckSteps steps() {
+        CheckSteps s;
+        s.make_client = [this]() -> HttpGet {
+            return [this](const std::string& url, std::chrono::milliseconds budget) -> Result<HttpResponse, HttpFailure> {
+                requested.push_back(url);
+                budgets.push_back(budget);
+                const auto found = site.find(url);
+                if (found == site.end()) return err(HttpFailure{404, {}});
+                const Answer a = found->second;
+                clock += a.answer_time;
+                if (a.unreachable) return err(HttpFailure{0, "refused (WinHTTP error 12029)"});
+                if (a.status >= 400) return err(HttpFailure{a.status, {}});
+                auto offset = std::make_shared<std::size_t>(0);
+                HttpResponse r;
+                r.read = [this, a, offset](std::span<char> into) -> Result<std::size_t, std::string> {
+                    clock += a.per_read;
+                    if (a.breaks && *offset > 0) return err(std::string("reset"));
+                    const std::size_t n = std::min(into.size(), std::min(a.body.size() - *offset, a.piece));
+                    std::copy_n(a.body.data() + *offset, n, into.data());
+                    *offset += n;
+                    return n;
+                };
+                return r;
+            };
+        };
+        s.verify = [this](std::string_view zip, const Manifest& m, std::string_view key) -> Status<UpdateError> {
+            EXPECT_EQ(key, std::string(44, 'A'));
+            if (zip.size() != m.size) return err(UpdateError{UpdateErrorKind::Size, "size " + std::to_string(zip.size())});
+            return verify_result;
+        };
+        s.unpack = [this](std::string_view zip) -> Result<std::string, UpdateError> {
+            return testing::fake_program(0x8664, program_windows) + std::string(zip);
+        };
+        s.stage = [this](const std::filesystem::path& updates, const Manifest& m,
+                         std::string_view program) -> Result<StagedProgram, UpdateError> {
+            staged_program = std::string(program);
+            return StagedProgram{updates / (m.version + "-" + std::to_string(m.build)) / "Tavrin Clipboard Manager.exe",
+                                 "cafe"};
+        };
+        s.log = [this](std::string_view line) { logged.emplace_back(line); };
+        s.print = [this](std::string_view line) { printed.emplace_back(line); };
+        s.env = [this](std::string_view name) -> std::optional<std::string> {
+            if (name == "CLIPBOARD_MANAGER_UPDATE_REPORT" && report) return std::string();
+            return std::nullopt;
+        };
+        s.now = [] { return 1'800'000'000.25; };
+        s.steady = [this] { return clock; };
+        s.notice = [this](const Core&, std::string_view title, std::string_view text) {
+            notices.push_back(std::string(title) + " | " + std::string(text));
+        };
+        s.running = RunningVersion{"1.0.2", 202612100745ull, {10, 0, 19045}};
+        return s;
+    }
+
+    UpdateJob job(bool asked, std::string skipped = "") {
+        return UpdateJob{kSite, std::string(44, 'A'), std::move(skipped), "Updates", core_, asked};
+    }
+
+    // The whole thread body after the start of a check.
+    void run_thread(bool asked, std::string skipped = "") {
+        start_update_check_with(core_, asked, source(), keeping());
+        updates_thread_main_with(job(asked, std::move(skipped)), steps());
+    }
+
+    bool logged_line(const std::string& line) const {
+        return std::find(logged.begin(), logged.end(), line) != logged.end();
+    }
+
+    std::map<std::string, Answer> site;
+    std::vector<std::string> requested, logged, printed, notices;
+    std::vector<std::chrono::milliseconds> budgets;
+    std::chrono::milliseconds clock{1'000'000};
+    testing::HeaderWindows program_windows;
+    Status<UpdateError> verify_result = ok_unit;
+    std::string staged_program;
+    bool report = false;
+};
+
+UpdateError failed_with(const UpdateStatus& status) {
+    const auto* f = std::get_if<update_status::Failed>(&status);
+    return f ? f->error : UpdateError{UpdateErrorKind::System, "not failed"};
+}
+
+TEST_F(Check, ANewerReleaseIsDownloadedVerifiedAndStaged) {
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    const UpdateStatus status = run_update_check(job(true), steps());
+    const auto* r = std::get_if<update_status::Ready>(&status);
+    ASSERT_NE(r, nullptr) << update_status_word(status);
+    EXPECT_EQ(r->manifest.version, "1.0.3");
+    EXPECT_EQ(r->program_sha256, "cafe");
+    EXPECT_EQ(staged_program, testing::fake_program() + "0123456789");
+    EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kSite + kZipPath}));
+    const std::vector<std::string> expected = {
+        "checking " + kManifestUrl + " (asked)",
+        "1.0.3 (202612200900) is available; downloading " + kSite + kZipPath,
+        "download verified: 10 bytes, sha256 " + std::string(64, 'a') + ", signature ok",
+        "staged 1.0.3 (202612200900) at " + path_to_utf8(r->program),
+    };
+    EXPECT_EQ(logged, expected);
+}
+
+TEST_F(Check, TheStatusShowsDownloadingWhileTheZipIsFetched) {
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    CheckSteps s = steps();
+    auto inner = s.make_client;
+    std::optional<UpdateStatus> during;
+    s.make_client = [&]() -> HttpGet {
+        HttpGet get = inner();
+        return [&, get](const std::string& url, std::chrono::milliseconds budget) {
+            if (url != kManifestUrl) during = core_->update.get().status;
+            return get(url, budget);
+        };
+    };
+    (void)run_update_check(job(true), s);
+    ASSERT_TRUE(during);
+    ASSERT_TRUE(std::holds_alternative<update_status::Downloading>(*during));
+    EXPECT_EQ(std::get<update_status::Downloading>(*during).manifest.version, "1.0.3");
+}
+
+TEST_F(Check, RefusalsEndFailedWithTheirSentence) {
+    struct Case {
+        const char* what;
+        Answer manifest;
+        Answer zip;
+        UpdateError error;
+        const char* transport_line;  // or null
+    };
+    const std::string host = "127.0.0.1";
+    const Case cases[] = {
+        {"manifest 404", {404}, {}, {UpdateErrorKind::Download, host + " has no Tavrin Clipboard Manager release for Windows yet."}, nullptr},
+        {"manifest 503", {503}, {}, {UpdateErrorKind::Download, host + " answered 503 when asked for the latest release."}, nullptr},
+        {"no connection", {.unreachable = true}, {}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)"},
+        {"manifest breaks off", {200, manifest_json(), false, true}, {}, {UpdateErrorKind::Download, "The connection to " + host + " broke off (reset). It will be tried again later."}, nullptr},
+        {"zip 503", {200, manifest_json()}, {503}, {UpdateErrorKind::Download, host + " answered 503 for the download of version 1.0.3. It will be tried again later."}, nullptr},
+        {"zip unreachable", {200, manifest_json()}, {.unreachable = true}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)"},
+        {"short download", {200, manifest_json()}, {200, "012345678"}, {UpdateErrorKind::Size, "size 9"}, nullptr},
+        {"long download cut at size + 1", {200, manifest_json()}, {200, std::string(5000, 'z')}, {UpdateErrorKind::Size, "size 11"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        site.clear();
+        logged.clear();
+        site[kManifestUrl] = c.manifest;
+        site[kSite + kZipPath] = c.zip;
+        const UpdateStatus status = run_update_check(job(false), steps());
+        EXPECT_EQ(failed_with(status), c.error) << c.what;
+        EXPECT_TRUE(logged_line("check failed: " + c.error.message)) << c.what;
+        if (c.transport_line) {
+            EXPECT_TRUE(logged_line(c.transport_line)) << c.what;
+        }
+        EXPECT_TRUE(staged_program.empty()) << c.what;
+    }
+}
+
+TEST_F(Check, AVerificationFailureStagesNothing) {
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    verify_result = err(UpdateError{UpdateErrorKind::Signature, "not signed"});
+    EXPECT_EQ(failed_with(run_update_check(job(true), steps())), (UpdateError{UpdateErrorKind::Signature, "not signed"}));
+    EXPECT_TRUE(staged_program.empty());
+}
+
+TEST_F(Check, NotNewerIsUpToDate) {
+    site[kManifestUrl] = Answer{200, manifest_json("1.0.2")};
+    EXPECT_EQ(run_update_check(job(false), steps()), UpdateStatus{update_status::UpToDate{}});
+    EXPECT_TRUE(logged_line("up to date: 1.0.2 (202612200900) offered, running 1.0.2 (202612100745)"));
+    EXPECT_EQ(requested.size(), 1u);
+}
+
+TEST_F(Check, TheSkippedVersionEndsAnAutomaticCheckIdleButNotAnAskedOne) {
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    EXPECT_EQ(run_update_check(job(false, "1.0.3"), steps()), UpdateStatus{update_status::Idle{}});
+    EXPECT_TRUE(logged_line("1.0.3 is available but was skipped"));
+    EXPECT_EQ(requested.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<update_status::Ready>(run_update_check(job(true, ""), steps())));
+}
+
+TEST_F(Check, AManifestBodyIsCutOneByteAfterTheLimit) {
+    Answer big{200, std::string(kManifestBodyLimit + 5000, ' ')};
+    auto offset = std::make_shared<std::size_t>(0);
+    HttpResponse r;
+    r.read = [&big, offset](std::span<char> into) -> Result<std::size_t, std::string> {
+        const std::size_t n = std::min(into.size(), big.body.size() - *offset);
+        *offset += n;
+        return n;
+    };
+    auto body = read_body_limited(r, kManifestBodyLimit, "h");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->size(), kManifestBodyLimit + 1);
+}
+
+TEST_F(Check, TheEndOfAnAutomaticCheckSavesTheTimeReportsAndAnnounces) {
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    report = true;
+    run_thread(false);
+    const UpdateState s = state();
+    EXPECT_FALSE(s.checking);
+    ASSERT_TRUE(std::holds_alternative<update_status::Ready>(s.status));
+    EXPECT_EQ(current_prefs(*core_).last_update_check, 1'800'000'000.25);
+    const std::string word = update_status_word(s.status);
+    EXPECT_EQ(logged.back(), "check finished: " + word);
+    EXPECT_EQ(printed, std::vector<std::string>{"update: " + word + "\n"});
+    EXPECT_EQ(notices, std::vector<std::string>{"Tavrin Clipboard Manager 1.0.3 is ready | You have 1.0.2. Click to see "
+                                                "what's new and restart to update."});
+}
+
+TEST_F(Check, NoBalloonWhenAskedOrWhileThePageShows) {
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    run_thread(true);
+    EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status));
+    core_->update.set(UpdateState{});
+    set_view(*core_, View::Update);
+    run_thread(false);
+    // A check that the user asked for while it ran.
+    core_->update.set(UpdateState{});
+    set_view(*core_, View::Hidden);
+    start_update_check_with(core_, false, source(), keeping());
+    check_updates_now_with(core_, source(), keeping());
+    updates_thread_main_with(job(false), steps());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(printed.empty());  // no report without the variable
+}
+
+// A response that gives `total` bytes in pieces of 64 KiB, made up as they are read.
+HttpResponse endless_response(std::uint64_t total) {
+    auto sent = std::make_shared<std::uint64_t>(0);
+    HttpResponse r;
+    r.read = [sent, total](std::span<char> into) -> Result<std::size_t, std::string> {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>({into.size(), 64 * 1024, total - *sent}));
+        std::fill_n(into.data(), n, 'z');
+        *sent += n;
+        return n;
+    };
+    return r;
+}
+
+// A body that runs one byte past an announced size that is a power of two: the buffer must not
+// double (announced 512 MiB, it held 512 MiB while a 1 GiB copy was made, all before any check).
+TEST(ReadBodyLimited, TheBufferNeverGrowsPastTheBound) {
+    for (const std::uint64_t limit : {std::uint64_t{1} << 20, std::uint64_t{1'000'000}, std::uint64_t{10}}) {
+        HttpResponse r = endless_response(limit + 1 + 300'000);
+        auto body = read_body_limited(r, limit, "h");
+        ASSERT_TRUE(body) << limit;
+        EXPECT_EQ(body->size(), limit + 1) << limit;
+        EXPECT_LE(body->capacity(), std::max<std::uint64_t>(limit + 1, 15)) << limit;
+    }
+    // A body shorter than announced keeps what came.
+    HttpResponse r = endless_response(5);
+    auto body = read_body_limited(r, 1 << 20, "h");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body, "zzzzz");
+}
+
+TEST_F(Check, AFailedAllocationEndsTheCheckFailedNotTheProgram) {
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    CheckSteps s = steps();
+    auto inner = s.make_client;
+    s.make_client = [&]() -> HttpGet {
+        HttpGet get = inner();
+        return [get](const std::string& url, std::chrono::milliseconds budget) -> Result<HttpResponse, HttpFailure> {
+            auto answer = get(url, budget);
+            if (answer && url != kManifestUrl) answer->read = [](std::span<char>) -> Result<std::size_t, std::string> {
+                throw std::bad_alloc();
+            };
+            return answer;
+        };
+    };
+    start_update_check_with(core_, true, source(), keeping());
+    updates_thread_main_with(job(true), s);
+    const UpdateState after = state();
+    EXPECT_FALSE(after.checking);
+    EXPECT_EQ(failed_with(after.status), out_of_memory_error());
+    EXPECT_EQ(out_of_memory_error().kind, UpdateErrorKind::Download);
+    EXPECT_TRUE(logged_line("check failed: " + out_of_memory_error().message));
+    EXPECT_TRUE(logged_line("check finished: failed: " + out_of_memory_error().message));
+}
+
+// A site that trickles, or keeps the answer back, ends the check at the request's deadline with a
+// download error; the next check can then start.
+TEST_F(Check, ARequestEndsAtItsDeadline) {
+    using namespace std::chrono_literals;
+    const std::string host = "127.0.0.1";
+    const std::string big_zip(1 << 20, 'q');  // the zip's deadline grows with its size
+    const auto zip_budget = 600s + 8s;        // 1 MiB at 128 KiB a second
+    struct Case {
+        const char* what;
+        Answer manifest;
+        Answer zip;
+        std::string message;
+        std::string gave_up;  // the log line
+    };
+    const std::string manifest_late =
+        host + " took too long to answer when asked for the latest release. It will be tried again later.";
+    const std::string zip_late =
+        host + " took too long to send the download of version 1.0.3. It will be tried again later.";
+    const Case cases[] = {
+        {"manifest a byte every 50 s", {200, manifest_json(), false, false, 0ms, 50s, 1}, {}, manifest_late,
+         "gave up on " + kManifestUrl + " after 60 s"},
+        {"manifest answer held back", {.unreachable = true, .answer_time = 60s}, {}, manifest_late,
+         "gave up on " + kManifestUrl + " after 60 s"},
+        {"zip a byte every 50 s", {200, manifest_json("1.0.3", big_zip.size())},
+         {200, big_zip, false, false, 0ms, 50s, 1}, zip_late, "gave up on " + kSite + kZipPath + " after 608 s"},
+        {"zip in 64 KiB pieces a minute apart", {200, manifest_json("1.0.3", big_zip.size())},
+         {200, big_zip, false, false, 0ms, 59s, 64 * 1024}, zip_late,
+         "gave up on " + kSite + kZipPath + " after 608 s"},
+        {"zip answer held back", {200, manifest_json("1.0.3", big_zip.size())},
+         {.unreachable = true, .answer_time = zip_budget}, zip_late, "gave up on " + kSite + kZipPath + " after 608 s"},
+    };
+    for (const Case& c : cases) {
+        site.clear();
+        logged.clear();
+        budgets.clear();
+        site[kManifestUrl] = c.manifest;
+        site[kSite + kZipPath] = c.zip;
+        start_update_check_with(core_, true, source(), keeping());
+        updates_thread_main_with(job(true), steps());
+        const UpdateState after = state();
+        EXPECT_FALSE(after.checking) << c.what;
+        EXPECT_EQ(failed_with(after.status), (UpdateError{UpdateErrorKind::Download, c.message})) << c.what;
+        EXPECT_TRUE(logged_line(c.gave_up)) << c.what;
+        ASSERT_FALSE(budgets.empty()) << c.what;
+        EXPECT_EQ(budgets[0], 60s) << c.what;
+        if (budgets.size() > 1) {
+            EXPECT_EQ(budgets[1], zip_budget) << c.what;
+        }
+        EXPECT_TRUE(staged_program.empty()) << c.what;
+    }
+    // A slow site within its time is fine: 10 bytes, one every 50 s, is 500 s of the zip's 600.
+    site.clear();
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kSite + kZipPath] = Answer{200, "0123456789", false, false, 0ms, 50s, 1};
+    EXPECT_TRUE(std::holds_alternative<update_status::Ready>(run_update_check(job(true), steps())));
+}
+
+TEST(RequestDeadlines, DefaultsAndATestCapThatOnlyShortens) {
+    using namespace std::chrono_literals;
+    const RequestDeadlines d = request_deadlines(std::nullopt);
+    EXPECT_EQ(d.manifest, 60s);
+    EXPECT_EQ(d.download, 600s);
+    EXPECT_EQ(download_deadline(d, 10), 600s);
+    EXPECT_EQ(download_deadline(d, 10 * 1024 * 1024), 680s);
+    EXPECT_EQ(download_deadline(d, 536'870'912), 600s + 4096s);
+    const RequestDeadlines capped = request_deadlines(" 5 ");
+    EXPECT_EQ(capped.manifest, 5s);
+    EXPECT_EQ(download_deadline(capped, 536'870'912), 5s);
+    for (const char* unusable : {"", "0", "-3", "x", "5s"}) {
+        EXPECT_EQ(download_deadline(request_deadlines(unusable), 10), 600s) << unusable;
+    }
+    const RequestDeadlines longer = request_deadlines("100000");
+    EXPECT_EQ(longer.manifest, 60s);
+    EXPECT_EQ(download_deadline(longer, 10), 600s);
+}
+
+TEST_F(Check, AProgramForANewerWindowsIsRefusedBeforeStaging) {
+    site[kManifestUrl] = Answer{200, manifest_json()};  // the manifest says 10.0.19041
+    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    program_windows = {10, 0, 11, 0};                   // the signed program says 11.0
+    const UpdateStatus status = run_update_check(job(true), steps());
+    EXPECT_EQ(failed_with(status),
+              (UpdateError{UpdateErrorKind::System, "Tavrin Clipboard Manager 1.0.3 needs Windows 11.0 or later."}));
+    EXPECT_TRUE(staged_program.empty());
+}
+
+TEST(ReleaseDownloadError, StatusOrTransport) {
+    std::vector<std::string> lines;
+    auto log = [&](std::string_view l) { lines.emplace_back(l); };
+    EXPECT_EQ(release_download_error(HttpFailure{404, {}}, "h", "1.0.3", log).message,
+              "h answered 404 for the download of version 1.0.3. It will be tried again later.");
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(release_download_error(HttpFailure{0, "timeout"}, "h", "1.0.3", log).message,
+              "h can’t be reached. Check the internet connection, then try again.");
+    EXPECT_EQ(lines, std::vector<std::string>{"transport: timeout"});
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,228 @@
+// Starting and scheduling checks, and the page's changes to the update state.
+#include "features/updater/update_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include "update_fixture.hpp"
+
+namespace tavrin {
+namespace {
+
+using testing::UpdateCore;
+
+Manifest release(std::string version = "1.0.3") {
+    Manifest m;
+    m.version = std::move(version);
+    m.build = 202612200900ull;
+    return m;
+}
+
+update_status::Ready ready(std::string version = "1.0.3") {
+    return update_status::Ready{release(std::move(version)), "Updates/1.0.3-202612200900/x.exe", std::string(64, 'b')};
+}
+
+TEST_F(UpdateCore, AskedCheckStartsOneThreadAndShowsChecking) {
+    core_->update.with([](UpdateState& s) { s.install_message = "old"; });
+    change_prefs(*core_, [](Prefs& p) { p.skipped_version = "1.0.3"; });
+    check_updates_now_with(core_, source(), keeping());
+    ASSERT_EQ(jobs_.size(), 1u);
+    EXPECT_TRUE(jobs_[0].asked);
+    EXPECT_EQ(jobs_[0].skipped, "");  // an asked check ignores the skipped version
+    EXPECT_EQ(jobs_[0].site, "http://127.0.0.1:8765");
+    EXPECT_EQ(jobs_[0].core, core_);
+    const UpdateState s = state();
+    EXPECT_TRUE(s.checking);
+    EXPECT_TRUE(s.asked);
+    EXPECT_EQ(s.status, UpdateStatus{update_status::Checking{}});
+    EXPECT_FALSE(s.install_message);
+}
+
+TEST_F(UpdateCore, AskingDuringACheckOrWithAStagedUpdateOnlyMarksAsked) {
+    const UpdateState cases[] = {
+        UpdateState{.install_message = "m", .status = update_status::Checking{}, .checking = true},
+        UpdateState{.install_message = "m", .status = ready()},
+    };
+    for (const UpdateState& before : cases) {
+        core_->update.set(before);
+        check_updates_now_with(core_, source(), keeping());
+        EXPECT_TRUE(jobs_.empty());
+        const UpdateState s = state();
+        EXPECT_TRUE(s.asked);
+        EXPECT_EQ(s.status, before.status);
+        EXPECT_FALSE(s.install_message);
+    }
+}
+
+TEST_F(UpdateCore, TryAgainStartsNoSecondThread) {
+    // The page drew Failed; the daily tick started a check before the click arrived.
+    core_->update.set(UpdateState{.status = update_status::Checking{}, .checking = true});
+    try_again_with(core_, source(), keeping());
+    EXPECT_TRUE(jobs_.empty());
+    EXPECT_TRUE(state().asked);
+
+    core_->update.set(UpdateState{.status = update_status::Failed{UpdateError{UpdateErrorKind::Download, "x"}}});
+    try_again_with(core_, source(), keeping());
+    ASSERT_EQ(jobs_.size(), 1u);
+    EXPECT_TRUE(jobs_[0].asked);
+    EXPECT_TRUE(state().checking);
+}
+
+TEST_F(UpdateCore, AThreadThatCantStartClearsTheFlagsAndFails) {
+    check_updates_now_with(core_, source(), keeping(false));
+    const UpdateState s = state();
+    EXPECT_FALSE(s.checking);
+    EXPECT_FALSE(s.asked);
+    const UpdateStatus not_started = update_status::Failed{UpdateError{UpdateErrorKind::System, std::string(kCheckNotStarted)}};
+    EXPECT_EQ(s.status, not_started);
+    // Nothing is left marked as running: the next start launches again.
+    check_updates_now_with(core_, source(), keeping());
+    EXPECT_EQ(jobs_.size(), 2u);
+    (void)finish_check(*core_, update_status::UpToDate{});
+    auto_check_tick_with(core_, AutoCheckEnv{}, 1000.0, source(), keeping(false));
+    EXPECT_EQ(jobs_.size(), 3u);
+    EXPECT_FALSE(state().checking);
+    EXPECT_EQ(state().status, not_started);
+}
+
+TEST_F(UpdateCore, AutomaticChecksOncePerDayWhenAllowed) {
+    struct Case {
+        const char* what;
+        bool check_updates;
+        AutoCheckEnv env;
+        UpdateState before;
+        double now;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"first tick", true, {}, {}, 5000.0, true},
+        {"checks off", false, {}, {}, 5000.0, false},
+        {"test data folder, maker's site", true, {.data_dir_set = true}, {}, 5000.0, false},
+        {"test data folder, own site", true, {.data_dir_set = true, .site_overridden = true}, {}, 5000.0, true},
+        {"at the exact second", true, {}, {.next_auto_check = 5000.0}, 5000.0, true},
+        {"before the next day", true, {}, {.next_auto_check = 5000.5}, 5000.0, false},
+        {"a check runs", true, {}, {.status = update_status::Checking{}, .checking = true}, 5000.0, false},
+        {"update staged", true, {}, {.status = ready()}, 5000.0, false},
+    };
+    for (const Case& c : cases) {
+        jobs_.clear();
+        change_prefs(*core_, [&](Prefs& p) {
+            p.check_updates = c.check_updates;
+            p.skipped_version = "1.0.4";
+        });
+        core_->update.set(c.before);
+        auto_check_tick_with(core_, c.env, c.now, source(), keeping());
+        ASSERT_EQ(jobs_.size(), c.starts ? 1u : 0u) << c.what;
+        if (!c.starts) {
+            EXPECT_EQ(state(), c.before) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(jobs_[0].asked) << c.what;
+        EXPECT_EQ(jobs_[0].skipped, "1.0.4") << c.what;
+        EXPECT_EQ(state().next_auto_check, c.now + 86'400) << c.what;
+        EXPECT_EQ(state().status, UpdateStatus{update_status::Checking{}}) << c.what;
+    }
+}
+
+TEST_F(UpdateCore, NoAutomaticCheckInSnapshotMode) {
+    auto [tx, rx] = make_ui_event_channel();
+    auto snapshot = std::make_shared<Core>(root_ / "data", EngineClient{}, Prefs{}, std::move(tx), true, std::nullopt);
+    auto_check_tick_with(snapshot, AutoCheckEnv{}, 5000.0, source(), keeping());
+    EXPECT_TRUE(jobs_.empty());
+}
+
+TEST_F(UpdateCore, AnAskedCheckDoesNotMoveTheDailyCheck) {
+    core_->update.with([](UpdateState& s) { s.next_auto_check = 123.0; });
+    check_updates_now_with(core_, source(), keeping());
+    EXPECT_EQ(state().next_auto_check, 123.0);
+}
+
+TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
+    core_->update.set(UpdateState{.status = update_status::Downloading{release()}, .checking = true});
+    EXPECT_TRUE(skip_update_version(*core_, update_status::Downloading{release()}));
+    EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
+    EXPECT_EQ(state().status, UpdateStatus{update_status::Idle{}});
+
+    const CheckEnd end = finish_check(*core_, ready());
+    EXPECT_EQ(end.status, UpdateStatus{update_status::Idle{}});
+    const UpdateState s = state();
+    EXPECT_EQ(s.status, UpdateStatus{update_status::Idle{}});
+    EXPECT_FALSE(s.checking);
+    EXPECT_FALSE(s.skipped_during_check);
+
+    // The next check is not affected by the earlier skip.
+    check_updates_now_with(core_, source(), keeping());
+    EXPECT_EQ(finish_check(*core_, ready()).status, UpdateStatus{ready()});
+}
+
+TEST_F(UpdateCore, SkipActsOnlyOnAnOfferedRelease) {
+    EXPECT_TRUE(skip_update_version(*core_, ready("1.0.5")));
+    EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.5");
+    const UpdateStatus others[] = {update_status::Idle{}, update_status::Checking{}, update_status::UpToDate{},
+                                   update_status::Failed{}};
+    for (const UpdateStatus& drawn : others) {
+        core_->update.set(UpdateState{.install_message = "m", .status = update_status::UpToDate{}});
+        EXPECT_FALSE(skip_update_version(*core_, drawn));
+        EXPECT_EQ(state().status, UpdateStatus{update_status::UpToDate{}});
+        EXPECT_EQ(state().install_message, "m");
+    }
+    EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.5");
+}
+
+TEST_F(UpdateCore, DismissSettlesOnlyAFinishedAnswer) {
+    const UpdateError failed{UpdateErrorKind::Download, "x"};
+    struct Case {
+        UpdateStatus before;
+        bool checking;
+        UpdateStatus after;
+    };
+    const Case cases[] = {
+        {update_status::UpToDate{}, false, update_status::Idle{}},
+        {update_status::Failed{failed}, false, update_status::Idle{}},
+        {update_status::Failed{failed}, true, update_status::Failed{failed}},
+        {update_status::Idle{}, false, update_status::Idle{}},
+        {update_status::Checking{}, true, update_status::Checking{}},
+        {update_status::Downloading{release()}, true, update_status::Downloading{release()}},
+        {ready(), false, ready()},
+    };
+    for (const Case& c : cases) {
+        core_->update.set(UpdateState{.install_message = "m",
+                                      .installed_note = InstalledNote{"1.0.2", {}},
+                                      .status = c.before,
+                                      .checking = c.checking});
+        dismiss_update(*core_);
+        const UpdateState s = state();
+        EXPECT_EQ(s.status, c.after) << update_status_word(c.before);
+        EXPECT_FALSE(s.install_message);
+        EXPECT_FALSE(s.installed_note);
+    }
+}
+
+TEST(UpdateStatusWord, OneWordPerStatus) {
+    const struct {
+        UpdateStatus status;
+        const char* word;
+    } cases[] = {
+        {update_status::Idle{}, "idle"},
+        {update_status::Checking{}, "checking"},
+        {update_status::UpToDate{}, "up-to-date"},
+        {update_status::Downloading{release()}, "downloading 1.0.3 (202612200900)"},
+        {update_status::Ready{release(), "C:/x/y.exe", ""}, "ready 1.0.3 (202612200900) C:/x/y.exe"},
+        {update_status::Failed{UpdateError{UpdateErrorKind::Size, "Too short."}}, "failed: Too short."},
+        // Manifest texts are escaped before they reach the log.
+        {update_status::Downloading{release("1.0.3\nforged line")}, "downloading 1.0.3\\u{A}forged line (202612200900)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(update_status_word(c.status), c.word);
+}
+
+TEST_F(UpdateCore, TheEndOfACheckClearsTheFlagsAndReportsAsked) {
+    check_updates_now_with(core_, source(), keeping());
+    const CheckEnd end = finish_check(*core_, update_status::UpToDate{});
+    EXPECT_TRUE(end.asked);
+    const UpdateState s = state();
+    EXPECT_FALSE(s.checking);
+    EXPECT_FALSE(s.asked);
+    EXPECT_EQ(s.status, UpdateStatus{update_status::UpToDate{}});
+}
+
+}  // namespace
+}  // namespace tavrin

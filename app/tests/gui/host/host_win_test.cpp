@@ -1,0 +1,164 @@
+// The host on real windows under Wine: two surfaces on one GL context, a wake from another thread
+// reaching a frame, a hidden window running no frames, a picture read back before the swap, and
+// a texture round trip.
+#include <windows.h>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <atomic>
+#include <thread>
+
+#include "gui/host/gl_win.hpp"
+#include "gui/host/host_win.hpp"
+
+namespace tavrin::ui {
+namespace {
+
+// Draws a window filled with one colour; ends the loop when `done` says so.
+void fill(ImVec4 colour) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, colour);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin("##fill", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::TextUnformatted("host test");
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+}
+
+struct HostFixture : ::testing::Test {
+    std::unique_ptr<Host> host;
+    void SetUp() override {
+        auto made = Host::create(HostOptions{});
+        ASSERT_TRUE(made) << made.error();
+        host = std::move(*made);
+    }
+    void show(Surface& s, int w, int h) {
+        SetWindowPos(s.hwnd(), nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    }
+};
+
+TEST_F(HostFixture, WakeFromAnotherThreadReachesAFrameAndPictureIsReadBack) {
+    Surface& main = host->main();
+    show(main, 200, 100);
+    std::string pixels;
+    std::uint32_t width = 0, height = 0;
+    int frames = 0;
+    main.draw = [&] {
+        fill(ImVec4(1, 0, 0, 1));
+        if (++frames == 3) {
+            main.picture = [&](std::string rgba, std::uint32_t w, std::uint32_t h) {
+                pixels = std::move(rgba);
+                width = w;
+                height = h;
+                PostQuitMessage(0);
+            };
+        }
+    };
+    // Nothing is due until someone asks: the first frames come from the other thread's wakes.
+    std::atomic<bool> stop{false};
+    std::thread waker([&] {
+        while (!stop) {
+            Host::post_wake(main.hwnd(), SurfaceId::Main);
+            Sleep(20);
+        }
+    });
+    host->run();
+    stop = true;
+    waker.join();
+    ASSERT_EQ(width, 200u);
+    ASSERT_EQ(height, 100u);
+    ASSERT_EQ(pixels.size(), 200u * 100u * 4u);
+    // A pixel away from the text is the window colour.
+    const std::size_t at = (90u * 200u + 190u) * 4u;
+    EXPECT_EQ(static_cast<unsigned char>(pixels[at]), 255);
+    EXPECT_EQ(static_cast<unsigned char>(pixels[at + 1]), 0);
+    EXPECT_EQ(static_cast<unsigned char>(pixels[at + 2]), 0);
+}
+
+TEST_F(HostFixture, TwoSurfacesShareTheContextAndKeepTheirOwnPixels) {
+    Surface& main = host->main();
+    Surface& preview = host->surface(SurfaceId::Preview);
+    show(main, 120, 80);
+    show(preview, 700, 400);
+    std::string main_pixels;
+    std::string preview_pixels;
+    main.draw = [&] { fill(ImVec4(0, 0, 1, 1)); };
+    preview.draw = [&] {
+        fill(ImVec4(0, 1, 0, 1));
+        if (host->frames(SurfaceId::Preview) == 2) {
+            main.picture = [&](std::string rgba, std::uint32_t, std::uint32_t) { main_pixels = std::move(rgba); };
+            preview.picture = [&](std::string rgba, std::uint32_t, std::uint32_t) {
+                preview_pixels = std::move(rgba);
+            };
+            host->repaint_now(SurfaceId::Main);
+        }
+        if (!main_pixels.empty() && !preview_pixels.empty()) PostQuitMessage(0);
+        host->repaint_now(SurfaceId::Preview);
+    };
+    host->repaint_now(SurfaceId::Preview);
+    host->run();
+    ASSERT_FALSE(main_pixels.empty());
+    ASSERT_FALSE(preview_pixels.empty());
+    const std::size_t corner = (70u * 120u + 110u) * 4u;
+    EXPECT_EQ(static_cast<unsigned char>(main_pixels[corner + 2]), 255);  // blue
+    EXPECT_EQ(static_cast<unsigned char>(main_pixels[corner + 1]), 0);
+    EXPECT_EQ(static_cast<unsigned char>(preview_pixels[(10u * 700u + 690u) * 4u + 1]), 255);  // green
+}
+
+TEST_F(HostFixture, HiddenWindowRunsNoFrames) {
+    Surface& main = host->main();
+    int frames = 0;
+    main.draw = [&] { ++frames; };
+    host->repaint_now(SurfaceId::Main);
+    SetTimer(main.hwnd(), 1, 300, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    host->run();
+    KillTimer(main.hwnd(), 1);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(host->frames(SurfaceId::Main), 0u);
+}
+
+// xdotool and fast typists deliver a press, its release and the next press in one batch: each
+// press must still reach a frame of its own as a press.
+TEST_F(HostFixture, TwoPressesOfAKeyInOneBatchAreTwoPresses) {
+    Surface& main = host->main();
+    show(main, 200, 100);
+    int presses = 0;
+    main.draw = [&] {
+        fill(ImVec4(0, 0, 0, 1));
+        if (ImGui::IsKeyPressed(VK_TAB, false)) ++presses;
+    };
+    for (int i = 0; i < 2; ++i) {
+        PostMessageW(main.hwnd(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+        PostMessageW(main.hwnd(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
+    }
+    SetTimer(main.hwnd(), 1, 500, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    host->run();
+    KillTimer(main.hwnd(), 1);
+    EXPECT_EQ(presses, 2);
+}
+
+TEST_F(HostFixture, TextureRoundTrip) {
+    ASSERT_TRUE(wglGetCurrentContext() != nullptr);
+    const std::vector<std::uint8_t> rgba{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    GlTexture texture = GlTexture::from_rgba(rgba, 2, 2);
+    ASSERT_TRUE(texture);
+    std::vector<std::uint8_t> back(16);
+    glBindTexture(GL_TEXTURE_2D, texture.id());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    EXPECT_EQ(back, rgba);
+    GlTexture moved = std::move(texture);
+    EXPECT_FALSE(texture);
+    EXPECT_TRUE(moved);
+    const std::uint32_t id = moved.id();
+    moved.reset();
+    EXPECT_EQ(glIsTexture(id), GL_FALSE);
+    EXPECT_FALSE(GlTexture::from_rgba(rgba, 3, 3));  // too few bytes: no texture
+}
+
+}  // namespace
+}  // namespace tavrin::ui

@@ -1,0 +1,95 @@
+// The host's pure parts: points and pixels, and when frames are due.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <limits>
+
+#include "gui/host/pacing.hpp"
+#include "gui/theme/points.hpp"
+
+namespace tavrin::ui {
+namespace {
+
+TEST(Points, ScaleFollowsDpiAndZoom) {
+    struct Case {
+        std::uint32_t dpi;
+        double zoom;
+        double scale;
+    } cases[] = {{96, 1, 1.0}, {144, 1, 1.5}, {192, 1, 2.0}, {0, 1, 1.0}, {96, 2, 2.0}, {144, 2, 3.0}, {120, 0, 1.25}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(scale_for_dpi(c.dpi, c.zoom), c.scale) << c.dpi << " " << c.zoom;
+}
+
+TEST(Points, RoundsHalvesAwayFromZeroAndSaturates) {
+    EXPECT_EQ(round_to_pixels(2.5), 3);
+    EXPECT_EQ(round_to_pixels(-2.5), -3);
+    EXPECT_EQ(round_to_pixels(2.49), 2);
+    EXPECT_EQ(round_to_pixels(1e12), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(round_to_pixels(-1e12), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(round_to_pixels(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(points_to_pixels(460, 1.5), 690);
+    EXPECT_EQ(points_to_pixels(540, 1.25), 675);
+}
+
+TEST(Points, FrameMetricsLayOutInPoints) {
+    const FrameMetrics m = frame_metrics(920, 1080, 2.0);
+    EXPECT_FLOAT_EQ(m.display_w_pt, 460);
+    EXPECT_FLOAT_EQ(m.display_h_pt, 540);
+    EXPECT_FLOAT_EQ(m.framebuffer_scale, 2);
+    EXPECT_FLOAT_EQ(m.font_global_scale, 0.5f);
+    EXPECT_FLOAT_EQ(pointer_to_points(300, 1.5), 200);
+    EXPECT_EQ(pointer_to_points(-FLT_MAX, 2), -FLT_MAX);
+    EXPECT_FLOAT_EQ(baked_font_size(13, 1.5), 19.5f);
+    EXPECT_FLOAT_EQ(baked_font_size(0.1f, 1), 1.0f);
+}
+
+TEST(Pacing, IdleWindowSleepsUntilAMessage) {
+    Pacing p;
+    EXPECT_FALSE(frame_due(p, 1000));
+    EXPECT_FALSE(sleep_ms(p, 1000).has_value());
+}
+
+TEST(Pacing, EarlierDeadlineWins) {
+    Pacing p;
+    pace_after(p, 1000, 250);
+    pace_after(p, 1000, 30);
+    EXPECT_EQ(sleep_ms(p, 1000), 30);
+    pace_after(p, 1000, 500);
+    EXPECT_EQ(sleep_ms(p, 1010), 20);
+    EXPECT_FALSE(frame_due(p, 1029));
+    EXPECT_TRUE(frame_due(p, 1030));
+    take_frame(p, 1030);
+    EXPECT_FALSE(frame_due(p, 5000));
+}
+
+TEST(Pacing, InputEarnsThreeFramesThenRest) {
+    Pacing p;
+    pace_input(p, 0);
+    int frames = 0;
+    for (std::int64_t t = 0; t < 100 && frame_due(p, t); ++t) {
+        take_frame(p, t);
+        ++frames;
+    }
+    EXPECT_EQ(frames, kSettleFrames);
+    EXPECT_FALSE(sleep_ms(p, 100).has_value());
+}
+
+TEST(Pacing, RequestDuringAFrameSurvivesIt) {
+    Pacing p;
+    pace_now(p, 0);
+    take_frame(p, 0);
+    pace_after(p, 0, 250);  // asked by the frame that just ran
+    EXPECT_EQ(sleep_ms(p, 10), 240);
+    pace_clear(p);
+    EXPECT_FALSE(frame_due(p, 1000));
+}
+
+TEST(Pacing, ClockGoingBackwardsNeverMeansANegativeSleep) {
+    Pacing p;
+    pace_after(p, 1000, 10);
+    EXPECT_EQ(sleep_ms(p, 2000), 0);
+    pace_after(p, 1000, -5);
+    EXPECT_EQ(sleep_ms(p, 900), 100);
+}
+
+}  // namespace
+}  // namespace tavrin::ui

@@ -1,0 +1,114 @@
+// Snapshot mode's sequence, driven by a fake clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/picture.hpp"
+#include "base/text.hpp"
+#include "gui/snapshot/snapshot_run.hpp"
+
+namespace tavrin::ui {
+namespace {
+
+// Runs the machine frame by frame (every 16 ms); `deliver` says whether a picture arrives. Returns
+// the trace of steps other than Wait.
+std::string run_all(SnapshotRun& run, const std::function<bool(std::size_t)>& deliver, int* exit_code) {
+    std::string trace;
+    std::int64_t now = 1'000'000;
+    for (int frame = 0; frame < 100'000; ++frame, now += 16) {
+        const std::size_t index = run.next;
+        SnapshotStep step = advance_snapshot(run, now);
+        if (auto* s = std::get_if<snapshot_step::SetUp>(&step)) trace += "setup " + std::to_string(s->index) + "\n";
+        if (auto* t = std::get_if<snapshot_step::TakePicture>(&step)) {
+            trace += "picture " + path_to_utf8(t->path.filename()) + "\n";
+            if (deliver(index)) t->done->store(true);
+        }
+        if (auto* m = std::get_if<snapshot_step::Missing>(&step)) trace += "missing " + std::string(m->name) + "\n";
+        if (auto* f = std::get_if<snapshot_step::Finish>(&step)) {
+            *exit_code = f->exit_code;
+            return trace;
+        }
+    }
+    return trace + "never finished\n";
+}
+
+TEST(SnapshotRun, SixPicturesInOrder) {
+    SnapshotRun run = make_snapshot_run("out", 5000);
+    EXPECT_EQ(run.clock_ms, 35000);
+    int code = -1;
+    EXPECT_EQ(run_all(run, [](std::size_t) { return true; }, &code),
+              "setup 0\npicture list-light.png\nsetup 1\npicture settings-light.png\nsetup 2\npicture preview-light.png\n"
+              "setup 3\npicture list-dark.png\nsetup 4\npicture settings-dark.png\nsetup 5\npicture preview-dark.png\n");
+    EXPECT_EQ(code, 0);
+}
+
+TEST(SnapshotRun, MissingPictureFailsTheRunButTheRestAreTaken) {
+    SnapshotRun run = make_snapshot_run("out", 0);
+    int code = -1;
+    const std::string trace = run_all(run, [](std::size_t i) { return i != 2; }, &code);
+    EXPECT_NE(trace.find("picture preview-light.png\nmissing preview-light\nsetup 3\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("picture preview-dark.png\n"), std::string::npos);
+    EXPECT_EQ(code, 1);
+}
+
+TEST(SnapshotRun, SettlesMoreThan1200MsAndWaits11Seconds) {
+    SnapshotRun run = make_snapshot_run("out", 0);
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::SetUp>(advance_snapshot(run, 100)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 1300)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 50)));  // clock went back
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::TakePicture>(advance_snapshot(run, 1301)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 12300)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::Missing>(advance_snapshot(run, 12301)));
+    EXPECT_TRUE(run.failed->load());
+    EXPECT_EQ(run.next, 1u);
+}
+
+TEST(SnapshotRun, ThemeFollowsTheShot) {
+    SnapshotRun run = make_snapshot_run("out", -5);
+    EXPECT_EQ(run.clock_ms, 30000);
+    EXPECT_FALSE(snapshot_dark(run));
+    run.next = 3;
+    EXPECT_TRUE(snapshot_dark(run));
+    run.next = 6;
+    EXPECT_FALSE(snapshot_dark(run));
+}
+
+TEST(SnapshotPicture, UndoesPremultipliedAlpha) {
+    std::vector<std::uint8_t> px{64, 10, 0, 128, 7, 8, 9, 0, 200, 100, 50, 255, 255, 255, 255, 254};
+    unpremultiply(px);
+    EXPECT_EQ(px, (std::vector<std::uint8_t>{128, 20, 0, 128, 7, 8, 9, 0, 200, 100, 50, 255, 255, 255, 255, 254}));
+}
+
+TEST(SnapshotPicture, WritesAPngAndSaysSo) {
+    const auto dir = std::filesystem::temp_directory_path() / "tavrin-snapshot-test";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "shot.png";
+    const SavedPicture saved = save_snapshot_picture(path, std::vector<std::uint8_t>(2 * 3 * 4, 255), 2, 3);
+    EXPECT_TRUE(saved.ok);
+    EXPECT_EQ(saved.line, "snapshot: wrote " + path_to_utf8(path) + " (2x3)");
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);  // closed before the folder goes
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto decoded = decode_png(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 2u);
+    EXPECT_EQ(decoded->height, 3u);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    EXPECT_FALSE(ec) << ec.message();
+}
+
+TEST(SnapshotPicture, ShortPixelsOrBadFolderFail) {
+    const auto missing = std::filesystem::temp_directory_path() / "tavrin-no-such-dir" / "x" / "a.png";
+    const SavedPicture bad_folder = save_snapshot_picture(missing, std::vector<std::uint8_t>(4, 1), 1, 1);
+    EXPECT_FALSE(bad_folder.ok);
+    EXPECT_EQ(bad_folder.line, "snapshot: couldn't write " + path_to_utf8(missing));
+    EXPECT_FALSE(save_snapshot_picture("a.png", std::vector<std::uint8_t>(3, 1), 1, 1).ok);
+}
+
+}  // namespace
+}  // namespace tavrin::ui

@@ -1,0 +1,467 @@
+// The history list driven headless: keys, typing, clicks and the item menu against a real engine
+// on its test pasteboard; the returned actions and the list state are what is checked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../gui_harness.hpp"
+#include "base/process.hpp"
+#include "gui/list/list_draw.hpp"
+#include "gui/list/list_model.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Gui;
+using testing::row_centre;
+using namespace ui;
+
+class ListView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("tavrin-list-view-" + std::to_string(current_process_id()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        auto client = start_engine(dir_, true, [](std::string_view) {});
+        ASSERT_TRUE(client.ok()) << client.error();
+        engine_ = std::move(client).value();
+        input_.engine = &engine_;
+        input_.now_ms = 1'700'000'000'000;
+    }
+    void TearDown() override {
+        engine_.engine.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void copy(const std::string& text) {
+        auto added = fixture_copy_and_poll(engine_, "Notes", {}, text, std::nullopt);
+        ASSERT_TRUE(added.ok()) << added.error();
+    }
+    // Copies the texts (the last one ends up first) and opens the list.
+    void open_with(std::initializer_list<const char*> texts) {
+        for (const char* t : texts) copy(t);
+        prepare_list_for_opening(state_, engine_);
+        ASSERT_FALSE(state_.error) << *state_.error;
+        gui_.frame(state_, input_);
+        gui_.frame(state_, input_);
+    }
+    std::string id_of(std::size_t index) const { return state_.items.at(index).id; }
+    std::string selected_preview() const {
+        for (const ClipItem& i : state_.items) {
+            if (state_.selected && i.id == *state_.selected) return i.preview;
+        }
+        return "<none>";
+    }
+
+    fs::path dir_;
+    EngineClient engine_;
+    ListState state_;
+    ListInput input_;
+    Gui gui_;
+};
+
+TEST_F(ListView, DownDownEnterChoosesTheThirdItem) {
+    open_with({"c", "b", "a"});
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
+    EXPECT_EQ(selected_preview(), "c");
+    const auto action = gui_.key(state_, input_, kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(*action, ListAction(list_action::Choose{id_of(2), false, true}));
+}
+
+TEST_F(ListView, TypingFiltersAndCtrlDigitFollowsTheMatches) {
+    open_with({"alpha one", "beta two", "alpha three"});
+    EXPECT_TRUE(gui_.search_active());
+    gui_.type(state_, input_, "alpha");
+    EXPECT_EQ(state_.query, "alpha");
+    gui_.frame(state_, input_);
+    const auto action = gui_.key(state_, input_, '2', true);
+    ASSERT_TRUE(action);
+    const auto& choose = std::get<list_action::Choose>(*action);
+    EXPECT_EQ(choose.id, id_of(2));  // "alpha one", the second match
+    EXPECT_EQ(state_.query, "alpha") << "Ctrl+2 must not reach the search field";
+}
+
+TEST_F(ListView, EscEmptiesTheSearchThenDismisses) {
+    open_with({"x", "y"});
+    gui_.type(state_, input_, "y");
+    EXPECT_FALSE(gui_.key(state_, input_, kVkEscape));
+    EXPECT_EQ(state_.query, "");
+    gui_.frame(state_, input_);
+    EXPECT_TRUE(gui_.search_active());
+    gui_.type(state_, input_, "q");
+    EXPECT_EQ(state_.query, "q") << "the field must take typing again after Esc emptied it";
+    EXPECT_FALSE(gui_.key(state_, input_, kVkEscape));
+    const auto action = gui_.key(state_, input_, kVkEscape);
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(std::holds_alternative<list_action::Dismiss>(*action));
+}
+
+TEST_F(ListView, CtrlPPinsAndCtrlDeleteDeletesTheSelectedItem) {
+    open_with({"one", "two", "three"});
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
+    const std::string second = *state_.selected;
+    EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_TRUE(state_.items.front().pinned);
+    EXPECT_EQ(state_.items.front().id, second);
+    EXPECT_EQ(*state_.selected, second) << "the selection stays on the pinned item";
+    EXPECT_EQ(state_.query, "") << "Ctrl+P must not type into the search";
+
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDelete, true));
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_EQ(state_.items.size(), 2u);
+    for (const ClipItem& i : state_.items) EXPECT_NE(i.id, second);
+    EXPECT_EQ(*state_.selected, state_.items.front().id) << "the row after the deleted one";
+}
+
+TEST_F(ListView, AFailedPinStaysOnTheErrorLine) {
+    open_with({"real"});
+    ClipItem gone;
+    gone.id = "no-such-item";
+    gone.kind = "text";
+    gone.preview = "gone";
+    state_.items.insert(state_.items.begin(), gone);
+    state_.selected = gone.id;
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
+    ASSERT_TRUE(state_.error) << "the reload after the pin must not wipe its error";
+    EXPECT_FALSE(state_.error->empty());
+    EXPECT_EQ(state_.items.size(), 1u) << "the reload itself happened";
+    gui_.frame(state_, input_);
+    EXPECT_TRUE(state_.error);
+}
+
+TEST_F(ListView, AFailedDeleteStaysOnTheErrorLine) {
+    open_with({"real"});
+    ClipItem gone;
+    gone.id = "no-such-item";
+    gone.kind = "text";
+    gone.preview = "gone";
+    state_.items.push_back(gone);
+    state_.selected = gone.id;
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDelete, true));
+    ASSERT_TRUE(state_.error);
+}
+
+TEST_F(ListView, ClickOnARowChoosesIt) {
+    open_with({"c", "b", "a"});
+    const auto action = gui_.click(state_, input_, row_centre(1));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(*action, ListAction(list_action::Choose{id_of(1), false, true}));
+}
+
+TEST_F(ListView, KeysDoNotActWhileTheItemMenuIsOpenAndEscClosesIt) {
+    open_with({"c", "b", "a"});
+    EXPECT_FALSE(gui_.click(state_, input_, row_centre(2), 1));
+    gui_.frame(state_, input_);
+    ASSERT_EQ(state_.menu_item, id_of(2));
+    const std::string selected = *state_.selected;
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
+    EXPECT_EQ(*state_.selected, selected) << "Down moved the list under the menu";
+    EXPECT_FALSE(gui_.key(state_, input_, kVkEscape));
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(state_.menu_item) << "Esc closes the menu";
+    gui_.frame(state_, input_);
+    EXPECT_TRUE(gui_.search_active()) << "the search field has the focus back";
+}
+
+TEST_F(ListView, EnterPicksTheHighlightedMenuEntryNotTheList) {
+    open_with({"c", "b", "a"});
+    gui_.click(state_, input_, row_centre(2), 1);
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));  // highlights "Paste"
+    EXPECT_FALSE(gui_.key(state_, input_, kVkDown));  // "Paste as Plain Text" is off: "Copy Only"
+    const auto action = gui_.key(state_, input_, kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(*action, ListAction(list_action::Choose{id_of(2), false, false}));
+}
+
+TEST_F(ListView, DeletingFromAnotherRowsMenuKeepsTheSelection) {
+    open_with({"d", "c", "b", "a"});
+    gui_.key(state_, input_, kVkDown);
+    const std::string selected = *state_.selected;  // "b", row 1
+    ASSERT_EQ(selected, id_of(1));
+    const std::string victim = id_of(3);
+    gui_.click(state_, input_, row_centre(3), 1);
+    gui_.frame(state_, input_);
+    ASSERT_EQ(state_.menu_item, victim);
+    // The menu: Paste, Paste as Plain Text (off), Copy Only, Pin, Delete: the fourth enabled entry.
+    for (int i = 0; i < 4; ++i) gui_.key(state_, input_, kVkDown);
+    EXPECT_FALSE(gui_.key(state_, input_, kVkReturn));
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_EQ(state_.items.size(), 3u);
+    EXPECT_EQ(*state_.selected, selected);
+}
+
+TEST_F(ListView, ScrollsTheSelectedRowIntoViewAndBuildsOnlyVisibleRows) {
+    for (int i = 0; i < 40; ++i) copy("item " + std::to_string(i));
+    prepare_list_for_opening(state_, engine_);
+    gui_.frame(state_, input_);
+    gui_.frame(state_, input_);
+    for (int i = 0; i < 20; ++i) gui_.key(state_, input_, kVkDown);
+    EXPECT_EQ(*state_.selected, id_of(20));
+    EXPECT_GT(state_.rows_scroll_y, 20 * 58.0f - 540);
+    const auto action = gui_.key(state_, input_, kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(std::get<list_action::Choose>(*action).id, id_of(20));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+std::vector<ClipItem> many_items(int n, int pinned) {
+    std::vector<ClipItem> items;
+    for (int i = 0; i < n; ++i) {
+        ClipItem c;
+        c.id = "id" + std::to_string(i);
+        c.kind = "text";
+        c.preview = "item number " + std::to_string(i);
+        c.chars = c.preview.size();
+        c.pinned = i < pinned;
+        items.push_back(std::move(c));
+    }
+    return items;
+}
+
+TEST(ListViewRows, OnlyRowsInViewAreBuiltAmong1050) {
+    testing::Gui gui;
+    ListState state;
+    state.items = many_items(1050, 3);
+    ListInput input;
+    gui.frame(state, input);
+    gui.frame(state, input);
+    EXPECT_GT(state.rows_built, 3u);
+    EXPECT_LT(state.rows_built, 20u);
+    // The end of the list: the last row is selected, scrolled to and built.
+    gui.key(state, input, ui::kVkEnd, true);
+    gui.frame(state, input);
+    EXPECT_EQ(*state.selected, "id1049");
+    EXPECT_LT(state.rows_built, 20u);
+    EXPECT_GT(state.rows_scroll_y, 1000 * 58.0f);
+    const auto action = gui.key(state, input, ui::kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(std::get<list_action::Choose>(*action).id, "id1049");
+}
+
+TEST(ListViewRows, TheContextMenuKeyOpensTheSelectedRowsMenuAndEnterPicksItsFirstEntry) {
+    testing::Gui gui;
+    ListState state;
+    state.items = many_items(3, 0);
+    ListInput input;
+    input.prefs.paste_after = false;
+    gui.frame(state, input);
+    gui.key(state, input, ui::kVkDown);
+    gui.key(state, input, ui::kVkApps);
+    gui.frame(state, input);
+    ASSERT_EQ(state.menu_item, "id1");
+    const auto action = gui.key(state, input, ui::kVkReturn);
+    ASSERT_TRUE(action);
+    EXPECT_EQ(*action, ListAction(list_action::Choose{"id1", false, false}));
+}
+
+TEST(ListViewRows, WithoutAnEnginePinReportsAnError) {
+    testing::Gui gui;
+    ListState state;
+    state.items = many_items(2, 0);
+    ListInput input;
+    gui.frame(state, input);
+    EXPECT_FALSE(gui.key(state, input, 'P', true));
+    ASSERT_TRUE(state.error);
+    EXPECT_EQ(state.items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(ListViewRows, BackToTheFirstRowShowsItsHeadingAgain) {
+    testing::Gui gui;
+    ListState state;
+    state.items = many_items(60, 2);
+    ListInput input;
+    gui.frame(state, input);
+    gui.key(state, input, ui::kVkEnd, true);
+    gui.frame(state, input);
+    ASSERT_GT(state.rows_scroll_y, 0.0f);
+    gui.key(state, input, ui::kVkHome, true);
+    gui.frame(state, input);
+    EXPECT_EQ(*state.selected, "id0");
+    EXPECT_EQ(state.rows_scroll_y, 0.0f) << "the \"Pinned\" heading above the first row must show";
+    // Up into the first recent row from below shows its "Recent" heading too.
+    for (int i = 0; i < 12; ++i) gui.key(state, input, ui::kVkDown);
+    for (int i = 0; i < 10; ++i) gui.key(state, input, ui::kVkUp);
+    gui.frame(state, input);
+    EXPECT_EQ(*state.selected, "id2");
+    const float heading_top = row_top(row_headings(visible_items(state), ""), 2, 6) - kHeadingHeight - 6;
+    EXPECT_LE(state.rows_scroll_y, heading_top);
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(ListView, DeletingTheLastRowSelectsTheOneBeforeAndTheOnlyRowLeavesNothing) {
+    open_with({"b", "a"});
+    gui_.key(state_, input_, kVkEnd, true);
+    const std::string before_last = id_of(0);
+    gui_.key(state_, input_, kVkDelete, true);
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_EQ(state_.selected, before_last);
+    gui_.key(state_, input_, kVkDelete, true);
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_TRUE(state_.items.empty());
+    EXPECT_FALSE(state_.selected);
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(state_.selected);
+    EXPECT_EQ(state_.rows_built, 0u);
+}
+
+TEST_F(ListView, EnterWithNothingVisibleReachesTheSearchField) {
+    open_with({"apple"});
+    gui_.type(state_, input_, "zzz");
+    gui_.frame(state_, input_);
+    EXPECT_FALSE(gui_.key(state_, input_, kVkReturn));
+    EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
+    EXPECT_EQ(state_.query, "zzz");
+    EXPECT_EQ(footer_text(state_, 0).text, "0 of 1");
+}
+
+// Where the footer's status text and key hint were painted: the boxes of their glyphs, found by
+// colour in the footer's band at the bottom of the window.
+struct FooterBoxes {
+    std::optional<std::pair<ImVec2, ImVec2>> text;
+    std::optional<std::pair<ImVec2, ImVec2>> hint;
+};
+FooterBoxes footer_boxes(const Palette& p, bool is_error) {
+    FooterBoxes out;
+    const ImGuiWindow* main = ImGui::FindWindowByName("##main");
+    const float band_top = main->Pos.y + main->Size.y - 33;
+    auto grow = [](std::optional<std::pair<ImVec2, ImVec2>>& box, ImVec2 v) {
+        if (!box) box = std::make_pair(v, v);
+        box->first = ImVec2(std::min(box->first.x, v.x), std::min(box->first.y, v.y));
+        box->second = ImVec2(std::max(box->second.x, v.x), std::max(box->second.y, v.y));
+    };
+    for (const ImDrawVert& v : main->DrawList->VtxBuffer) {
+        if (v.pos.y < band_top) continue;
+        if (v.col == im_col(is_error ? p.warning : p.text_secondary)) grow(out.text, v.pos);
+        if (v.col == im_col(p.text_hint)) grow(out.hint, v.pos);
+    }
+    return out;
+}
+
+TEST_F(ListView, TheFooterTextNeverRunsUnderTheKeyHint) {
+    open_with({"apple"});
+    const float width = gui_.io().DisplaySize.x;
+    const struct {
+        const char* what;
+        std::optional<std::string> error;
+        bool hint_shown;
+    } cases[] = {
+        {"the count beside the hint", std::nullopt, true},
+        {"a short error beside the hint", std::string("Disk full."), true},
+        {"a long error takes the footer", std::string("Couldn't read or write the history files: The process cannot "
+                                                      "access the file because it is being used by another process."),
+         false},
+    };
+    for (const auto& c : cases) {
+        state_.error = c.error;
+        gui_.frame(state_, input_);
+        const FooterBoxes boxes = footer_boxes(*input_.palette, c.error.has_value());
+        ASSERT_TRUE(boxes.text) << c.what;
+        EXPECT_EQ(boxes.hint.has_value(), c.hint_shown) << c.what;
+        if (boxes.hint) {
+            EXPECT_LT(boxes.text->second.x + 16, boxes.hint->first.x) << c.what << ": they meet";
+            EXPECT_LE(boxes.hint->second.x, width - 16) << c.what;
+        }
+        EXPECT_GE(boxes.text->first.x, 14) << c.what;
+        EXPECT_LE(boxes.text->second.x, width - 16) << c.what << ": past the footer's end";
+        EXPECT_LE(boxes.text->second.y, gui_.io().DisplaySize.y) << c.what;
+    }
+}
+
+// What the App does with the events a frame drains, as the App does it.
+void drain(ListState& state, const EngineClient& engine, const std::vector<UiEvent>& events) {
+    ListEvents pending;
+    for (const UiEvent& e : events) take_list_event(state, pending, e);
+    finish_list_events(state, pending, engine);
+}
+
+TEST_F(ListView, AnErrorThatArrivedWhileHiddenIsOnTheLineAtTheNextOpening) {
+    open_with({"a"});
+    // The window hid for a paste; the paste failed; the next copy and the next opening come after.
+    copy("b");
+    drain(state_, engine_,
+          {ui_event::Error{"Couldn't paste: the item is gone"}, ui_event::HistoryChanged{}, ui_event::ListShown{}});
+    ASSERT_TRUE(state_.error) << "the opening's reload must not wipe an error the user hasn't seen";
+    EXPECT_EQ(*state_.error, "Couldn't paste: the item is gone");
+    EXPECT_EQ(state_.items.size(), 2u) << "the reload itself happened";
+    EXPECT_EQ(footer_text(state_, 2).text, "Couldn't paste: the item is gone");
+
+    // Frames of a window that isn't on screen don't count as seen.
+    input_.on_screen = false;
+    gui_.frame(state_, input_);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    ASSERT_TRUE(state_.error);
+
+    // Once drawn on screen, the next good reload takes it away as before.
+    input_.on_screen = true;
+    gui_.frame(state_, input_);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_FALSE(state_.error);
+}
+
+TEST_F(ListView, ErrorEventsInOrderAndAFailedReload) {
+    open_with({"a"});
+    struct Case {
+        std::vector<UiEvent> events;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {{ui_event::Error{"one"}, ui_event::Error{"two"}}, "two"},
+        {{ui_event::Error{"one"}, ui_event::Error{""}}, std::nullopt},  // an empty text clears the line
+        {{ui_event::Error{"one"}, ui_event::ListShown{}, ui_event::HistoryChanged{}}, "one"},
+        {{ui_event::ListShown{}, ui_event::Error{"after"}}, "after"},
+    };
+    for (const Case& c : cases) {
+        report_error(state_, "");
+        drain(state_, engine_, c.events);
+        EXPECT_EQ(state_.error, c.expected);
+    }
+    // A reload that fails keeps an unseen report, and is shown itself once the report was seen.
+    report_error(state_, "the paste failed");
+    engine_.engine.reset();
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_EQ(state_.error, "the paste failed");
+    gui_.frame(state_, input_);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_EQ(state_.error, "The history isn't open");
+}
+
+TEST_F(ListView, ManyChangesWhileHiddenCostOneReload) {
+    for (int i = 0; i < 50; ++i) copy("item " + std::to_string(i));
+    const std::uint64_t before = state_.items_generation;
+    std::vector<UiEvent> events(500, ui_event::HistoryChanged{});
+    events.push_back(ui_event::ListShown{});
+    events.push_back(ui_event::HistoryChanged{});
+    drain(state_, engine_, events);
+    EXPECT_EQ(state_.items_generation, before + 1);
+    ASSERT_EQ(state_.items.size(), 50u);
+    EXPECT_EQ(state_.selected, id_of(0)) << "the opening comes after the reload";
+    EXPECT_TRUE(state_.focus_search);
+    drain(state_, engine_, {});
+    EXPECT_EQ(state_.items_generation, before + 1) << "no event, no reload";
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+#include <string_view>
+
+#include "../../../../core/tests/base/scratch_files.hpp"
+#include "../../platform/sys/dialog_answerer_win.hpp"
+#include "gui/preview/preview_actions_win.hpp"
+#include "gui/preview/preview_files.hpp"
+
+namespace tavrin::preview {
+namespace {
+
+using testing::path_exists;
+using testing::read_text;
+using testing::ScratchDir;
+using testing::write_text;
+
+// Windows names are the same file in any case: saving "SHOT.PNG" over "shot.png" must not
+// copy the file onto itself.
+TEST(SaveCaptureAsWin, TheFileItselfInAnotherCaseIsLeftAlone) {
+    ScratchDir dir("preview");
+    write_text(dir / "shot.png", "the user's bytes");
+    ASSERT_TRUE(save_capture_as(dir / "shot.png", dir / "SHOT.PNG").ok());
+    EXPECT_EQ(read_text(dir / "shot.png"), "the user's bytes");
+    std::error_code ec;
+    const auto names = std::distance(std::filesystem::directory_iterator(dir.path(), ec),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(names, 1) << "no temporary file stays behind";
+}
+
+TEST(SaveCaptureAsWin, ATargetOpenByAnotherProgramIsKeptAndReported) {
+    ScratchDir dir("preview");
+    write_text(dir / "shot.png", "new");
+    write_text(dir / "held.png", "held bytes");
+    HANDLE held = CreateFileW((dir / "held.png").wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    auto saved = save_capture_as(dir / "shot.png", dir / "held.png");
+    CloseHandle(held);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().find("held.png can't be saved ("), std::string::npos) << saved.error();
+    EXPECT_EQ(read_text(dir / "held.png"), "held bytes");
+}
+
+TEST(RecycleBin, MovesTheFileAway) {
+    ScratchDir dir("preview");
+    write_text(dir / "Screenshot 2026-12-10 090503.png", "x");
+    const RecycleAnswer moved = recycle_file(nullptr, dir / "Screenshot 2026-12-10 090503.png");
+    EXPECT_EQ(moved.kind, RecycleAnswer::Kind::Recycled) << moved.error;
+    EXPECT_FALSE(path_exists(dir / "Screenshot 2026-12-10 090503.png"));
+}
+
+TEST(RecycleBin, AFileThatIsNotThereIsReported) {
+    ScratchDir dir("preview");
+    const RecycleAnswer moved = recycle_file(nullptr, dir / "gone.png");
+    ASSERT_EQ(moved.kind, RecycleAnswer::Kind::Failed);
+    EXPECT_EQ(moved.error.rfind("gone.png couldn't be deleted (error ", 0), 0u) << moved.error;
+}
+
+TEST(RecycleBin, DeletingForGood) {
+    ScratchDir dir("preview");
+    write_text(dir / "Clip.mp4", "x");
+    ASSERT_TRUE(delete_file_for_good(dir / "Clip.mp4").ok());
+    EXPECT_FALSE(path_exists(dir / "Clip.mp4"));
+    EXPECT_TRUE(delete_file_for_good(dir / "Clip.mp4").ok()) << "already gone is what was asked for";
+    const HANDLE held = CreateFileW((dir / "Held.mp4").wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Status<std::string> refused = delete_file_for_good(dir / "Held.mp4");
+    CloseHandle(held);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Held.mp4 couldn't be deleted (error 32).");
+    EXPECT_TRUE(path_exists(dir / "Held.mp4"));
+}
+
+// A file the Recycle Bin can't take is never deleted for good without a question. Wine keeps its
+// Recycle Bin in the Unix trash folder under XDG_DATA_HOME: a copy of this test program started
+// with that folder out of reach has no Recycle Bin, as a network folder hasn't. Wine's shell then
+// asks "permanently delete?"; the copy answers, and the file must still be there after a No.
+constexpr wchar_t kNoTrashFile[] = L"TAVRIN_TEST_NO_TRASH_FILE";
+constexpr wchar_t kNoTrashAnswer[] = L"TAVRIN_TEST_NO_TRASH_ANSWER";
+
+std::wstring environment_value(const wchar_t* name) {
+    wchar_t value[1024] = {};
+    const DWORD n = GetEnvironmentVariableW(name, value, 1024);
+    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
+}
+
+// Runs in the copy only (the parent passes the file and the answer).
+TEST(RecycleBinWithoutTrash, DISABLED_AsksBeforeDeletingForGood) {
+    const std::filesystem::path file(environment_value(kNoTrashFile));
+    const bool yes = environment_value(kNoTrashAnswer) == L"yes";
+    ASSERT_FALSE(file.empty());
+    testing::DialogAnswerer answerer([yes](HWND dialog) { PostMessageW(dialog, WM_COMMAND, yes ? IDYES : IDNO, 0); });
+    const RecycleAnswer answer = recycle_file(nullptr, file);
+    EXPECT_TRUE(answerer.answered()) << "no question before the file was deleted for good";
+    EXPECT_EQ(answer.kind, yes ? RecycleAnswer::Kind::Recycled : RecycleAnswer::Kind::Kept) << answer.error;
+    EXPECT_EQ(path_exists(file), !yes);
+}
+
+TEST(RecycleBin, AFileTheRecycleBinCantTakeIsOnlyDeletedAfterAYes) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        ScratchDir dir("preview");
+        write_text(dir / "Screen Recording 2026-12-10 090503.mp4", "the user's recording");
+        std::wstring program(MAX_PATH, L'\0');
+        program.resize(GetModuleFileNameW(nullptr, program.data(), MAX_PATH));
+        std::wstring command = L"\"" + program +
+                               L"\" --gtest_also_run_disabled_tests --gtest_filter=RecycleBinWithoutTrash.*";
+        // The copy's environment: this one's, with no reachable trash folder (nothing can be made in /proc).
+        std::wstring block;
+        for (const auto& [name, value] :
+             {std::pair<std::wstring, std::wstring>{kNoTrashFile, (dir / "Screen Recording 2026-12-10 090503.mp4").wstring()},
+              {kNoTrashAnswer, yes ? L"yes" : L"no"},
+              {L"XDG_DATA_HOME", L"/proc/tavrin-no-trash"}}) {
+            block += name + L"=" + value;
+            block.push_back(L'\0');
+        }
+        wchar_t* inherited = GetEnvironmentStringsW();
+        for (const wchar_t* v = inherited; *v != L'\0'; v += wcslen(v) + 1) {
+            if (std::wstring_view(v).starts_with(L"XDG_DATA_HOME=")) continue;
+            block += v;
+            block.push_back(L'\0');
+        }
+        FreeEnvironmentStringsW(inherited);
+        block.push_back(L'\0');
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                                   block.data(), nullptr, &startup, &info));
+        // The copy's question answerer ends it within a minute whatever happens.
+        EXPECT_EQ(WaitForSingleObject(info.hProcess, 90'000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        GetExitCodeProcess(info.hProcess, &code);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        EXPECT_EQ(code, 0u) << "the copy's checks failed: see its output above";
+        EXPECT_EQ(path_exists(dir / "Screen Recording 2026-12-10 090503.mp4"), !yes);
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::preview

@@ -1,0 +1,93 @@
+// The Preview window on the real host under Wine: a capture handed over from another thread opens
+// the window at the size of its picture, centred on the work area and titled with the file's
+// name; Escape hides it again and drops the preview.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "gui/host/host_win.hpp"
+#include "gui/preview/preview_window_win.hpp"
+
+namespace tavrin::preview {
+namespace {
+
+Picture grey_picture(std::uint32_t w, std::uint32_t h) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.rgba.assign(static_cast<std::size_t>(w) * h * 4, 128);
+    return p;
+}
+
+TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
+    auto made = ui::Host::create(ui::HostOptions{});
+    ASSERT_TRUE(made) << made.error();
+    ui::Host& host = **made;
+    install_preview(host, [](bool) {});
+    ui::Surface& surface = host.surface(ui::SurfaceId::Preview);
+    const HWND window = surface.hwnd();
+    ASSERT_EQ(preview_window(), window);
+
+    // The thumbnail's click, from another thread; placing the window waits for this thread's
+    // messages, so the loop must run meanwhile.
+    std::thread shell([] {
+        PreviewRequest request;
+        request.path = L"C:\\nowhere\\Screenshot 2026-12-10 090503.png";
+        request.picture = grey_picture(800, 500);
+        request.area = {100, 100, 900, 600};
+        open_preview(std::move(request), "Screenshot 2026-12-10 090503.png");
+    });
+
+    RECT client{}, outer{};
+    wchar_t title[128] = {};
+    bool was_open = false;
+    bool escaped = false;
+    int frames_after_escape = 0;
+    const auto draw = surface.draw;
+    surface.draw = [&] {
+        draw();
+        if (!escaped && preview_state().has_value()) {
+            was_open = true;
+            GetClientRect(window, &client);
+            GetWindowRect(window, &outer);
+            GetWindowTextW(window, title, 128);
+            PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+            escaped = true;
+        } else if (escaped) {
+            ++frames_after_escape;
+        }
+    };
+    // Ends the loop once the window is hidden again, or after a generous limit.
+    std::atomic<bool> stop{false};
+    std::thread watcher([&] {
+        for (int i = 0; i < 2000 && !stop; ++i) {
+            Sleep(10);
+            if (escaped && !IsWindowVisible(window)) break;
+            ui::Host::post_wake(host.main().hwnd(), ui::SurfaceId::Preview);
+        }
+        PostMessageW(host.main().hwnd(), WM_QUIT, 0, 0);
+    });
+    host.run();
+    stop = true;
+    watcher.join();
+    shell.join();
+
+    ASSERT_TRUE(was_open) << "the preview never drew";
+    EXPECT_EQ(client.right - client.left, 832) << "800 + 32";
+    EXPECT_EQ(client.bottom - client.top, 592) << "500 + 92";
+    EXPECT_STREQ(title, L"Screenshot 2026-12-10 090503.png");
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromPoint(POINT{500, 350}, MONITOR_DEFAULTTONEAREST), &info);
+    const RECT work = info.rcWork;
+    EXPECT_EQ(outer.left, work.left + ((work.right - work.left) - (outer.right - outer.left)) / 2);
+    EXPECT_EQ(outer.top, work.top + ((work.bottom - work.top) - (outer.bottom - outer.top)) / 2);
+    EXPECT_FALSE(IsWindowVisible(window)) << "Escape hides the window";
+    EXPECT_FALSE(preview_state().has_value()) << "and drops the preview";
+}
+
+}  // namespace
+}  // namespace tavrin::preview

@@ -1,0 +1,127 @@
+// The rules behind the Settings rows: the items ladder, the choice tables, the chips, the
+// conflict lines and the texts the rows show.
+#include <gtest/gtest.h>
+
+#include "gui/settings/settings_state.hpp"
+
+namespace tavrin::ui {
+namespace {
+
+std::optional<std::string> no_char(std::uint32_t vk) {
+    if (vk >= 0x30 && vk <= 0x5A) return std::string(1, static_cast<char>(vk));
+    return std::nullopt;
+}
+
+TEST(SettingsRules, ItemsLadder) {
+    struct Case {
+        std::uint64_t count;
+        std::optional<std::uint64_t> fewer, more;
+    };
+    const Case cases[] = {{0, {}, 10},   {3, {}, 10},    {7, {}, 10},     {10, {}, 20},   {15, 10, 20},
+                          {25, 20, 30},  {50, 30, 100},  {1000, 500, {}}, {1500, 1000, {}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(fewer_items(c.count), c.fewer) << c.count;
+        EXPECT_EQ(more_items(c.count), c.more) << c.count;
+    }
+}
+
+TEST(SettingsRules, DelayIndex) {
+    const std::pair<std::uint32_t, std::size_t> cases[] = {{0, 0}, {5, 1}, {10, 2}, {15, 3}, {20, 3},
+                                                           {30, 4}, {60, 5}, {61, 3}};
+    for (auto [seconds, index] : cases) EXPECT_EQ(delay_index(seconds), index) << seconds;
+    EXPECT_EQ(delay_choices()[0].label, "Never");
+    EXPECT_EQ(delay_choices()[5].label, "1 minute");
+}
+
+TEST(SettingsRules, LongestAndFps) {
+    EXPECT_EQ(longest_index(15), 0);
+    EXPECT_EQ(longest_index(300), 4);
+    EXPECT_EQ(longest_index(45), 2);  // shows "1 min"
+    EXPECT_EQ(fps_index(60), 1);
+    EXPECT_EQ(fps_index(25), 0);
+    EXPECT_EQ(fps_index(30), 0);
+}
+
+TEST(SettingsRules, QuickChips) {
+    const std::uint32_t ctrl_alt_shift = kModCtrl | kModAlt | kModShift;
+    EXPECT_EQ(flip_quick_mod(ctrl_alt_shift, kModCtrl), kModAlt | kModShift);
+    EXPECT_EQ(flip_quick_mod(kModAlt | kModShift, kModAlt), std::nullopt);  // Shift alone
+    EXPECT_EQ(flip_quick_mod(kModAlt | kModShift, kModWin), kModWin | kModAlt | kModShift);
+    EXPECT_EQ(flip_quick_mod(kModWin, kModWin), std::nullopt);
+    EXPECT_EQ(chip_name(kQuickChipBits[0]), "Win");
+    EXPECT_EQ(chip_name(kQuickChipBits[3]), "Ctrl");
+}
+
+TEST(SettingsRules, ConflictEntries) {
+    Prefs p;
+    p.screenshot.shortcut.reset();
+    auto entries = conflict_entries(p);
+    ASSERT_EQ(entries.size(), 1u + 1u + 9u);
+    EXPECT_EQ(entries[0].action, ShortcutAction::show_history());
+    EXPECT_EQ(entries[1].action, ShortcutAction::record());
+    EXPECT_EQ(entries[2].action, ShortcutAction::quick(1));
+    EXPECT_EQ(entries[2].shortcut, (Shortcut{0x31, kModCtrl | kModAlt | kModShift}));
+    p.quick_mods = kModShift;  // only Shift: nothing quick is listed
+    EXPECT_EQ(conflict_entries(p).size(), 2u);
+    EXPECT_FALSE(quick_paste_listed(p));
+    p.quick_mods = kModCtrl;
+    p.quick_paste = false;
+    EXPECT_EQ(conflict_entries(p).size(), 2u);
+}
+
+TEST(SettingsRules, QuickWarningsDropRepeatsAndKeepThree) {
+    const auto q = ShortcutAction::quick;
+    const std::vector<ShortcutConflict> conflicts = {
+        {q(1), "A"}, {ShortcutAction::show_history(), "X"}, {q(2), "A"}, {q(3), "B"}, {q(4), "C"}, {q(5), "D"}};
+    EXPECT_EQ(quick_paste_warnings(conflicts), (std::vector<std::string>{"A", "B", "C"}));
+    // Only neighbours are compared.
+    EXPECT_EQ(quick_paste_warnings(std::vector<ShortcutConflict>{{q(1), "A"}, {q(2), "B"}, {q(3), "A"}}),
+              (std::vector<std::string>{"A", "B", "A"}));
+}
+
+TEST(SettingsRules, Texts) {
+    EXPECT_EQ(quick_paste_hint(kModCtrl | kModAlt | kModShift, no_char),
+              "Ctrl+Alt+Shift+1 pastes the first item, Ctrl+Alt+Shift+2 the second, and so on.");
+    RecordingPrefs r;
+    r.shortcut.reset();
+    EXPECT_EQ(recordings_help(r, no_char),
+              "Drag over the area to record; a click records the whole screen. The tray icon stops it. Videos are "
+              "H.264 MP4.");
+    r.shortcut = Shortcut{'C', kModWin | kModAlt};
+    r.area = RecordArea::Screen;
+    EXPECT_EQ(recordings_help(r, no_char),
+              "The shortcut records the screen under the pointer at once. Win+Alt+C again or the tray icon stops it. "
+              "Videos are H.264 MP4.");
+    EXPECT_EQ(version_label(), "1.0.2 (202612100745) \u00b7 x64");
+    EXPECT_EQ(recorder_text(false, 0, std::nullopt, no_char), "None");
+    EXPECT_EQ(recorder_text(false, 0, Shortcut{'V', kModWin | kModAlt}, no_char), "Win+Alt+V");
+    EXPECT_EQ(recorder_text(true, 0, Shortcut{'V', kModWin | kModAlt}, no_char), "Press the keys\u2026");
+    EXPECT_EQ(recorder_text(true, kModCtrl | kModAlt, std::nullopt, no_char), "Ctrl+Alt+\u2026");
+}
+
+TEST(SettingsRules, ShownFolderAndLabel) {
+    EXPECT_EQ(shown_folder("   ", "/default/Screenshots"), "/default/Screenshots");
+    EXPECT_EQ(shown_folder("", "/default/Screenshots"), "/default/Screenshots");
+    EXPECT_EQ(shown_folder(" D:\\Shots", "/default"), " D:\\Shots");  // kept exactly, blank included
+    EXPECT_EQ(folder_label("C:\\Users\\Ann\\Pictures\\Screenshots"), "Screenshots");
+    EXPECT_EQ(folder_label("C:\\Users\\Ann\\Videos\\"), "Videos");
+    EXPECT_EQ(folder_label("C:\\"), "C:\\");
+    EXPECT_EQ(folder_label("/home/ann/Shots"), "Shots");
+}
+
+TEST(SettingsRules, OnlyAPlainFolderPathIsOpened) {
+    EXPECT_TRUE(folder_to_open("C:\\Users\\Ann\\Pictures").has_value());
+    EXPECT_TRUE(folder_to_open("d:/Shots").has_value());
+    const char* refused[] = {"https://example.com/x", "shell:startup", "calc.exe", "..\\Pictures", "\\\\server\\share",
+                             "C:relative", "C:\\a\\b:stream", "C:\\a\\*", "", "C:", "file:///C:/x"};
+    for (const char* text : refused) EXPECT_FALSE(folder_to_open(text).has_value()) << text;
+}
+
+TEST(SettingsRules, UnsavedText) {
+    EXPECT_EQ(unsaved_text("Access denied. (os error 5)"),
+              "The settings couldn\u2019t be saved: Access denied. (os error 5). This change lasts only until the "
+              "program ends.");
+}
+
+}  // namespace
+}  // namespace tavrin::ui

@@ -1,0 +1,458 @@
+// The Settings page driven headless over a real engine on its test pasteboard: clicks on the rows
+// change the preferences file and the engine settings as the rows say, a failed save stands on the
+// error line, the recorder's events store shortcuts, the sign-in switch shows what Windows kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../gui_harness.hpp"
+#include "base/env.hpp"
+#include "base/process.hpp"
+#include "features/shell/shell_ids.hpp"
+#include "gui/settings/settings_page.hpp"
+#include "gui/widgets/focus.hpp"
+#include "state/shared/file_bytes.hpp"
+
+namespace tavrin::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Calls {
+    std::vector<std::pair<std::uint32_t, std::uintptr_t>> posts;
+    int recorder_starts = 0;
+    std::optional<bool> sign_in_written;
+    bool registry_keeps = true;  // the read-back finds what was written
+    bool registry_value = false;
+    std::optional<std::string> sign_in_error;
+};
+
+class SettingsView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("tavrin-settings-view-" + std::to_string(current_process_id()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        auto client = start_engine(dir_, true, [](std::string_view) {});
+        ASSERT_TRUE(client.ok()) << client.error();
+        auto [tx, rx] = make_ui_event_channel();
+        rx_.emplace(std::move(rx));
+        core_ = new_core(std::move(client).value(), Prefs{}, dir_, std::move(tx), false);
+        gui_.io().DisplaySize = ImVec2(540, 4000);  // the whole page without scrolling
+        platform_.post_shell = [this](const Core&, std::uint32_t m, std::uintptr_t w) { calls_.posts.push_back({m, w}); };
+        platform_.start_recorder = [this](const Core&) { ++calls_.recorder_starts; };
+        platform_.held_recorder_mods = [] { return 0u; };
+        platform_.set_sign_in = [this](bool on) -> Status<std::string> {
+            if (calls_.sign_in_error) return err(*calls_.sign_in_error);
+            calls_.sign_in_written = on;
+            if (calls_.registry_keeps) calls_.registry_value = on;
+            return ok_unit;
+        };
+        platform_.sign_in_is_set = [this] { return calls_.registry_value; };
+        platform_.screenshots_folder = [] { return fs::path("/default/Screenshots"); };
+        platform_.recordings_folder = [] { return fs::path("/default/Screen Recordings"); };
+        refresh_settings_state(state_, *core_, platform_);
+        frame();
+    }
+    void TearDown() override {
+        core_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void frame() {
+        restore_taken_keys();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(gui_.io().DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        dismissed_ = false;
+        draw_settings_view(Theme{&light_palette(), nullptr, &focus_}, *core_, state_, platform_, &dismissed_);
+        ImGui::End();
+        ImGui::Render();
+    }
+    void click(ImVec2 at) {
+        gui_.io().MousePos = at;
+        frame();
+        gui_.io().MouseDown[0] = true;
+        frame();
+        gui_.io().MouseDown[0] = false;
+        frame();
+        frame();
+    }
+    const DrawnRow& row(std::string_view section, std::string_view label) {
+        for (const DrawnRow& r : drawn_rows()) {
+            if (r.section == section && r.label == label) return r;
+        }
+        ADD_FAILURE() << "no row " << section << " / " << label;
+        static const DrawnRow none;
+        return none;
+    }
+    // A point `from_right` points left of the row's right end, on its middle.
+    ImVec2 at(std::string_view section, std::string_view label, float from_right) {
+        const DrawnRow& r = row(section, label);
+        return ImVec2(r.right - from_right, (r.top + r.bottom) * 0.5f);
+    }
+    std::string prefs_file() const {
+        return read_file_bytes(dir_ / kPrefsFileName).value_or(std::string("<none>"));
+    }
+    bool posted(ShellMessage m) const {
+        for (const auto& p : calls_.posts) {
+            if (p.first == message_id(m)) return true;
+        }
+        return false;
+    }
+
+    fs::path dir_;
+    std::shared_ptr<Core> core_;
+    std::optional<UiEventReceiver> rx_;
+    testing::Gui gui_;
+    SettingsState state_;
+    SettingsPlatform platform_;
+    Calls calls_;
+    bool dismissed_ = false;
+    KeyFocus focus_;
+};
+
+TEST_F(SettingsView, DrawsTheSixSectionsWithTheirRows) {
+    std::vector<std::string> sections;
+    for (const DrawnRow& r : drawn_rows()) {
+        if (sections.empty() || sections.back() != r.section) sections.push_back(r.section);
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"History", "Shortcuts", "Pasting", "Screenshots", "Screen Recordings",
+                                                  "General"}));
+    EXPECT_EQ(drawn_rows().size(), 4u + 3u + 2u + 7u + 11u + 3u);
+    // Rows follow one another 44 points apart inside a group.
+    EXPECT_FLOAT_EQ(row("History", "Keep the history after a restart").top, row("History", "Items to remember").top + 44);
+}
+
+TEST_F(SettingsView, WarningsStandBetweenTheirRowAndTheNext) {
+    const float pitch = row("Shortcuts", "Paste items 1\u20139 with a shortcut").top - row("Shortcuts", "Show the history").top;
+    EXPECT_FLOAT_EQ(pitch, 44);
+    // Windows refused the history shortcut: its warning line follows the row's separator.
+    core_->refused.set(std::vector<Shortcut>{Shortcut{'V', kModWin | kModAlt}});
+    frame();
+    EXPECT_GT(row("Shortcuts", "Paste items 1\u20139 with a shortcut").top - row("Shortcuts", "Show the history").top,
+              44 + 12);
+}
+
+TEST_F(SettingsView, RecorderHintOnlyWhileRecording) {
+    const float pasting = row("Pasting", "Paste after choosing an item").top;
+    state_.needs_modifier = true;  // left over, but the recorder is idle: no line
+    frame();
+    EXPECT_FLOAT_EQ(row("Pasting", "Paste after choosing an item").top, pasting);
+    state_.recording = kRecordRecording;  // the hint stands under Shortcuts whichever row records
+    frame();
+    EXPECT_GT(row("Pasting", "Paste after choosing an item").top, pasting + 12);
+}
+
+TEST_F(SettingsView, ToggleOffIsSavedAtOnce) {
+    click(at("Pasting", "Paste after choosing an item", 22));
+    EXPECT_FALSE(current_prefs(*core_).paste_after);
+    EXPECT_NE(prefs_file().find("\"paste_after\": false"), std::string::npos) << prefs_file();
+}
+
+TEST_F(SettingsView, CopyOffWithSaveOffTurnsSaveOn) {
+    click(at("Screenshots", "Save to a folder", 22));
+    ASSERT_FALSE(current_prefs(*core_).screenshot.save);
+    click(at("Screenshots", "Copy to the clipboard", 22));
+    const Prefs p = current_prefs(*core_);
+    EXPECT_FALSE(p.screenshot.copy);
+    EXPECT_TRUE(p.screenshot.save);
+}
+
+TEST_F(SettingsView, QuickPasteSwitchRegistersAgainAndHidesTheKeysRow) {
+    click(at("Shortcuts", "Paste items 1\u20139 with a shortcut", 22));
+    EXPECT_FALSE(current_prefs(*core_).quick_paste);
+    EXPECT_TRUE(posted(ShellMessage::RegisterShortcuts));
+    for (const DrawnRow& r : drawn_rows()) EXPECT_NE(r.label, "Keys with the number");
+}
+
+TEST_F(SettingsView, RefusedChipChangesNothing) {
+    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.quick_mods = kModWin; }).ok());
+    const std::string before = prefs_file();
+    frame();
+    click(at("Shortcuts", "Keys with the number", 10));  // the Win chip, rightmost
+    EXPECT_EQ(current_prefs(*core_).quick_mods, kModWin);
+    EXPECT_EQ(prefs_file(), before);
+    EXPECT_FALSE(posted(ShellMessage::RegisterShortcuts));
+    // Shift joins Win: accepted.
+    ImFont* font = ImGui::GetFont();
+    const float win_w = std::max(measure_text(font, 13, "Win").x + 20, 44.0f);
+    click(at("Shortcuts", "Keys with the number", win_w + 8 + 10));
+    EXPECT_EQ(current_prefs(*core_).quick_mods, kModWin | kModShift);
+    EXPECT_TRUE(posted(ShellMessage::RegisterShortcuts));
+}
+
+TEST_F(SettingsView, MoreAndFewerFollowTheLadder) {
+    const std::uint64_t start = state_.engine.max_items;
+    click(at("History", "Items to remember", 15));
+    ASSERT_FALSE(state_.error) << *state_.error;
+    EXPECT_EQ(state_.engine.max_items, more_items(start).value());
+    EXPECT_NE(read_file_bytes(dir_ / "settings.json").value_or("").find(std::to_string(state_.engine.max_items)),
+              std::string::npos);
+    click(at("History", "Items to remember", 30 + 8 + 48 + 8 + 15));
+    EXPECT_EQ(state_.engine.max_items, start);
+}
+
+TEST_F(SettingsView, EngineSwitchShowsWhatTheEngineStored) {
+    const bool before = state_.engine.keep_all;
+    click(at("History", "Keep the history after a restart", 22));
+    EXPECT_EQ(state_.engine.keep_all, !before);
+}
+
+TEST_F(SettingsView, AFailedSaveStandsOnTheErrorLineUntilASaveSucceeds) {
+    // A folder where the file should be: the rename over it fails.
+    fs::create_directories(dir_ / kPrefsFileName);
+    click(at("Pasting", "Paste after choosing an item", 22));
+    EXPECT_FALSE(current_prefs(*core_).paste_after);  // in effect for this run
+    ASSERT_TRUE(state_.error);
+    EXPECT_NE(state_.error->find("couldn\u2019t be saved"), std::string::npos) << *state_.error;
+    // The line is drawn: the first section moves down.
+    const float shifted = row("History", "Items to remember").top;
+    fs::remove_all(dir_ / kPrefsFileName);
+    click(at("Pasting", "Paste after choosing an item", 22));
+    EXPECT_FALSE(state_.error);
+    EXPECT_LT(row("History", "Items to remember").top, shifted);
+    EXPECT_NE(prefs_file().find("\"paste_after\": true"), std::string::npos);
+}
+
+TEST_F(SettingsView, RecorderStoresClearsAndKeeps) {
+    click(at("Shortcuts", "Show the history", 75));
+    EXPECT_EQ(state_.recording, kRecordShowHistory);
+    EXPECT_EQ(calls_.recorder_starts, 1);
+    // Another button takes the recording over without a second start.
+    click(at("Screenshots", "Shortcut", 75));
+    EXPECT_EQ(state_.recording, kRecordScreenshot);
+    EXPECT_EQ(calls_.recorder_starts, 1);
+    handle_shortcut_key(state_, *core_, platform_, {3, 'A', kModShift});
+    EXPECT_TRUE(state_.needs_modifier);
+    EXPECT_EQ(state_.recording, kRecordScreenshot);
+    handle_shortcut_key(state_, *core_, platform_, {0, 'K', kModCtrl | kModAlt});
+    EXPECT_EQ(current_prefs(*core_).screenshot.shortcut, (Shortcut{'K', kModCtrl | kModAlt}));
+    EXPECT_EQ(state_.recording, kRecorderIdle);
+    EXPECT_FALSE(state_.needs_modifier);
+    EXPECT_TRUE(posted(ShellMessage::RegisterShortcuts));
+    // Idle: events are ignored.
+    handle_shortcut_key(state_, *core_, platform_, {1, 0, 0});
+    EXPECT_TRUE(current_prefs(*core_).screenshot.shortcut.has_value());
+    // Esc keeps, Backspace clears.
+    state_.recording = kRecordShowHistory;
+    handle_shortcut_key(state_, *core_, platform_, {2, 0, 0});
+    EXPECT_EQ(current_prefs(*core_).show_history, (Shortcut{'V', kModWin | kModAlt}));
+    state_.recording = kRecordShowHistory;
+    handle_shortcut_key(state_, *core_, platform_, {1, 0, 0});
+    EXPECT_FALSE(current_prefs(*core_).show_history.has_value());
+    EXPECT_NE(prefs_file().find("\"show_history\": null"), std::string::npos) << prefs_file();
+}
+
+TEST_F(SettingsView, ClickingTheRecordingButtonAgainEndsIt) {
+    click(at("Shortcuts", "Show the history", 75));
+    calls_.posts.clear();
+    click(at("Shortcuts", "Show the history", 75));
+    EXPECT_EQ(state_.recording, kRecorderIdle);
+    ASSERT_EQ(calls_.posts.size(), 1u);
+    EXPECT_EQ(calls_.posts[0], (std::pair<std::uint32_t, std::uintptr_t>{message_id(ShellMessage::ShortcutRecorder), 0}));
+}
+
+TEST_F(SettingsView, EscDismissesOnlyWhileNotRecording) {
+    gui_.io().KeysDown[kVkEscape] = true;
+    frame();
+    gui_.io().KeysDown[kVkEscape] = false;
+    EXPECT_TRUE(dismissed_);
+    frame();
+    state_.recording = kRecordShowHistory;
+    gui_.io().KeysDown[kVkEscape] = true;
+    frame();
+    gui_.io().KeysDown[kVkEscape] = false;
+    EXPECT_FALSE(dismissed_);
+}
+
+class SignIn : public SettingsView {
+protected:
+    ScopedEnvVar no_data_dir_{"CLIPBOARD_MANAGER_DATA_DIR", std::nullopt};
+};
+
+TEST_F(SignIn, ShowsOnOnlyWhenTheRegistryKeptIt) {
+    EXPECT_FALSE(state_.sign_in);
+    calls_.registry_keeps = false;
+    click(at("General", "Open at sign-in", 22));
+    EXPECT_EQ(calls_.sign_in_written, true);
+    EXPECT_FALSE(state_.sign_in);
+    ASSERT_TRUE(state_.error);
+    calls_.registry_keeps = true;
+    click(at("General", "Open at sign-in", 22));
+    EXPECT_TRUE(state_.sign_in);
+}
+
+TEST_F(SignIn, AFailureShowsItsTextAndKeepsTheOldState) {
+    calls_.sign_in_error = "Windows didn't change the startup list (error 5).";
+    click(at("General", "Open at sign-in", 22));
+    EXPECT_FALSE(state_.sign_in);
+    EXPECT_EQ(state_.error, calls_.sign_in_error);
+}
+
+TEST_F(SettingsView, WithADataFolderTheSwitchLeavesTheRegistryAlone) {
+    ScopedEnvVar data_dir("CLIPBOARD_MANAGER_DATA_DIR", std::string("/tmp/x"));
+    refresh_settings_state(state_, *core_, platform_);
+    EXPECT_TRUE(state_.sign_in);
+    frame();
+    click(at("General", "Open at sign-in", 22));
+    EXPECT_FALSE(state_.sign_in);
+    EXPECT_FALSE(calls_.sign_in_written);
+}
+
+TEST_F(SettingsView, DelayDropdownStoresTheChosenTime) {
+    ImFont* font = ImGui::GetFont();
+    float widest = 0;
+    for (const DelayChoice& c : delay_choices()) widest = std::max(widest, measure_text(font, 13, c.label).x);
+    const DrawnRow& r = row("Screenshots", "Show a thumbnail afterwards");
+    const float left = r.right - (widest + 48);
+    click(ImVec2(left + 10, (r.top + r.bottom) * 0.5f));
+    // The list opens below the button: its third entry is "10 seconds" (32 points each, 4 padding).
+    click(ImVec2(left + 20, r.top + 7 + 30 + 4 + 4 + 32 * 2 + 16));
+    EXPECT_EQ(current_prefs(*core_).screenshot.thumbnail, 10u);
+    // Esc closes an open list without closing the page.
+    click(ImVec2(left + 10, (r.top + r.bottom) * 0.5f));
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    gui_.io().KeysDown[kVkEscape] = true;
+    frame();
+    EXPECT_FALSE(dismissed_);
+    gui_.io().KeysDown[kVkEscape] = false;
+    frame();
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+}
+
+// The page from the keyboard: Tab and Shift+Tab in reading order, Space and Enter as clicks.
+class SettingsKeys : public SettingsView {
+protected:
+    void press(int vk, bool shift = false) {
+        gui_.io().KeyShift = shift;
+        gui_.io().KeysDown[vk] = true;
+        frame();
+        gui_.io().KeysDown[vk] = false;
+        gui_.io().KeyShift = false;
+        frame();
+    }
+    const FocusEntry* focused() const {
+        for (const FocusEntry& e : focus_.order) {
+            if (e.id == focus_.focused) return &e;
+        }
+        return nullptr;
+    }
+    static bool inside(const FocusEntry& e, const DrawnRow& r) {
+        const float x = (e.min.x + e.max.x) * 0.5f, y = (e.min.y + e.max.y) * 0.5f;
+        return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+    }
+    // Tabs until the focus is on a widget of the row (at most once round the page).
+    bool tab_to(std::string_view section, std::string_view label, int skip = 0) {
+        for (int i = 0; i < 80; ++i) {
+            press(kVkTab);
+            const FocusEntry* e = focused();
+            if (e && inside(*e, row(section, label)) && skip-- == 0) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(SettingsKeys, TabReachesEveryClickableWidgetInReadingOrder) {
+    std::vector<FocusEntry> stops;
+    for (int i = 0; i < 100; ++i) {
+        press(kVkTab);
+        const FocusEntry* e = focused();
+        ASSERT_NE(e, nullptr) << "Tab " << i;
+        if (!stops.empty() && e->id == stops.front().id) break;
+        stops.push_back(*e);
+    }
+    // The header's close button; History 5 (Fewer, More, two switches, Clear History…); Shortcuts
+    // 6 (recorder, switch, four chips); Pasting 3; Screenshots 9 (recorder, two switches, the
+    // folder's two buttons, two segments, the dropdown, a switch); Screen Recordings 19; General 3.
+    EXPECT_EQ(stops.size(), 1u + 5 + 6 + 3 + 9 + 19 + 3);
+    EXPECT_LT(stops.front().max.y, row("History", "Items to remember").top) << "the header comes first";
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        const FocusEntry& a = stops[i - 1];
+        const FocusEntry& b = stops[i];
+        const bool same_line = (b.min.y + b.max.y) * 0.5f >= a.min.y && (b.min.y + b.max.y) * 0.5f <= a.max.y;
+        EXPECT_TRUE(same_line ? b.min.x > a.min.x : b.min.y > a.min.y) << "stop " << i << " comes before stop " << i - 1;
+    }
+    for (const DrawnRow& r : drawn_rows()) {
+        EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](const FocusEntry& e) { return inside(e, r); }))
+            << r.section << " / " << r.label << " has no stop";
+    }
+    // Shift+Tab from the first stop goes round to the last: the version row's button.
+    press(kVkTab, true);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_TRUE(inside(*focused(), row("General", "Version")));
+}
+
+TEST_F(SettingsKeys, SpaceAndEnterActAsAClick) {
+    ASSERT_TRUE(tab_to("Pasting", "Paste after choosing an item"));
+    press(kVkSpace);
+    EXPECT_NE(prefs_file().find("\"paste_after\": false"), std::string::npos) << prefs_file();
+    press(kVkTab);  // "At the pointer", the selected segment
+    press(kVkTab);  // "Center of the screen"
+    ASSERT_TRUE(inside(*focused(), row("Pasting", "Open the list")));
+    press(kVkReturn);
+    EXPECT_EQ(current_prefs(*core_).placement, Placement::Center);
+    // An engine setting by keyboard as well: More raises the count from 50 to 100.
+    ASSERT_TRUE(tab_to("History", "Items to remember", 1));
+    press(kVkSpace);
+    EXPECT_EQ(state_.engine.max_items, 100u);
+    EXPECT_FALSE(dismissed_);
+}
+
+TEST_F(SettingsKeys, EscStillLeavesThePage) {
+    ASSERT_TRUE(tab_to("Pasting", "Paste after choosing an item"));
+    gui_.io().KeysDown[kVkEscape] = true;
+    frame();
+    gui_.io().KeysDown[kVkEscape] = false;
+    EXPECT_TRUE(dismissed_);
+}
+
+TEST_F(SettingsKeys, TheScrollAreaFollowsTheFocus) {
+    gui_.io().DisplaySize = ImVec2(540, 760);
+    frame();
+    ASSERT_TRUE(tab_to("Screen Recordings", "Folder"));
+    frame();
+    const FocusEntry* e = focused();
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->window, nullptr);
+    EXPECT_GT(e->window->Scroll.y, 0);
+    EXPECT_GE(e->min.y, e->window->InnerRect.Min.y);
+    EXPECT_LE(e->max.y, e->window->InnerRect.Max.y);
+    // Round to the top again: the page scrolls back up to the first row.
+    ASSERT_TRUE(tab_to("History", "Items to remember"));
+    frame();
+    EXPECT_GE(focused()->min.y, focused()->window->InnerRect.Min.y);
+}
+
+TEST_F(SettingsKeys, TheDropdownOpensAndChoosesByKeyboard) {
+    ASSERT_TRUE(tab_to("Screenshots", "Show a thumbnail afterwards"));
+    const ImGuiID button = focus_.focused;
+    press(kVkReturn);
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_NE(focus_.focused, button) << "the list takes the focus";
+    // It starts on the stored 15 seconds; Down goes to "30 seconds", Enter picks it.
+    press(kVkDown);
+    press(kVkReturn);
+    EXPECT_EQ(current_prefs(*core_).screenshot.thumbnail, 30u);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_EQ(focus_.focused, button) << "back on the dropdown";
+    // Opened again, Esc closes the list and keeps the page.
+    press(kVkSpace);
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    gui_.io().KeysDown[kVkEscape] = true;
+    frame();
+    gui_.io().KeysDown[kVkEscape] = false;
+    frame();
+    EXPECT_FALSE(dismissed_);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_EQ(focus_.focused, button);
+}
+
+}  // namespace
+}  // namespace tavrin::ui

@@ -1,0 +1,291 @@
+// Every character drawn: the list, the Settings page, the Software Update page and the Preview's
+// status line, holding Polish, Cyrillic, Japanese, Korean and emoji texts, drawn headless over the
+// real font atlas as the host draws a frame (drawn again while its texts want glyphs). No vertex
+// may use a face's fallback glyph (the mark of a missing character). The fonts are those of a
+// system without Windows fonts: DejaVu as the text font, the build's test icon font, and Debian's
+// CJK and emoji fonts in the fonts folder, found as fall-backs.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "gui/list/list_view.hpp"
+#include "gui/preview/preview_page.hpp"
+#include "gui/settings/settings_page.hpp"
+#include "gui/theme/font_atlas.hpp"
+#include "gui/theme/glyph_sink.hpp"
+#include "gui/theme/styles.hpp"
+#include "gui/update/update_page.hpp"
+#include "gui/widgets/keys.hpp"
+#include "state/shared/core.hpp"
+#include "state/shared/file_bytes.hpp"
+
+namespace tavrin::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSystemFonts = "C:\\Windows\\Fonts";
+
+// What the test's fonts folder holds, by file name, and where Debian keeps each file.
+const std::map<std::string, std::string> kFolder = {
+    {"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"SegoeIcons.ttf", TAVRIN_TEST_ICON_FONT},
+    {"Symbola.ttf", TAVRIN_TEST_SYMBOLA_FONT},
+    {"wqy-microhei.ttc", TAVRIN_TEST_CJK_FONT},
+};
+
+// The folder's Windows paths to the files; absolute POSIX paths (the fixed fall-backs) as they are.
+fs::path real_path(const fs::path& p) {
+    const std::string text = path_to_utf8(p);
+    const std::string prefix = path_to_utf8(kSystemFonts) + "\\";
+    if (text.rfind(prefix, 0) == 0) {
+        auto it = kFolder.find(text.substr(prefix.size()));
+        return it == kFolder.end() ? fs::path() : fs::path(it->second);
+    }
+    return p;
+}
+
+FontFileAccess test_folder_access() {
+    FontFileAccess real = real_font_file_access();
+    FontFileAccess a;
+    a.list = [](const fs::path& dir) {
+        std::vector<std::string> names;
+        if (dir == kSystemFonts)
+            for (const auto& [name, path] : kFolder) names.push_back(name);
+        return names;
+    };
+    a.read_slice = [real](const fs::path& p, std::uint64_t offset, std::uint32_t length) {
+        const fs::path r = real_path(p);
+        return r.empty() ? std::nullopt : real.read_slice(r, offset, length);
+    };
+    a.read_whole = [](const fs::path& p) {
+        const fs::path r = real_path(p);
+        return r.empty() ? std::nullopt : read_file_bytes(r);
+    };
+    return a;
+}
+
+constexpr const char* kTexts[] = {
+    "Zdjęcia z wakacji w Łodzi, źródło: Gżegżółka",
+    "Видео записи — Съешь же ещё этих мягких французских булок",
+    "東京の天気は晴れです。カタカナもひらがなも",
+    "한국어 텍스트와 漢字",
+    "Ready 🎉 for launch 😀 ❤️ 👍🏽",
+};
+
+class GlyphPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& [name, path] : kFolder)
+            ASSERT_TRUE(fs::exists(path)) << path << " is missing: run tools/deps.sh and build the test icon font";
+        ctx_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(540, 1400);
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::GetStyle() = theme_style(false);
+        install_glyph_sink(&sink_);
+        const FontFileAccess access = test_folder_access();
+        fonts_ = FontCatalogue(build_font_set(kSystemFonts, {}, access.read_whole), kSystemFonts, {}, "en-US", access);
+        rebuild();
+
+        dir_ = fs::temp_directory_path() / ("tavrin-glyph-pages-" + std::to_string(current_process_id()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        auto client = start_engine(dir_, true, [](std::string_view) {});
+        ASSERT_TRUE(client.ok()) << client.error();
+        auto [tx, rx] = make_ui_event_channel();
+        rx_.emplace(std::move(rx));
+        Prefs prefs;
+        prefs.screenshot.folder = "C:\\Users\\Ewa\\Zdjęcia Łódź";
+        prefs.recording.folder = "D:\\東京\\Видео записи";
+        core_ = new_core(std::move(client).value(), prefs, dir_, std::move(tx), false);
+    }
+    void TearDown() override {
+        core_.reset();
+        ImGui::DestroyContext(ctx_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void rebuild() {
+        atlas_fonts_ = build_font_atlas(*ImGui::GetIO().Fonts, fonts_, glyphs_, 1.0, ranges_);
+        sink_.set_fonts(atlas_fonts_);
+        ImGui::GetIO().FontDefault = atlas_fonts_.text13;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    }
+
+    // One frame of the main window as the host draws it: built again, with the wanted glyphs,
+    // until none is wanted (`grant` false: the first pass only).
+    void frame(const std::function<void()>& draw, bool grant = true) {
+        for (int pass = 1;; ++pass) {
+            restore_taken_keys();
+            ImGui::NewFrame();
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            draw();
+            ImGui::End();
+            ImGui::Render();
+            if (!grant || !grant_wanted_glyphs(sink_, fonts_, glyphs_)) break;
+            ASSERT_LT(pass, 4) << "still wanting glyphs";
+            rebuild();
+        }
+    }
+
+    // Vertices of the last frame that use a face's fallback glyph, by face.
+    std::string fallback_marks() const {
+        std::string out;
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (std::size_t i = 0; i < kFaceCount; ++i) {
+            const ImFont* font = atlas_fonts_[static_cast<Face>(i)];
+            if (font == nullptr || font->FallbackGlyph == nullptr) continue;
+            const ImVec2 uv(font->FallbackGlyph->U0, font->FallbackGlyph->V0);
+            int marks = 0;
+            for (int l = 0; l < data->CmdListsCount; ++l) {
+                for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) marks += v.uv.x == uv.x && v.uv.y == uv.y;
+            }
+            if (marks > 0) out += "face " + std::to_string(i) + ": " + std::to_string(marks) + "\n";
+        }
+        return out;
+    }
+
+    Theme theme() const { return Theme{&light_palette(), &atlas_fonts_}; }
+
+    void draw_list_page() {
+        ListInput input;
+        input.fonts = &atlas_fonts_;
+        input.now_ms = 1'800'000'000'000;
+        frame([&] { (void)draw_list(list_, input); });
+    }
+
+    ImGuiContext* ctx_ = nullptr;
+    GlyphSink sink_;
+    FontCatalogue fonts_;
+    FaceGlyphs glyphs_;
+    AtlasRanges ranges_;
+    Fonts atlas_fonts_;
+    fs::path dir_;
+    std::shared_ptr<Core> core_;
+    std::optional<UiEventReceiver> rx_;
+    ListState list_;
+};
+
+ClipItem text_item(std::string id, std::string text, std::string source = "Notepad") {
+    ClipItem item;
+    item.id = std::move(id);
+    item.kind = "text";
+    item.preview = std::move(text);
+    item.chars = item.preview.size();
+    item.lines = 1;
+    item.copied = 1'800'000'000'000 - 60'000;
+    item.source = std::move(source);
+    return item;
+}
+
+void fill_list(ListState& list) {
+    int n = 0;
+    for (const char* text : kTexts) {
+        list.items.push_back(text_item("item" + std::to_string(n), text, n % 2 ? "Блокнот" : "メモ帳"));
+        ++n;
+    }
+    list.selected = "item1";
+}
+
+TEST_F(GlyphPages, TheListWithoutTheSinksGlyphsShowsMarksAndWithThemNone) {
+    fill_list(list_);
+    ListInput input;
+    input.fonts = &atlas_fonts_;
+    input.now_ms = 1'800'000'000'000;
+    // The check sees a missing glyph when there is one: the first pass of the first frame.
+    frame([&] { (void)draw_list(list_, input); }, false);
+    EXPECT_NE(fallback_marks(), "");
+    draw_list_page();
+    EXPECT_EQ(fallback_marks(), "");
+    // The fall-backs were read only because the texts asked for them.
+    auto found = fonts_.fallbacks();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Symbola.ttf", "wqy-microhei.ttc"}));
+}
+
+TEST_F(GlyphPages, CharactersTypedIntoTheSearchField) {
+    fill_list(list_);
+    list_.focus_search = true;
+    draw_list_page();
+    // Typed, as the window procedure hands them over: the field draws them in the same frame.
+    ImGui::GetIO().AddInputCharactersUTF8("Łódź Видео 東京");
+    draw_list_page();
+    EXPECT_EQ(list_.query, "Łódź Видео 東京");
+    EXPECT_EQ(fallback_marks(), "");
+}
+
+TEST_F(GlyphPages, ALatinOnlyListLoadsNoFallbackFont) {
+    list_.items.push_back(text_item("a", "Plain words, nothing more: café, naïve, 12 °C"));
+    draw_list_page();
+    EXPECT_EQ(fallback_marks(), "");
+    // The icons come from the icon font in the set; no fall-back is read.
+    EXPECT_TRUE(fonts_.fallbacks().empty());
+    EXPECT_LT(glyphs_[static_cast<std::size_t>(Face::Text14)].size(), 80u) << "only the characters drawn are baked";
+}
+
+TEST_F(GlyphPages, TheSettingsPageWithNonLatinFoldersAndError) {
+    SettingsState state;
+    SettingsPlatform platform;
+    platform.post_shell = [](const Core&, std::uint32_t, std::uintptr_t) {};
+    platform.start_recorder = [](const Core&) {};
+    platform.held_recorder_mods = [] { return 0u; };
+    platform.set_sign_in = [](bool) -> Status<std::string> { return ok_unit; };
+    platform.sign_in_is_set = [] { return false; };
+    platform.screenshots_folder = [] { return fs::path("C:\\Users\\Ewa\\Zdjęcia"); };
+    platform.recordings_folder = [] { return fs::path("C:\\Users\\Ewa\\Видео"); };
+    refresh_settings_state(state, *core_, platform);
+    state.error = "Nie można zapisać pliku: ファイルにアクセスできません。";
+    ImGui::GetIO().DisplaySize = ImVec2(540, 4000);  // the whole page without scrolling
+    bool dismissed = false;
+    frame([&] { draw_settings_view(theme(), *core_, state, platform, &dismissed); });
+    EXPECT_EQ(fallback_marks(), "");
+    // The rows show the folders' own names (the whole path is their tooltip).
+    for (char32_t c : {U'ę', U'Ł', U'ź', U'В', U'フ'}) {
+        const bool baked = std::any_of(glyphs_.begin(), glyphs_.end(), [c](const GlyphSet& g) { return g.has(c); });
+        EXPECT_TRUE(baked) << std::hex << static_cast<unsigned>(c);
+    }
+}
+
+TEST_F(GlyphPages, TheReleaseNotesAndThePreviewsStatusLine) {
+    UpdateState state;
+    state.installed_note = InstalledNote{"1.0.3", {kTexts[0], kTexts[1], kTexts[2], kTexts[3], kTexts[4]}};
+    state.status = update_status::UpToDate{};
+    frame([&] { (void)draw_update_page_view(state, UpdatePageLook{theme(), nullptr, "1.0.3"}); });
+    EXPECT_EQ(fallback_marks(), "");
+
+    const auto now = preview::Clock::now();
+    std::optional<preview::PreviewStatus> status =
+        preview::make_status("Zapisano „Zdjęcie śnieg 東京 😀.png” w Видео", false, now);
+    std::optional<bool> resume;
+    preview::PageInput in;
+    in.theme = theme();
+    in.width = 1280;
+    in.height = 800;
+    in.now = now;
+    frame([&] { (void)preview::preview_content(in, status, resume); });
+    EXPECT_EQ(fallback_marks(), "");
+}
+
+TEST_F(GlyphPages, IgnorableCharactersNoFontHasDrawAsNothing) {
+    // U+FE0F after the heart and the skin tone's joiner: invisible when no font maps them.
+    list_.items.push_back(text_item("e", "\u2764\uFE0F a\u200Db \u2066x\u2069"));
+    draw_list_page();
+    EXPECT_EQ(fallback_marks(), "");
+}
+
+}  // namespace
+}  // namespace tavrin::ui

@@ -1,0 +1,267 @@
+// The Software Update page, headless: which buttons each status offers and what they do, Escape,
+// and the status line of the Settings page.
+#include "gui/update/update_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "../gui_harness.hpp"
+#include "base/env.hpp"
+#include "gui/update/update_status_line.hpp"
+#include "gui/widgets/focus.hpp"
+
+namespace tavrin {
+namespace {
+
+using ui::UpdateAction;
+
+Manifest release(std::size_t notes = 0) {
+    Manifest m;
+    m.version = "1.0.3";
+    m.build = 202612200900ull;
+    m.published_at = "2026-12-20T09:00:00Z";
+    m.critical = true;
+    for (std::size_t i = 0; i < notes; ++i) m.notes.push_back("Note " + std::to_string(i));
+    return m;
+}
+
+class Page : public ::testing::Test {
+protected:
+    UpdateAction frame(const UpdateState& s) {
+        ui::restore_taken_keys();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(gui_.io().DisplaySize);
+        ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                            ImGuiWindowFlags_NoSavedSettings);
+        const UpdateAction a = ui::draw_update_page_view(s, ui::UpdatePageLook{ui::Theme{}, nullptr, "1.0.2"});
+        hovered_ = ImGui::GetHoveredID();
+        ImGui::End();
+        ImGui::Render();
+        return a;
+    }
+
+    UpdateAction click(const UpdateState& s, ImVec2 at) {
+        gui_.io().MousePos = at;
+        UpdateAction a = frame(s);
+        gui_.io().MouseDown[0] = true;
+        const UpdateAction down = frame(s);
+        gui_.io().MouseDown[0] = false;
+        const UpdateAction up = frame(s);
+        if (a == UpdateAction::None) a = down;
+        return a == UpdateAction::None ? up : a;
+    }
+
+    ImGuiID hover(ImVec2 at, const UpdateState& s) {
+        gui_.io().MousePos = at;
+        (void)frame(s);
+        return hovered_;
+    }
+
+    // Every action a click on the page gives: a sweep down the left edge finds the button rows,
+    // a sweep along each row finds its buttons, and each is clicked. `rightmost` gets the
+    // furthest point right on any button.
+    std::set<UpdateAction> actions(const UpdateState& s, float* rightmost = nullptr) {
+        gui_.io().DisplaySize = ImVec2(460, 1000);
+        std::set<UpdateAction> found;
+        std::set<ImGuiID> seen;
+        for (float y = 2; y < 1000; y += 6) {
+            const ImGuiID row = hover(ImVec2(20, y), s);
+            if (row == 0 || seen.count(row)) continue;
+            std::map<ImGuiID, std::pair<float, float>> span;
+            for (float x = 2; x < 460; x += 6) {
+                const ImGuiID id = hover(ImVec2(x, y), s);
+                if (id == 0) continue;
+                auto it = span.emplace(id, std::make_pair(x, x)).first;
+                it->second.second = x;
+                if (rightmost) *rightmost = std::max(*rightmost, x);
+            }
+            for (const auto& [id, xs] : span) {
+                seen.insert(id);
+                const UpdateAction a = click(s, ImVec2((xs.first + xs.second) / 2, y));
+                if (a != UpdateAction::None) found.insert(a);
+            }
+        }
+        gui_.io().MousePos = ImVec2(-1, -1);
+        return found;
+    }
+
+    testing::Gui gui_;
+    ImGuiID hovered_ = 0;
+};
+
+TEST_F(Page, EachStatusOffersItsButtons) {
+    const UpdateError error{UpdateErrorKind::Download, "127.0.0.1 answered 503 when asked for the latest release."};
+    struct Case {
+        const char* what;
+        UpdateStatus status;
+        std::set<UpdateAction> expected;
+        bool right_aligned;  // a button against the right edge
+    };
+    const Case cases[] = {
+        {"idle", update_status::Idle{}, {UpdateAction::Dismiss}, false},
+        {"checking", update_status::Checking{}, {UpdateAction::Dismiss}, false},
+        {"downloading", update_status::Downloading{release(3)}, {UpdateAction::Dismiss}, false},
+        {"up to date", update_status::UpToDate{}, {UpdateAction::Dismiss}, false},
+        {"ready", update_status::Ready{release(15), "x.exe", ""},
+         {UpdateAction::Install, UpdateAction::Dismiss, UpdateAction::SkipVersion}, true},
+        {"failed", update_status::Failed{error},
+         {UpdateAction::Dismiss, UpdateAction::CheckAgain, UpdateAction::OpenDownloadPage}, true},
+    };
+    for (const Case& c : cases) {
+        UpdateState s;
+        s.status = c.status;
+        s.install_message = "The update couldn’t be installed: x. You are still using 1.0.2, unchanged.";
+        s.installed_note = InstalledNote{"1.0.2", {"Fixed a crash."}};
+        float rightmost = 0;
+        EXPECT_EQ(actions(s, &rightmost), c.expected) << c.what;
+        EXPECT_EQ(rightmost > 440.0f, c.right_aligned) << c.what << " " << rightmost;
+    }
+}
+
+TEST_F(Page, EscapeDismissesWhenNoButtonActed) {
+    UpdateState s;
+    s.status = update_status::Ready{release(), "x.exe", ""};
+    EXPECT_EQ(frame(s), UpdateAction::None);
+    gui_.io().KeysDown[ui::kVkEscape] = true;
+    EXPECT_EQ(frame(s), UpdateAction::Dismiss);
+    EXPECT_EQ(frame(s), UpdateAction::None);  // held, not pressed again
+    gui_.io().KeysDown[ui::kVkEscape] = false;
+}
+
+class PageActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto [tx, rx] = make_ui_event_channel();
+        rx_ = std::move(rx);
+        core_ = std::make_shared<Core>(std::filesystem::temp_directory_path(), EngineClient{}, Prefs{}, std::move(tx),
+                                       true, std::nullopt);
+        effects_.install = [this] { calls_.push_back("install"); };
+        effects_.check_again = [this] { calls_.push_back("check again"); };
+        effects_.open = [this](const std::string& a) { calls_.push_back("open " + a); };
+    }
+    UiEventReceiver rx_;
+    std::shared_ptr<Core> core_;
+    ui::UpdatePageEffects effects_;
+    std::vector<std::string> calls_;
+};
+
+TEST_F(PageActions, EachActionDoesItsPart) {
+    ScopedEnvVar site("CLIPBOARD_MANAGER_BASE_URL", std::string("http://127.0.0.1:8765//"));
+    const UpdateStatus ready = update_status::Ready{release(), "x.exe", ""};
+    core_->update.set(UpdateState{.install_message = "m", .status = ready});
+    EXPECT_FALSE(perform_update_action(*core_, UpdateAction::None, ready, effects_));
+    EXPECT_FALSE(perform_update_action(*core_, UpdateAction::Install, ready, effects_));
+    EXPECT_FALSE(perform_update_action(*core_, UpdateAction::CheckAgain, ready, effects_));
+    EXPECT_FALSE(perform_update_action(*core_, UpdateAction::OpenDownloadPage, ready, effects_));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"install", "check again",
+                                                "open http://127.0.0.1:8765/products/tavrin-clipboard-manager-windows"}));
+    // Later: the staged update stays, the message goes.
+    EXPECT_TRUE(perform_update_action(*core_, UpdateAction::Dismiss, ready, effects_));
+    EXPECT_EQ(core_->update.get().status, ready);
+    EXPECT_FALSE(core_->update.get().install_message);
+    // Skip: Idle, and the version remembered.
+    EXPECT_TRUE(perform_update_action(*core_, UpdateAction::SkipVersion, ready, effects_));
+    EXPECT_EQ(core_->update.get().status, UpdateStatus{update_status::Idle{}});
+    EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
+}
+
+// The whole view from the keyboard: Tab goes through the header's close button and the button
+// row left to right, Space and Enter act as clicks.
+TEST_F(PageActions, TheViewTakesTheKeyboard) {
+    testing::Gui gui;
+    gui.io().DisplaySize = ImVec2(520, 400);
+    const UpdateError error{UpdateErrorKind::Download, "127.0.0.1 answered 503 when asked for the latest release."};
+    core_->update.set(UpdateState{.status = update_status::Failed{error}});
+    ui::KeyFocus focus;
+    bool closed = false;
+    auto frame = [&] {
+        ui::restore_taken_keys();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(gui.io().DisplaySize);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        ui::draw_update_view(*core_, ui::Theme{&light_palette(), nullptr, &focus}, nullptr, effects_, &closed);
+        ImGui::End();
+        ImGui::Render();
+    };
+    auto press = [&](int vk) {
+        gui.io().KeysDown[vk] = true;
+        frame();
+        gui.io().KeysDown[vk] = false;
+        frame();
+    };
+    auto focused_left = [&] {
+        for (const ui::FocusEntry& e : focus.order) {
+            if (e.id == focus.focused) return e.min.x;
+        }
+        return -1.0f;
+    };
+    frame();
+    std::vector<float> lefts;
+    for (int i = 0; i < 4; ++i) {
+        press(ui::kVkTab);
+        lefts.push_back(focused_left());
+    }
+    // Close (at the top right), then OK, Try Again and the download button, left to right.
+    ASSERT_EQ(lefts.size(), 4u);
+    EXPECT_EQ(lefts[0], 520 - 46);
+    EXPECT_LT(lefts[1], lefts[2]);
+    EXPECT_LT(lefts[2], lefts[3]);
+    press(ui::kVkTab);  // round to the close button
+    press(ui::kVkTab);  // OK
+    press(ui::kVkTab);  // Try Again
+    press(ui::kVkSpace);
+    EXPECT_EQ(calls_, std::vector<std::string>{"check again"});
+    EXPECT_FALSE(closed);
+    press(ui::kVkTab);  // the download button: Enter opens the page
+    ScopedEnvVar site("CLIPBOARD_MANAGER_BASE_URL", std::string("http://127.0.0.1:8765"));
+    press(ui::kVkReturn);
+    EXPECT_EQ(calls_.size(), 2u);
+    press(ui::kVkTab);  // round to the close button: Space closes the window
+    press(ui::kVkSpace);
+    EXPECT_TRUE(closed);
+}
+
+TEST(UpdateStatusLine, ByStatus) {
+    const UpdateError e{UpdateErrorKind::Download, "x"};
+    EXPECT_EQ(status_line_for(update_status::Checking{}, 0, 0, 0), (UpdateStatusLine{"Checking…"}));
+    EXPECT_EQ(status_line_for(update_status::UpToDate{}, 0, 0, 0), (UpdateStatusLine{"Up to date"}));
+    EXPECT_EQ(status_line_for(update_status::Downloading{release()}, 0, 0, 0), (UpdateStatusLine{"Downloading 1.0.3…"}));
+    EXPECT_EQ(status_line_for(update_status::Ready{release(), "x", ""}, 0, 0, 0),
+              (UpdateStatusLine{"1.0.3 is ready", true}));
+    EXPECT_EQ(status_line_for(update_status::Failed{e}, 0, 0, 0), (UpdateStatusLine{"The check failed"}));
+    EXPECT_EQ(status_line_for(update_status::Idle{}, 0, 1'800'000'000, 0), (UpdateStatusLine{""}));
+}
+
+TEST(UpdateStatusLine, LastCheckedTodayOrOnADate) {
+    // 2026-12-14 09:05:30 UTC
+    const std::int64_t now = 1'797'239'130;
+    struct Case {
+        double last;
+        std::int64_t offset;
+        const char* text;
+    };
+    const Case cases[] = {
+        {now - 3600.0 + 0.9, 0, "Last checked today at 08:05"},
+        {now - 10 * 3600.0, 0, "Last checked 13 Dec 2026, 23:05"},
+        {now - 10 * 3600.0, 3600, "Last checked today at 00:05"},   // one hour east: still today
+        {now - 86'400.0 * 40, -5 * 3600, "Last checked 4 Nov 2026, 04:05"},
+        {1.0, 0, "Last checked 1 Jan 1970, 00:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(last_checked_text(c.last, now, c.offset), c.text) << c.text;
+}
+
+TEST(UpdateStatusLine, OffsetRoundsToQuarterHours) {
+    EXPECT_EQ(quarter_hour_offset(3600 + 7, 0), 3600);
+    EXPECT_EQ(quarter_hour_offset(5 * 3600 + 30 * 60 - 100, 0), 5 * 3600 + 30 * 60);
+    EXPECT_EQ(quarter_hour_offset(-3 * 3600 - 449, 0), -3 * 3600);
+    EXPECT_EQ(quarter_hour_offset(1000, 1000), 0);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,188 @@
+#include "platform/folders/folders.hpp"
+
+#include <cctype>
+#include <vector>
+
+#include "folders_fixture.hpp"
+
+namespace tavrin::testing {
+namespace {
+
+std::filesystem::path tavrin_folder(const std::filesystem::path& base) {
+    return join_path(join_path(base, "Tavrin"), "Clipboard Manager");
+}
+
+#ifdef _WIN32
+constexpr const char* kTempVar = "TMP";
+#else
+constexpr const char* kTempVar = "TMPDIR";
+#endif
+
+TEST_F(FoldersTest, AppDirChoosesOverrideThenBaseThenTemporaryFolder) {
+    const std::string over = path_to_utf8(in_scratch({"over"}));
+    const std::string base = path_to_utf8(in_scratch({"base"}));
+    set_env_var(kTempVar, path_to_utf8(in_scratch({"temp"})));
+    const struct {
+        const char* name;
+        std::optional<std::string> override_value;
+        std::optional<std::string> base_value;
+        std::filesystem::path expected;
+    } cases[] = {
+        {"override wins", over, base, path_from_utf8(over)},
+        {"relative override stays relative", std::string("abc"), base, path_from_utf8("abc")},
+        {"empty override counts as unset", std::string(""), base, tavrin_folder(path_from_utf8(base))},
+        {"empty base gives a relative folder", std::nullopt, std::string(""), tavrin_folder({})},
+        {"unset base gives the temporary folder", std::nullopt, std::nullopt, tavrin_folder(user_temp_folder())},
+        {"empty override and unset base", std::string(""), std::nullopt, tavrin_folder(user_temp_folder())},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvVar o("TAVRIN_TEST_OVERRIDE", c.override_value);
+        ScopedEnvVar b("TAVRIN_TEST_BASE", c.base_value);
+        EXPECT_EQ(app_dir("TAVRIN_TEST_OVERRIDE", "TAVRIN_TEST_BASE").native(), c.expected.native()) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(over));
+    EXPECT_FALSE(std::filesystem::exists(base));
+    EXPECT_EQ(tavrin_folder({}), path_from_utf8("Tavrin") / path_from_utf8("Clipboard Manager"));
+}
+
+TEST_F(FoldersTest, TemporaryFolderIsTheSystemsOne) {
+    set_env_var(kTempVar, path_to_utf8(scratch_));
+    // Windows reports it with a trailing separator.
+    const NativeString temp = user_temp_folder().native();
+    const NativeString expected = scratch_.native();
+    ASSERT_GE(temp.size(), expected.size());
+    EXPECT_EQ(temp.substr(0, expected.size()), expected);
+    EXPECT_LE(temp.size() - expected.size(), 1u);
+}
+
+TEST_F(FoldersTest, EmptyDataDirVariableMeansTheDefaultFolderAndPlainInstanceId) {
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", "");
+    set_env_var("APPDATA", path_to_utf8(in_scratch({"roaming"})));
+    const auto expected = tavrin_folder(in_scratch({"roaming"}));
+    EXPECT_EQ(data_dir(), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    EXPECT_EQ(instance_name(), "Tavrin.ClipboardManager");
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", std::nullopt);
+    EXPECT_EQ(instance_name(), "Tavrin.ClipboardManager");
+}
+
+TEST_F(FoldersTest, RelativeDataDirIsCreatedInTheWorkingFolderAndHashedAsItsFullPath) {
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", "abc");
+    EXPECT_EQ(data_dir().native(), path_from_utf8("abc").native());
+    EXPECT_TRUE(std::filesystem::is_directory(in_scratch({"abc"})));
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(in_scratch({"abc"}))));
+    // The hash itself: FNV-1a of the text's bytes and one 0xFF byte.
+    EXPECT_EQ(instance_name_for_folder("abc"), "Tavrin.ClipboardManager.fc182483ee0806dc");
+}
+
+TEST_F(FoldersTest, NonAsciiDataDirIsUsedAsGivenAndHashedAsUtf8) {
+    const auto folder = in_scratch({kNonAsciiFolder});
+    const std::string text = path_to_utf8(folder);
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", text);
+    EXPECT_EQ(data_dir(), folder);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    // The folder really has the Unicode name, not a code-page rendering of it.
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_))
+        found = found || path_to_utf8(entry.path().filename()) == kNonAsciiFolder;
+    EXPECT_TRUE(found);
+    const std::string id = instance_name();
+    EXPECT_EQ(id, instance_name_for_folder(canonical_folder_text(folder)));
+    EXPECT_EQ(id, instance_name());
+    EXPECT_EQ(id.size(), std::string("Tavrin.ClipboardManager.").size() + 16);
+}
+
+TEST_F(FoldersTest, OneFolderHoweverSpelledGivesOneInstanceId) {
+    std::filesystem::create_directories(in_scratch({"sub"}));
+    const std::string folder = path_to_utf8(in_scratch({"Data"}));
+    const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    std::vector<std::string> spellings = {
+        folder, folder + sep, folder + sep + sep, "Data", "Data" + sep, "." + sep + "Data",
+        "Data" + sep + ".", "sub" + sep + ".." + sep + "Data", folder + sep + "." + sep,
+    };
+#ifdef _WIN32
+    std::string lower = folder;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string slashes = folder;
+    for (char& c : slashes) c = c == '\\' ? '/' : c;
+    spellings.insert(spellings.end(), {lower, lower + "\\", slashes, slashes + "/", "data", "DATA/", "./dAtA"});
+#endif
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", folder);
+    const std::string id = instance_name();
+    for (const std::string& value : spellings) {
+        set_env_var("CLIPBOARD_MANAGER_DATA_DIR", value);
+        EXPECT_EQ(instance_name(), id) << value;
+    }
+    // Other folders keep other ids.
+    for (const std::string& other : {folder + "2", path_to_utf8(in_scratch({"sub"})), std::string("sub")}) {
+        set_env_var("CLIPBOARD_MANAGER_DATA_DIR", other);
+        EXPECT_NE(instance_name(), id) << other;
+    }
+#ifndef _WIN32
+    // Names that differ in case are different folders here.
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", path_to_utf8(in_scratch({"data"})));
+    EXPECT_NE(instance_name(), id);
+#endif
+}
+
+TEST_F(FoldersTest, AppDataEmptyGivesRelativeFolderAndUnsetGivesTemporaryFolder) {
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", std::nullopt);
+    set_env_var("APPDATA", "");
+    EXPECT_EQ(data_dir().native(), tavrin_folder({}).native());
+    EXPECT_TRUE(std::filesystem::is_directory(in_scratch({"Tavrin", "Clipboard Manager"})));
+
+    set_env_var(kTempVar, path_to_utf8(in_scratch({"temp"})));
+    set_env_var("APPDATA", std::nullopt);
+    const auto dir = data_dir();
+    EXPECT_EQ(dir.native(), tavrin_folder(user_temp_folder()).native());
+    EXPECT_TRUE(std::filesystem::equivalent(dir, in_scratch({"temp", "Tavrin", "Clipboard Manager"})));
+}
+
+TEST_F(FoldersTest, CacheFolderAndSubfoldersAreCreated) {
+    set_env_var("CLIPBOARD_MANAGER_CACHE_DIR", std::nullopt);
+    set_env_var("LOCALAPPDATA", path_to_utf8(in_scratch({"local"})));
+    EXPECT_EQ(cache_subdir("Logs"), tavrin_folder(in_scratch({"local"})) / "Logs");
+    EXPECT_TRUE(std::filesystem::is_directory(in_scratch({"local", "Tavrin", "Clipboard Manager", "Logs"})));
+
+    set_env_var("CLIPBOARD_MANAGER_CACHE_DIR", path_to_utf8(in_scratch({kNonAsciiFolder, "cache"})));
+    EXPECT_EQ(cache_dir(), in_scratch({kNonAsciiFolder, "cache"}));
+    EXPECT_EQ(cache_subdir("Captures"), in_scratch({kNonAsciiFolder, "cache", "Captures"}));
+    EXPECT_TRUE(std::filesystem::is_directory(in_scratch({kNonAsciiFolder, "cache", "Captures"})));
+}
+
+TEST_F(FoldersTest, FoldersThatCannotBeCreatedAreStillReturned) {
+    { std::ofstream(in_scratch({"blocker"})) << "a file, not a folder"; }
+    const auto data = in_scratch({"blocker", "data"});
+    const auto cache = in_scratch({"blocker", "cache"});
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", path_to_utf8(data));
+    set_env_var("CLIPBOARD_MANAGER_CACHE_DIR", path_to_utf8(cache));
+    EXPECT_EQ(data_dir(), data);
+    EXPECT_EQ(cache_dir(), cache);
+    EXPECT_EQ(cache_subdir("Logs"), cache / "Logs");
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(data)));
+    EXPECT_FALSE(std::filesystem::exists(data));
+    EXPECT_FALSE(std::filesystem::exists(cache));
+}
+
+TEST(JoinPath, OneSeparatorBetweenParts) {
+    const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+    const std::string s(1, sep);
+    const struct {
+        std::string base;
+        std::string expected;
+    } cases[] = {
+        {"", "x"},
+        {"a", "a" + s + "x"},
+        {"a" + s, "a" + s + "x"},
+        {"a/", "a/x"},
+#ifdef _WIN32
+        {"C:", "C:\\x"},
+        {"C:\\", "C:\\x"},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(path_to_utf8(join_path(path_from_utf8(c.base), "x")), c.expected) << c.base;
+    EXPECT_EQ(path_to_utf8(join_path(path_from_utf8("a"), "x y")), "a" + s + "x y");
+}
+
+}  // namespace
+}  // namespace tavrin::testing

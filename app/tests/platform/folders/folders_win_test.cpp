@@ -1,0 +1,61 @@
+#include "platform/folders/folders.hpp"
+
+#include <windows.h>
+
+#include "folders_fixture.hpp"
+
+namespace tavrin::testing {
+namespace {
+
+TEST_F(FoldersTest, DataDirVariableIsReadInUtf16) {
+    const std::wstring value = in_scratch({}).native() + L"\\Daten-\u00DCn\u00EFc\u00F8d\u00E9-\u6570\u636E";
+    ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", value.c_str()));
+    EXPECT_EQ(data_dir().native(), value);
+    EXPECT_NE(GetFileAttributesW(value.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(value)));
+}
+
+TEST_F(FoldersTest, UnpairedSurrogateInDataDirHashesAsReplacementCharacter) {
+    std::wstring value = L"abc";
+    value.push_back(static_cast<wchar_t>(0xD800));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", value.c_str()));
+    EXPECT_EQ(data_dir().native(), value);  // the folder itself keeps the exact name
+    const std::string canonical = canonical_folder_text(value);
+    ASSERT_GE(canonical.size(), 7u);
+    EXPECT_EQ(canonical.substr(canonical.size() - 7), "\\ABC\xEF\xBF\xBD");
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical));
+
+    std::wstring other = L"abc";
+    other.push_back(static_cast<wchar_t>(0xDBFF));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", other.c_str()));
+    EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(other)));
+}
+
+TEST_F(FoldersTest, CanonicalFolderTextIsTheFullUpperCasePathWithoutTrailingSeparator) {
+    const struct {
+        const wchar_t* spelling;
+        const char* canonical;
+    } cases[] = {
+        {L"c:\\Users\\Me\\Data\\", "C:\\USERS\\ME\\DATA"},
+        {L"C:/users/me/./data/", "C:\\USERS\\ME\\DATA"},
+        {L"C:\\Users\\x\\..\\Me\\Data", "C:\\USERS\\ME\\DATA"},
+        {L"\\\\?\\C:\\Users\\Me\\Data", "C:\\USERS\\ME\\DATA"},
+        {L"c:\\", "C:\\"},
+        {L"C:\\Daten-\u00fc\u00ef\u00e7\u00f8\\", "C:\\DATEN-\xC3\x9C\xC3\x8F\xC3\x87\xC3\x98"},
+        {L"\\\\server\\Share\\data\\", "\\\\SERVER\\SHARE\\DATA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(canonical_folder_text(c.spelling), c.canonical) << wide_to_utf8(c.spelling);
+}
+
+TEST_F(FoldersTest, TemporaryFolderEndsWithASeparatorAndJoinsWithoutADoubleOne) {
+    ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", in_scratch({}).c_str()));
+    const std::wstring temp = user_temp_folder().native();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), L'\\');
+    ASSERT_TRUE(SetEnvironmentVariableW(L"APPDATA", nullptr));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", nullptr));
+    EXPECT_EQ(data_dir().native(), temp + L"Tavrin\\Clipboard Manager");
+}
+
+}  // namespace
+}  // namespace tavrin::testing

@@ -1,0 +1,127 @@
+#include "platform/sys/confirm.hpp"
+
+#include <gtest/gtest.h>
+
+#include "dialog_answerer_win.hpp"
+#include "platform/sys/confirm_win.hpp"
+
+namespace tavrin::testing {
+namespace {
+
+const ConfirmTexts kTexts{L"Tavrin Clipboard Manager", L"Clear the history?",
+                          L"Pinned items stay. This can\u2019t be undone.", L"Clear History"};
+
+TEST(ConfirmWinTest, TaskDialogHasOneConfirmButtonAndCancelAsDefault) {
+    ConfirmTaskDialog dialog;
+    fill_confirm_task_dialog(dialog, nullptr, kTexts);
+    const TASKDIALOGCONFIG& c = dialog.config;
+    EXPECT_EQ(c.cbSize, sizeof(TASKDIALOGCONFIG));
+    EXPECT_EQ(c.hwndParent, nullptr);
+    EXPECT_EQ(c.hInstance, nullptr);
+    EXPECT_EQ(c.dwFlags, static_cast<TASKDIALOG_FLAGS>(TDF_ALLOW_DIALOG_CANCELLATION));
+    EXPECT_EQ(c.dwCommonButtons, static_cast<TASKDIALOG_COMMON_BUTTON_FLAGS>(TDCBF_CANCEL_BUTTON));
+    EXPECT_STREQ(c.pszWindowTitle, kTexts.title.c_str());
+    EXPECT_EQ(c.pszMainIcon, nullptr);
+    EXPECT_STREQ(c.pszMainInstruction, kTexts.instruction.c_str());
+    EXPECT_STREQ(c.pszContent, kTexts.content.c_str());
+    ASSERT_EQ(c.cButtons, 1u);
+    EXPECT_EQ(c.pButtons[0].nButtonID, kConfirmButtonId);
+    EXPECT_STREQ(c.pButtons[0].pszButtonText, L"Clear History");
+    EXPECT_EQ(c.nDefaultButton, IDCANCEL);
+    EXPECT_EQ(c.cRadioButtons, 0u);
+    EXPECT_EQ(c.pszVerificationText, nullptr);
+    EXPECT_EQ(c.pszExpandedInformation, nullptr);
+    EXPECT_EQ(c.pszFooter, nullptr);
+    EXPECT_EQ(c.pfCallback, nullptr);
+}
+
+TEST(ConfirmWinTest, OwnerPlacesTheDialogOverIt) {
+    ConfirmTaskDialog dialog;
+    const HWND owner = GetDesktopWindow();
+    fill_confirm_task_dialog(dialog, owner, kTexts);
+    EXPECT_EQ(dialog.config.hwndParent, owner);
+    EXPECT_EQ(dialog.config.dwFlags,
+              static_cast<TASKDIALOG_FLAGS>(TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW));
+}
+
+TEST(ConfirmWinTest, Comctl32FromTheSystemFolderHasTheTaskDialog) {
+    const Library comctl32 = load_system_comctl32();
+    ASSERT_TRUE(comctl32);
+    wchar_t loaded[MAX_PATH] = {};
+    GetModuleFileNameW(comctl32.get(), loaded, MAX_PATH);
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    // From the system folder (or, with a manifest, the side-by-side store), never from elsewhere.
+    const std::wstring path(loaded);
+    const bool system_folder = _wcsnicmp(path.c_str(), system, wcslen(system)) == 0;
+    const bool side_by_side = path.find(L"\\winsxs\\") != std::wstring::npos ||
+                              path.find(L"\\WinSxS\\") != std::wstring::npos;
+    EXPECT_TRUE(system_folder || side_by_side) << std::string(path.begin(), path.end());
+    EXPECT_NE(comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect"), nullptr);
+}
+
+// The dialogs below are real and modal; a helper thread answers them.
+
+TEST(ConfirmWinTest, ConfirmButtonAnswersTrue) {
+    const Library comctl32 = load_system_comctl32();
+    const auto task_dialog = comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect");
+    ASSERT_NE(task_dialog, nullptr);
+    bool confirmed = false;
+    {
+        DialogAnswerer answerer([](HWND dialog) { SendMessageW(dialog, TDM_CLICK_BUTTON, kConfirmButtonId, 0); });
+        confirmed = confirm_with(nullptr, kTexts, task_dialog);
+        ASSERT_TRUE(answerer.answered());
+        EXPECT_EQ(answerer.dialog_title(), kTexts.title);
+    }
+    EXPECT_TRUE(confirmed);
+}
+
+TEST(ConfirmWinTest, CancelOrClosingAnswersFalse) {
+    const Library comctl32 = load_system_comctl32();
+    const auto task_dialog = comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect");
+    ASSERT_NE(task_dialog, nullptr);
+    const DialogAnswerer::Action actions[] = {
+        [](HWND dialog) { SendMessageW(dialog, TDM_CLICK_BUTTON, IDCANCEL, 0); },
+        [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); },
+    };
+    for (const auto& action : actions) {
+        DialogAnswerer answerer(action);
+        EXPECT_FALSE(confirm_with(nullptr, kTexts, task_dialog));
+        EXPECT_TRUE(answerer.answered());
+    }
+}
+
+// A stand-in task dialog that fails the way an unusable comctl32 does.
+HRESULT WINAPI failing_task_dialog(const TASKDIALOGCONFIG*, int* pressed, int*, BOOL*) {
+    if (pressed != nullptr) *pressed = kConfirmButtonId;  // must not count: the call failed
+    return E_FAIL;
+}
+
+TEST(ConfirmWinTest, WithoutATaskDialogTheMessageBoxAsks) {
+    for (const TaskDialogIndirectFn task_dialog : {TaskDialogIndirectFn{nullptr}, &failing_task_dialog}) {
+        {
+            DialogAnswerer answerer([](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); });
+            EXPECT_TRUE(confirm_with(nullptr, kTexts, task_dialog));
+            ASSERT_TRUE(answerer.answered());
+            EXPECT_EQ(answerer.dialog_title(), kTexts.title);
+            EXPECT_NE(answerer.dialog_text().find(kTexts.instruction + L"\n\n" + kTexts.content), std::wstring::npos)
+                << std::string(answerer.dialog_text().begin(), answerer.dialog_text().end());
+        }
+        {
+            DialogAnswerer answerer([](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+            EXPECT_FALSE(confirm_with(nullptr, kTexts, task_dialog));
+            EXPECT_TRUE(answerer.answered());
+        }
+    }
+}
+
+TEST(ConfirmWinTest, PublicCallConvertsTheTexts) {
+    DialogAnswerer answerer([](HWND dialog) { SendMessageW(dialog, TDM_CLICK_BUTTON, kConfirmButtonId, 0); });
+    EXPECT_TRUE(confirm_dialog(nullptr, "Delete \xE2\x80\x9C" "a.png\xE2\x80\x9D?", "Delete this file?",
+                               "It goes to the Recycle Bin.", "Delete"));
+    ASSERT_TRUE(answerer.answered());
+    EXPECT_EQ(answerer.dialog_title(), L"Delete \u201Ca.png\u201D?");
+}
+
+}  // namespace
+}  // namespace tavrin::testing

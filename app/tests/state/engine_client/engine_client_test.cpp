@@ -1,0 +1,179 @@
+// The typed calls against a real engine on its test pasteboard.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/process.hpp"
+#include "state/engine_client/history_list.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FixtureEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tavrin-client-" + std::to_string(current_process_id()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        auto client = start_engine(dir_, true, [this](std::string_view event) {
+            std::lock_guard lock(mutex_);
+            events_.emplace_back(event);
+        });
+        ASSERT_TRUE(client.ok()) << client.error();
+        client_ = std::move(client).value();
+        ASSERT_TRUE(client_.fixture);
+    }
+    void TearDown() override {
+        client_.engine.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::vector<std::string> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    std::string copy_text(const std::string& text, const char* app = "Notes") {
+        auto added = fixture_copy_and_poll(client_, app, {}, text, std::nullopt);
+        EXPECT_TRUE(added.ok()) << added.error();
+        EXPECT_TRUE(added.ok() && *added);
+        auto list = history_list(client_);
+        EXPECT_TRUE(list.ok());
+        return list.ok() && !list->items.empty() ? list->items.front().id : std::string();
+    }
+
+    fs::path dir_;
+    EngineClient client_;
+    std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+TEST_F(FixtureEngine, CopyListPinAndOrder) {
+    const std::string first = copy_text("first", "Notes");
+    const std::string second = copy_text("second", "Mail");
+    ASSERT_NE(first, second);
+
+    auto list = history_list(client_);
+    ASSERT_TRUE(list.ok()) << list.error();
+    ASSERT_EQ(list->items.size(), 2u);
+    EXPECT_EQ(list->items[0].preview, "second");
+    EXPECT_EQ(list->items[0].source, "Mail");
+    EXPECT_EQ(list->items[0].kind, "text");
+    EXPECT_EQ(list->items[1].preview, "first");
+
+    ASSERT_TRUE(history_pin(client_, first, true).ok());
+    list = history_list(client_);
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(list->items[0].id, first);  // pinned items come first
+    EXPECT_TRUE(list->items[0].pinned);
+    EXPECT_GT(list->items[0].pinned_at, 0);
+
+    auto ev = events();
+    ASSERT_GE(ev.size(), 3u);
+    EXPECT_EQ(ev[0], R"({"count":1,"reason":"copied","type":"history_changed"})");
+    EXPECT_EQ(ev.back(), R"({"count":2,"reason":"pinned","type":"history_changed"})");
+}
+
+TEST_F(FixtureEngine, PollWithoutChangeAddsNothing) {
+    copy_text("x");
+    auto polled = engine_request(client_, "watch.poll", json::Value::object());
+    ASSERT_TRUE(polled.ok()) << polled.error();
+    EXPECT_FALSE(poll_added(*polled));
+}
+
+TEST_F(FixtureEngine, ClearKeepsPinnedAndCountsRemoved) {
+    const std::string keep = copy_text("keep");
+    copy_text("a");
+    copy_text("b");
+    ASSERT_TRUE(history_pin(client_, keep, true).ok());
+    auto removed = history_clear(client_);
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_EQ(*removed, 2u);
+    auto list = history_list(client_);
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list->items.size(), 1u);
+    EXPECT_EQ(list->items[0].id, keep);
+}
+
+TEST_F(FixtureEngine, ClearWithTheAskedIdsKeepsWhatCameLater) {
+    const std::string a = copy_text("a");
+    const std::string b = copy_text("b");
+    const std::string late = copy_text("copied while the dialog was open");
+    auto removed = history_clear(client_, std::vector<std::string>{a, b});
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_EQ(*removed, 2u);
+    auto list = history_list(client_);
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list->items.size(), 1u);
+    EXPECT_EQ(list->items[0].id, late);
+}
+
+TEST(EngineProblemMessage, OnlyProblemEventsGiveALine) {
+    EXPECT_EQ(engine_problem(R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})"),
+              (EngineProblem{"open", "history.json is damaged: x"}));
+    EXPECT_EQ(engine_problem(R"({"message":"m","type":"problem"})"), (EngineProblem{"", "m"}));
+    EXPECT_EQ(engine_problem(R"({"kind":7,"message":"m","type":"problem"})"), (EngineProblem{"", "m"}));
+    for (std::string_view other : {R"({"count":1,"reason":"copied","type":"history_changed"})",
+                                   R"({"type":"skipped","why":"unreadable"})", R"({"message":1,"type":"problem"})",
+                                   R"({"message":"m","type":"problems"})", "not json"})
+        EXPECT_EQ(engine_problem(other), std::nullopt) << other;
+}
+
+TEST_F(FixtureEngine, DeleteAndErrorsCarryTheEnginesSentence) {
+    const std::string id = copy_text("gone soon");
+    ASSERT_TRUE(history_delete(client_, id).ok());
+    auto again = history_delete(client_, id);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error(), "That item is no longer in the history");
+    EXPECT_FALSE(history_pin(client_, "nope", true).ok());
+    auto unknown = engine_request(client_, "no.such.method", json::Value::object());
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_FALSE(unknown.error().empty());
+    EXPECT_EQ(unknown.error().find("bad_request"), std::string::npos);  // the code is never shown
+}
+
+TEST_F(FixtureEngine, SettingsSetReturnsTheStoredSettings) {
+    json::Value changes = json::Value::object();
+    changes.set("paused", true);
+    auto s = settings_set(client_, std::move(changes));
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_TRUE(s->paused);
+    auto got = engine_request(client_, "settings.get", json::Value::object());
+    ASSERT_TRUE(got.ok()) << got.error();
+    auto read = engine_settings_from_value(*got);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(*read, *s);
+
+    // Paused: a copy is not recorded.
+    auto added = fixture_copy_and_poll(client_, "Notes", {"public.utf8-plain-text"}, std::string("p"), std::nullopt);
+    ASSERT_TRUE(added.ok()) << added.error();
+    EXPECT_FALSE(*added);
+}
+
+TEST_F(FixtureEngine, MissingPictureFileFailsTheCopy) {
+    auto added = fixture_copy_and_poll(client_, "Paint", {}, std::nullopt, dir_ / "missing.png");
+    ASSERT_FALSE(added.ok());
+    EXPECT_FALSE(added.error().empty());
+}
+
+TEST(StartEngineTest, FailureGivesTheEnginesMessageAndNeverCallsBack) {
+    // A file where the data folder should be cannot be opened as a history folder.
+    const fs::path file = fs::temp_directory_path() / ("tavrin-client-file-" + std::to_string(current_process_id()));
+    { std::ofstream(file) << "x"; }
+    bool called = false;
+    auto client = start_engine(file / "sub", true, [&](std::string_view) { called = true; });
+    ASSERT_FALSE(client.ok());
+    EXPECT_FALSE(client.error().empty());
+    EXPECT_FALSE(called);
+    fs::remove(file);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,342 @@
+// The preferences file: the exact text of a save, the round trip and the atomic write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "base/env.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "state/prefs/prefs.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDefaultFile = R"({
+  "version": 1,
+  "show_history": {
+    "vk": 86,
+    "mods": 9
+  },
+  "quick_paste": true,
+  "quick_mods": 7,
+  "paste_after": true,
+  "placement": "pointer",
+  "check_updates": true,
+  "last_update_check": 0.0,
+  "skipped_version": "",
+  "login_set_up": false,
+  "screenshot": {
+    "shortcut": {
+      "vk": 83,
+      "mods": 9
+    },
+    "copy": true,
+    "save": true,
+    "folder": "",
+    "format": "png",
+    "sound": true,
+    "thumbnail": 15
+  },
+  "recording": {
+    "shortcut": {
+      "vk": 67,
+      "mods": 9
+    },
+    "area": "drag",
+    "longest": 60,
+    "fps": 30,
+    "half": false,
+    "pointer": true,
+    "audio": true,
+    "copy": true,
+    "reveal": false,
+    "folder": "",
+    "thumbnail": 15
+  }
+})";
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class PrefsFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tavrin-prefs-" + std::to_string(current_process_id()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        cache_ = std::make_unique<ScopedEnvVar>("CLIPBOARD_MANAGER_CACHE_DIR", path_to_utf8(dir_ / "cache"));
+        dir_ /= "data";
+    }
+    void TearDown() override {
+        cache_.reset();
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_.parent_path(), ec);
+    }
+    fs::path file() const { return dir_ / "windows-settings.json"; }
+    std::string app_log() const { return read_bytes(dir_.parent_path() / "cache" / "Logs" / "app.log"); }
+    fs::path dir_;
+
+private:
+    std::unique_ptr<ScopedEnvVar> cache_;
+};
+
+TEST(PrefsTextTest, DefaultsWriteTheGoldenFile) {
+    const std::string text = prefs_to_text(Prefs{});
+    EXPECT_EQ(text, kDefaultFile);
+    EXPECT_EQ(text.size(), 728u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 42);  // 43 lines, none after the brace
+    EXPECT_EQ(text.back(), '}');
+}
+
+TEST(PrefsTextTest, ValuesAndEscapes) {
+    Prefs p;
+    p.show_history.reset();
+    p.placement = Placement::Center;
+    p.last_update_check = 1765357503.25;
+    p.skipped_version = "1.2 \"beta\"\\\t\x01/é";
+    p.screenshot.format = PictureFormat::Jpeg;
+    p.recording.area = RecordArea::Screen;
+    p.recording.shortcut.reset();
+    const std::string text = prefs_to_text(p);
+    EXPECT_NE(text.find("  \"show_history\": null,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  \"placement\": \"center\",\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"last_update_check\": 1765357503.25,\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"skipped_version\": \"1.2 \\\"beta\\\"\\\\\\t\\u0001/é\",\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    \"format\": \"jpeg\",\n"), std::string::npos);
+    EXPECT_NE(text.find("    \"shortcut\": null,\n    \"area\": \"screen\",\n"), std::string::npos);
+    EXPECT_EQ(prefs_from_json(text), p);
+}
+
+TEST(PrefsTextTest, ExtraKeysFollowInSortedOrderWithSortedMembers) {
+    Prefs p = prefs_from_json(R"({"version":1,"zeta":[],"alpha":{"b":2,"a":{}},"Mid":1.5e300,"big":12})");
+    ASSERT_EQ(p.extra.size(), 4u);
+    const std::string text = prefs_to_text(p);
+    const std::string tail = R"(
+  },
+  "Mid": 1.5e300,
+  "alpha": {
+    "a": {},
+    "b": 2
+  },
+  "big": 12,
+  "zeta": []
+})";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_EQ(prefs_from_json(text), p);
+}
+
+// A non-finite time must never reach the file as null: the reader would reject the whole file.
+TEST(PrefsTextTest, NonFiniteLastCheckIsStoredAsNever) {
+    for (double t : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        Prefs p;
+        p.last_update_check = t;
+        p.login_set_up = true;
+        const std::string text = prefs_to_text(p);
+        EXPECT_EQ(text.find("null"), std::string::npos) << text;
+        EXPECT_NE(text.find("\"last_update_check\": 0.0,"), std::string::npos);
+        auto back = parse_prefs(text);
+        ASSERT_TRUE(back.ok()) << back.error().describe();
+        EXPECT_TRUE(back->login_set_up);  // nothing else lost
+        const json::Value value = preferences_to_value(p);
+        const json::Value* v = value.find("last_update_check");
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(v->is_number());
+    }
+}
+
+TEST(PrefsTextTest, DeclaredNamesInExtraAreNotWrittenTwice) {
+    Prefs p;
+    p.extra["version"] = json::Value(7);
+    p.extra["other"] = json::Value(true);
+    const std::string text = prefs_to_text(p);
+    auto back = parse_prefs(text);
+    ASSERT_TRUE(back.ok()) << back.error().describe();
+    EXPECT_EQ(back->version, 1u);
+    EXPECT_EQ(back->extra.count("other"), 1u);
+}
+
+TEST(PrefsValueTest, SortedKeysSameMembers) {
+    Prefs p;
+    p.extra["aaa"] = json::Value("x");
+    const json::Value v = preferences_to_value(p);
+    ASSERT_TRUE(v.is_object());
+    std::vector<std::string> keys;
+    for (const auto& m : v.as_object()) keys.push_back(m.key);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys.size(), 13u);
+    ASSERT_NE(v.find("recording"), nullptr);
+    const json::Value* rec = v.find("recording");
+    std::vector<std::string> rec_keys;
+    for (const auto& m : rec->as_object()) rec_keys.push_back(m.key);
+    EXPECT_EQ(rec_keys.front(), "area");
+    EXPECT_TRUE(std::is_sorted(rec_keys.begin(), rec_keys.end()));
+    EXPECT_EQ(v.find("show_history")->find("vk")->as_u64(), 86u);
+    EXPECT_EQ(v.find("placement")->as_string(), "pointer");
+    EXPECT_EQ(v.find("aaa")->as_string(), "x");
+}
+
+TEST_F(PrefsFolder, NoFileGivesDefaultsAndCreatesNothing) {
+    Prefs p = load_prefs(dir_);
+    EXPECT_EQ(p, Prefs{});
+    EXPECT_EQ(p.version, 1u);
+    EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(PrefsFolder, SaveWritesTheGoldenFileAndLeavesNoTemporary) {
+    ASSERT_TRUE(save_prefs(Prefs{}, dir_).ok());
+    EXPECT_EQ(read_bytes(file()), kDefaultFile);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(load_prefs(dir_), Prefs{});
+}
+
+TEST_F(PrefsFolder, SaveThenLoadKeepsEveryValue) {
+    Prefs p;
+    p.show_history = Shortcut{0x70, kModCtrl | kModShift};
+    p.quick_paste = false;
+    p.quick_mods = kModWin;
+    p.paste_after = false;
+    p.placement = Placement::Center;
+    p.check_updates = false;
+    p.last_update_check = 0.1;
+    p.skipped_version = "2.0.0";
+    p.login_set_up = true;
+    p.screenshot = {std::nullopt, false, false, "D:\\Shots ✓", PictureFormat::Jpeg, false, 0};
+    p.recording = {Shortcut{1, 15}, RecordArea::Screen, 300, 60, true, false, false, false, true, "R", 60};
+    p.extra["future"] = json::Value(json::Array{json::Value(1), json::Value(nullptr), json::Value("s")});
+    ASSERT_TRUE(save_prefs(p, dir_).ok());
+    EXPECT_EQ(load_prefs(dir_), p);
+    // A removed shortcut stays removed and an unknown key survives any number of rounds.
+    ASSERT_TRUE(save_prefs(load_prefs(dir_), dir_).ok());
+    EXPECT_EQ(load_prefs(dir_), p);
+}
+
+TEST_F(PrefsFolder, SaveReplacesTheFile) {
+    write_bytes(file(), "garbage");
+    Prefs p;
+    p.login_set_up = true;
+    ASSERT_TRUE(save_prefs(p, dir_).ok());
+    EXPECT_TRUE(load_prefs(dir_).login_set_up);
+}
+
+TEST_F(PrefsFolder, TemporaryNameIsTheFileNameWithPid) {
+    // A directory in the temporary file's place makes the write fail there, before the rename.
+    const fs::path temp = dir_ / ("windows-settings.json.tmp-" + std::to_string(current_process_id()));
+    fs::create_directory(temp);
+    write_bytes(file(), kDefaultFile);
+    Prefs p;
+    p.quick_paste = false;
+    auto saved = save_prefs(p, dir_);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().empty());
+    EXPECT_EQ(read_bytes(file()), kDefaultFile);  // untouched
+}
+
+TEST_F(PrefsFolder, SaveIntoAMissingFolderFails) {
+    auto saved = save_prefs(Prefs{}, dir_ / "missing");
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().empty());
+}
+
+// What a file that is there but can't be used gives: the defaults, with the first run over.
+Prefs defaults_after_a_first_run() {
+    Prefs p;
+    p.login_set_up = true;
+    return p;
+}
+
+TEST_F(PrefsFolder, DamagedFilesAreKeptAsideLoggedAndNeverSavedOver) {
+    const char* const damaged[] = {
+        "{\"quick_paste\":false",                                   // cut short
+        "{\"login_set_up\":false,\"placement\":\"Center\"}",          // a bad member
+        "{\"login_set_up\":true,\"last_update_check\":1e400}",      // a time out of range
+        "{\"last_update_check\":-1e999,\"quick_paste\":false}",
+        "\xEF\xBB\xBF{}",
+    };
+    std::vector<fs::path> kept;
+    for (const char* text : damaged) {
+        write_bytes(file(), text);
+        EXPECT_EQ(load_prefs(dir_), defaults_after_a_first_run()) << text;
+        EXPECT_FALSE(fs::exists(file())) << text;
+        kept.push_back(kept.empty() ? dir_ / "windows-settings.damaged.json"
+                                    : dir_ / ("windows-settings.damaged-" + std::to_string(kept.size() + 1) + ".json"));
+        EXPECT_EQ(read_bytes(kept.back()), text);
+        const std::string log = app_log();
+        EXPECT_NE(log.find("couldn't read the preferences: windows-settings.json is damaged"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("kept as " + path_to_utf8(kept.back().filename()) + "\n"), std::string::npos) << log;
+        ASSERT_TRUE(save_prefs(Prefs{}, dir_).ok());
+        fs::remove(file());
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(read_bytes(kept[i]), damaged[i]);
+}
+
+TEST_F(PrefsFolder, OnlyAMissingFileIsAFirstRun) {
+    EXPECT_FALSE(load_prefs(dir_).login_set_up);
+    write_bytes(file(), "{\"version\":1}");
+    EXPECT_FALSE(load_prefs(dir_).login_set_up);  // a readable file says so itself
+    write_bytes(file(), "{\"version\":1,\"x\":[1,}");
+    EXPECT_TRUE(load_prefs(dir_).login_set_up);
+    EXPECT_TRUE(app_log().find("couldn't read the preferences") != std::string::npos);
+}
+
+TEST_F(PrefsFolder, AFolderInThePlaceOfTheFileIsNotAFirstRun) {
+    fs::create_directories(file() / "inside");
+    EXPECT_EQ(load_prefs(dir_), defaults_after_a_first_run());
+    EXPECT_NE(app_log().find("couldn't read the preferences: "), std::string::npos) << app_log();
+    // Whatever the folder became, nothing in it is lost by a save.
+    (void)save_prefs(Prefs{}, dir_);
+    bool inside_kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+        inside_kept = inside_kept || entry.path().filename() == "inside";
+    EXPECT_TRUE(inside_kept);
+}
+
+TEST_F(PrefsFolder, TemporaryFilesOfUnfinishedSavesAreRemovedAtLoad) {
+    const std::vector<std::string> unfinished = {"windows-settings.json.tmp-4242", "windows-settings.json.tmp-7"};
+    const std::vector<std::string> others = {"windows-settings.json.tmp-", "windows-settings.json.tmp-12x",
+                                             "windows-settings.tmp-5",     "xwindows-settings.json.tmp-5",
+                                             "pinned.tmp-5",               "windows-settings.json.tmp-5.bak"};
+    for (const std::string& name : unfinished) write_bytes(dir_ / name, std::string(4096, 'x'));
+    for (const std::string& name : others) write_bytes(dir_ / name, "keep");
+    fs::create_directories(dir_ / "windows-settings.json.tmp-9");
+    write_bytes(file(), "{\"version\":1,\"quick_paste\":false}");
+    EXPECT_FALSE(load_prefs(dir_).quick_paste);
+    for (const std::string& name : unfinished) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir_ / "windows-settings.json.tmp-9"));
+    EXPECT_NE(app_log().find("2 temporary files of preference saves that never finished were removed\n"),
+              std::string::npos)
+        << app_log();
+}
+
+TEST_F(PrefsFolder, LoadReadsBytesExactly) {
+    write_bytes(file(), "{\"version\":1,\"skipped_version\":\"é\\r\\n\",\"recording\":{\"audio\":false}}\r\n");
+    Prefs p = load_prefs(dir_);
+    EXPECT_EQ(p.skipped_version, "é\r\n");
+    EXPECT_FALSE(p.recording.audio);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,119 @@
+// The preferences file while another process holds it open without sharing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "base/env.hpp"
+#include "base/file_read.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "state/prefs/prefs.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Holds the file open with share mode 0 on its own thread until release() or `hold` passes.
+class Holder {
+public:
+    Holder(const fs::path& path, std::chrono::milliseconds hold) {
+        std::promise<bool> opened;
+        auto is_open = opened.get_future();
+        release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([path, hold, &opened, this] {
+            HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+            opened.set_value(h != INVALID_HANDLE_VALUE);
+            if (h == INVALID_HANDLE_VALUE) return;
+            WaitForSingleObject(release_, static_cast<DWORD>(hold.count()));
+            CloseHandle(h);
+        });
+        ok_ = is_open.get();
+    }
+    ~Holder() {
+        release();
+        CloseHandle(release_);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    void release() {
+        SetEvent(release_);
+        if (thread_.joinable()) thread_.join();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    HANDLE release_ = nullptr;
+    std::thread thread_;
+    bool ok_ = false;
+};
+
+class PrefsHeldFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("tavrin-prefs-held-" + std::to_string(current_process_id()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "data");
+        cache_ = std::make_unique<ScopedEnvVar>("CLIPBOARD_MANAGER_CACHE_DIR", path_to_utf8(root_ / "cache"));
+    }
+    void TearDown() override {
+        cache_.reset();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path dir() const { return root_ / "data"; }
+    fs::path file() const { return dir() / "windows-settings.json"; }
+    fs::path root_;
+    std::unique_ptr<ScopedEnvVar> cache_;
+};
+
+const char* const kChosen = "{\"version\":1,\"login_set_up\":true,\"quick_paste\":false}";
+
+TEST_F(PrefsHeldFile, BriefHoldIsWaitedOut) {
+    std::ofstream(file(), std::ios::binary) << kChosen;
+    Holder holder(file(), std::chrono::milliseconds(300));
+    ASSERT_TRUE(holder.ok());
+    const Prefs p = load_prefs(dir());
+    EXPECT_FALSE(p.quick_paste);
+    EXPECT_TRUE(p.login_set_up);
+}
+
+TEST_F(PrefsHeldFile, FileThatStaysHeldIsNotSavedOverUntilItCanBeMovedAside) {
+    std::ofstream(file(), std::ios::binary) << kChosen;
+    Holder holder(file(), kFileHoldWait * 30);
+    ASSERT_TRUE(holder.ok());
+    const Prefs p = load_prefs(dir());
+    EXPECT_TRUE(p.login_set_up);  // a file was there: no first run
+    EXPECT_TRUE(p.quick_paste);
+    const std::string log = read_bytes(root_ / "cache" / "Logs" / "app.log");
+    EXPECT_NE(log.find("(os error 32)"), std::string::npos) << log;
+    EXPECT_NE(log.find("won't be saved over"), std::string::npos) << log;
+
+    auto saved = save_prefs(p, dir());
+    EXPECT_FALSE(saved.ok());
+    holder.release();
+    EXPECT_EQ(read_bytes(file()), kChosen);
+
+    saved = save_prefs(p, dir());
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(read_bytes(dir() / "windows-settings.damaged.json"), kChosen);
+    EXPECT_EQ(load_prefs(dir()), p);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,240 @@
+// Core: building it, the UI event channel, the engine callback, preferences and recording state.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "base/env.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "platform/folders/folders.hpp"
+#include "platform/version/version.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& p, std::string_view bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A Core on a scratch data folder and cache folder, with its event channel's receiving end.
+class CoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("tavrin-core-" + std::to_string(current_process_id()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "data");
+        cache_var_.emplace(std::string(kCacheDirVar), path_to_utf8(root_ / "cache"));
+    }
+    void TearDown() override {
+        cache_var_.reset();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::shared_ptr<Core> make_core(bool snapshot = false, Prefs prefs = Prefs{}) {
+        auto [tx, rx] = make_ui_event_channel();
+        rx_ = std::move(rx);
+        return new_core(EngineClient{}, std::move(prefs), data_dir(), std::move(tx), snapshot);
+    }
+    fs::path data_dir() const { return root_ / "data"; }
+    fs::path installed_json() const { return root_ / "cache" / "Updates" / "installed.json"; }
+
+    fs::path root_;
+    std::optional<ScopedEnvVar> cache_var_;
+    UiEventReceiver rx_;
+};
+
+TEST_F(CoreFixture, StartsWithTheInitialValues) {
+    Prefs prefs;
+    prefs.quick_paste = false;
+    auto core = make_core(true, prefs);
+    EXPECT_EQ(core->data_dir, data_dir());
+    EXPECT_EQ(current_prefs(*core), prefs);
+    EXPECT_FALSE(core->ctx.filled());
+    EXPECT_EQ(core->window.load(), 0u);
+    EXPECT_EQ(core->shell.load(), 0u);
+    EXPECT_EQ(core->target.load(), 0u);
+    EXPECT_TRUE(core->refused.get().empty());
+    EXPECT_FALSE(core->recording.get().has_value());
+    EXPECT_EQ(core->update.get(), UpdateState{});  // Idle, no note, nothing running
+    EXPECT_TRUE(std::holds_alternative<update_status::Idle>(core->update.get().status));
+    EXPECT_TRUE(core->snapshot);
+    EXPECT_EQ(current_view(*core), View::Hidden);
+    EXPECT_FALSE(core->capturing.load());
+    EXPECT_FALSE(make_core(false)->snapshot);
+}
+
+TEST_F(CoreFixture, ReadsTheAfterUpdateNoteAndLeavesTheFile) {
+    const std::string text = R"({"build":"202612100745","from":"1.0.1","notes":["A",5,"B"],"to":"1.0.2"})";
+    write_bytes(installed_json(), text);
+    auto core = make_core();
+    const auto note = core->update.get().installed_note;
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->to, std::string(kVersion));
+    EXPECT_EQ(note->notes, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(read_bytes(installed_json()), text);
+    EXPECT_EQ(core->update.get().status, UpdateStatus(update_status::Idle{}));
+}
+
+TEST_F(CoreFixture, NoNoteForTheVersionTextOrAMissingFile) {
+    EXPECT_FALSE(make_core()->update.get().installed_note.has_value());
+    EXPECT_FALSE(fs::exists(root_ / "cache" / "Updates"));  // resolving the path does not create Updates
+    write_bytes(installed_json(), R"x({"to":"1.0.2 (202612100745)","notes":["A"]})x");
+    EXPECT_FALSE(make_core()->update.get().installed_note.has_value());
+    fs::remove(installed_json());
+    fs::create_directory(installed_json());  // unreadable: a folder
+    EXPECT_FALSE(make_core()->update.get().installed_note.has_value());
+}
+
+TEST_F(CoreFixture, EventsBeforeTheGuiWaitAndRepaintOnlyOnceItExists) {
+    auto core = make_core();
+    send_ui_event(*core, ui_event::HistoryChanged{});
+    send_ui_event(*core, ui_event::ShortcutKey{1, 0x41, 3});
+
+    std::atomic<int> repaints{0};
+    EXPECT_TRUE(set_repaint_request(*core, [&] { ++repaints; }));
+    EXPECT_EQ(repaints.load(), 0);
+    EXPECT_FALSE(set_repaint_request(*core, [] { FAIL() << "a second GUI context is ignored"; }));
+
+    send_ui_event(*core, ui_event::Error{"Couldn't paste"});
+    EXPECT_EQ(repaints.load(), 1);
+    EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::HistoryChanged{}, ui_event::ShortcutKey{1, 0x41, 3},
+                                                 ui_event::Error{"Couldn't paste"}}));
+    EXPECT_TRUE(request_repaint(*core));
+    EXPECT_EQ(repaints.load(), 2);
+}
+
+TEST_F(CoreFixture, AGoneGuiDropsEventsQuietly) {
+    auto core = make_core();
+    rx_ = UiEventReceiver();
+    send_ui_event(*core, ui_event::HistoryChanged{});
+    EXPECT_FALSE(request_repaint(*core));
+}
+
+TEST_F(CoreFixture, EngineEventsThroughASlot) {
+    CoreSlot slot;
+    on_engine_event_in(slot, R"({"count":3,"reason":"pinned","type":"history_changed"})");  // empty: nothing
+    auto core = make_core();
+    ASSERT_TRUE(slot.fill(core));
+    EXPECT_TRUE(rx_.drain().empty());
+
+    on_engine_event_in(slot, R"({"count":3,"reason":"pinned","type":"history_changed"})");
+    on_engine_event_in(slot, R"({"type":"skipped","why":"unreadable"})");
+    on_engine_event_in(slot, "not json at all, but history_changed");  // a plain substring test
+    on_engine_event_in(slot, "");
+    EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::HistoryChanged{}, ui_event::HistoryChanged{}}));
+}
+
+TEST_F(CoreFixture, ConcurrentEngineEventsAllArrive) {
+    CoreSlot slot;
+    auto core = make_core();
+    std::atomic<int> repaints{0};
+    set_repaint_request(*core, [&] { ++repaints; });
+    slot.fill(core);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) on_engine_event_in(slot, R"({"count":1,"reason":"copied","type":"history_changed"})");
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(rx_.drain().size(), 800u);
+    EXPECT_EQ(repaints.load(), 800);
+}
+
+TEST_F(CoreFixture, ProcessWideSlotIsFilledOnce) {
+    // The only test that touches the process-wide slot.
+    EXPECT_EQ(published_core(), nullptr);
+    on_engine_event(R"({"count":1,"reason":"copied","type":"history_changed"})");  // does nothing, no failure
+
+    auto core = make_core();
+    EXPECT_TRUE(publish_core(core));
+    EXPECT_EQ(published_core(), core.get());
+    on_engine_event(R"({"count":1,"reason":"copied","type":"history_changed"})");
+    EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::HistoryChanged{}}));
+
+    auto second = std::make_shared<Core>(data_dir(), EngineClient{}, Prefs{}, UiEventSender{}, false, std::nullopt);
+    std::weak_ptr<Core> second_watch = second;
+    EXPECT_FALSE(publish_core(std::move(second)));
+    EXPECT_TRUE(second_watch.expired());  // the second reference was released
+    EXPECT_EQ(published_core(), core.get());
+}
+
+TEST_F(CoreFixture, IsRecordingFollowsTheFinishedFlag) {
+    auto core = make_core();
+    EXPECT_FALSE(is_recording(*core));
+    RecordingHandle handle;
+    core->recording.set(handle);
+    EXPECT_TRUE(is_recording(*core));
+    std::thread([flag = handle.finished] { flag->store(true); }).join();
+    EXPECT_FALSE(is_recording(*core));
+    EXPECT_TRUE(core->recording.get().has_value());  // the handle stays
+}
+
+TEST_F(CoreFixture, OneCaptureAtATime) {
+    auto core = make_core();
+    std::atomic<int> claimed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            if (claim_capture(*core)) ++claimed;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(claimed.load(), 1);
+    EXPECT_FALSE(claim_capture(*core));
+    release_capture(*core);
+    EXPECT_TRUE(claim_capture(*core));
+}
+
+TEST_F(CoreFixture, PreferenceChangesAreSeenByLaterCopiesOnly) {
+    auto core = make_core();
+    const Prefs before = current_prefs(*core);
+    ASSERT_TRUE(change_prefs(*core, [](Prefs& p) { p.placement = Placement::Center; }).ok());
+    EXPECT_EQ(before.placement, Placement::Pointer);
+    Prefs seen;
+    std::thread([&] { seen = current_prefs(*core); }).join();
+    EXPECT_EQ(seen.placement, Placement::Center);
+    // Saved while the lock was held.
+    EXPECT_EQ(load_prefs(data_dir()).placement, Placement::Center);
+}
+
+TEST_F(CoreFixture, FailedSaveIsLoggedAndTheChangeStays) {
+    auto core = std::make_shared<Core>(root_ / "missing", EngineClient{}, Prefs{}, UiEventSender{}, false, std::nullopt);
+    auto saved = change_prefs(*core, [](Prefs& p) { p.paste_after = false; });
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(current_prefs(*core).paste_after);
+    const std::string log = read_bytes(root_ / "cache" / "Logs" / "app.log");
+    EXPECT_NE(log.find(" couldn't save the preferences: " + saved.error() + "\n"), std::string::npos) << log;
+}
+
+TEST_F(CoreFixture, SnapshotModeWritesNoPreferences) {
+    auto core = make_core(true);
+    ASSERT_TRUE(change_prefs(*core, [](Prefs& p) { p.quick_paste = false; }).ok());
+    EXPECT_FALSE(current_prefs(*core).quick_paste);
+    EXPECT_FALSE(fs::exists(data_dir() / "windows-settings.json"));
+}
+
+TEST_F(CoreFixture, ViewUnderItsLock) {
+    auto core = make_core();
+    std::thread([&] { set_view(*core, View::Settings); }).join();
+    EXPECT_EQ(current_view(*core), View::Settings);
+    EXPECT_EQ(static_cast<int>(View::Preview), 4);
+}
+
+}  // namespace
+}  // namespace tavrin
