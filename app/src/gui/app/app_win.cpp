@@ -90,15 +90,31 @@ void take_snapshot_picture(App& app, const snapshot_step::TakePicture& take) {
     };
 }
 
+Rect shot_rect(const SnapshotShot& shot) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info);
+    return snapshot_window_rect(shot.view, {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom});
+}
+
+// Whether the window stands where the current shot put it (true once the run is past its shots).
+bool shot_in_place(App& app) {
+    const SnapshotRun& run = *app.snapshot;
+    if (run.next >= kSnapshotShots.size()) return true;
+    RECT at{};
+    RECT client{};
+    const HWND window = main_hwnd(app);
+    if (window == nullptr || !GetWindowRect(window, &at) || !GetClientRect(window, &client)) return true;
+    const Rect r = shot_rect(kSnapshotShots[run.next]);
+    return at.left == r.left && at.top == r.top && client.right == r.right - r.left &&
+           client.bottom == r.bottom - r.top;
+}
+
 void set_up_shot(App& app, std::size_t index) {
     const SnapshotShot& shot = kSnapshotShots[index];
     const HWND window = main_hwnd(app);
     if (window != nullptr) {
-        MONITORINFO info{};
-        info.cbSize = sizeof(info);
-        GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info);
-        const Rect r = snapshot_window_rect(shot.view, {info.rcWork.left, info.rcWork.top, info.rcWork.right,
-                                                         info.rcWork.bottom});
+        const Rect r = shot_rect(shot);
         SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOACTIVATE | SWP_FRAMECHANGED);
         SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -126,7 +142,7 @@ void set_up_shot(App& app, std::size_t index) {
 void run_snapshot_step(App& app) {
     SnapshotRun& run = *app.snapshot;
     app.host->repaint_now(SurfaceId::Main);
-    const SnapshotStep step = advance_snapshot(run, app.host->now_ms());
+    const SnapshotStep step = advance_snapshot(run, app.host->now_ms(), shot_in_place(app));
     if (const auto* finish = std::get_if<snapshot_step::Finish>(&step)) {
         console_write("snapshot: done\n");
         ExitProcess(static_cast<UINT>(finish->exit_code));

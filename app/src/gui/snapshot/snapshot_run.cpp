@@ -23,7 +23,7 @@ namespace {
 std::int64_t elapsed(std::int64_t since, std::int64_t now) { return now > since ? now - since : 0; }
 }  // namespace
 
-SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms) {
+SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms, bool in_place) {
     if (run.next >= kSnapshotShots.size()) return snapshot_step::Finish{run.failed->load() ? 1 : 0};
     const SnapshotShot& shot = kSnapshotShots[run.next];
     if (std::holds_alternative<snapshot_phase::Idle>(run.phase)) {
@@ -32,6 +32,13 @@ SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms) {
     }
     if (const auto* shown = std::get_if<snapshot_phase::Shown>(&run.phase)) {
         if (elapsed(shown->at_ms, now_ms) <= kSnapshotSettleMs) return snapshot_step::Wait{};
+        // Wine may apply a late configure event of the window's earlier size after the shot's own:
+        // set the shot up again rather than picture the wrong size.
+        if (!in_place && run.retries < kSnapshotSetUpRetries) {
+            ++run.retries;
+            run.phase = snapshot_phase::Shown{now_ms};
+            return snapshot_step::SetUp{run.next};
+        }
         auto done = std::make_shared<std::atomic<bool>>(false);
         run.phase = snapshot_phase::Requested{done, now_ms};
         return snapshot_step::TakePicture{run.folder / path_from_utf8(fmt::format("{}.png", shot.name)), done};
@@ -39,12 +46,14 @@ SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms) {
     const auto& requested = std::get<snapshot_phase::Requested>(run.phase);
     if (requested.done->load()) {
         ++run.next;
+        run.retries = 0;
         run.phase = snapshot_phase::Idle{};
         return snapshot_step::Wait{};
     }
     if (elapsed(requested.at_ms, now_ms) >= kSnapshotPictureWaitMs) {
         run.failed->store(true);
         ++run.next;
+        run.retries = 0;
         run.phase = snapshot_phase::Idle{};
         return snapshot_step::Missing{shot.name};
     }

@@ -36,6 +36,8 @@ inline constexpr std::array<SnapshotShot, 6> kSnapshotShots{{
 
 inline constexpr std::int64_t kSnapshotSettleMs = 1200;
 inline constexpr std::int64_t kSnapshotPictureWaitMs = 11000;
+// Times a shot found out of place after its settling is set up again before it is pictured anyway.
+inline constexpr int kSnapshotSetUpRetries = 3;
 
 namespace snapshot_phase {
 struct Idle {};
@@ -54,6 +56,7 @@ struct SnapshotRun {
     SnapshotPhase phase = snapshot_phase::Idle{};
     std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
     std::size_t next = 0;
+    int retries = 0;  // set-ups of the current shot after its first
     std::int64_t clock_ms = 30'000;  // the fixed "now" of every item age in the pictures
 };
 
@@ -81,8 +84,8 @@ using SnapshotStep = std::variant<snapshot_step::Wait, snapshot_step::SetUp, sna
                                   snapshot_step::Missing, snapshot_step::Finish>;
 
 // One frame's step; moves the run on. A clock that reads earlier than a phase's start counts as
-// no time passed.
-SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms);
+// no time passed. `in_place` says whether the window stands where the current shot put it.
+SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms, bool in_place);
 
 // The theme of the frame: the current shot's, light once all are done.
 bool snapshot_dark(const SnapshotRun& run);

@@ -1,6 +1,7 @@
 // Snapshot mode's sequence, driven by a fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,7 +20,7 @@ std::string run_all(SnapshotRun& run, const std::function<bool(std::size_t)>& de
     std::int64_t now = 1'000'000;
     for (int frame = 0; frame < 100'000; ++frame, now += 16) {
         const std::size_t index = run.next;
-        SnapshotStep step = advance_snapshot(run, now);
+        SnapshotStep step = advance_snapshot(run, now, true);
         if (auto* s = std::get_if<snapshot_step::SetUp>(&step)) trace += "setup " + std::to_string(s->index) + "\n";
         if (auto* t = std::get_if<snapshot_step::TakePicture>(&step)) {
             trace += "picture " + path_to_utf8(t->path.filename()) + "\n";
@@ -55,14 +56,45 @@ TEST(SnapshotRun, MissingPictureFailsTheRunButTheRestAreTaken) {
 
 TEST(SnapshotRun, SettlesMoreThan1200MsAndWaits11Seconds) {
     SnapshotRun run = make_snapshot_run("out", 0);
-    EXPECT_TRUE(std::holds_alternative<snapshot_step::SetUp>(advance_snapshot(run, 100)));
-    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 1300)));
-    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 50)));  // clock went back
-    EXPECT_TRUE(std::holds_alternative<snapshot_step::TakePicture>(advance_snapshot(run, 1301)));
-    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 12300)));
-    EXPECT_TRUE(std::holds_alternative<snapshot_step::Missing>(advance_snapshot(run, 12301)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::SetUp>(advance_snapshot(run, 100, true)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 1300, true)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 50, true)));  // clock went back
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::TakePicture>(advance_snapshot(run, 1301, true)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, 12300, true)));
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::Missing>(advance_snapshot(run, 12301, true)));
     EXPECT_TRUE(run.failed->load());
     EXPECT_EQ(run.next, 1u);
+}
+
+// A window that Wine put back at its earlier size is set up again after each settling, three
+// times at most, and then pictured as it is (the size the picture reports tells).
+TEST(SnapshotRun, AShotOutOfPlaceIsSetUpAgain) {
+    for (const int out_of_place : {1, 3, 5}) {
+        SCOPED_TRACE(out_of_place);
+        SnapshotRun run = make_snapshot_run("out", 0);
+        std::string trace;
+        std::int64_t now = 0;
+        int misplaced = 0;
+        while (run.next == 0 && now < 60'000) {
+            const bool in_place = misplaced >= out_of_place;
+            const SnapshotStep step = advance_snapshot(run, now, in_place);
+            if (std::holds_alternative<snapshot_step::SetUp>(step)) {
+                // Wine undoes the first `out_of_place` set-ups; the first is not a retry.
+                if (!trace.empty()) ++misplaced;
+                trace += "setup ";
+            }
+            if (const auto* t = std::get_if<snapshot_step::TakePicture>(&step)) {
+                trace += "picture";
+                t->done->store(true);
+            }
+            now += 16;
+        }
+        const int setups = std::min(out_of_place, kSnapshotSetUpRetries) + 1;
+        std::string expected;
+        for (int i = 0; i < setups; ++i) expected += "setup ";
+        EXPECT_EQ(trace, expected + "picture");
+        EXPECT_EQ(run.retries, 0) << "the next shot starts with its own retries";
+    }
 }
 
 TEST(SnapshotRun, ThemeFollowsTheShot) {
