@@ -324,7 +324,7 @@ int run() {
               (void)handle_request(engine, "watch.poll", "");
               return std::chrono::duration<double, std::milli>(event_at - start).count();
           }),
-          80);
+          60);
     std::printf("%-44s %s\n", "  last event", last_event.c_str());
 
     // What a Windows program's screenshot costs when it is copied as CF_DIB only: the conversion
