@@ -1,5 +1,5 @@
-// The release manifest "latest.json", the updater's error type and the date shown for a release. Pure functions, any
-// thread.
+// Reading the release manifest "latest.json" (its types live with the update state, below), the updater's
+// errors and the date shown for a release. Pure functions, any thread.
 #pragma once
 
 #include <cstddef>
@@ -11,50 +11,13 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "state/shared/release.hpp"
 
 namespace tavrin {
 
 // The maker's update site; its host is also the one the fixed "can’t be read" sentence names.
 inline constexpr std::string_view kBuiltInSiteAddress = "https://updates.tavrin.app";
 inline constexpr std::string_view kBuiltInSiteHost = "updates.tavrin.app";
-
-struct Manifest {
-    std::string app;
-    std::string version;
-    std::uint64_t build = 0;
-    std::string minimum_system_version;
-    std::vector<std::string> architectures;
-    std::string url;
-    std::uint64_t size = 0;
-    std::string sha256;
-    std::string signature;
-    std::optional<std::string> published_at;
-    std::vector<std::string> notes;
-    bool critical = false;
-
-    friend bool operator==(const Manifest&, const Manifest&) = default;
-};
-
-enum class UpdateErrorKind : std::uint8_t {
-    WrongApp = 0,
-    Architecture = 1,
-    Malformed = 2,
-    System = 3,
-    Download = 4,
-    Size = 5,
-    Checksum = 6,
-    Signature = 7,
-    Archive = 8,
-    Install = 9,
-};
-
-// One sentence for the user; nothing else of a failure travels beside it.
-struct UpdateError {
-    UpdateErrorKind kind = UpdateErrorKind::Malformed;
-    std::string message;
-
-    friend bool operator==(const UpdateError&, const UpdateError&) = default;
-};
 
 std::string_view update_error_kind_name(UpdateErrorKind kind);
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "features/updater/manifest.hpp"
+#include "state/shared/release.hpp"
 
 namespace tavrin {
 
