@@ -49,6 +49,7 @@ expect_true "the notification-area menu opens" wait_until 20 menu_open
 xdotool windowfocus --sync "$(own_visible)" 2>/dev/null
 xdotool key Up Up Up Return
 expect_true "Settings… opens Settings, 540 x 760 centred" wait_until 20 is_geometry "540x760+690+160"
+expect_true "Settings is in front" wait_until 20 main_in_front
 expect_true "the preferences file starts with quick paste on" eval '! [ -e "$prefs" ] || pref_is "p.get(\"quick_paste\", True)" True'
 
 tabs 8

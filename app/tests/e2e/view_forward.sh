@@ -15,8 +15,6 @@ export CLIPBOARD_MANAGER_BASE_URL=http://127.0.0.1:9/
 COVER="$(dirname "$EXE")/edit-window.exe"
 
 is_geometry() { [ "$(geometry_of "$(main_window)")" = "$1" ]; }
-# Wine's foreground window and the window with the keyboard focus, by their titles.
-foreground() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" --foreground 2>/dev/null | tr -d '\r' | sed -n "${1}p"; }
 # The title of the uppermost named window of a program on the screen (the X stacking order, top
 # first), passing over Wine's own tray and balloons.
 top_window() {
