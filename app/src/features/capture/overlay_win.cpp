@@ -138,7 +138,9 @@ void paint(HWND hwnd, const SelectionState& s) {
             const std::string label =
                 size_label_text(std::int64_t{selection->right} - selection->left, std::int64_t{selection->bottom} - selection->top);
             draw_overlay_label(back.get(), utf8_to_wide(label), at.x, at.y, scale, true);
-        } else {
+        } else if (s.drag != Drag::Dragging) {
+            // Not while a press has not yet moved: a paint between the press and the first move
+            // would bring the hint back, and later moves repaint only around the selection.
             const ScreenPoint at = hint_anchor(monitor_area(s.pointer), scale);
             draw_overlay_label(back.get(), utf8_to_wide(overlay_hint(s.mode)), at.x - s.x, at.y - s.y, scale, false);
         }

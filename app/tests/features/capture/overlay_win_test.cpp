@@ -164,8 +164,10 @@ TEST_F(Overlay, DuringADragTheSelectionShowsAtFullBrightness) {
     // The hint's box at the top of the monitor (its fill just above the text), then gone once dragging.
     EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(32, 32, 32); })) << std::hex << screen_pixel(960, 26);
     mouse_button(MOUSEEVENTF_LEFTDOWN);
-    move_to(600, 450);
+    // Gone at the press, before any move: its paint may come first (as on a busy machine), and the
+    // moves after it repaint only around the selection.
     EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(0, 0, 0); })) << std::hex << screen_pixel(960, 26);
+    move_to(600, 450);
     EXPECT_TRUE(wait_until([] { return screen_pixel(500, 380) == kColour; }));
     EXPECT_EQ(screen_pixel(599, 449), kColour);
     EXPECT_EQ(screen_pixel(395, 295), kDimmed);
