@@ -179,11 +179,11 @@ wait_for_count() {
   return 1
 }
 
-# The program's main window: the one titled exactly so (the shell window carries the instance id).
 # Wine's foreground window (1) and the window with the keyboard focus (2), by their titles. Keys
 # pressed before a window just shown is in front go to the window that was.
 foreground() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" --foreground 2>/dev/null | tr -d '\r' | sed -n "${1}p"; }
 main_in_front() { [ "$(foreground 1)" = "Tavrin Clipboard Manager" ]; }
+# The program's main window: the one titled exactly so (the shell window carries the instance id).
 main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
 # xwininfo of one window. Never without an id: xwininfo would then wait for a mouse click.
 window_info() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null; }
