@@ -78,23 +78,31 @@ void drain_events(App& app) {
     finish_list_events(app.list, list_events, app.core->engine);
 }
 
-void take_snapshot_picture(App& app, const snapshot_step::TakePicture& take) {
-    const HWND window = main_hwnd(app);
-    app.host->main().picture = [path = take.path, done = take.done, failed = app.snapshot->failed, window](
-                                   std::string rgba, std::uint32_t w, std::uint32_t h) {
-        const SavedPicture saved = save_snapshot_picture(path, {rgba.begin(), rgba.end()}, w, h);
-        console_write(saved.line + "\n");
-        if (!saved.ok) failed->store(true);
-        done->store(true);
-        Host::post_wake(window, SurfaceId::Main);
-    };
-}
-
 Rect shot_rect(const SnapshotShot& shot) {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info);
     return snapshot_window_rect(shot.view, {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom});
+}
+
+void take_snapshot_picture(App& app, const snapshot_step::TakePicture& take) {
+    const HWND window = main_hwnd(app);
+    const Rect r = shot_rect(kSnapshotShots[app.snapshot->next]);
+    const auto want_w = static_cast<std::uint32_t>(r.right - r.left);
+    const auto want_h = static_cast<std::uint32_t>(r.bottom - r.top);
+    app.host->main().picture = [path = take.path, state = take.state, last_try = take.last_try,
+                                failed = app.snapshot->failed, window, want_w,
+                                want_h](std::string rgba, std::uint32_t w, std::uint32_t h) {
+        if (!last_try && (w != want_w || h != want_h)) {
+            state->store(PictureState::OutOfPlace);
+        } else {
+            const SavedPicture saved = save_snapshot_picture(path, {rgba.begin(), rgba.end()}, w, h);
+            console_write(saved.line + "\n");
+            if (!saved.ok) failed->store(true);
+            state->store(PictureState::Written);
+        }
+        Host::post_wake(window, SurfaceId::Main);
+    };
 }
 
 // Whether the window stands where the current shot put it (true once the run is past its shots).

@@ -21,6 +21,12 @@ SnapshotRun make_snapshot_run(std::filesystem::path folder, std::int64_t start_m
 
 namespace {
 std::int64_t elapsed(std::int64_t since, std::int64_t now) { return now > since ? now - since : 0; }
+
+SnapshotStep set_up_again(SnapshotRun& run, std::int64_t now_ms) {
+    ++run.retries;
+    run.phase = snapshot_phase::Shown{now_ms};
+    return snapshot_step::SetUp{run.next};
+}
 }  // namespace
 
 SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms, bool in_place) {
@@ -34,17 +40,16 @@ SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms, bool in_pla
         if (elapsed(shown->at_ms, now_ms) <= kSnapshotSettleMs) return snapshot_step::Wait{};
         // Wine may apply a late configure event of the window's earlier size after the shot's own:
         // set the shot up again rather than picture the wrong size.
-        if (!in_place && run.retries < kSnapshotSetUpRetries) {
-            ++run.retries;
-            run.phase = snapshot_phase::Shown{now_ms};
-            return snapshot_step::SetUp{run.next};
-        }
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        run.phase = snapshot_phase::Requested{done, now_ms};
-        return snapshot_step::TakePicture{run.folder / path_from_utf8(fmt::format("{}.png", shot.name)), done};
+        if (!in_place && run.retries < kSnapshotSetUpRetries) return set_up_again(run, now_ms);
+        auto state = std::make_shared<std::atomic<PictureState>>(PictureState::Pending);
+        run.phase = snapshot_phase::Requested{state, now_ms};
+        return snapshot_step::TakePicture{run.folder / path_from_utf8(fmt::format("{}.png", shot.name)), state,
+                                          run.retries >= kSnapshotSetUpRetries};
     }
     const auto& requested = std::get<snapshot_phase::Requested>(run.phase);
-    if (requested.done->load()) {
+    const PictureState state = requested.state->load();
+    if (state == PictureState::OutOfPlace) return set_up_again(run, now_ms);
+    if (state == PictureState::Written) {
         ++run.next;
         run.retries = 0;
         run.phase = snapshot_phase::Idle{};

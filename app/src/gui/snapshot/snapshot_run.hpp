@@ -39,13 +39,19 @@ inline constexpr std::int64_t kSnapshotPictureWaitMs = 11000;
 // Times a shot found out of place after its settling is set up again before it is pictured anyway.
 inline constexpr int kSnapshotSetUpRetries = 3;
 
+// What became of a requested picture: a picture of a window still at an earlier shot's size is
+// not written but sent back to be set up again (Wine can apply a late configure event even
+// after the window was seen in place).
+enum class PictureState { Pending, Written, OutOfPlace };
+using SharedPictureState = std::shared_ptr<std::atomic<PictureState>>;
+
 namespace snapshot_phase {
 struct Idle {};
 struct Shown {
     std::int64_t at_ms = 0;
 };
 struct Requested {
-    std::shared_ptr<std::atomic<bool>> done;
+    SharedPictureState state;
     std::int64_t at_ms = 0;
 };
 }  // namespace snapshot_phase
@@ -69,9 +75,10 @@ struct Wait {};
 struct SetUp {  // show shot `index`
     std::size_t index = 0;
 };
-struct TakePicture {  // hand the picture to a callback that sets `done`
+struct TakePicture {  // hand the picture to a callback that sets `state`
     std::filesystem::path path;
-    std::shared_ptr<std::atomic<bool>> done;
+    SharedPictureState state;
+    bool last_try = false;  // written whatever its size: the shot's set-ups are used up
 };
 struct Missing {  // print "snapshot: no picture for {}"
     std::string_view name;

@@ -24,7 +24,7 @@ std::string run_all(SnapshotRun& run, const std::function<bool(std::size_t)>& de
         if (auto* s = std::get_if<snapshot_step::SetUp>(&step)) trace += "setup " + std::to_string(s->index) + "\n";
         if (auto* t = std::get_if<snapshot_step::TakePicture>(&step)) {
             trace += "picture " + path_to_utf8(t->path.filename()) + "\n";
-            if (deliver(index)) t->done->store(true);
+            if (deliver(index)) t->state->store(PictureState::Written);
         }
         if (auto* m = std::get_if<snapshot_step::Missing>(&step)) trace += "missing " + std::string(m->name) + "\n";
         if (auto* f = std::get_if<snapshot_step::Finish>(&step)) {
@@ -85,7 +85,7 @@ TEST(SnapshotRun, AShotOutOfPlaceIsSetUpAgain) {
             }
             if (const auto* t = std::get_if<snapshot_step::TakePicture>(&step)) {
                 trace += "picture";
-                t->done->store(true);
+                t->state->store(PictureState::Written);
             }
             now += 16;
         }
@@ -95,6 +95,28 @@ TEST(SnapshotRun, AShotOutOfPlaceIsSetUpAgain) {
         EXPECT_EQ(trace, expected + "picture");
         EXPECT_EQ(run.retries, 0) << "the next shot starts with its own retries";
     }
+}
+
+// A picture that comes back at another size than the shot's (Wine moved the window back after it
+// was seen in place) is not written: the shot is set up again, and the last try is written as it is.
+TEST(SnapshotRun, APictureOutOfPlaceIsTakenAgain) {
+    SnapshotRun run = make_snapshot_run("out", 0);
+    std::string trace;
+    std::int64_t now = 0;
+    while (run.next == 0 && now < 120'000) {
+        const SnapshotStep step = advance_snapshot(run, now, true);
+        if (std::holds_alternative<snapshot_step::SetUp>(step)) trace += "setup ";
+        if (const auto* t = std::get_if<snapshot_step::TakePicture>(&step)) {
+            trace += t->last_try ? "last-picture " : "picture ";
+            t->state->store(t->last_try ? PictureState::Written : PictureState::OutOfPlace);
+        }
+        now += 16;
+    }
+    std::string expected = "setup ";
+    for (int i = 0; i < kSnapshotSetUpRetries; ++i) expected += "picture setup ";
+    EXPECT_EQ(trace, expected + "last-picture ");
+    EXPECT_FALSE(run.failed->load());
+    EXPECT_EQ(run.next, 1u);
 }
 
 TEST(SnapshotRun, ThemeFollowsTheShot) {
