@@ -180,9 +180,13 @@ wait_for_count() {
 }
 
 # Wine's foreground window (1) and the window with the keyboard focus (2), by their titles. Keys
-# pressed before a window just shown is in front go to the window that was.
+# pressed before a window just shown is in front go to the window that was; keys pressed after it
+# is in front but before its thread took the focus (on a busy machine, a while later) are lost.
 foreground() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" --foreground 2>/dev/null | tr -d '\r' | sed -n "${1}p"; }
-main_in_front() { [ "$(foreground 1)" = "Tavrin Clipboard Manager" ]; }
+main_in_front() {
+  [ "$("$WINE_RUN" --prefix="$PREFIX" "$HELPER" --foreground 2>/dev/null | tr -d '\r' | tr '\n' '|')" = \
+    "Tavrin Clipboard Manager|Tavrin Clipboard Manager|" ]
+}
 # The program's main window: the one titled exactly so (the shell window carries the instance id).
 main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
 # xwininfo of one window. Never without an id: xwininfo would then wait for a mouse click.

@@ -65,5 +65,8 @@ expect_eq "the other switch kept its value" True "$(pref_is 'p["paste_after"]' F
 
 xdotool key Escape
 expect_true "Esc leaves the page" wait_until 10 main_hidden
-[ "$failures" -eq 0 ] || { echo "windows-settings.json:"; cat "$prefs" 2>/dev/null; echo; }
+if [ "$failures" -ne 0 ]; then
+  # The engine's settings too: the switches above the tested one, where keys may have gone instead.
+  for f in "$prefs" "$data/settings.json"; do echo "$(basename "$f"):"; cat "$f" 2>/dev/null; echo; done
+fi
 finish
