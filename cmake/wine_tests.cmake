@@ -5,7 +5,8 @@
 #   tavrin_add_wine_test(NAME COMMAND ARGS... [TIMEOUT SECONDS] [SCREEN WxHxDEPTH] [LABELS LABEL...])
 #
 # "@WINE_PREFIX@" in the command stands for the session's prefix. SCREEN sizes the session's display
-# (1920x1080x24 when not given).
+# (1920x1080x24 when not given). Programs start through tools/exit-relay (TAVRIN_EXIT_RELAY, read by
+# tools/wine-run), so a test sees each program's own exit code.
 set(TAVRIN_WINE_TEMPLATE "${CMAKE_BINARY_DIR}/wine-template")
 
 function(tavrin_add_wine_test name)
@@ -18,5 +19,5 @@ function(tavrin_add_wine_test name)
     set(arg_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}"
-                                           ENVIRONMENT "TAVRIN_TEST_TIMEOUT=${arg_TIMEOUT};TAVRIN_SESSION_SCREEN=${arg_SCREEN}")
+                                           ENVIRONMENT "TAVRIN_TEST_TIMEOUT=${arg_TIMEOUT};TAVRIN_SESSION_SCREEN=${arg_SCREEN};TAVRIN_EXIT_RELAY=$<TARGET_FILE:tavrin_exit_relay>")
 endfunction()
