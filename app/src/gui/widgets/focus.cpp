@@ -98,6 +98,10 @@ FocusFrame::FocusFrame(const Theme& theme, int owner) : theme_(theme) {
     } else if (f.layer != 0 && take_press(kVkUp, true)) {
         move = -1;
     }
+    if (move != 0 && f.order.empty()) {
+        f.pending_move = move;
+        return;
+    }
     if (move != 0) {
         if (!contains(f.order, f.focused) && move > 0 && f.layer != 0) {
             f.focused = entry_point(f.order);
@@ -139,6 +143,11 @@ FocusFrame::~FocusFrame() {
         }
         f.layer = layer;
         f.last_seen.reset();
+    }
+    if (const int move = std::exchange(f.pending_move, 0); move != 0) {
+        f.focused = focus_step(f.order, f.focused, f.last_seen, move < 0);
+        f.ring = f.focused != 0;
+        f.scroll = f.ring;
     }
     const FocusEntry* focused = nullptr;
     for (const FocusEntry& e : f.order) {

@@ -49,6 +49,9 @@ struct KeyFocus {
     ImGuiID return_to = 0;     // focus before the popup layer took it
     std::vector<FocusEntry> order;  // the last frame's entries of `layer`, in reading order
     std::optional<FocusEntry> last_seen;  // where the focused widget last stood
+    // A Tab (+1) or Shift+Tab (-1) of a frame that had no entries of the last frame to move through
+    // (the page's first frame): carried out once this frame's entries are known.
+    int pending_move = 0;
 
     // This frame's.
     std::vector<FocusEntry> drawn;

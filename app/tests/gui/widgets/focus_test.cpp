@@ -175,6 +175,28 @@ TEST_F(FocusPage, TabMovesThroughTheClickableWidgetsAndSpaceOrEnterClicks) {
     EXPECT_EQ(clicks, (std::vector<std::string>{"3 key", "2 key"}));
 }
 
+// A Tab pressed in a page's first frame, before any frame told where its widgets are (the window
+// was just shown), moves the focus all the same.
+TEST_F(FocusPage, ATabInThePagesFirstFrameIsNotLost) {
+    std::vector<Response> seen;
+    auto widgets = [&](const Theme& theme) {
+        seen.clear();
+        ImGui::SetCursorScreenPos(ImVec2(20, 20));
+        seen.push_back(plain_button(theme, kGlyphNone, "First"));
+        ImGui::SetCursorScreenPos(ImVec2(20, 80));
+        seen.push_back(plain_button(theme, kGlyphNone, "Second"));
+    };
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "Shift+Tab" : "Tab");
+        reset_focus(focus_);
+        key(kVkTab, shift, widgets);
+        EXPECT_TRUE(seen[shift ? 1 : 0].focused);
+        EXPECT_FALSE(seen[shift ? 0 : 1].focused);
+        key(kVkTab, false, widgets);
+        EXPECT_TRUE(seen[shift ? 0 : 1].focused) << "the next Tab goes on from there";
+    }
+}
+
 TEST_F(FocusPage, ThePointerHidesTheRingAndSpaceThenStaysThePages) {
     std::vector<Response> seen;
     auto widgets = [&](const Theme& theme) {
