@@ -18,9 +18,7 @@ bool uses_test_pasteboard(const std::optional<std::string>& data_dir_var, bool f
 }
 
 bool uses_test_pasteboard() {
-    const auto data = env_native(kDataDirVar);
-    const bool overridden = data && !data->empty();
-    return uses_test_pasteboard(overridden ? std::optional<std::string>("set") : std::nullopt,
+    return uses_test_pasteboard(data_dir_overridden() ? std::optional<std::string>("set") : std::nullopt,
                                 env_native(kFixtureVar).has_value());
 }
 

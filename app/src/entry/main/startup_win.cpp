@@ -11,7 +11,6 @@
 #include <thread>
 #include <variant>
 
-#include "base/env.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "entry/main/startup.hpp"
@@ -43,10 +42,6 @@ namespace {
 constexpr std::string_view kAppLog = "app.log";
 constexpr std::string_view kUpdatesLog = "updates.log";
 
-bool data_dir_overridden() {
-    const auto value = env_native(kDataDirVar);
-    return value && !value->empty();
-}
 
 // Names the calling thread where Windows can (SetThreadDescription is Windows 10 1607+).
 void name_current_thread(const wchar_t* name) {

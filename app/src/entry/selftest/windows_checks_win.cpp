@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include "base/env.hpp"
 #include "base/text.hpp"
 #include "entry/selftest/check_groups.hpp"
 #include "features/capture/capture_files.hpp"
@@ -38,10 +37,9 @@ void run_windows_checks(CheckRun& run) {
     report_check(run, "an empty folder setting means the default",
                  same_path(capture_folder("", recordings_folder), recordings) &&
                      same_path(capture_folder("D:\\x", recordings_folder), std::filesystem::path(L"D:\\x")));
-    const bool data_dir_set = !env_var(kDataDirVar).value_or("").empty();
     const std::string name = instance_name();
     report_check(run, "a test data folder has its own lock",
-                 name.starts_with(std::string(kInstanceIdBase) + ".") == data_dir_set);
+                 name.starts_with(std::string(kInstanceIdBase) + ".") == data_dir_overridden());
 }
 
 }  // namespace tavrin

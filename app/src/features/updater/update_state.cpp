@@ -48,8 +48,7 @@ void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSourc
 }  // namespace
 
 AutoCheckEnv auto_check_env() {
-    const auto data = env_native(kDataDirVar);
-    return AutoCheckEnv{.data_dir_set = data && !data->empty(),
+    return AutoCheckEnv{.data_dir_set = data_dir_overridden(),
                         .site_overridden = env_native(kSiteAddressVariable).has_value()};
 }
 

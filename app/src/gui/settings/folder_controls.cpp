@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "base/env.hpp"
 #include "base/text.hpp"
 #include "features/shell/neighbour_services.hpp"
 #include "features/shell/view_requests.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/settings/update_line.hpp"
 #include "gui/theme/styles.hpp"
+#include "platform/folders/folders.hpp"
 
 namespace tavrin::ui {
 
@@ -55,8 +55,7 @@ void toggle_open_at_sign_in(PageFrame& page, RowLayout& row) {
     bool value = state.sign_in;
     row.place(toggle_switch_size());
     if (!toggle_switch(page.theme, "##sign-in", value).changed) return;
-    const auto data_dir = env_native("CLIPBOARD_MANAGER_DATA_DIR");
-    if ((data_dir && !data_dir->empty()) || page.core.snapshot || !page.platform.set_sign_in) {
+    if (data_dir_overridden() || page.core.snapshot || !page.platform.set_sign_in) {
         state.sign_in = value;
         return;
     }

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-#include "base/env.hpp"
 #include "features/shell/recorder_keys.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/focus.hpp"
 #include "gui/widgets/keys.hpp"
+#include "platform/folders/folders.hpp"
 
 namespace tavrin::ui {
 
@@ -25,11 +25,6 @@ constexpr Rgba kGroupFillDark{0x34, 0x34, 0x34, 0xff};
 std::vector<DrawnRow>& rows_drawn() {
     static std::vector<DrawnRow> rows;
     return rows;
-}
-
-bool data_dir_overridden() {
-    const auto value = env_native("CLIPBOARD_MANAGER_DATA_DIR");
-    return value && !value->empty();
 }
 
 void vertical_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }

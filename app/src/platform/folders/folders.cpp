@@ -44,6 +44,11 @@ std::filesystem::path app_dir(std::string_view override_var, std::string_view ba
     return join_path(join_path(base, "Tavrin"), "Clipboard Manager");
 }
 
+bool data_dir_overridden() {
+    const auto value = env_native(kDataDirVar);
+    return value && !value->empty();
+}
+
 std::filesystem::path data_dir() { return create_quietly(app_dir(kDataDirVar, "APPDATA")); }
 
 std::filesystem::path cache_dir() { return create_quietly(app_dir(kCacheDirVar, "LOCALAPPDATA")); }
@@ -60,8 +65,7 @@ std::string instance_name_for_folder(std::string_view folder_utf8) {
 }
 
 std::string instance_name() {
-    const auto chosen = env_native(kDataDirVar);
-    if (!chosen || chosen->empty()) return std::string(kInstanceIdBase);
+    if (!data_dir_overridden()) return std::string(kInstanceIdBase);
     return instance_name_for_folder(canonical_folder_text(data_dir()));
 }
 

@@ -18,6 +18,10 @@ inline constexpr std::string_view kInstanceIdBase = "Tavrin.ClipboardManager";
 // The folder is not created.
 std::filesystem::path app_dir(std::string_view override_var, std::string_view base_var);
 
+// Whether CLIPBOARD_MANAGER_DATA_DIR is set and not empty: a test's or a second user's own data
+// folder, where the program leaves the system alone (sign-in, automatic checks, the default lock).
+bool data_dir_overridden();
+
 // These create the folder with its parents; a failure is ignored and the path returned anyway.
 std::filesystem::path data_dir();
 std::filesystem::path cache_dir();
