@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "base/env.hpp"
 #include "base/text.hpp"
@@ -171,6 +172,10 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
         pace_now(surface(id).pacing, now);
         return 0;
     }
+    // Bit 30: the key was down already, so this is Windows' auto-repeat.
+    if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && (lparam & (LPARAM{1} << 30)) != 0 && wparam < 512) {
+        s.repeated_keys.push_back(static_cast<int>(wparam));
+    }
     {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(s.context());
@@ -277,6 +282,10 @@ void Host::build_frame(Surface& s, int w, int h) {
     io.MousePos = ImVec2(pointer_to_points(io.MousePos.x, scale), pointer_to_points(io.MousePos.y, scale));
     set_tooltip_bounds_on_monitor(s, scale);
     if (before_new_frame) before_new_frame(s);
+    // A key Windows repeated looks freshly pressed to this frame.
+    for (const int vk : std::exchange(s.repeated_keys, {})) {
+        if (io.KeysDown[vk]) io.KeysDownDuration[vk] = -1.0f;
+    }
     ImGui::NewFrame();
     in_frame_ = true;
     nested_loop_ = false;

@@ -56,6 +56,8 @@ Status<std::string> Surface::create(const SurfaceOptions& o, void* host) {
     // keys, and 1.86's Tab visits text fields only. The pages move the focus through our own
     // widgets instead (gui/widgets/focus.hpp).
     io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+    // Repeats come from Windows, at the user's keyboard delay and rate (see repeated_keys).
+    io.KeyRepeatDelay = 1.0e9f;
     ImGui::SetCurrentContext(previous);
     return ok_unit;
 }

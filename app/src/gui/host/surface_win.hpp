@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "gui/host/pacing.hpp"
@@ -75,6 +76,10 @@ public:
     // The keyboard focus of the page the window shows; it starts afresh when the window is
     // shown or hidden.
     KeyFocus focus;
+    // Keys Windows repeated since the last frame (held past the user's keyboard delay): each reaches
+    // the views as a new press. ImGui's own repeat is off: it counts the time between frames, and
+    // one frame late on a busy machine made one press of Tab two.
+    std::vector<int> repeated_keys;
     // One-shot: the next frame's picture, read before the buffers are swapped.
     PictureCallback picture;
     // The frame's content, between NewFrame and Render.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "gui/host/gl_win.hpp"
 #include "gui/host/host_win.hpp"
@@ -139,6 +140,32 @@ TEST_F(HostFixture, TwoPressesOfAKeyInOneBatchAreTwoPresses) {
     host->run();
     KillTimer(main.hwnd(), 1);
     EXPECT_EQ(presses, 2);
+}
+
+// A held key repeats when Windows repeats it, never because a frame came late: a frame drawn
+// 400 ms after the press (longer than any repeat delay of the toolkit) sees no second press, and
+// each auto-repeat message is one.
+TEST_F(HostFixture, HeldKeysRepeatWithWindowsNotWithFrameTime) {
+    Surface& main = host->main();
+    show(main, 200, 100);
+    std::vector<bool> frames;  // whether each frame while Tab is down saw a press
+    main.draw = [&] {
+        fill(ImVec4(0, 0, 0, 1));
+        if (!ImGui::IsKeyDown(VK_TAB)) return;
+        frames.push_back(ImGui::IsKeyPressed(VK_TAB, true));
+        if (frames.size() == 1) {
+            Sleep(400);
+            host->repaint_now(SurfaceId::Main);
+        } else if (frames.size() == 2) {
+            PostMessageW(main.hwnd(), WM_KEYDOWN, VK_TAB, 0x400F0001);  // bit 30: a repeat
+            PostMessageW(main.hwnd(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
+        }
+    };
+    PostMessageW(main.hwnd(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+    SetTimer(main.hwnd(), 1, 1500, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    host->run();
+    KillTimer(main.hwnd(), 1);
+    EXPECT_EQ(frames, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(HostFixture, TextureRoundTrip) {
