@@ -69,7 +69,7 @@ void toggle_open_at_sign_in(PageFrame& page, RowLayout& row) {
     const bool now = page.platform.sign_in_is_set ? page.platform.sign_in_is_set() : value;
     state.sign_in = now;
     if (now != value) {
-        state.error = std::string(kSignInNotKept);
+        state.error.emplace(kSignInNotKept);
         state.error_is_unsaved = false;
     }
 }
