@@ -1,5 +1,7 @@
-// Reading windows-settings.json: strict JSON, every declared field typed, unknown top-level keys
-// kept. A fault anywhere rejects the whole text; the caller falls back to the defaults.
+// windows-settings.json, both ways, from one table of fields per record. Reading: strict JSON, every
+// declared field typed, unknown top-level keys kept; a fault anywhere rejects the whole text and the
+// caller falls back to the defaults. Writing: the file's text in declared order, then the kept
+// keys; the value for the engine with sorted keys.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,12 +24,28 @@ using Read = Result<T, Error>;
 
 constexpr Decoder kDecoder{true};
 
-// A record field: its key and how its value is read into the record.
+// A record field: its key, how its value is read into the record and how it is written.
 template <class Rec>
 struct Field {
     std::string_view name;
     Status<Error> (*read)(const Value&, Rec&);
+    Value (*write)(const Rec&);
 };
+
+// An enum's names in the file.
+template <class E>
+using EnumNames = std::array<std::pair<std::string_view, E>, 2>;
+constexpr EnumNames<Placement> kPlacementNames{{{"pointer", Placement::Pointer}, {"center", Placement::Center}}};
+constexpr EnumNames<PictureFormat> kPictureFormatNames{{{"png", PictureFormat::Png}, {"jpeg", PictureFormat::Jpeg}}};
+constexpr EnumNames<RecordArea> kRecordAreaNames{{{"drag", RecordArea::Drag}, {"screen", RecordArea::Screen}}};
+
+template <class E>
+std::string_view enum_text(const EnumNames<E>& names, E value) {
+    for (const auto& [text, v] : names) {
+        if (v == value) return text;
+    }
+    return names.front().first;
+}
 
 Status<Error> read_u32_into(const Value& v, std::uint32_t& out) {
     auto r = kDecoder.read_u32(v);
@@ -92,9 +110,8 @@ Status<Error> read_shortcut_into(const Value& v, std::optional<Shortcut>& out) {
 
 // "text", or the one-member object {"text": null}.
 template <class E>
-Status<Error> read_enum_into(const Value& v, E& out, std::string_view type_name,
-                             std::initializer_list<std::pair<std::string_view, E>> variants,
-                             std::initializer_list<std::string_view> names) {
+Status<Error> read_enum_into(const Value& v, E& out, std::string_view type_name, const EnumNames<E>& variants) {
+    const auto expected = [&variants] { return json::expected_one_of({variants[0].first, variants[1].first}); };
     if (v.is_object()) {
         if (v.size() != 1) return err(kDecoder.invalid_value(v, "map with a single key"));
         const Member& m = v.as_object().front();
@@ -104,7 +121,7 @@ Status<Error> read_enum_into(const Value& v, E& out, std::string_view type_name,
             out = value;
             return ok_unit;
         }
-        return err(kDecoder.unknown_variant(Value(m.key), json::expected_one_of(names)));
+        return err(kDecoder.unknown_variant(Value(m.key), expected()));
     }
     if (!v.is_string()) return err(kDecoder.invalid_type(v, type_name));
     for (const auto& [text, value] : variants) {
@@ -113,7 +130,7 @@ Status<Error> read_enum_into(const Value& v, E& out, std::string_view type_name,
             return ok_unit;
         }
     }
-    return err(kDecoder.unknown_variant(v, json::expected_one_of(names)));
+    return err(kDecoder.unknown_variant(v, expected()));
 }
 
 // Reads a record given as an object (by key) or an array (by position, trailing fields keep
@@ -178,69 +195,126 @@ Status<Error> check_time_in_range(std::string_view text, const Value& object) {
 }
 
 Status<Error> read_placement(const Value& v, Placement& out) {
-    return read_enum_into(v, out, "enum Placement",
-                          {{"pointer", Placement::Pointer}, {"center", Placement::Center}},
-                          {"pointer", "center"});
+    return read_enum_into(v, out, "enum Placement", kPlacementNames);
 }
 
 Status<Error> read_picture_format(const Value& v, PictureFormat& out) {
-    return read_enum_into(v, out, "enum PictureFormat",
-                          {{"png", PictureFormat::Png}, {"jpeg", PictureFormat::Jpeg}}, {"png", "jpeg"});
+    return read_enum_into(v, out, "enum PictureFormat", kPictureFormatNames);
 }
 
 Status<Error> read_record_area(const Value& v, RecordArea& out) {
-    return read_enum_into(v, out, "enum RecordArea",
-                          {{"drag", RecordArea::Drag}, {"screen", RecordArea::Screen}}, {"drag", "screen"});
+    return read_enum_into(v, out, "enum RecordArea", kRecordAreaNames);
+}
+
+Value shortcut_value(const std::optional<Shortcut>& s) {
+    if (!s) return Value(nullptr);
+    Value v = Value::object();
+    v.set("vk", s->vk);
+    v.set("mods", s->mods);
+    return v;
+}
+
+// The reader rejects null here, so a non-finite time is stored as 0 ("never checked") rather
+// than written as null and losing every preference at the next start.
+double storable_time(double t) { return std::isfinite(t) ? t : 0.0; }
+
+// The record's members in declared order.
+template <class Rec, std::size_t N>
+Value record_value(const Rec& rec, const std::array<Field<Rec>, N>& fields) {
+    Value v = Value::object();
+    for (const Field<Rec>& f : fields) v.set(f.name, f.write(rec));
+    return v;
+}
+
+constexpr auto as_is = [](const auto& value) { return value; };
+
+// The field `name` at `Member` of a record `R`, read by `Read` and written as `Write` makes it.
+template <class R, auto Member, auto Read, auto Write = as_is>
+constexpr Field<R> field(std::string_view name) {
+    return {name, [](const Value& v, R& r) { return Read(v, r.*Member); },
+            [](const R& r) { return Value(Write(r.*Member)); }};
 }
 
 const std::array<Field<ScreenshotPrefs>, 7> kScreenshotFields{{
-    {"shortcut", [](const Value& v, ScreenshotPrefs& s) { return read_shortcut_into(v, s.shortcut); }},
-    {"copy", [](const Value& v, ScreenshotPrefs& s) { return read_bool_into(v, s.copy); }},
-    {"save", [](const Value& v, ScreenshotPrefs& s) { return read_bool_into(v, s.save); }},
-    {"folder", [](const Value& v, ScreenshotPrefs& s) { return read_text_into(v, s.folder); }},
-    {"format", [](const Value& v, ScreenshotPrefs& s) { return read_picture_format(v, s.format); }},
-    {"sound", [](const Value& v, ScreenshotPrefs& s) { return read_bool_into(v, s.sound); }},
-    {"thumbnail", [](const Value& v, ScreenshotPrefs& s) { return read_u32_into(v, s.thumbnail); }},
+    field<ScreenshotPrefs, &ScreenshotPrefs::shortcut, read_shortcut_into, shortcut_value>("shortcut"),
+    field<ScreenshotPrefs, &ScreenshotPrefs::copy, read_bool_into>("copy"),
+    field<ScreenshotPrefs, &ScreenshotPrefs::save, read_bool_into>("save"),
+    field<ScreenshotPrefs, &ScreenshotPrefs::folder, read_text_into>("folder"),
+    field<ScreenshotPrefs, &ScreenshotPrefs::format, read_picture_format, picture_format_text>("format"),
+    field<ScreenshotPrefs, &ScreenshotPrefs::sound, read_bool_into>("sound"),
+    field<ScreenshotPrefs, &ScreenshotPrefs::thumbnail, read_u32_into>("thumbnail"),
 }};
 
 const std::array<Field<RecordingPrefs>, 11> kRecordingFields{{
-    {"shortcut", [](const Value& v, RecordingPrefs& r) { return read_shortcut_into(v, r.shortcut); }},
-    {"area", [](const Value& v, RecordingPrefs& r) { return read_record_area(v, r.area); }},
-    {"longest", [](const Value& v, RecordingPrefs& r) { return read_u32_into(v, r.longest); }},
-    {"fps", [](const Value& v, RecordingPrefs& r) { return read_u32_into(v, r.fps); }},
-    {"half", [](const Value& v, RecordingPrefs& r) { return read_bool_into(v, r.half); }},
-    {"pointer", [](const Value& v, RecordingPrefs& r) { return read_bool_into(v, r.pointer); }},
-    {"audio", [](const Value& v, RecordingPrefs& r) { return read_bool_into(v, r.audio); }},
-    {"copy", [](const Value& v, RecordingPrefs& r) { return read_bool_into(v, r.copy); }},
-    {"reveal", [](const Value& v, RecordingPrefs& r) { return read_bool_into(v, r.reveal); }},
-    {"folder", [](const Value& v, RecordingPrefs& r) { return read_text_into(v, r.folder); }},
-    {"thumbnail", [](const Value& v, RecordingPrefs& r) { return read_u32_into(v, r.thumbnail); }},
+    field<RecordingPrefs, &RecordingPrefs::shortcut, read_shortcut_into, shortcut_value>("shortcut"),
+    field<RecordingPrefs, &RecordingPrefs::area, read_record_area, record_area_text>("area"),
+    field<RecordingPrefs, &RecordingPrefs::longest, read_u32_into>("longest"),
+    field<RecordingPrefs, &RecordingPrefs::fps, read_u32_into>("fps"),
+    field<RecordingPrefs, &RecordingPrefs::half, read_bool_into>("half"),
+    field<RecordingPrefs, &RecordingPrefs::pointer, read_bool_into>("pointer"),
+    field<RecordingPrefs, &RecordingPrefs::audio, read_bool_into>("audio"),
+    field<RecordingPrefs, &RecordingPrefs::copy, read_bool_into>("copy"),
+    field<RecordingPrefs, &RecordingPrefs::reveal, read_bool_into>("reveal"),
+    field<RecordingPrefs, &RecordingPrefs::folder, read_text_into>("folder"),
+    field<RecordingPrefs, &RecordingPrefs::thumbnail, read_u32_into>("thumbnail"),
 }};
 
 const std::array<Field<Prefs>, 12> kPrefsFields{{
-    {"version", [](const Value& v, Prefs& p) { return read_u32_into(v, p.version); }},
-    {"show_history", [](const Value& v, Prefs& p) { return read_shortcut_into(v, p.show_history); }},
-    {"quick_paste", [](const Value& v, Prefs& p) { return read_bool_into(v, p.quick_paste); }},
-    {"quick_mods", [](const Value& v, Prefs& p) { return read_u32_into(v, p.quick_mods); }},
-    {"paste_after", [](const Value& v, Prefs& p) { return read_bool_into(v, p.paste_after); }},
-    {"placement", [](const Value& v, Prefs& p) { return read_placement(v, p.placement); }},
-    {"check_updates", [](const Value& v, Prefs& p) { return read_bool_into(v, p.check_updates); }},
-    {"last_update_check", [](const Value& v, Prefs& p) { return read_time_into(v, p.last_update_check); }},
-    {"skipped_version", [](const Value& v, Prefs& p) { return read_text_into(v, p.skipped_version); }},
-    {"login_set_up", [](const Value& v, Prefs& p) { return read_bool_into(v, p.login_set_up); }},
+    field<Prefs, &Prefs::version, read_u32_into>("version"),
+    field<Prefs, &Prefs::show_history, read_shortcut_into, shortcut_value>("show_history"),
+    field<Prefs, &Prefs::quick_paste, read_bool_into>("quick_paste"),
+    field<Prefs, &Prefs::quick_mods, read_u32_into>("quick_mods"),
+    field<Prefs, &Prefs::paste_after, read_bool_into>("paste_after"),
+    field<Prefs, &Prefs::placement, read_placement, placement_text>("placement"),
+    field<Prefs, &Prefs::check_updates, read_bool_into>("check_updates"),
+    field<Prefs, &Prefs::last_update_check, read_time_into, storable_time>("last_update_check"),
+    field<Prefs, &Prefs::skipped_version, read_text_into>("skipped_version"),
+    field<Prefs, &Prefs::login_set_up, read_bool_into>("login_set_up"),
     {"screenshot",
      [](const Value& v, Prefs& p) {
          p.screenshot = ScreenshotPrefs{};
          return read_record(v, p.screenshot, "struct ScreenshotPrefs", kScreenshotFields, true, skip_member);
-     }},
+     },
+     [](const Prefs& p) { return record_value(p.screenshot, kScreenshotFields); }},
     {"recording",
      [](const Value& v, Prefs& p) {
          p.recording = RecordingPrefs{};
          return read_record(v, p.recording, "struct RecordingPrefs", kRecordingFields, true, skip_member);
-     }},
+     },
+     [](const Prefs& p) { return record_value(p.recording, kRecordingFields); }},
 }};
 
+// Declared names can't come back out of `extra`: a second "version" key would get the whole
+// file rejected when it is read again.
+bool is_declared_key(std::string_view key) {
+    return std::any_of(kPrefsFields.begin(), kPrefsFields.end(), [key](const auto& f) { return f.name == key; });
+}
+
+// Members in declared order, then `extra` in ascending key order.
+Value ordered_value(const Prefs& p) {
+    Value v = record_value(p, kPrefsFields);
+    for (const auto& [key, value] : p.extra) {
+        if (is_declared_key(key)) continue;
+        Value copy = value;
+        json::sort_keys(copy);
+        v.as_object().push_back(json::Member{key, std::move(copy), {}});
+    }
+    return v;
+}
+
 }  // namespace
+
+std::string_view placement_text(Placement p) { return enum_text(kPlacementNames, p); }
+std::string_view picture_format_text(PictureFormat f) { return enum_text(kPictureFormatNames, f); }
+std::string_view record_area_text(RecordArea a) { return enum_text(kRecordAreaNames, a); }
+
+std::string prefs_to_text(const Prefs& p) { return json::write_pretty(ordered_value(p)); }
+
+Value preferences_to_value(const Prefs& p) {
+    Value v = ordered_value(p);
+    json::sort_keys(v);
+    return v;
+}
 
 Result<Prefs, Error> parse_prefs(std::string_view text) {
     auto parsed = json::parse(text);
