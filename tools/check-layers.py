@@ -19,7 +19,7 @@ LAYERS = [
     ('platform', ['app/src/platform/version', 'app/src/platform/folders', 'app/src/platform/sys',
                   'app/src/platform/console', 'app/src/platform/text', 'app/src/platform/icon_art']),
     ('state', ['app/src/state/prefs', 'app/src/state/shortcut', 'app/src/state/engine_client',
-               'app/src/state/shared']),
+               'app/src/state/shared', 'app/src/state/shell_inbox']),
     ('features', ['app/src/features/capture', 'app/src/features/recording', 'app/src/features/updater',
                   'app/src/features/shell']),
     ('gui', ['app/src/gui/theme', 'app/src/gui/widgets', 'app/src/gui/host', 'app/src/gui/list',

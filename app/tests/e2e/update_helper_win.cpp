@@ -17,6 +17,7 @@
 #include "entry/main/startup.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "platform/folders/folders.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "features/shell/view_requests.hpp"
 #include "gui/app/app.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/snapshot/snapshot_run.hpp"
 #include "platform/console/console.hpp"
 #include "state/engine_client/engine_client.hpp"
 #include "state/shared/core.hpp"
+#include "state/shared/view_requests.hpp"
 
 using namespace tavrin;
 using namespace tavrin::ui;

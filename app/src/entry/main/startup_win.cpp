@@ -18,7 +18,6 @@
 #include "entry/selftest/test_folder.hpp"
 #include "features/shell/engine_problems.hpp"
 #include "features/shell/shell_ids.hpp"
-#include "features/shell/shell_requests.hpp"
 #include "features/shell/shell_thread.hpp"
 #include "features/updater/leftovers.hpp"
 #include "gui/app/gui.hpp"
@@ -34,6 +33,8 @@
 #include "state/prefs/prefs.hpp"
 #include "state/shared/core.hpp"
 #include "state/shared/installed_note.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 

@@ -1,7 +1,7 @@
 #include "features/capture/file_drop.hpp"
 
-#include "features/shell/shell_requests.hpp"
 #include "pasteboard/windows/clipboard.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 

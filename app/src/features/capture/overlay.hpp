@@ -11,12 +11,19 @@
 #include <string_view>
 
 #include "base/picture.hpp"
-#include "features/shell/neighbour_services.hpp"
 
 namespace tavrin {
 
 // What the overlay is for: the hint text, and whether a picture comes back.
 enum class SelectionMode : std::uint8_t { Screenshot = 0, Record = 1 };
+
+// A rectangle of the virtual screen in pixels, right and bottom exclusive.
+struct ScreenArea {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
 
 struct ScreenPoint {
     std::int32_t x = 0;

@@ -14,10 +14,10 @@
 #include "base/picture.hpp"
 #include "base/result.hpp"
 #include "features/capture/overlay.hpp"
-#include "features/shell/neighbour_services.hpp"
-#include "features/shell/shell_requests.hpp"
+#include "features/capture/thumbnail_window.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shared/core.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
@@ -92,6 +92,8 @@ void start_screenshot_with(Core& core, const StartSteps& steps);
 bool begin_capture(Core& core);
 // The "screenshot" thread's body; holds its Core reference until it ends.
 void screenshot_thread_main(std::shared_ptr<Core> core);
+// Shell thread: the screenshot shortcut or menu item. The worker keeps a copy of `core`.
+void start_screenshot(const std::shared_ptr<Core>& core);
 #endif
 
 }  // namespace tavrin

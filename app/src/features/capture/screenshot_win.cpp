@@ -10,14 +10,12 @@
 #include "base/thread_name.hpp"
 #include "features/capture/capture_files.hpp"
 #include "features/capture/screenshot.hpp"
-#include "features/shell/neighbour_services.hpp"
-#include "features/shell/shell_ids.hpp"
-#include "features/shell/shell_requests.hpp"
-#include "features/shell/shell_state_win.hpp"
-#include "features/shell/view_requests.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/sys/known_folders.hpp"
+#include "state/shared/view_requests.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 
@@ -81,12 +79,12 @@ void screenshot_thread_main(std::shared_ptr<Core> core) {
     run_screenshot(steps);
 }
 
-void start_screenshot(Core& core) {
+void start_screenshot(const std::shared_ptr<Core>& core) {
     StartSteps steps;
-    steps.begin_capture = [&core] { return begin_capture(core); };
-    steps.start_worker = [&core] { return start_worker(owning_reference(core)); };
+    steps.begin_capture = [&core] { return begin_capture(*core); };
+    steps.start_worker = [&core] { return start_worker(core); };
     steps.beep = [] { MessageBeep(MB_OK); };
-    start_screenshot_with(core, steps);
+    start_screenshot_with(*core, steps);
 }
 
 }  // namespace tavrin

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/picture.hpp"
+#include "features/capture/overlay.hpp"
 #include "features/capture/thumbnail_render.hpp"
-#include "features/shell/neighbour_services.hpp"
 
 namespace tavrin {
 

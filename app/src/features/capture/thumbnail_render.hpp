@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/picture.hpp"
-#include "features/shell/neighbour_services.hpp"
+#include "features/capture/overlay.hpp"
 
 namespace tavrin {
 

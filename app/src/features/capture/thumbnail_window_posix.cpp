@@ -1,5 +1,5 @@
 // The host build has no shell thread and no windows: no thumbnail ever shows.
-#include "features/shell/neighbour_services.hpp"
+#include "features/capture/thumbnail_window.hpp"
 
 namespace tavrin {
 

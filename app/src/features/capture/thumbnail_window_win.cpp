@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "features/capture/thumbnail_click.hpp"
-#include "features/shell/neighbour_services.hpp"
+#include "features/capture/thumbnail_window.hpp"
 #include "platform/sys/dib_win.hpp"
 #include "platform/sys/explorer.hpp"
 #include "state/shared/core.hpp"

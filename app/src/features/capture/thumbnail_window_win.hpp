@@ -1,6 +1,6 @@
 // The capture thumbnail: a layered, topmost window that never takes the focus, at the bottom
 // right of the capture's monitor. Shell thread only; its state lives in a slot of that thread.
-// show_thumbnail and hide_thumbnail (features/shell/neighbour_services.hpp) are its entry points.
+// show_thumbnail and hide_thumbnail (thumbnail_window.hpp) are its entry points.
 #pragma once
 
 #include <windows.h>

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "features/capture/overlay.hpp"
+#include "features/capture/thumbnail_window.hpp"
 #include "features/recording/recorder_rules.hpp"
-#include "features/shell/neighbour_services.hpp"
-#include "features/shell/shell_requests.hpp"
 #include "platform/folders/log_line.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shared/channel.hpp"
 #include "state/shared/core.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
@@ -113,6 +114,10 @@ struct ToggleSteps {
 // Stops a running recording, or claims the capture slot and starts the area choice. A worker
 // that can't start gives the slot back and beeps.
 void toggle_recording_with(Core& core, const ToggleSteps& steps);
+
+// The quit path: asks a running recording to stop and waits for it, at most about 15 s, holding
+// the recording slot so that no other recording is stored meanwhile.
+void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 struct RecordSelectSteps {
     std::function<Prefs()> prefs;

@@ -17,11 +17,10 @@
 #include "features/recording/probe_win.hpp"
 #include "features/recording/recorder.hpp"
 #include "features/recording/recording_control_win.hpp"
-#include "features/shell/shell_ids.hpp"
-#include "features/shell/shell_state_win.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/known_folders.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 
@@ -135,16 +134,16 @@ void record_select_thread_main(Core& core) {
     run_record_select(core, s);
 }
 
-void toggle_recording(Core& core) {
+void toggle_recording(const std::shared_ptr<Core>& core) {
     ToggleSteps s;
-    s.begin_capture = [&core] { return begin_capture(core); };
+    s.begin_capture = [&core] { return begin_capture(*core); };
     s.start_select = [&core] {
         bool started = false;
-        start_select_worker(owning_reference(core), started);
+        start_select_worker(core, started);
         return started;
     };
     s.beep = [] { MessageBeep(MB_OK); };
-    toggle_recording_with(core, s);
+    toggle_recording_with(*core, s);
 }
 
 }  // namespace tavrin

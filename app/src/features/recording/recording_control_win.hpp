@@ -1,5 +1,4 @@
-// The real recording control (Windows). The shell's `toggle_recording` is declared with its other
-// neighbour services.
+// The real recording control (Windows).
 #pragma once
 
 #include "features/recording/recording_control.hpp"
@@ -14,5 +13,8 @@ RecordingFinished on_recording_finished(Core& core, ScreenArea area);
 
 // Body of the "record-select" thread.
 void record_select_thread_main(Core& core);
+
+// Shell thread: the recording shortcut or menu item. The area worker keeps a copy of `core`.
+void toggle_recording(const std::shared_ptr<Core>& core);
 
 }  // namespace tavrin

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "features/shell/clear_history_text.hpp"
-#include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"
@@ -60,20 +59,6 @@ void handle_write_clipboard(HWND hwnd, LPARAM lparam) {
     ShellClipboardWrite* write = lent_clipboard_writes().find(static_cast<std::uintptr_t>(lparam));
     if (write == nullptr) return;
     write->ok = write_entries(hwnd, write->entries);
-}
-
-bool write_clipboard_via_shell(const Core& core, std::vector<ClipboardEntry> entries) {
-    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell == nullptr) return false;
-    if (core.engine.fixture) return true;
-    ShellClipboardWrite write{std::move(entries), false};
-    LentPayloads<ShellClipboardWrite>::Lease lease(lent_clipboard_writes(), write);
-    SendMessageW(shell, message_id(ShellMessage::WriteClipboard), 0, static_cast<LPARAM>(lease.lparam()));
-    return write.ok;
-}
-
-bool copy_picture_to_clipboard(const Core& core, std::string png) {
-    return write_clipboard_via_shell(core, clipboard_entries_for_content(ClipImage{std::move(png)}));
 }
 
 void clear_history_with_confirm(std::shared_ptr<Core> core, HWND owner) {

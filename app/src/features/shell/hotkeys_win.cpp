@@ -6,6 +6,7 @@
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "platform/folders/log_line.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 
@@ -73,17 +74,6 @@ void start_shortcut_recorder() {
     state->recorder_mods = 0;
     held_recorder_mods.store(0);
     SetTimer(state->hwnd, kTimerShortcutRecorder, kShortcutRecorderTimeoutMs, nullptr);
-}
-
-bool request_shortcut_recording(const Core& core) {
-    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell == nullptr) return false;
-    const std::uintptr_t key = posted_recorder_starts().hand_over(std::make_unique<RecorderStart>());
-    if (PostMessageW(shell, message_id(ShellMessage::ShortcutRecorder), 1, static_cast<LPARAM>(key)) == FALSE) {
-        posted_recorder_starts().take(key);
-        return false;
-    }
-    return true;
 }
 
 void end_shortcut_recorder() {

@@ -1,30 +1,12 @@
-// Ids shared by the shell window and the threads that talk to it: private messages, timers,
-// global-shortcut ids and notification-menu commands. Plain integers, no <windows.h>.
+// The shell window's own ids: timers, global-shortcut ids, notification-menu commands, the icon and
+// the window class other processes find it by. Plain integers, no <windows.h>. The messages other
+// threads post it are in state/shell_inbox/shell_messages.hpp.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 namespace tavrin {
-
-inline constexpr std::uint32_t kWmApp = 0x8000;
-
-// Private messages of the shell window (WM_APP + n).
-enum class ShellMessage : std::uint32_t {
-    TrayCallback = kWmApp + 1,
-    RegisterShortcuts = kWmApp + 2,
-    ShortcutRecorder = kWmApp + 3,
-    WriteClipboard = kWmApp + 4,
-    ClearHistory = kWmApp + 5,
-    RefreshTrayIcon = kWmApp + 6,
-    ShowNotice = kWmApp + 7,
-    ShowHistory = kWmApp + 8,
-    Quit = kWmApp + 9,
-    ShowThumbnail = kWmApp + 10,
-    HideThumbnail = kWmApp + 11,
-};
-
-constexpr std::uint32_t message_id(ShellMessage m) { return static_cast<std::uint32_t>(m); }
 
 // Timers of the shell window.
 inline constexpr std::uintptr_t kTimerRecordingIcon = 1;

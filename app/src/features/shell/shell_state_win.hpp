@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "features/shell/shell_requests.hpp"
 #include "state/shared/core.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
@@ -63,10 +63,6 @@ struct ShellState {
 
 // The thread's state; null on any other thread, before the window exists and after the loop ends.
 ShellState* shell_state();
-
-// A worker thread started for `core` (which callers get as a plain reference) keeps it alive through
-// the shared reference the shell holds on it, or the published one; none when neither is it.
-std::shared_ptr<Core> owning_reference(Core& core);
 
 // The thread body with replaceable hooks (shell_thread_main passes the real ones).
 void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,

@@ -5,17 +5,21 @@
 
 #include "base/text.hpp"
 #include "base/thread_name.hpp"
-#include "features/shell/neighbour_services.hpp"
+#include "features/capture/screenshot.hpp"
+#include "features/capture/thumbnail_window.hpp"
+#include "features/recording/recording_control_win.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "features/shell/shell_texts.hpp"
 #include "features/shell/update_delay.hpp"
-#include "features/shell/view_requests.hpp"
+#include "features/updater/update_services.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/icon_art/app_icon.hpp"
 #include "platform/sys/explorer.hpp"
 #include "state/engine_client/history_list.hpp"
+#include "state/shared/view_requests.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 
@@ -54,7 +58,7 @@ void on_tray_callback(WPARAM wparam, LPARAM lparam) {
         const HWND last = state->last_foreground;
         const std::shared_ptr<Core> core = state->core;
         if (is_recording(*core)) {
-            toggle_recording(*core);
+            toggle_recording(core);
         } else {
             toggle_history_window(*core, window_id(last), main_window_visible(*core));
         }
@@ -105,8 +109,8 @@ void on_hotkey(int id) {
             toggle_history_window(*core, window_id(target), main_window_visible(*core));
             return;
         }
-        case static_cast<int>(HotkeyId::Screenshot): start_screenshot(*core); return;
-        case static_cast<int>(HotkeyId::Record): toggle_recording(*core); return;
+        case static_cast<int>(HotkeyId::Screenshot): start_screenshot(core); return;
+        case static_cast<int>(HotkeyId::Record): toggle_recording(core); return;
         default:
             if (const int n = quick_paste_item(id); n != 0) quick_paste(core, n);
             return;
@@ -162,15 +166,6 @@ ATOM register_shell_class(HINSTANCE module, const std::wstring& name) {
 }  // namespace
 
 ShellState* shell_state() { return t_state; }
-
-std::shared_ptr<Core> owning_reference(Core& core) {
-    if (const ShellState* state = shell_state(); state != nullptr && state->core.get() == &core) return state->core;
-    if (const std::shared_ptr<Core>* published = process_core_slot().get();
-        published != nullptr && published->get() == &core) {
-        return *published;
-    }
-    return nullptr;
-}
 
 bool is_shell_window(HWND hwnd) {
     wchar_t name[128] = {};

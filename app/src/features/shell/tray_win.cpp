@@ -4,15 +4,19 @@
 
 #include <chrono>
 
-#include "features/shell/neighbour_services.hpp"
+#include "features/capture/screenshot.hpp"
+#include "features/recording/recording_control_win.hpp"
 #include "features/shell/recording_icon.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "features/shell/shell_texts.hpp"
 #include "features/shell/tray_menu_model.hpp"
-#include "features/shell/view_requests.hpp"
+#include "features/updater/install.hpp"
+#include "features/updater/update_services.hpp"
 #include "platform/sys/dib_win.hpp"
 #include "state/engine_client/history_list.hpp"
+#include "state/shared/view_requests.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 
@@ -68,8 +72,8 @@ void carry_out(const TrayAction& action, const std::shared_ptr<Core>& core, HWND
             toggle_history_window(*core, reinterpret_cast<WindowId>(last_foreground), visible);
             return;
         }
-        case TrayActionKind::TakeScreenshot: start_screenshot(*core); return;
-        case TrayActionKind::ToggleRecording: toggle_recording(*core); return;
+        case TrayActionKind::TakeScreenshot: start_screenshot(core); return;
+        case TrayActionKind::ToggleRecording: toggle_recording(core); return;
         case TrayActionKind::ClearHistory: clear_history_with_confirm(core, nullptr); return;
         case TrayActionKind::OpenSettings: request_view(*core, View::Settings); return;
         case TrayActionKind::InstallUpdate: install_update(*core); return;
@@ -175,16 +179,6 @@ void show_notice(std::unique_ptr<Notice> notice) {
     data.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON;
     data.hBalloonIcon = state->icon.get();
     Shell_NotifyIconW(NIM_MODIFY, &data);
-}
-
-void post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action) {
-    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell == nullptr) return;
-    auto box = std::make_unique<Notice>(Notice{std::string(title), std::string(text), std::move(action)});
-    const std::uintptr_t key = posted_notices().hand_over(std::move(box));
-    if (PostMessageW(shell, message_id(ShellMessage::ShowNotice), 0, static_cast<LPARAM>(key)) == FALSE) {
-        posted_notices().take(key);  // never delivered: freed here
-    }
 }
 
 void show_tray_menu(int x, int y) {

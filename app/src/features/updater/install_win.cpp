@@ -9,14 +9,14 @@
 #include "base/os_error.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
-#include "features/shell/shell_ids.hpp"
-#include "features/shell/view_requests.hpp"
 #include "features/updater/install.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/sys/program_path.hpp"
 #include "platform/version/version.hpp"
 #include "state/shared/file_bytes.hpp"
 #include "state/shared/installed_note.hpp"
+#include "state/shared/view_requests.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 

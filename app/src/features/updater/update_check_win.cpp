@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "base/env.hpp"
-#include "features/shell/shell_requests.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/update_check.hpp"
 #include "features/updater/winhttp_client_win.hpp"
 #include "platform/console/console.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/sys/windows_version.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 

@@ -1,6 +1,5 @@
-// What the shell, the GUI and the Settings page call of the updater, over the process's own
-// site, key, Updates folder and check thread.
-#include "features/shell/neighbour_services.hpp"
+#include "features/updater/update_services.hpp"
+
 #include "features/updater/update_check.hpp"
 #include "features/updater/update_state.hpp"
 

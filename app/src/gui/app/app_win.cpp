@@ -9,10 +9,8 @@
 
 #include "base/picture.hpp"
 #include "base/text.hpp"
-#include "features/shell/neighbour_services.hpp"
-#include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
-#include "features/shell/view_requests.hpp"
+#include "features/updater/update_services.hpp"
 #include "gui/app/app.hpp"
 #include "gui/app/placement.hpp"
 #include "gui/app/placement_win.hpp"
@@ -27,6 +25,7 @@
 #include "platform/icon_art/app_icon.hpp"
 #include "state/engine_client/demo_items.hpp"
 #include "state/shared/file_bytes.hpp"
+#include "state/shared/view_requests.hpp"
 
 namespace tavrin::ui {
 

@@ -1,5 +1,5 @@
 // Showing, placing, bringing to the front and hiding the main window. The shell asks for a view
-// through Core (features/shell/view_requests.hpp); the GUI thread then places the window here. GUI thread.
+// through Core (state/shared/view_requests.hpp); the GUI thread then places the window here. GUI thread.
 #pragma once
 
 #include <windows.h>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/picture.hpp"
-#include "features/shell/neighbour_services.hpp"
+#include "features/capture/overlay.hpp"
 
 namespace tavrin::preview {
 

@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include "features/capture/file_drop.hpp"
-#include "features/shell/shell_requests.hpp"
 #include "gui/preview/preview_actions_win.hpp"
 #include "gui/preview/preview_files.hpp"
 #include "gui/preview/preview_window_win.hpp"
@@ -12,6 +11,7 @@
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/known_folders.hpp"
 #include "state/shared/core.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin::preview {
 

@@ -4,12 +4,13 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "features/shell/neighbour_services.hpp"
-#include "features/shell/view_requests.hpp"
+#include "features/updater/install.hpp"
+#include "features/updater/update_services.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/settings/update_line.hpp"
 #include "gui/theme/styles.hpp"
 #include "platform/folders/folders.hpp"
+#include "state/shared/view_requests.hpp"
 
 namespace tavrin::ui {
 

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "features/shell/shell_ids.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/focus.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin::ui {
 

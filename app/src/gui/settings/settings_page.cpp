@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "features/shell/recorder_keys.hpp"
-#include "features/shell/shell_ids.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/focus.hpp"
 #include "gui/widgets/keys.hpp"
 #include "platform/folders/folders.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin::ui {
 

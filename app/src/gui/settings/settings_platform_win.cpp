@@ -5,7 +5,6 @@
 
 #include <system_error>
 
-#include "features/shell/shell_requests.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "gui/settings/shutter_sound.hpp"
 #include "gui/settings/sign_in_value.hpp"
@@ -14,6 +13,7 @@
 #include "platform/sys/known_folders.hpp"
 #include "platform/sys/program_path.hpp"
 #include "platform/sys/sign_in.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin::ui {
 

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "features/shell/shell_ids.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/settings/update_line.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
 namespace tavrin::ui {

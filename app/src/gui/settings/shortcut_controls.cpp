@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "features/shell/shell_ids.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin::ui {
 

@@ -1,4 +1,4 @@
-#include "features/shell/neighbour_services.hpp"
+#include "features/updater/install.hpp"
 #include "features/updater/update_check.hpp"
 #include "features/updater/update_state.hpp"
 #include "gui/update/update_page.hpp"

@@ -11,8 +11,9 @@
 #include "../shell/shell_fixture_win.hpp"
 #include "features/capture/file_drop.hpp"
 #include "features/capture/thumbnail_render.hpp"
+#include "features/capture/thumbnail_window.hpp"
 #include "features/capture/thumbnail_window_win.hpp"
-#include "features/shell/neighbour_services.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 namespace {

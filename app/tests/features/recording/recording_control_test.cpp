@@ -282,6 +282,20 @@ TEST_F(ControlWithCore, QuitWaitsNoLongerThanItsLimit) {
     stop_recording_and_wait(*core_);  // nothing recording: returns at once
 }
 
+TEST_F(ControlWithCore, StopRecordingWaitsForTheRecordingToFinish) {
+    stop_recording_and_wait(*core_);  // none runs: returns at once
+    RecordingHandle handle;
+    core_->recording.set(handle);
+    std::thread recorder([stop = handle.stop, finished = handle.finished] {
+        while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        finished->store(true);
+    });
+    stop_recording_and_wait(*core_);
+    EXPECT_TRUE(handle.finished->load());
+    recorder.join();
+}
+
 TEST_F(ControlWithCore, ToggleBeepsWhenTheSlotIsTaken) {
     ToggleSteps steps{[] { return false; }, [this] { journal_ += "select\n"; return true; }, [this] { journal_ += "beep\n"; }};
     toggle_recording_with(*core_, steps);

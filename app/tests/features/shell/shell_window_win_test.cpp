@@ -9,11 +9,12 @@
 
 #include "../../platform/sys/dialog_answerer_win.hpp"
 #include "base/picture.hpp"
-#include "features/shell/neighbour_services.hpp"
+#include "features/capture/thumbnail_window.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "platform/sys/confirm.hpp"
 #include "platform/sys/confirm_win.hpp"
 #include "shell_fixture_win.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include "../gui_harness.hpp"
 #include "base/env.hpp"
 #include "base/process.hpp"
-#include "features/shell/shell_ids.hpp"
 #include "gui/settings/settings_page.hpp"
 #include "gui/widgets/focus.hpp"
 #include "state/shared/file_bytes.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin::ui {
 namespace {

@@ -1,5 +1,6 @@
-// How the shell asks for the main window. The window itself is drawn by the GUI; until it can place
-// and show itself, the shell records the view in Core and tells the GUI which view was asked for.
+// How any thread asks for a view of the main window (the shell, a capture, the updater, the GUI
+// itself). The window is drawn by the GUI; until it can place and show itself, the request records
+// the view in Core and tells the GUI which view was asked for.
 #pragma once
 
 #include "state/shared/core.hpp"

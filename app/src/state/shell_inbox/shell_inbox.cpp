@@ -1,4 +1,4 @@
-#include "features/shell/shell_requests.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 

@@ -1,15 +1,12 @@
-// What the shell asks of the main window, and the neighbours' answers it relies on.
+// What a thread asks of the main window through Core.
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "features/shell/neighbour_services.hpp"
-#include "features/shell/view_requests.hpp"
+#include "state/shared/view_requests.hpp"
 
 namespace tavrin {
 namespace {
 
-class ShellCore : public ::testing::Test {
+class ViewRequests : public ::testing::Test {
 protected:
     void SetUp() override {
         auto [tx, rx] = make_ui_event_channel();
@@ -22,14 +19,14 @@ protected:
     UiEventReceiver rx_;
 };
 
-TEST_F(ShellCore, ShowHistoryRemembersThePasteTarget) {
+TEST_F(ViewRequests, ShowHistoryRemembersThePasteTarget) {
     show_history_window(*core_, 0x1234);
     EXPECT_EQ(core_->target.load(), 0x1234u);
     EXPECT_EQ(current_view(*core_), View::List);
     EXPECT_EQ(events(), std::vector<UiEvent>{ui_event::ListShown{}});
 }
 
-TEST_F(ShellCore, AskingAgainForTheShownViewIsCountedAndAnnouncedAgain) {
+TEST_F(ViewRequests, AskingAgainForTheShownViewIsCountedAndAnnouncedAgain) {
     request_view(*core_, View::Settings);
     const std::uint64_t first = core_->view_requests.load();
     request_view(*core_, View::Settings);
@@ -38,7 +35,7 @@ TEST_F(ShellCore, AskingAgainForTheShownViewIsCountedAndAnnouncedAgain) {
     EXPECT_EQ(events(), (std::vector<UiEvent>{ui_event::SettingsShown{}, ui_event::SettingsShown{}}));
 }
 
-TEST_F(ShellCore, ToggleHidesOnlyAVisibleList) {
+TEST_F(ViewRequests, ToggleHidesOnlyAVisibleList) {
     struct Case {
         View view;
         WindowId window;
@@ -62,20 +59,6 @@ TEST_F(ShellCore, ToggleHidesOnlyAVisibleList) {
         EXPECT_EQ(current_view(*core_), c.after);
         EXPECT_EQ(core_->target.load(), c.target);
     }
-}
-
-TEST_F(ShellCore, StopRecordingWaitsForTheRecordingToFinish) {
-    stop_recording_and_wait(*core_);  // none runs: returns at once
-    RecordingHandle handle;
-    core_->recording.set(handle);
-    std::thread recorder([stop = handle.stop, finished = handle.finished] {
-        while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        finished->store(true);
-    });
-    stop_recording_and_wait(*core_);
-    EXPECT_TRUE(handle.finished->load());
-    recorder.join();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "features/shell/payload_registry.hpp"
+#include "state/shell_inbox/payload_registry.hpp"
 
 #include <string>
 #include <thread>

@@ -1,7 +1,8 @@
-// What other threads hand the shell window: balloon notices (posted, owned by the shell once
-// posted) and clipboard writes (sent, lent for the duration of the call). Both registries are
-// process-wide because any thread may post and the shell window may be found by any process:
-// only an lParam found here is ever touched.
+// What other threads hand the shell window, and the calls that hand it over: balloon notices
+// (posted, owned by the shell once posted), clipboard writes (sent, lent for the duration of the
+// call) and requests to record a shortcut. The registries are process-wide because any thread may
+// post and the shell window may be found by any process: only an lParam found here is ever touched.
+// The calls need only the shell window's handle in Core; the shell thread takes the payloads out.
 #pragma once
 
 #include <filesystem>
@@ -9,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "features/shell/payload_registry.hpp"
 #include "pasteboard/formats.hpp"
 #include "state/shared/core.hpp"
+#include "state/shell_inbox/payload_registry.hpp"
 
 namespace tavrin {
 

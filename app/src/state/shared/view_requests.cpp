@@ -1,4 +1,4 @@
-#include "features/shell/view_requests.hpp"
+#include "state/shared/view_requests.hpp"
 
 namespace tavrin {
 

@@ -1,10 +1,15 @@
 // A capture worker's thumbnail request, handed to the shell window.
 #include <windows.h>
 
-#include "features/shell/neighbour_services.hpp"
-#include "features/shell/shell_ids.hpp"
+#include "features/capture/thumbnail_window.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
+
+PostedPayloads<ThumbnailRequest>& posted_thumbnails() {
+    static PostedPayloads<ThumbnailRequest> requests;
+    return requests;
+}
 
 void request_thumbnail(const Core& core, ThumbnailRequest request) {
     const HWND shell = reinterpret_cast<HWND>(core.shell.load());
