@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "base/env.hpp"
+#include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/start_thread.hpp"
 #include "base/text.hpp"
@@ -25,7 +26,6 @@
 #include "platform/folders/folders.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/sys/folder_cleanup.hpp"
-#include "platform/sys/handles_win.hpp"
 #include "platform/sys/program_path.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "state/engine_client/demo_items.hpp"
