@@ -5,33 +5,10 @@
 #include <algorithm>
 
 #include "base/file_read.hpp"
+#include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 
 namespace tavrin {
-
-namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() { close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-    bool close() {
-        if (!valid()) return true;
-        const bool closed = CloseHandle(h_) != 0;
-        h_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE h_;
-};
-
-}  // namespace
 
 Status<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                      FlushMode mode) {
@@ -46,7 +23,7 @@ Status<std::string> write_whole_file(const std::filesystem::path& path, std::str
             return err(os_error_text(static_cast<int>(code)));
         }
     }
-    FileHandle file(created);
+    KernelHandle file(created);
 
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -57,7 +34,8 @@ Status<std::string> write_whole_file(const std::filesystem::path& path, std::str
         bytes.remove_prefix(written);
     }
     if (mode == FlushMode::flush && !FlushFileBuffers(file.get())) return err(last_os_error_text());
-    if (!file.close()) return err(last_os_error_text());
+    // A failed close is a failed write.
+    if (CloseHandle(file.release()) == 0) return err(last_os_error_text());
     return ok_unit;
 }
 

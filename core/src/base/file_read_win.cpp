@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 
 namespace tavrin {
@@ -21,20 +22,6 @@ bool last_status_is_delete_pending() {
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
     return get_status != nullptr && get_status() == kStatusDeletePending;
 }
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
 
 }  // namespace
 
@@ -89,7 +76,7 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
             return err(os_error_text(static_cast<int>(code)));
         }
     }
-    Handle file(opened);
+    KernelHandle file(opened);
     std::string bytes;
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) < bytes.max_size()) {

@@ -1,12 +1,11 @@
 #include "engine/engine.hpp"
 
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "base/thread_name.hpp"
+#include "base/start_thread.hpp"
 #include "pasteboard/pasteboard.hpp"
 #include "pasteboard/system.hpp"
 
@@ -102,14 +101,10 @@ void Engine::start_watching() {
     if (watching_) return;
     std::weak_ptr<EngineShared> weak = shared_;
     const std::chrono::milliseconds interval = shared_->poll_interval;
-    try {
-        watching_.emplace([weak = std::move(weak), interval] {
-            set_current_thread_name("clip-watcher");
-            poll_thread_main(weak, interval);
-        });
-    } catch (const std::system_error&) {
-        // Nothing kept: the next "watch.start" tries again.
-    }
+    auto thread =
+        start_thread("clip-watcher", [weak = std::move(weak), interval] { poll_thread_main(weak, interval); });
+    // Nothing kept: the next "watch.start" tries again.
+    if (thread) watching_.emplace(std::move(thread).value());
 }
 
 void Engine::stop_watching() {

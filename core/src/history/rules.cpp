@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/picture.hpp"
+#include "base/start_thread.hpp"
 #include "base/text.hpp"
 #include "history/file_read.hpp"
 
@@ -40,9 +41,10 @@ bool file_exists(const std::string& path_utf8) {
 class PictureFileWrite {
 public:
     PictureFileWrite(std::string path, std::string_view png) : path_(std::move(path)), png_(png) {
-        try {
-            thread_ = std::thread([this] { result_ = write_file_atomic(path_, png_); });
-        } catch (const std::system_error&) {
+        auto thread = start_thread("picture-write", [this] { result_ = write_file_atomic(path_, png_); });
+        if (thread) {
+            thread_ = std::move(thread).value();
+        } else {
             result_ = write_file_atomic(path_, png_);
         }
     }

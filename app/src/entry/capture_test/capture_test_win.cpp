@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/file_read.hpp"
+#include "base/start_thread.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 #include "features/capture/overlay_gdi_win.hpp"
@@ -35,18 +36,12 @@ ScreenPoint work_area_corner() {
     return {info.rcWork.left, info.rcWork.top};
 }
 
-void join(std::optional<std::thread>& thread) {
-    if (thread && thread->joinable()) thread->join();
-}
-
 // A thread that could not be started is the same as one whose input went nowhere: the check
 // after it tells.
-std::optional<std::thread> start_thread(std::function<void()> body) {
-    try {
-        return std::thread(std::move(body));
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
+using TestThread = Result<std::thread, std::error_code>;
+
+void join(TestThread& thread) {
+    if (thread && thread->joinable()) thread->join();
 }
 
 Result<PictureSize, std::string> decoded_size(const std::filesystem::path& path) {
@@ -72,7 +67,8 @@ std::optional<Picture> run_selection_group(Run& run) {
     const ScreenPoint start = run.geometry.drag_start;
     const ScreenPoint end = run.geometry.drag_end;
     std::atomic<bool> dragged_answered{false};
-    auto drag = start_thread([start, end, &dragged_answered] { capture_test_drag(start, end, dragged_answered); });
+    auto drag = start_thread("test-drag",
+                             [start, end, &dragged_answered] { capture_test_drag(start, end, dragged_answered); });
     // Without its input thread the overlay would wait for ever.
     std::optional<AreaSelection> selected = drag ? select_area(SelectionMode::Screenshot) : std::nullopt;
     dragged_answered = true;
@@ -85,11 +81,11 @@ std::optional<Picture> run_selection_group(Run& run) {
     report_check(run.checks, kPixelsCheck, pixels.passed, pixels.detail);
 
     std::atomic<bool> key_answered{false};
-    auto key = start_thread([&key_answered] { capture_test_key(key_answered); });
+    auto key = start_thread("test-key", [&key_answered] { capture_test_key(key_answered); });
     const std::optional<AreaSelection> cancelled = key ? select_area(SelectionMode::Record) : std::nullopt;
     key_answered = true;
     join(key);
-    report_check(run.checks, kEscCancelsCheck, key.has_value() && !cancelled.has_value());
+    report_check(run.checks, kEscCancelsCheck, key.ok() && !cancelled.has_value());
     return picture;
 }
 
@@ -313,8 +309,10 @@ bool run_capture_test(const std::filesystem::path& folder, bool keep, const Line
         auto [sender, receiver] = make_channel<HWND>();
         const ScreenPoint at{run.geometry.window.left, run.geometry.window.top};
         // Not waited for: it ends with the process.
-        if (auto thread = start_thread([at, s = std::move(sender)]() mutable { capture_test_window_thread(at, std::move(s)); }))
-            thread->detach();
+        auto thread = start_thread("test-window", [at, s = std::move(sender)]() mutable {
+            capture_test_window_thread(at, std::move(s));
+        });
+        if (thread) thread->detach();
         std::optional<HWND> got;
         if (receiver.recv_for(milliseconds(5000), &got) == RecvStatus::Received && got) window = *got;
     }
@@ -329,7 +327,7 @@ bool run_capture_test(const std::filesystem::path& folder, bool keep, const Line
 
     print_group_header(run.checks, kRecordingGroup);
     const ScreenPoint sweep_at = run.geometry.sweep_origin;
-    auto sweep = start_thread([sweep_at] { capture_test_sweep(sweep_at); });
+    auto sweep = start_thread("test-sweep", [sweep_at] { capture_test_sweep(sweep_at); });
     for (const CaptureTestCase& c : kCaptureTestCases) run_recording_case(run, c);
     join(sweep);
     send_mouse_steps({MouseStep{pointer.x, pointer.y, 0}});

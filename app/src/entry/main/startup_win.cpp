@@ -7,11 +7,11 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <variant>
 
+#include "base/handles_win.hpp"
 #include "base/os_error.hpp"
+#include "base/start_thread.hpp"
 #include "base/text.hpp"
 #include "entry/main/startup.hpp"
 #include "entry/main/startup_win.hpp"
@@ -24,7 +24,6 @@
 #include "platform/folders/folders.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/sys/folder_cleanup.hpp"
-#include "platform/sys/handles_win.hpp"
 #include "platform/sys/program_path.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "state/engine_client/demo_items.hpp"
@@ -43,25 +42,14 @@ namespace {
 constexpr std::string_view kAppLog = "app.log";
 constexpr std::string_view kUpdatesLog = "updates.log";
 
-
-// Names the calling thread where Windows can (SetThreadDescription is Windows 10 1607+).
-void name_current_thread(const wchar_t* name) {
-    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (kernel == nullptr) return;
-    auto set = reinterpret_cast<SetDescription>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
-    if (set != nullptr) set(GetCurrentThread(), name);
-}
-
-// Starts the unnamed thread that keeps trying to delete the previous program.
+// Starts the thread that keeps trying to delete the previous program.
 bool start_retry_thread(std::filesystem::path old_program) {
-    try {
-        std::thread(remove_previous_program, std::move(old_program)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+    auto thread = start_thread("old-program", [old_program = std::move(old_program)]() mutable {
+        remove_previous_program(std::move(old_program));
+    });
+    if (!thread) return false;
+    thread->detach();
+    return true;
 }
 
 // Every normal copy holds the lock of its cache folder for its whole life (the handle is never
@@ -99,25 +87,23 @@ class ShellThread {
 public:
     ShellThread() {
         auto [go, wait] = make_channel<HandOver>();
-        try {
-            std::thread([wait = std::move(wait)]() mutable {
-                name_current_thread(L"shell");
-                // GetCursorPos is the cheapest call that sets up the thread's window-system
-                // connection; on Windows it costs next to nothing.
-                POINT pointer{};
-                GetCursorPos(&pointer);
-                std::optional<HandOver> handed;
-                for (;;) {
-                    const RecvStatus status = wait.recv_for(std::chrono::hours(1), &handed);
-                    if (status == RecvStatus::Received) break;
-                    if (status == RecvStatus::Closed) return;
-                }
-                shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background);
-            }).detach();
-            go_ = std::move(go);
-        } catch (const std::system_error&) {
-            // No thread: the start goes on without the shell, and without waiting for it.
-        }
+        auto thread = start_thread("shell", [wait = std::move(wait)]() mutable {
+            // GetCursorPos is the cheapest call that sets up the thread's window-system
+            // connection; on Windows it costs next to nothing.
+            POINT pointer{};
+            GetCursorPos(&pointer);
+            std::optional<HandOver> handed;
+            for (;;) {
+                const RecvStatus status = wait.recv_for(std::chrono::hours(1), &handed);
+                if (status == RecvStatus::Received) break;
+                if (status == RecvStatus::Closed) return;
+            }
+            shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background);
+        });
+        // No thread: the start goes on without the shell, and without waiting for it.
+        if (!thread) return;
+        thread->detach();
+        go_ = std::move(go);
     }
 
     // Starts the shell's work and waits for its report, at most kShellReportWait.

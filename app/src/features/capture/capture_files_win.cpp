@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 #include "features/capture/capture_files_platform.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin {
 

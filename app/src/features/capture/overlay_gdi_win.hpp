@@ -5,59 +5,32 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "base/owned.hpp"
 
 namespace tavrin {
 
 // Deleted with DeleteObject.
 template <class T>
-class GdiObject {
-public:
-    GdiObject() = default;
-    explicit GdiObject(T object) : object_(object) {}
-    ~GdiObject() { reset(); }
-    GdiObject(GdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    GdiObject& operator=(GdiObject&& other) noexcept {
-        if (this != &other) {
-            reset();
-            object_ = std::exchange(other.object_, nullptr);
-        }
-        return *this;
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-
-    T get() const { return object_; }
-    explicit operator bool() const { return object_ != nullptr; }
-    void reset() {
-        if (object_ != nullptr) DeleteObject(object_);
-        object_ = nullptr;
-    }
-
-private:
-    T object_ = nullptr;
+struct GdiObjectTraits {
+    using Handle = T;
+    static Handle null() { return nullptr; }
+    static void close(Handle object) { DeleteObject(object); }
 };
+template <class T>
+using GdiObject = Owned<GdiObjectTraits<T>>;
 
 using BitmapOwner = GdiObject<HBITMAP>;
 using FontOwner = GdiObject<HFONT>;
 using BrushOwner = GdiObject<HBRUSH>;
 using PenOwner = GdiObject<HPEN>;
 
-// A memory device context, deleted with DeleteDC.
-class MemoryDc {
-public:
-    explicit MemoryDc(HDC compatible_with) : dc_(CreateCompatibleDC(compatible_with)) {}
-    ~MemoryDc() {
-        if (dc_ != nullptr) DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
-
-private:
-    HDC dc_;
+// A memory device context (CreateCompatibleDC), deleted with DeleteDC.
+struct MemoryDcTraits {
+    using Handle = HDC;
+    static Handle null() { return nullptr; }
+    static void close(Handle dc) { DeleteDC(dc); }
 };
+using MemoryDc = Owned<MemoryDcTraits>;
 
 // GetDC's device context of a window (null: the screen), given back with ReleaseDC.
 class WindowDc {

@@ -108,9 +108,9 @@ void paint(HWND hwnd, const SelectionState& s) {
     const RECT& r = ps.rcPaint;
     const int rw = r.right - r.left;
     const int rh = r.bottom - r.top;
-    MemoryDc back(dc);
+    MemoryDc back(CreateCompatibleDC(dc));
     BitmapOwner back_bitmap(CreateCompatibleBitmap(dc, s.width, s.height));
-    MemoryDc source(dc);
+    MemoryDc source(CreateCompatibleDC(dc));
     if (!back || !back_bitmap || !source) {
         EndPaint(hwnd, &ps);
         return;
@@ -256,7 +256,7 @@ std::optional<AreaSelection> select_area(SelectionMode mode) {
     if (state.width < 1 || state.height < 1) return std::nullopt;
     {
         WindowDc screen(nullptr);
-        MemoryDc memory(screen.get());
+        MemoryDc memory(CreateCompatibleDC(screen.get()));
         if (!screen || !memory) return std::nullopt;
         void* bits = nullptr;
         state.screen_bitmap = make_dib(screen.get(), state.width, state.height, &bits);

@@ -4,10 +4,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <system_error>
-#include <thread>
-
-#include "base/thread_name.hpp"
+#include "base/start_thread.hpp"
 #include "features/capture/capture_files.hpp"
 #include "features/capture/screenshot.hpp"
 #include "platform/folders/folders.hpp"
@@ -23,12 +20,12 @@ namespace {
 
 bool start_worker(std::shared_ptr<Core> core) {
     if (core == nullptr) return false;
-    try {
-        std::thread(screenshot_thread_main, std::move(core)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+    auto thread = start_thread("screenshot", [core = std::move(core)]() mutable {
+        screenshot_thread_main(std::move(core));
+    });
+    if (!thread) return false;
+    thread->detach();
+    return true;
 }
 
 std::optional<std::filesystem::path> keep_copy(const std::string& png) {
@@ -54,7 +51,6 @@ bool begin_capture(Core& core) {
 }
 
 void screenshot_thread_main(std::shared_ptr<Core> core) {
-    set_current_thread_name("screenshot");
     Core& c = *core;
     ScreenshotSteps steps;
     steps.select = [] { return select_area(SelectionMode::Screenshot); };

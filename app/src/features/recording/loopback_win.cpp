@@ -39,12 +39,6 @@ MixFormat read_mix_format(const WAVEFORMATEX& f) {
     return m;
 }
 
-// The mix format is the system's allocation: freed right after Initialize, whatever it returned.
-struct MixFormatMemory {
-    WAVEFORMATEX* format = nullptr;
-    ~MixFormatMemory() { CoTaskMemFree(format); }
-};
-
 }  // namespace
 
 AudioCapture::~AudioCapture() { drop_audio_capture(*this); }
@@ -68,15 +62,15 @@ Result<AudioCapture, std::string> open_audio_capture() {
     if (FAILED(hr) || !out.client) {
         return err(fmt::format("the sound output can't be opened ({})", windows_error(FAILED(hr) ? hr : 0)));
     }
-    MixFormatMemory mix;
-    hr = out.client->GetMixFormat(&mix.format);
-    if (FAILED(hr) || mix.format == nullptr) {
+    // The mix format is the system's allocation: freed right after Initialize, whatever it returned.
+    CoTaskMem<WAVEFORMATEX> mix;
+    hr = out.client->GetMixFormat(mix.put());
+    if (FAILED(hr) || !mix) {
         return err(fmt::format("the sound format is unknown ({})", windows_error(FAILED(hr) ? hr : 0)));
     }
-    out.format = read_mix_format(*mix.format);
-    hr = out.client->Initialize(AUDCLNT_SHAREMODE_SHARED, kStreamFlags, 10'000'000, 0, mix.format, nullptr);
-    CoTaskMemFree(mix.format);
-    mix.format = nullptr;
+    out.format = read_mix_format(*mix.get());
+    hr = out.client->Initialize(AUDCLNT_SHAREMODE_SHARED, kStreamFlags, 10'000'000, 0, mix.get(), nullptr);
+    mix.reset();
     if (FAILED(hr)) return err(sound_output_error(windows_error(hr)));
     if (auto unsupported = unsupported_format_text(out.format)) return err(*unsupported);
     hr = out.client->GetService(__uuidof(IAudioCaptureClient), out.capture.put_void());

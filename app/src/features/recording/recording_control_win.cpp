@@ -5,11 +5,8 @@
 #include <mfapi.h>
 #include <objbase.h>
 
-#include <system_error>
-#include <thread>
-
 #include "base/os_error.hpp"
-#include "base/thread_name.hpp"
+#include "base/start_thread.hpp"
 #include "features/capture/file_drop.hpp"
 #include "features/capture/overlay.hpp"
 #include "features/capture/screenshot.hpp"
@@ -27,15 +24,10 @@ namespace tavrin {
 namespace {
 
 std::optional<std::string> launch_named(const char* name, std::function<void()> body) {
-    try {
-        std::thread([name, body = std::move(body)] {
-            set_current_thread_name(name);
-            body();
-        }).detach();
-        return std::nullopt;
-    } catch (const std::system_error& e) {
-        return error_code_text(e.code());
-    }
+    auto thread = start_thread(name, std::move(body));
+    if (!thread) return error_code_text(thread.error());
+    thread->detach();
+    return std::nullopt;
 }
 
 void post_refresh(const Core& core) {

@@ -3,9 +3,8 @@
 #include <windows.h>
 
 #include <chrono>
-#include <thread>
 
-#include "base/thread_name.hpp"
+#include "base/start_thread.hpp"
 #include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "features/shell/shell_texts.hpp"
@@ -65,7 +64,6 @@ void send_paste_keys() {
 }
 
 void paste_thread_main(PasteJob job) {
-    set_current_thread_name("paste");
     auto copied = history_copy(job.core->engine, job.id, job.plain);
     if (!copied) {
         send_ui_event(*job.core, ui_event::Error{copied.error()});
@@ -91,11 +89,9 @@ void paste_thread_main(PasteJob job) {
 
 void start_paste(std::shared_ptr<Core> core, const std::string& id, bool plain, HWND target, bool paste) {
     PasteJob job{id, std::move(core), target, plain, paste};
-    try {
-        std::thread(paste_thread_main, std::move(job)).detach();
-    } catch (const std::system_error&) {
-        // No thread: the job is dropped.
-    }
+    auto thread = start_thread("paste", [job = std::move(job)]() mutable { paste_thread_main(std::move(job)); });
+    // No thread: the job is dropped.
+    if (thread) thread->detach();
 }
 
 }  // namespace tavrin

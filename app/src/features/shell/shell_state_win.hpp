@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/owned.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
@@ -21,30 +22,12 @@ struct ShellHooks {
 };
 
 // An icon destroyed when its owner goes.
-class IconOwner {
-public:
-    IconOwner() = default;
-    explicit IconOwner(HICON icon) : icon_(icon) {}
-    ~IconOwner() { reset(); }
-    IconOwner(IconOwner&& other) noexcept : icon_(std::exchange(other.icon_, nullptr)) {}
-    IconOwner& operator=(IconOwner&& other) noexcept {
-        if (this != &other) {
-            reset();
-            icon_ = std::exchange(other.icon_, nullptr);
-        }
-        return *this;
-    }
-    IconOwner(const IconOwner&) = delete;
-    IconOwner& operator=(const IconOwner&) = delete;
-    HICON get() const { return icon_; }
-    void reset() {
-        if (icon_ != nullptr) DestroyIcon(icon_);
-        icon_ = nullptr;
-    }
-
-private:
-    HICON icon_ = nullptr;
+struct IconTraits {
+    using Handle = HICON;
+    static Handle null() { return nullptr; }
+    static void close(Handle icon) { DestroyIcon(icon); }
 };
+using IconOwner = Owned<IconTraits>;
 
 struct ShellState {
     NoticeAction notice_action;

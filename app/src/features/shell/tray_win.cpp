@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "base/owned.hpp"
 #include "features/capture/screenshot.hpp"
 #include "features/recording/recording_control_win.hpp"
 #include "features/shell/recording_icon.hpp"
@@ -38,19 +39,12 @@ std::optional<std::uint64_t> running_recording_seconds(const Core& core) {
     });
 }
 
-class MenuOwner {
-public:
-    MenuOwner() : menu_(CreatePopupMenu()) {}
-    ~MenuOwner() {
-        if (menu_ != nullptr) DestroyMenu(menu_);
-    }
-    MenuOwner(const MenuOwner&) = delete;
-    MenuOwner& operator=(const MenuOwner&) = delete;
-    HMENU get() const { return menu_; }
-
-private:
-    HMENU menu_;
+struct MenuTraits {
+    using Handle = HMENU;
+    static Handle null() { return nullptr; }
+    static void close(Handle menu) { DestroyMenu(menu); }
 };
+using MenuOwner = Owned<MenuTraits>;
 
 void append_entry(HMENU menu, const TrayMenuEntry& entry) {
     if (entry.separator) {
@@ -198,7 +192,7 @@ void show_tray_menu(int x, int y) {
 
     UINT command = 0;
     {
-        MenuOwner menu;
+        MenuOwner menu(CreatePopupMenu());
         if (menu.get() == nullptr) return;
         for (const TrayMenuEntry& entry : model.entries) append_entry(menu.get(), entry);
         SetForegroundWindow(hwnd);

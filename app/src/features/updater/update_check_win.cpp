@@ -1,12 +1,9 @@
 // The thread "updates" with its real steps: WinHTTP, the release checks, the staging folder,
 // updates.log, the console and the notification balloon.
-#include <windows.h>
-
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "base/env.hpp"
+#include "base/start_thread.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/update_check.hpp"
 #include "features/updater/winhttp_client_win.hpp"
@@ -18,15 +15,6 @@
 namespace tavrin {
 
 namespace {
-
-void name_thread(const wchar_t* name) {
-    // SetThreadDescription is Windows 10 1607 and later.
-    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (kernel == nullptr) return;
-    auto set = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
-    if (set != nullptr) set(GetCurrentThread(), name);
-}
 
 CheckSteps real_check_steps() {
     const WindowsVersion windows = windows_version();
@@ -58,15 +46,12 @@ CheckSteps real_check_steps() {
 
 CheckLauncher real_check_launcher() {
     return [](UpdateJob job) {
-        try {
-            std::thread([job = std::move(job)]() mutable {
-                name_thread(L"updates");
-                updates_thread_main_with(std::move(job), real_check_steps());
-            }).detach();
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
+        auto thread = start_thread("updates", [job = std::move(job)]() mutable {
+            updates_thread_main_with(std::move(job), real_check_steps());
+        });
+        if (!thread) return false;
+        thread->detach();
+        return true;
     };
 }
 

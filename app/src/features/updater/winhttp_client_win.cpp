@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/os_error.hpp"
+#include "base/owned.hpp"
 #include "base/text.hpp"
 
 namespace tavrin {
@@ -19,12 +20,12 @@ namespace {
 // mingw-w64 10 has no name for it yet.
 constexpr DWORD kSecureProtocolTls13 = 0x00002000;
 
-struct InternetCloser {
-    void operator()(HINTERNET handle) const {
-        if (handle != nullptr) WinHttpCloseHandle(handle);
-    }
+struct InternetTraits {
+    using Handle = HINTERNET;
+    static Handle null() { return nullptr; }
+    static void close(Handle handle) { WinHttpCloseHandle(handle); }
 };
-using Internet = std::unique_ptr<void, InternetCloser>;
+using Internet = Owned<InternetTraits>;
 
 HttpFailure transport(DWORD code) { return HttpFailure{0, winhttp_error_text(code)}; }
 
@@ -139,10 +140,9 @@ std::string update_user_agent(const RunningVersion& running) {
 
 HttpGet make_winhttp_client(std::string_view user_agent) {
     const std::wstring agent = utf8_to_wide(user_agent);
-    std::shared_ptr<void> session(
-        WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0),
-        InternetCloser{});
-    if (!session) {
+    const auto session = std::make_shared<Internet>(
+        WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!*session) {
         const DWORD code = GetLastError();
         return [code](const std::string&, std::chrono::milliseconds) -> Result<HttpResponse, HttpFailure> {
             return err(transport(code));
@@ -150,17 +150,17 @@ HttpGet make_winhttp_client(std::string_view user_agent) {
     }
     // Resolve: no limit; connect 20 s; send: no limit; each read 60 s. Each request then bounds
     // them further by what is left of its own time.
-    WinHttpSetTimeouts(session.get(), 0, static_cast<int>(kConnectMs), 0, static_cast<int>(kReadMs));
+    WinHttpSetTimeouts(session->get(), 0, static_cast<int>(kConnectMs), 0, static_cast<int>(kReadMs));
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | kSecureProtocolTls13;
-    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+    if (!WinHttpSetOption(session->get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
         // Older systems refuse the TLS 1.3 flag; 1.2 alone is still the floor.
         protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-        WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+        WinHttpSetOption(session->get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
     }
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(session.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+    WinHttpSetOption(session->get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
     return [session](const std::string& url, std::chrono::milliseconds budget) {
-        return get(session.get(), url, budget);
+        return get(session->get(), url, budget);
     };
 }
 

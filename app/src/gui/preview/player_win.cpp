@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/os_error.hpp"
+#include "base/owned.hpp"
 #include "base/text.hpp"
 #include "gui/preview/preview_rules.hpp"
 
@@ -53,20 +54,12 @@ private:
     std::shared_ptr<PlayerShared> shared_;
 };
 
-// The notify object's first reference, given up when the player is made or abandoned.
-struct NotifyRef {
-    PlayerNotify* p = nullptr;
-    ~NotifyRef() {
-        if (p) p->Release();
-    }
+struct BstrTraits {
+    using Handle = BSTR;
+    static Handle null() { return nullptr; }
+    static void close(Handle s) { SysFreeString(s); }
 };
-
-struct Bstr {
-    BSTR s = nullptr;
-    ~Bstr() {
-        if (s) SysFreeString(s);
-    }
-};
+using Bstr = Owned<BstrTraits>;
 
 Result<std::pair<ComPtr<ID3D11Device>, ComPtr<ID3D11DeviceContext>>, std::string> make_device() {
     struct Attempt {
@@ -136,12 +129,13 @@ Result<Player, std::string> create_player(const std::filesystem::path& path) {
     if (FAILED(hr)) return err("the device manager refused the device (" + hr_text(hr) + ")");
 
     p.shared = std::make_shared<PlayerShared>();
-    NotifyRef notify{new PlayerNotify(p.shared)};
+    // The notify object's first reference, given up when the player is made or abandoned.
+    ComPtr<PlayerNotify> notify(new PlayerNotify(p.shared));
     ComPtr<IMFAttributes> attributes;
     hr = MFCreateAttributes(attributes.put(), 3);
     if (FAILED(hr)) return err(hr_text(hr));
     if (!attributes) return err(std::string("no attributes"));
-    if (FAILED(hr = attributes->SetUnknown(mf::kEngineCallback, notify.p))) return err(hr_text(hr));
+    if (FAILED(hr = attributes->SetUnknown(mf::kEngineCallback, notify.get()))) return err(hr_text(hr));
     if (FAILED(hr = attributes->SetUnknown(mf::kEngineDxgiManager, p.device_manager.get()))) return err(hr_text(hr));
     if (FAILED(hr = attributes->SetUINT32(mf::kEngineVideoOutputFormat, mf::kFormatB8G8R8A8Unorm)))
         return err(hr_text(hr));
@@ -153,8 +147,8 @@ Result<Player, std::string> create_player(const std::filesystem::path& path) {
     hr = factory->CreateInstance(0, attributes.get(), p.engine.put());
     if (FAILED(hr) || !p.engine) return err(media_engine_start_error(SUCCEEDED(hr) ? 0 : hr));
 
-    Bstr url{SysAllocString(path.wstring().c_str())};
-    hr = p.engine->SetSource(url.s);
+    Bstr url(SysAllocString(path.wstring().c_str()));
+    hr = p.engine->SetSource(url.get());
     if (FAILED(hr)) return err(media_source_error(hr));
     p.engine->SetPreload(mf::kPreloadAutomatic);
     p.engine->Load();

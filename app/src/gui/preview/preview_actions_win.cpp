@@ -8,17 +8,6 @@
 
 namespace tavrin::preview {
 
-namespace {
-
-struct CoTaskString {
-    PWSTR s = nullptr;
-    ~CoTaskString() {
-        if (s) CoTaskMemFree(s);
-    }
-};
-
-}  // namespace
-
 std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vector<FileType>& types,
                                                      const std::filesystem::path& folder, const std::string& name) {
     ComApartment apartment(COINIT_APARTMENTTHREADED);
@@ -53,9 +42,9 @@ std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vect
     if (FAILED(dialog->Show(owner))) return std::nullopt;  // Cancel too
     ComPtr<IShellItem> result;
     if (FAILED(dialog->GetResult(result.put())) || !result) return std::nullopt;
-    CoTaskString chosen;
-    if (FAILED(result->GetDisplayName(SIGDN_FILESYSPATH, &chosen.s)) || chosen.s == nullptr) return std::nullopt;
-    return std::filesystem::path(chosen.s);
+    CoTaskMemText chosen;
+    if (FAILED(result->GetDisplayName(SIGDN_FILESYSPATH, chosen.put())) || !chosen) return std::nullopt;
+    return std::filesystem::path(chosen.get());
 }
 
 namespace {

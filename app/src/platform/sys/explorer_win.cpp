@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "base/handles_win.hpp"
 #include "base/text.hpp"
 #include "platform/sys/explorer_win.hpp"
 #include "platform/sys/handles_win.hpp"

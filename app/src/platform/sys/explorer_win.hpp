@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sys/handles_win.hpp"
+#include "base/handles_win.hpp"
 
 namespace tavrin {
 

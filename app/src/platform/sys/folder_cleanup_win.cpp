@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/sys/handles_win.hpp"
+#include "base/handles_win.hpp"
 
 namespace tavrin {
 

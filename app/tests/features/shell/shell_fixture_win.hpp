@@ -17,12 +17,12 @@
 #include <thread>
 
 #include "base/env.hpp"
+#include "base/handles_win.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/sys/handles_win.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/core.hpp"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/handles_win.hpp"
 #include "base/text.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::testing {
 namespace {

@@ -1,5 +1,5 @@
 // Owners of the Win32 handles the clipboard code takes: global memory blocks, a lock on one, an
-// open clipboard, a process handle and a window.
+// open clipboard and a window (process handles: base/handles_win.hpp).
 #pragma once
 
 #include <windows.h>
@@ -8,27 +8,18 @@
 #include <string_view>
 #include <utility>
 
+#include "base/owned.hpp"
+
 namespace tavrin {
 
-// A movable global memory block that is freed unless ownership passed to Windows.
-class GlobalBlock {
-public:
-    GlobalBlock() = default;
-    explicit GlobalBlock(HGLOBAL block) : block_(block) {}
-    GlobalBlock(const GlobalBlock&) = delete;
-    GlobalBlock& operator=(const GlobalBlock&) = delete;
-    GlobalBlock(GlobalBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-    ~GlobalBlock() {
-        if (block_ != nullptr) GlobalFree(block_);
-    }
-
-    HGLOBAL get() const { return block_; }
-    // Windows owns the block from now on (SetClipboardData took it).
-    HGLOBAL release() { return std::exchange(block_, nullptr); }
-
-private:
-    HGLOBAL block_ = nullptr;
+// A movable global memory block that is freed unless ownership passed to Windows: release() once
+// SetClipboardData took it.
+struct GlobalBlockTraits {
+    using Handle = HGLOBAL;
+    static Handle null() { return nullptr; }
+    static void close(Handle block) { GlobalFree(block); }
 };
+using GlobalBlock = Owned<GlobalBlockTraits>;
 
 // A lock on a global memory block that the caller does not own (clipboard data stays Windows').
 class GlobalLockView {
@@ -73,38 +64,15 @@ private:
     bool open_ = false;
 };
 
-// A kernel handle closed with CloseHandle.
-class ProcessHandle {
-public:
-    explicit ProcessHandle(HANDLE handle) : handle_(handle) {}
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    ~ProcessHandle() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
 // A window destroyed when its owner goes, unless it is already gone. Only for the thread that
 // created the window.
-class WindowOwner {
-public:
-    explicit WindowOwner(HWND hwnd) : hwnd_(hwnd) {}
-    WindowOwner(const WindowOwner&) = delete;
-    WindowOwner& operator=(const WindowOwner&) = delete;
-    ~WindowOwner() {
-        if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+struct WindowTraits {
+    using Handle = HWND;
+    static Handle null() { return nullptr; }
+    static void close(Handle hwnd) {
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
     }
-
-    HWND get() const { return hwnd_; }
-
-private:
-    HWND hwnd_;
 };
+using WindowOwner = Owned<WindowTraits>;
 
 }  // namespace tavrin

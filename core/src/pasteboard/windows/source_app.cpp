@@ -1,5 +1,6 @@
 // The application a copy is attributed to: the program of the foreground window at the time of
 // the call (the clipboard owner is not consulted).
+#include "base/handles_win.hpp"
 #include "base/text.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"
@@ -17,7 +18,7 @@ std::string windows_source_app() {
     if (foreground == nullptr) return {};
     DWORD process_id = 0;
     GetWindowThreadProcessId(foreground, &process_id);
-    ProcessHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+    KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
     if (!process) return {};
     wchar_t buffer[image_name_units] = {};
     DWORD units = image_name_units;

@@ -1,12 +1,9 @@
 #include "pasteboard/windows/watcher.hpp"
 
-#include <system_error>
-#include <thread>
-
 #include <fmt/format.h>
 
 #include "base/os_error.hpp"
-#include "base/thread_name.hpp"
+#include "base/start_thread.hpp"
 #include "pasteboard/system.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"
@@ -58,7 +55,6 @@ void run_message_loop(const WatcherShared& watcher) {
 // Body of "clip-clipboard". Its reference keeps the shared state (whose address the window
 // holds) alive until the window is gone.
 void watcher_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr<WatcherShared> watcher) {
-    set_current_thread_name("clip-clipboard");
     WindowOwner window(create_watcher_window());
     if (window.get() == nullptr) {
         handoff->report(0);
@@ -127,12 +123,12 @@ Result<std::uint64_t, PasteboardWriteError> send_write_request(HWND hwnd, Watche
 Result<std::unique_ptr<WindowsPasteboard>, EngineError> start_watcher() {
     auto watcher = std::make_shared<WatcherShared>();
     auto handoff = std::make_shared<WindowHandoff>();
-    try {
-        std::thread(watcher_thread_main, handoff, watcher).detach();
-    } catch (const std::system_error& e) {
-        return err(engine_error(error_code::pasteboard,
-                                fmt::format("The clipboard watcher couldn't start: {}", error_code_text(e.code()))));
+    auto thread = start_thread("clip-clipboard", [handoff, watcher] { watcher_thread_main(handoff, watcher); });
+    if (!thread) {
+        return err(engine_error(error_code::pasteboard, fmt::format("The clipboard watcher couldn't start: {}",
+                                                                     error_code_text(thread.error()))));
     }
+    thread->detach();
     const std::optional<std::uintptr_t> window = handoff->await(watcher_start_timeout);
     if (!window || *window == 0) return err(watcher_window_failed());
     return std::make_unique<WindowsPasteboard>(std::move(watcher), reinterpret_cast<HWND>(*window));
