@@ -8,11 +8,11 @@
 
 #include <fstream>
 
-#include "../shell/shell_fixture_win.hpp"
 #include "features/capture/file_drop.hpp"
 #include "features/capture/thumbnail_render.hpp"
 #include "features/capture/thumbnail_window_win.hpp"
 #include "features/shell/neighbour_services.hpp"
+#include "support/shell_fixture_win.hpp"
 
 namespace tavrin {
 namespace {

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../../platform/sys/dialog_answerer_win.hpp"
 #include "base/picture.hpp"
 #include "features/shell/neighbour_services.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "platform/sys/confirm.hpp"
 #include "platform/sys/confirm_win.hpp"
-#include "shell_fixture_win.hpp"
+#include "support/dialog_answerer_win.hpp"
+#include "support/shell_fixture_win.hpp"
 
 namespace tavrin::testing {
 namespace {

@@ -5,21 +5,18 @@
 
 #include "features/shell/neighbour_services.hpp"
 #include "features/shell/view_requests.hpp"
+#include "support/app_core.hpp"
 
 namespace tavrin {
 namespace {
 
 class ShellCore : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto [tx, rx] = make_ui_event_channel();
-        rx_ = std::move(rx);
-        core_ = new_core(EngineClient{}, Prefs{}, std::filesystem::temp_directory_path(), std::move(tx), false);
-    }
     std::vector<UiEvent> events() { return rx_.drain(); }
 
-    std::shared_ptr<Core> core_;
-    UiEventReceiver rx_;
+    testing::CoreAndEvents app_ = testing::make_core(EngineClient{}, Prefs{}, std::filesystem::temp_directory_path());
+    std::shared_ptr<Core>& core_ = app_.core;
+    UiEventReceiver& rx_ = app_.events;
 };
 
 TEST_F(ShellCore, ShowHistoryRemembersThePasteTarget) {
