@@ -38,14 +38,29 @@ function(tavrin_precompile_common_headers target)
   endif()
 endfunction()
 
+# A tree's test-support library: the files in `tests_root`/support, included from `tests_root`
+# ("support/scratch_dir.hpp"), so no test reaches into another folder by a relative path.
+function(tavrin_add_test_support name tests_root)
+  tavrin_collect_sources(sources "${tests_root}/support")
+  add_library(${name} STATIC ${sources})
+  tavrin_warnings(${name})
+  target_include_directories(${name} PUBLIC "${tests_root}")
+  target_link_libraries(${name} PUBLIC ${ARGN} GTest::gtest)
+  # As the test binaries: little to gain from the release build's optimisation.
+  if(WIN32)
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
+endfunction()
+
 # Test folders whose files each define a helper of the same name (e.g. a `parsed` in two files):
 # they can't share a unity build until those move to a common header.
 set(TAVRIN_TESTS_FILE_BY_FILE core_base core_engine app_features_capture app_state_engine_client app_state_prefs
     app_features_recording app_features_shell app_state_shortcut app_platform_sys app_features_updater)
 
-# One GoogleTest binary per folder below `root` (recursively taking its *_test.cpp files); ctest runs
-# it (under Wine for Windows) and keeps a JUnit-style report for the test script's totals.
-function(tavrin_add_test_folders prefix root)
+# One GoogleTest binary per folder below `root` (recursively taking its *_test.cpp files), linked with
+# the tree's test-support library; ctest runs it (under Wine for Windows) and keeps a JUnit-style
+# report for the test script's totals.
+function(tavrin_add_test_folders prefix root support)
   if(NOT IS_DIRECTORY "${root}")
     return()
   endif()
@@ -71,7 +86,8 @@ function(tavrin_add_test_folders prefix root)
     add_executable(${name}_tests ${tests})
     tavrin_warnings(${name}_tests)
     target_include_directories(${name}_tests PRIVATE "${dir}")
-    target_link_libraries(${name}_tests PRIVATE tavrin_app tavrin_core tavrin_sysdeps GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${support} tavrin_app tavrin_core tavrin_sysdeps GTest::gmock
+                                                GTest::gtest_main)
     if(TAVRIN_HAVE_IMGUI)
       target_link_libraries(${name}_tests PRIVATE imgui)
     endif()

@@ -14,6 +14,7 @@
 #include "base/fnv.hpp"
 #include "base/text.hpp"
 #include "child_process.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -77,9 +78,7 @@ TEST(AtomicFileKill, RecordHelpersRejectTornContent) {
 
 TEST(AtomicFileKill, KilledWriterNeverLeavesATornTarget) {
     ASSERT_FALSE(kIsWriterChild);
-    const auto dir = std::filesystem::temp_directory_path() /
-                     path_from_utf8("tavrin-kill-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
+    const testing::ScratchDir dir("kill-test");
     const auto target = dir / "pinned.json";
 
     std::mt19937 random(12345);
@@ -109,8 +108,6 @@ TEST(AtomicFileKill, KilledWriterNeverLeavesATornTarget) {
         EXPECT_GE(*n, seen);
         last = *n;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -7,14 +7,15 @@
 
 #include "base/process.hpp"
 #include "base/text.hpp"
-#include "scratch_files.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    static std::string read(const std::filesystem::path& p) { return testing::read_text(p); }
+    static std::string read(const std::filesystem::path& p) { return testing::read_file(p); }
     testing::ScratchDir scratch_{"atomic-\xC3\x9C"};
     const std::filesystem::path& dir_ = scratch_.path();
 };

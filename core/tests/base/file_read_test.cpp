@@ -4,14 +4,15 @@
 
 
 #include "base/text.hpp"
-#include "scratch_files.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
 
 class FileReadTest : public ::testing::Test {
 protected:
-    void write(const std::filesystem::path& p, const std::string& bytes) { testing::write_text(p, bytes); }
+    void write(const std::filesystem::path& p, const std::string& bytes) { testing::write_file(p, bytes); }
     testing::ScratchDir scratch_{"read-\xC3\x9C"};
     const std::filesystem::path& dir_ = scratch_.path();
 };

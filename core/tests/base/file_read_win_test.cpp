@@ -11,7 +11,8 @@
 #include "base/file_read.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
-#include "scratch_files.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -44,8 +45,8 @@ private:
 
 class FileHoldTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::write_text(file_, "old"); }
-    static std::string read(const std::filesystem::path& p) { return testing::read_text(p); }
+    void SetUp() override { testing::write_file(file_, "old"); }
+    static std::string read(const std::filesystem::path& p) { return testing::read_file(p); }
     testing::ScratchDir scratch_{"hold"};
     const std::filesystem::path& dir_ = scratch_.path();
     const std::filesystem::path file_ = dir_ / "history.json";

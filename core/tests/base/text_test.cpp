@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -95,20 +96,17 @@ TEST(Wide, UsesUtf16WhereWcharHasSixteenBits) {
 
 TEST(Path, NonAsciiNameReachesTheFileSystemAsUnicode) {
     const std::string name = "Daten-\xC3\x9C" "n\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9-\xE6\x95\xB0\xE6\x8D\xAE";
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      path_from_utf8("tavrin-text-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    { std::ofstream(dir / path_from_utf8(name)) << "x"; }
+    const testing::ScratchDir dir("text-test");
+    { std::ofstream(dir.path() / path_from_utf8(name)) << "x"; }
 
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) found.push_back(path_to_utf8(entry.path().filename()));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        found.push_back(path_to_utf8(entry.path().filename()));
     EXPECT_EQ(found, std::vector<std::string>{name});
 #ifdef _WIN32
     EXPECT_EQ(path_from_utf8(name).native(), L"Daten-\u00DCn\u00EFc\u00F8d\u00E9-\u6570\u636E");
 #endif
     EXPECT_EQ(path_to_utf8(path_from_utf8(name)), name);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(WhiteSpace, ExactlyTheTwentyFiveCodePoints) {

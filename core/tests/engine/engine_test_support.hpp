@@ -1,4 +1,5 @@
-// Scratch data folders, an event recorder and engine builders for the engine tests.
+// An event recorder and engine builders for the engine tests, over the shared scratch folders,
+// file helpers and seeded items.
 #pragma once
 
 #include <atomic>
@@ -17,68 +18,15 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
-#include "base/picture.hpp"
-#include "base/process.hpp"
-#include "base/text.hpp"
 #include "engine/engine.hpp"
+#include "support/files.hpp"
+#include "support/history_items.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::testing {
 
-namespace fs = std::filesystem;
-
-class ScratchDir {
-public:
-    explicit ScratchDir(std::string_view leaf = "engine") {
-        static std::atomic<int> counter{0};
-        const std::string name = "tavrin-" + std::to_string(current_process_id()) + "-" +
-                                 std::to_string(counter++) + "-" + std::string(leaf);
-        path_ = fs::temp_directory_path() / path_from_utf8(name);
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::string utf8() const { return path_to_utf8(path_); }
-    fs::path operator/(std::string_view name) const { return path_ / path_from_utf8(name); }
-
-private:
-    fs::path path_;
-};
-
-inline void write_file(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool file_exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
-}
-
 // A JSON string literal of `text` (quoted and escaped).
 inline std::string json_quoted(std::string_view text) { return json::write_compact(json::Value(text)); }
-
-inline std::string make_png(std::uint32_t width, std::uint32_t height, unsigned char seed = 0) {
-    Picture p;
-    p.width = width;
-    p.height = height;
-    p.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = static_cast<unsigned char>(i * 7 + seed);
-    Result<std::string, std::string> png = encode_png(p);
-    EXPECT_TRUE(png.ok());
-    return png.ok() ? *png : std::string();
-}
 
 // Every event text, in arrival order, from whichever thread sent it.
 class EventLog {

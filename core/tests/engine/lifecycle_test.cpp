@@ -1,6 +1,7 @@
 // The poll thread, stopping, and an engine opened again on the folder another one wrote.
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/item.hpp"
 
@@ -161,8 +162,8 @@ TEST(Restart, WithoutKeepAllOnlyThePinsSurvive) {
         for (const char* text : {"keep", "lose", "lose too"}) a.copy_text(text);
         a.ok("history.pin", "{\"id\":\"" + id_of("keep") + "\",\"pinned\":true}");
     }
-    EXPECT_FALSE(file_exists(dir / "history.json"));
-    EXPECT_FALSE(file_exists(dir / "settings.json")) << "opening and copying never write the settings";
+    EXPECT_FALSE(path_exists(dir / "history.json"));
+    EXPECT_FALSE(path_exists(dir / "settings.json")) << "opening and copying never write the settings";
     TestEngine b(dir);
     EXPECT_EQ(b.ids(), std::vector<std::string>{id_of("keep")});
     b.copy_text("new");

@@ -1,6 +1,7 @@
 // The methods that change the history, their events and the files they leave.
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/item.hpp"
 
@@ -145,7 +146,7 @@ TEST(SettingsMethods, SetMergesClampsKeepsUnknownMembersAndEmits) {
     EXPECT_EQ(t.request("settings.set", R"({"settings":{"max_items":2}})"),
               R"({"ok":{"keep_all":false,"max_items":5,"paused":false,"skip_concealed":false}})");
     EXPECT_EQ(t.events.take(), std::vector<std::string>{changed_event(1, "settings")});
-    EXPECT_TRUE(file_exists(dir / "settings.json"));
+    EXPECT_TRUE(path_exists(dir / "settings.json"));
 
     // Members not given keep their values; a name in another case is just another member.
     EXPECT_EQ(t.request("settings.set", R"({"settings":{"extra":1,"Paused":true}})"),

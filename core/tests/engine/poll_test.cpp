@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/item.hpp"
 
@@ -111,7 +112,7 @@ TEST(PollStep, APictureBecomesAnImageItemWithItsFiles) {
     EXPECT_EQ(item.find("image")->as_string(), image_path(t.data_dir(), id));
     EXPECT_EQ(item.find("thumb")->as_string(), thumb_path(t.data_dir(), id));
     EXPECT_EQ(read_file(path_from_utf8(image_path(t.data_dir(), id))), png);
-    EXPECT_TRUE(file_exists(path_from_utf8(thumb_path(t.data_dir(), id))));
+    EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(t.data_dir(), id))));
 
     // Pasting it writes the same bytes back, which the next step does not take for a copy.
     EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + id + "\"}"), "{\"ok\":{}}");

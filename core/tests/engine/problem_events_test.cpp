@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/process.hpp"
+#include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/files.hpp"
 #include "history/store.hpp"
@@ -15,11 +17,12 @@ namespace {
 using testing::changed_event;
 using testing::engine_with_pasteboard;
 using testing::EventLog;
-using testing::file_exists;
+using testing::path_exists;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::skipped_event;
 using testing::TestEngine;
+using testing::text_item;
 using testing::write_file;
 
 // The texts of the problem events seen so far.
@@ -34,16 +37,6 @@ std::vector<std::string> problems(const std::vector<std::string>& events) {
             out.push_back(message->as_string());
     }
     return out;
-}
-
-Item text_item(std::string text, std::int64_t copied) {
-    Item item;
-    item.id = content_id(ItemKind::Text, text);
-    item.kind = ItemKind::Text;
-    item.bytes = text.size();
-    item.text = std::move(text);
-    item.copied = item.first_copied = copied;
-    return item;
 }
 
 bool has(const std::vector<std::string>& events, const std::string& event) {
@@ -101,7 +94,7 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideReportedOnceAndTheHistoryOpen
     TestEngine again(dir);
     EXPECT_EQ(problems(again.events.take()), std::vector<std::string>{});
     EXPECT_EQ(again.ids().size(), 1u);
-    EXPECT_TRUE(file_exists(dir / "history.json"));
+    EXPECT_TRUE(path_exists(dir / "history.json"));
 }
 
 TEST(ProblemEvents, AFileThatCouldNotBeReadIsTakenInByALaterPollStep) {

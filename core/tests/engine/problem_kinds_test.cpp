@@ -2,6 +2,7 @@
 // not saved, a file passed over at opening, a failed request (whose caller also has the error).
 #include <gtest/gtest.h>
 
+#include "base/process.hpp"
 #include "engine_test_support.hpp"
 #include "history/store.hpp"
 

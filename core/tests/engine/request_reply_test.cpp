@@ -1,6 +1,7 @@
 // Exact reply texts of the request envelope and of each method's parameter checks.
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "engine_test_support.hpp"
 
 namespace tavrin::testing {

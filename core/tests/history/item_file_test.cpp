@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "base/process.hpp"
+#include "base/text.hpp"
 #include "history/files.hpp"
-#include "history_test_support.hpp"
+#include "support/files.hpp"
+#include "support/history_items.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
 
-using testing::read_text;
+using testing::read_file;
 using testing::ScratchDir;
-using testing::write_text;
+using testing::write_file;
 
 TEST(ItemFileText, EmptyFileIsFourLines) {
     EXPECT_EQ(item_file_text(PinnedFile{}), "{\n  \"version\": 1,\n  \"items\": []\n}");
@@ -211,13 +214,13 @@ TEST(ItemFileRead, NestingLimitThroughAFile) {
     ScratchDir dir;
     const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     // The top-level object is one level: 126 arrays inside it make 127 levels, which read.
-    write_text(dir / "ok.json", "{\"version\": 1, \"items\": [], \"deep\": " + nested(126) + "}");
+    write_file(dir / "ok.json", "{\"version\": 1, \"items\": [], \"deep\": " + nested(126) + "}");
     auto ok = read_item_file(path_to_utf8(dir / "ok.json"));
     ASSERT_TRUE(ok.ok()) << ok.error().message;
     EXPECT_TRUE(ok->has_value());
 
     const std::string deep = "{\"version\": 1, \"items\": [], \"deep\": " + nested(127) + "}";
-    write_text(dir / "pinned.json", deep);
+    write_file(dir / "pinned.json", deep);
     auto bad = read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().code, "io");
@@ -243,7 +246,7 @@ TEST(ItemFileRead, MissingUnreadableAndDamagedFiles) {
         << unreadable.error().message;
     EXPECT_TRUE(unreadable.error().message.ends_with(")")) << unreadable.error().message;  // "(os error N)"
 
-    write_text(dir / "pinned.json", "");
+    write_file(dir / "pinned.json", "");
     auto empty = read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_FALSE(empty.ok());
     EXPECT_EQ(empty.error(), engine_error("io", "pinned.json is damaged: EOF while parsing a value at line 1 column 1"));
@@ -255,7 +258,7 @@ TEST(WriteItemFile, ReplacesThroughPidTemporaryAndLeavesItOnFailure) {
     const auto temp = dir / ("pinned.tmp-" + std::to_string(current_process_id()));
     PinnedFile file{1, {testing::text_item("one", 1, true)}};
     ASSERT_TRUE(write_item_file(target, file).ok());
-    EXPECT_EQ(read_text(dir / "pinned.json"), item_file_text(file));
+    EXPECT_EQ(read_file(dir / "pinned.json"), item_file_text(file));
     EXPECT_FALSE(testing::path_exists(temp));
 
     // A folder in the target's place makes the final move fail: the temporary file stays beside it.
@@ -266,7 +269,7 @@ TEST(WriteItemFile, ReplacesThroughPidTemporaryAndLeavesItOnFailure) {
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().code, "io");
     EXPECT_TRUE(failed.error().message.starts_with("Couldn't read or write the history files: "));
-    EXPECT_EQ(read_text(temp2), item_file_text(file));
+    EXPECT_EQ(read_file(temp2), item_file_text(file));
     EXPECT_TRUE(std::filesystem::is_directory(dir2 / "pinned.json" / "inside"));
 }
 

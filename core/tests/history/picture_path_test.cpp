@@ -12,8 +12,8 @@
 #include "history/file_read.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
-#include "history_test_support.hpp"
 #include "picture_test_support.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/picture.hpp"
-#include "history_test_support.hpp"
 #include "picture_test_support.hpp"
+#include "support/history_items.hpp"
 
 namespace tavrin {
 namespace {

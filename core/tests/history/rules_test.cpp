@@ -2,11 +2,14 @@
 
 #include "base/picture.hpp"
 #include "base/process.hpp"
+#include "base/text.hpp"
 #include "history/files.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
-#include "history_test_support.hpp"
 #include "picture_test_support.hpp"
+#include "support/files.hpp"
+#include "support/history_items.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -14,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::path_exists;
 using testing::make_png;
-using testing::read_text;
+using testing::read_file;
 using testing::ScratchDir;
-using testing::write_text;
+using testing::write_file;
 
 ClipContent text(std::string t, std::optional<std::string> rtf = std::nullopt,
                  std::optional<std::string> html = std::nullopt) {
@@ -120,8 +123,8 @@ TEST_F(RulesTest, PicturesAreStoredWithThumbnails) {
         EXPECT_EQ(item.height, c.h);
         EXPECT_EQ(item.bytes, png.size());
         EXPECT_EQ(item.text, "");
-        EXPECT_EQ(read_text(picture_file(item.id)), png);
-        auto thumb = decode_png(read_text(thumb_file(item.id)));
+        EXPECT_EQ(read_file(picture_file(item.id)), png);
+        auto thumb = decode_png(read_file(thumb_file(item.id)));
         ASSERT_TRUE(thumb.ok()) << thumb.error();
         EXPECT_EQ(thumb->width, c.tw) << c.w << "x" << c.h;
         EXPECT_EQ(thumb->height, c.th) << c.w << "x" << c.h;
@@ -135,12 +138,12 @@ TEST_F(RulesTest, SamePictureAgainWritesNoFile) {
     const std::string png = make_png(3, 3);
     add(picture(png), 1);
     const std::string id = store.items[0].id;
-    write_text(thumb_file(id), "marker");
+    write_file(thumb_file(id), "marker");
     add(text("between"), 2);
     add(picture(png), 3, "");
     EXPECT_EQ(order(), (std::vector<std::string>{id, "between"}));
     EXPECT_EQ(store.items[0].times, 2u);
-    EXPECT_EQ(read_text(thumb_file(id)), "marker");
+    EXPECT_EQ(read_file(thumb_file(id)), "marker");
 }
 
 TEST_F(RulesTest, LostPictureFileIsRestoredByTheNextCopyOfIt) {
@@ -149,7 +152,7 @@ TEST_F(RulesTest, LostPictureFileIsRestoredByTheNextCopyOfIt) {
     const std::string id = store.items[0].id;
     fs::remove(picture_file(id));
     add(picture(png), 2);
-    EXPECT_EQ(read_text(picture_file(id)), png);
+    EXPECT_EQ(read_file(picture_file(id)), png);
     auto content = item_content(store, id, false);
     ASSERT_TRUE(content.ok());
     EXPECT_EQ(std::get<ClipImage>(*content).png, png);
@@ -250,7 +253,7 @@ TEST_F(RulesTest, DeleteRemovesItemAndFilesAndSavesPinsWhenPinned) {
     EXPECT_FALSE(path_exists(picture_file(id)));
     EXPECT_FALSE(path_exists(thumb_file(id)));
     ASSERT_TRUE(delete_item(store, id_of("p")).ok());
-    EXPECT_EQ(read_text(file("pinned.json")), item_file_text(PinnedFile{}));
+    EXPECT_EQ(read_file(file("pinned.json")), item_file_text(PinnedFile{}));
 }
 
 TEST_F(RulesTest, DeleteNeverRemovesAFolderInThePictureSPlace) {
@@ -286,7 +289,7 @@ TEST_F(RulesTest, ClearKeepsPinnedOrRemovesAll) {
     ASSERT_TRUE(all.ok());
     EXPECT_EQ(*all, 1u);
     EXPECT_TRUE(store.items.empty());
-    EXPECT_EQ(read_text(file("pinned.json")), item_file_text(PinnedFile{}));
+    EXPECT_EQ(read_file(file("pinned.json")), item_file_text(PinnedFile{}));
 }
 
 TEST_F(RulesTest, APinWaitsForTheFileThatWouldGainTheItem) {
@@ -452,7 +455,7 @@ TEST_F(RulesTest, ItemContentForPastingTextAndPictures) {
 }
 
 TEST_F(RulesTest, PictureIdThatIsNoPlainFileNameIsNeverRead) {
-    write_text(file("outside.png"), "secret");
+    write_file(file("outside.png"), "secret");
     Item crafted;
     crafted.id = "../outside";
     crafted.kind = ItemKind::Image;
@@ -461,7 +464,7 @@ TEST_F(RulesTest, PictureIdThatIsNoPlainFileNameIsNeverRead) {
     ASSERT_FALSE(content.ok());
     EXPECT_EQ(content.error().message, "The image's file is missing, so it can't be pasted");
     ASSERT_TRUE(delete_item(store, crafted.id).ok());
-    EXPECT_EQ(read_text(file("outside.png")), "secret");
+    EXPECT_EQ(read_file(file("outside.png")), "secret");
 }
 
 TEST_F(RulesTest, FailedSaveKeepsTheChangeInMemory) {

@@ -6,17 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "history/files.hpp"
 #include "history/store.hpp"
-#include "history_test_support.hpp"
+#include "support/files.hpp"
+#include "support/history_items.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
 
-using testing::read_text;
+using testing::read_file;
 using testing::ScratchDir;
 using testing::text_item;
-using testing::write_text;
+using testing::write_file;
 
 // Opens the file without any sharing, as an editor or a backup program may.
 class HeldFile {
@@ -42,11 +45,11 @@ protected:
     std::string history_text;
 
     void SetUp() override {
-        write_text(dir / "settings.json", R"({"keep_all": true})");
+        write_file(dir / "settings.json", R"({"keep_all": true})");
         std::vector<Item> items;
         for (int i = 0; i < 25; ++i) items.push_back(text_item("item " + std::to_string(i), 100 - i));
         history_text = item_file_text(PinnedFile{1, items});
-        write_text(dir / "history.json", history_text);
+        write_file(dir / "history.json", history_text);
     }
 };
 
@@ -62,7 +65,7 @@ TEST_F(StoreHold, AHeldHistoryFileIsLeftAloneAndNeverSavedOver) {
         << store->open_notes[0];
     store->items.insert(store->items.begin(), text_item("new", 200));
     ASSERT_TRUE(save_history(*store, true).ok());
-    EXPECT_EQ(read_text(dir / "history.json"), history_text);  // all 25 items still there
+    EXPECT_EQ(read_file(dir / "history.json"), history_text);  // all 25 items still there
 }
 
 TEST_F(StoreHold, ItemsCopiedWhileTheFileWasHeldAreSavedOnceItIsLetGo) {
@@ -82,7 +85,7 @@ TEST_F(StoreHold, ItemsCopiedWhileTheFileWasHeldAreSavedOnceItIsLetGo) {
     EXPECT_EQ(store.history_file, LeftFile::unread);
 
     held.release();
-    EXPECT_EQ(read_text(dir / "history.json"), history_text);  // not saved over while held
+    EXPECT_EQ(read_file(dir / "history.json"), history_text);  // not saved over while held
     retry = retry_unread_files(store);
     EXPECT_TRUE(retry.items_changed);
     EXPECT_EQ(retry.notes, std::vector<std::string>{"history.json in " + dir.utf8() +
@@ -95,10 +98,10 @@ TEST_F(StoreHold, ItemsCopiedWhileTheFileWasHeldAreSavedOnceItIsLetGo) {
 }
 
 TEST_F(StoreHold, AHeldSettingsOrPinnedFileDoesNotStopTheOpeningAndIsNeverSavedOver) {
-    write_text(dir / "pinned.json", item_file_text(PinnedFile{1, {text_item("pin", 50, true)}}));
+    write_file(dir / "pinned.json", item_file_text(PinnedFile{1, {text_item("pin", 50, true)}}));
     for (const char* name : {"settings.json", "pinned.json"}) {
         SCOPED_TRACE(name);
-        const std::string text = read_text(dir / name);
+        const std::string text = read_file(dir / name);
         HeldFile held(dir / name);
         ASSERT_TRUE(held.held());
         auto opened = open_history(dir.utf8());
@@ -115,8 +118,8 @@ TEST_F(StoreHold, AHeldSettingsOrPinnedFileDoesNotStopTheOpeningAndIsNeverSavedO
         change.paused = true;
         (void)apply_settings(store, change);
         held.release();
-        EXPECT_EQ(read_text(dir / name), text);
-        EXPECT_EQ(read_text(dir / "history.json"), history_text);
+        EXPECT_EQ(read_file(dir / name), text);
+        EXPECT_EQ(read_file(dir / "history.json"), history_text);
     }
 }
 

@@ -3,19 +3,22 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/text.hpp"
 #include "history/files.hpp"
 #include "history/store.hpp"
-#include "history_test_support.hpp"
+#include "support/files.hpp"
+#include "support/history_items.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::path_exists;
-using testing::read_text;
+using testing::read_file;
 using testing::ScratchDir;
 using testing::text_item;
-using testing::write_text;
+using testing::write_file;
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -23,9 +26,9 @@ protected:
 
     fs::path file(std::string_view name) const { return dir / name; }
     void write_items(std::string_view name, std::vector<Item> items) {
-        write_text(file(name), item_file_text(PinnedFile{1, std::move(items)}));
+        write_file(file(name), item_file_text(PinnedFile{1, std::move(items)}));
     }
-    void write_settings(std::string_view text) { write_text(file("settings.json"), text); }
+    void write_settings(std::string_view text) { write_file(file("settings.json"), text); }
     HistoryStore open() {
         auto store = open_history(dir.utf8());
         EXPECT_TRUE(store.ok()) << (store.ok() ? "" : store.error().message);
@@ -40,8 +43,8 @@ protected:
         item.copied = item.first_copied = copied;
         item.pinned = pinned;
         if (with_files) {
-            write_text(fs::path(path_from_utf8(image_path(dir.utf8(), item.id))), "png");
-            write_text(fs::path(path_from_utf8(thumb_path(dir.utf8(), item.id))), "thumb");
+            write_file(fs::path(path_from_utf8(image_path(dir.utf8(), item.id))), "png");
+            write_file(fs::path(path_from_utf8(thumb_path(dir.utf8(), item.id))), "thumb");
         }
         return item;
     }
@@ -65,7 +68,7 @@ TEST_F(StoreTest, EmptyFolderOpensWithDefaultsAndWritesNothing) {
 }
 
 TEST_F(StoreTest, ImagesFolderThatCannotBeCreatedFailsTheOpening) {
-    write_text(file("images"), "a file in the folder's place");
+    write_file(file("images"), "a file in the folder's place");
     auto store = open_history(dir.utf8());
     ASSERT_FALSE(store.ok());
     EXPECT_EQ(store.error().code, "io");
@@ -118,16 +121,16 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
                           Case{"pinned.json", "pinned.damaged.json", "history.json", {"unpinned"}}}) {
         SCOPED_TRACE(c.damaged);
         ScratchDir data("damaged");
-        write_text(data / "settings.json", R"({"keep_all": true})");
-        write_text(data / "pinned.json", pinned_text);
-        write_text(data / "history.json", history_text);
-        const std::string cut = read_text(data / c.damaged).substr(0, read_text(data / c.damaged).size() - 1);
-        write_text(data / c.damaged, cut);
+        write_file(data / "settings.json", R"({"keep_all": true})");
+        write_file(data / "pinned.json", pinned_text);
+        write_file(data / "history.json", history_text);
+        const std::string cut = read_file(data / c.damaged).substr(0, read_file(data / c.damaged).size() - 1);
+        write_file(data / c.damaged, cut);
 
         auto store = open_history(data.utf8());
         ASSERT_TRUE(store.ok()) << store.error().message;
         EXPECT_EQ(texts(*store), c.items);
-        EXPECT_EQ(read_text(data / c.aside), cut);
+        EXPECT_EQ(read_file(data / c.aside), cut);
         EXPECT_FALSE(path_exists(data / c.damaged));
         ASSERT_EQ(store->open_notes.size(), 1u);
         EXPECT_TRUE(store->open_notes[0].starts_with(c.damaged + " in " + data.utf8() + " is damaged: "))
@@ -137,7 +140,7 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
         // The next save writes a new file; the one kept aside stays as it was.
         store->items.insert(store->items.begin(), text_item("new", 3));
         ASSERT_TRUE(save_history(*store, true).ok());
-        EXPECT_EQ(read_text(data / c.aside), cut);
+        EXPECT_EQ(read_file(data / c.aside), cut);
         EXPECT_TRUE(read_item_file(path_to_utf8(data / c.damaged)).ok());
     }
 }
@@ -152,13 +155,13 @@ protected:
         for (int i = 0; i < 60; ++i) unpinned.push_back(text_item("u" + std::to_string(i), 1000 - i));
         history_text = item_file_text(PinnedFile{1, unpinned});
         pinned_text = item_file_text(PinnedFile{1, {text_item("pinned", 5, true)}});
-        write_text(file("history.json"), history_text);
-        write_text(file("pinned.json"), pinned_text);
+        write_file(file("history.json"), history_text);
+        write_file(file("pinned.json"), pinned_text);
     }
     void expect_nothing_dropped(const HistoryStore& store) {
         EXPECT_EQ(store.items.size(), 61u);
-        EXPECT_EQ(read_text(file("history.json")), history_text);
-        EXPECT_EQ(read_text(file("pinned.json")), pinned_text);
+        EXPECT_EQ(read_file(file("history.json")), history_text);
+        EXPECT_EQ(read_file(file("pinned.json")), pinned_text);
     }
 };
 
@@ -166,7 +169,7 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     const std::string damaged = R"({"max_items": 100, "keep_all": tru)";
     write_settings(damaged);
     HistoryStore store = open();
-    EXPECT_EQ(read_text(file("settings.damaged.json")), damaged);
+    EXPECT_EQ(read_file(file("settings.damaged.json")), damaged);
     EXPECT_FALSE(path_exists(file("settings.json")));
     EXPECT_TRUE(store.settings_stand_in);
     EXPECT_EQ(store.settings_file, LeftFile::none);
@@ -202,7 +205,7 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     HistoryStore after = open();
     EXPECT_FALSE(after.settings_stand_in);
     EXPECT_EQ(after.settings.max_items, 20u);
-    EXPECT_EQ(read_text(file("settings.damaged.json")), damaged);
+    EXPECT_EQ(read_file(file("settings.damaged.json")), damaged);
 }
 
 TEST_F(SettingsLost, StandInsWithoutAHistoryFileKeepNothingOnDisk) {
@@ -339,7 +342,7 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir data("history-again");
-        write_text(data / "settings.json", R"({"keep_all": true})");
+        write_file(data / "settings.json", R"({"keep_all": true})");
         fs::create_directories(data / "history.json");
         auto opened = open_history(data.utf8());
         ASSERT_TRUE(opened.ok());
@@ -349,7 +352,7 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
         ASSERT_TRUE(save_history(store, false).ok());
 
         fs::remove(data / "history.json");
-        write_text(data / "history.json", item_file_text(PinnedFile{1, {text_item("old 1", 5), text_item("old 2", 4)}}));
+        write_file(data / "history.json", item_file_text(PinnedFile{1, {text_item("old 1", 5), text_item("old 2", 4)}}));
         UnreadRetry retry = retry_unread_files(store);
         EXPECT_EQ(retry.notes, std::vector<std::string>{"history.json in " + data.utf8() + c.note});
         EXPECT_EQ(store.history_file, LeftFile::none);
@@ -369,8 +372,8 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
 TEST_F(StoreTest, PicturesStayWhileAnItemFileIsPassedOverOrKeptAside) {
     write_settings(R"({"keep_all": true})");
     Item picture = image_item("cccccccccccccccc", 1);
-    write_text(file("history.json"), "{ broken");
-    write_text(file("images") / "cccccccccccccccc.tmp-7", "x");
+    write_file(file("history.json"), "{ broken");
+    write_file(file("images") / "cccccccccccccccc.tmp-7", "x");
     open();
     EXPECT_TRUE(path_exists(file("history.damaged.json")));
     EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), picture.id))));
@@ -391,7 +394,7 @@ TEST_F(StoreTest, MaxItemsClampedInMemoryOnly) {
         write_settings(text);
         HistoryStore store = open();
         EXPECT_EQ(store.settings.max_items, expected) << text;
-        EXPECT_EQ(read_text(file("settings.json")), text);
+        EXPECT_EQ(read_file(file("settings.json")), text);
     }
 }
 
@@ -404,12 +407,12 @@ TEST_F(StoreTest, AMissingPictureDropsAnUnpinnedItemButNeverAPin) {
     fs::remove(path_from_utf8(image_path(dir.utf8(), lost.id)));
     write_items("pinned.json", {kept, lost_pin, text_item("t", 1, true)});
     write_items("history.json", {lost, text_item("u", 5)});
-    const std::string pinned_text = read_text(file("pinned.json"));
+    const std::string pinned_text = read_file(file("pinned.json"));
     HistoryStore store = open();
     EXPECT_EQ(texts(store), (std::vector<std::string>{"u", "aaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbb", "t"}));
     EXPECT_TRUE(store.items[2].pinned);
-    EXPECT_EQ(read_text(file("pinned.json")), pinned_text);
-    EXPECT_EQ(read_text(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
+    EXPECT_EQ(read_file(file("pinned.json")), pinned_text);
+    EXPECT_EQ(read_file(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
     EXPECT_FALSE(path_exists(path_from_utf8(thumb_path(dir.utf8(), lost.id))));
     EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(dir.utf8(), lost_pin.id))));
     EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(dir.utf8(), kept.id))));
@@ -422,8 +425,8 @@ TEST_F(StoreTest, AMissingPictureDropsAnUnpinnedItemButNeverAPin) {
 
 TEST_F(StoreTest, IdsThatAreNotPlainFileNamesCountAsMissingPictures) {
     // A picture that exists outside "images" must not be reachable through a crafted id.
-    write_text(file("secret.png"), "png");
-    write_text(file("images") / "sub" / "x.png", "png");
+    write_file(file("secret.png"), "png");
+    write_file(file("images") / "sub" / "x.png", "png");
     Item escape = image_item("../secret", 5, true, false);
     Item nested = image_item("sub/x", 4, true, false);
     Item empty = image_item("", 3, true, false);
@@ -445,8 +448,8 @@ TEST_F(StoreTest, ImagesFolderIsCleanedByWholeNamesButFoldersStay) {
     const std::string text_id = content_id(ItemKind::Text, "t");
     for (std::string_view name : {"notes.txt", "cccccccccccccccc.tmp-1", "cccccccccccccccc.thumb.tmp-22",
                                   "cccccccccccccccc.old.png", "cccccccccccccccc", "dddddddddddddddd.thumb.png", "noext"})
-        write_text(file("images") / name, "x");
-    write_text(file("images") / (text_id + ".png"), "x");
+        write_file(file("images") / name, "x");
+    write_file(file("images") / (text_id + ".png"), "x");
     fs::create_directories(file("images") / "empty-folder");
     fs::create_directories(file("images") / "folder.d" / "inner");
     HistoryStore store = open();
@@ -464,8 +467,8 @@ TEST_F(StoreTest, UnfinishedSavesOfTheHistoryFilesAreRemovedAndNothingElse) {
     const std::vector<std::string> ours = {"pinned.tmp-123", "history.tmp-9", "settings.tmp-40000"};
     const std::vector<std::string> others = {"windows-settings.json.tmp-5", "pinned.tmp-", "pinned.tmp-1x",
                                              "notes.tmp-3",  "pinned.tmp-12.bak",           "xpinned.tmp-1"};
-    for (const auto& name : ours) write_text(file(name), "partial");
-    for (const auto& name : others) write_text(file(name), "keep");
+    for (const auto& name : ours) write_file(file(name), "partial");
+    for (const auto& name : others) write_file(file(name), "keep");
     fs::create_directories(file("history.tmp-77"));
     HistoryStore store = open();
     for (const auto& name : ours) EXPECT_FALSE(path_exists(file(name))) << name;
@@ -477,7 +480,7 @@ TEST_F(StoreTest, UnfinishedSavesOfTheHistoryFilesAreRemovedAndNothingElse) {
 
 TEST_F(StoreTest, ImagesFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
     ScratchDir other("other");
-    write_text(other / "precious.png", "x");
+    write_file(other / "precious.png", "x");
     std::error_code ec;
     fs::create_directory_symlink(other.path(), file("images"), ec);
     if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
@@ -493,20 +496,20 @@ TEST_F(StoreTest, ImagesFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
 
 TEST_F(StoreTest, LinksInsideImagesAreNeitherFollowedNorDeleted) {
     ScratchDir other("outside");
-    write_text(other / "precious.txt", "x");
+    write_file(other / "precious.txt", "x");
     fs::create_directories(file("images"));
     std::error_code ec;
     fs::create_symlink(other / "precious.txt", file("images") / "stray.png", ec);
     if (ec) GTEST_SKIP() << "no file links here: " << ec.message();
     fs::create_directory_symlink(other.path(), file("images") / "folder-link", ec);
     open();
-    EXPECT_EQ(read_text(other / "precious.txt"), "x");
+    EXPECT_EQ(read_file(other / "precious.txt"), "x");
     EXPECT_TRUE(fs::is_symlink(file("images") / "stray.png"));
     // Deleting an item whose picture name is a link leaves what the link leads to.
     HistoryStore store = open();
     Item linked = image_item("stray", 1, false, false);
     remove_item_files(store, linked);
-    EXPECT_EQ(read_text(other / "precious.txt"), "x");
+    EXPECT_EQ(read_file(other / "precious.txt"), "x");
 }
 
 TEST_F(StoreTest, OpeningPrunesUnpinnedBeyondMaxItemsWithTheirFiles) {
@@ -533,11 +536,11 @@ TEST_F(StoreTest, SaveWritesPinnedOnlyWhenAskedAndHistoryOnlyWithKeepAll) {
     EXPECT_FALSE(path_exists(file("pinned.json")));
     EXPECT_FALSE(path_exists(file("history.json")));
     ASSERT_TRUE(save_history(store, true).ok());
-    EXPECT_EQ(read_text(file("pinned.json")), item_file_text(PinnedFile{1, {store.items[1]}}));
+    EXPECT_EQ(read_file(file("pinned.json")), item_file_text(PinnedFile{1, {store.items[1]}}));
     EXPECT_FALSE(path_exists(file("history.json")));
     store.settings.keep_all = true;
     ASSERT_TRUE(save_history(store, false).ok());
-    EXPECT_EQ(read_text(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
+    EXPECT_EQ(read_file(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
 }
 
 TEST_F(StoreTest, TheFileThatGainsItemsIsWrittenFirst) {
@@ -578,7 +581,7 @@ TEST_F(StoreTest, ApplySettingsClampsWritesPrunesAndHandlesKeepAll) {
     EXPECT_EQ(s.max_items, 5u);  // the caller sees the applied value
     EXPECT_EQ(store.settings.max_items, 5u);
     EXPECT_EQ(store.items.size(), 6u);
-    EXPECT_EQ(read_text(file("settings.json")),
+    EXPECT_EQ(read_file(file("settings.json")),
               "{\n  \"max_items\": 5,\n  \"skip_concealed\": false,\n  \"paused\": false,\n  \"keep_all\": false,\n"
               "  \"zz\": 1\n}");
     EXPECT_FALSE(path_exists(file("history.json")));

@@ -1,6 +1,5 @@
 // Helpers for the tests on the real clipboard: copying like another program would (from a thread
-// of its own, with plain Win32 calls), reading formats back, pictures, scratch folders and an
-// engine event log.
+// of its own, with plain Win32 calls), reading formats back, pictures and an engine event log.
 #pragma once
 
 #include <windows.h>
@@ -22,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include "base/picture.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 
 namespace tavrin::testing {
@@ -302,27 +300,6 @@ inline std::string hdrop_of(const std::vector<std::u16string>& paths) {
     d.append(2, '\0');
     return d;
 }
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                path_from_utf8("tavrin-clip-" + std::to_string(current_process_id()) + "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string utf8() const { return path_to_utf8(path_); }
-
-private:
-    fs::path path_;
-};
 
 // Every event the engine reported, in order; safe to fill from any thread.
 class EventLog {

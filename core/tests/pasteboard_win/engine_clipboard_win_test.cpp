@@ -8,6 +8,7 @@
 #include "pasteboard/dib_png.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/watcher.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -74,7 +75,7 @@ protected:
         return pb != nullptr ? pb->window() : nullptr;
     }
 
-    ScratchDir data_;
+    ScratchDir data_{"clip"};
     EventLog events_;
     std::size_t seen_ = 0;
     std::unique_ptr<Engine> engine_;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/env.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "entry/main/startup.hpp"
 #include "platform/folders/folders.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -98,16 +98,8 @@ TEST(SignInOnce, ASecondRunAfterTheFirstDoesNothing) {
 
 class SnapshotFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin-snapfolder-" + std::to_string(current_process_id()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    testing::ScratchDir scratch_{"snapfolder"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(SnapshotFolder, MadeWithItsParentsAndFineWhenItExists) {

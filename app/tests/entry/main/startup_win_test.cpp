@@ -15,6 +15,8 @@
 #include "entry/main/startup_win.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "platform/folders/folders.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -84,25 +86,10 @@ TEST(SingleInstance, TheRunningCopysWindowGetsShowHistory) {
 
 class PreviousCopy : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cache_ = fs::temp_directory_path() / ("tavrin-wait-" + std::to_string(current_process_id()));
-        fs::remove_all(cache_);
-        fs::create_directories(cache_);
-        env_.emplace(std::string(kCacheDirVar), path_to_utf8(cache_));
-    }
-    void TearDown() override {
-        env_.reset();
-        std::error_code ec;
-        fs::remove_all(cache_, ec);
-    }
-    std::string updates_log() {
-        std::ifstream in(cache_ / "Logs" / "updates.log", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path cache_;
-    std::optional<ScopedEnvVar> env_;
+    std::string updates_log() { return testing::read_file(cache_ / "Logs" / "updates.log"); }
+    testing::ScratchDir scratch_{"wait"};
+    const fs::path& cache_ = scratch_.path();
+    ScopedEnvVar env_{std::string(kCacheDirVar), path_to_utf8(cache_)};
 };
 
 TEST_F(PreviousCopy, AProcessThatEndedIsLoggedAsQuit) {

@@ -4,37 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/env.hpp"
-#include "base/process.hpp"
-#include "base/text.hpp"
 #include "entry/selftest/check_run.hpp"
-#include "platform/folders/folders.hpp"
+#include "support/app_core.hpp"
 
 namespace tavrin::testing {
 
 class SelfTestRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        cache_ = std::filesystem::temp_directory_path() /
-                 path_from_utf8("tavrin-selftest-" + std::to_string(current_process_id()) + "-" +
-                                std::to_string(counter++));
-        std::filesystem::remove_all(cache_);
-        saved_cache_ = std::make_unique<ScopedEnvVar>(std::string(kCacheDirVar), path_to_utf8(cache_));
-    }
-    void TearDown() override {
-        saved_cache_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(cache_, ignored);
-    }
-
     LineWriter collect() {
         return [this](std::string_view line) { printed_.emplace_back(line); };
     }
@@ -46,9 +28,10 @@ protected:
         return out;
     }
 
-    std::filesystem::path cache_;
+    ScratchAppFolders folders_{"selftest"};
+    // Not made beforehand: the run makes it.
+    const std::filesystem::path cache_ = folders_.cache();
     std::vector<std::string> printed_;
-    std::unique_ptr<ScopedEnvVar> saved_cache_;
 };
 
 }  // namespace tavrin::testing

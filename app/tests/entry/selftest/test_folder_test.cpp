@@ -7,6 +7,7 @@
 
 #include "base/process.hpp"
 #include "entry/selftest/test_folder.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -14,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(MakeTestFolder, EmptiesAnOldFolderOfTheSameNameThroughTheCleanUp) {
-    const fs::path parent = fs::temp_directory_path() / ("tavrin-testfolder-" + std::to_string(current_process_id()));
-    fs::remove_all(parent);
+    const testing::ScratchDir scratch("testfolder");
+    const fs::path& parent = scratch.path();
     int cleanups = 0;
     auto empty = [&](const fs::path& folder) {
         ++cleanups;
@@ -31,7 +32,6 @@ TEST(MakeTestFolder, EmptiesAnOldFolderOfTheSameNameThroughTheCleanUp) {
     EXPECT_EQ(cleanups, 1);
     EXPECT_TRUE(fs::is_directory(made));
     EXPECT_TRUE(fs::is_empty(made));
-    fs::remove_all(parent);
 }
 
 }  // namespace

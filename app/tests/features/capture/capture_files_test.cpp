@@ -7,9 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "../../../../core/tests/base/scratch_files.hpp"
+#include "base/picture.hpp"
+#include "base/text.hpp"
 #include "features/capture/capture_files_platform.hpp"
 #include "features/capture/jpeg_encode.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 extern "C" {
 unsigned char* stbi_load_from_memory(const unsigned char* buffer, int len, int* x, int* y, int* channels_in_file,
@@ -21,9 +24,9 @@ namespace tavrin {
 namespace {
 
 using testing::path_exists;
-using testing::read_text;
+using testing::read_file;
 using testing::ScratchDir;
-using testing::write_text;
+using testing::write_file;
 
 Picture gradient(std::uint32_t w, std::uint32_t h) {
     Picture p{w, h, std::vector<unsigned char>(static_cast<std::size_t>(w) * h * 4)};
@@ -86,9 +89,9 @@ TEST(CaptureNames, FreeNameIsThePlainOne) {
 TEST(CaptureNames, ExistingFilesGetTheNextNumber) {
     ScratchDir dir("names");
     const std::string stem = "Screenshot 2026-12-10 090503";
-    write_text(dir / (stem + ".png"), "x");
+    write_file(dir / (stem + ".png"), "x");
     EXPECT_EQ(name_of(unique_capture_path(dir.path(), stem, "png")), stem + " (2).png");
-    write_text(dir / (stem + " (2).png"), "x");
+    write_file(dir / (stem + " (2).png"), "x");
     EXPECT_EQ(name_of(unique_capture_path(dir.path(), stem, "png")), stem + " (3).png");
     // Another extension is another name.
     EXPECT_EQ(name_of(unique_capture_path(dir.path(), stem, "jpg")), stem + ".jpg");
@@ -131,7 +134,7 @@ TEST(CaptureNames, WithNoFreeNameTheLastOneIsAnsweredAndTheSearchEnds) {
 
 TEST(CaptureNames, RealProbeTellsFreeFromTaken) {
     ScratchDir dir("probe");
-    write_text(dir / "a.png", "x");
+    write_file(dir / "a.png", "x");
     EXPECT_EQ(probe_capture_name(dir / "a.png"), NameState::taken);
     EXPECT_EQ(probe_capture_name(dir / "b.png"), NameState::free);
     EXPECT_EQ(probe_capture_name(dir / "missing" / "b.png"), NameState::free);
@@ -147,18 +150,18 @@ TEST(CaptureFiles, NewFileNeverReplacesOne) {
     EXPECT_EQ(name_of(*first), stem + ".png");
     EXPECT_EQ(name_of(*second), stem + " (2).png");
     EXPECT_EQ(name_of(*third), stem + " (3).png");
-    EXPECT_EQ(read_text(*first), "one");
-    EXPECT_EQ(read_text(*second), "two");
-    EXPECT_EQ(read_text(*third), "three");
+    EXPECT_EQ(read_file(*first), "one");
+    EXPECT_EQ(read_file(*second), "two");
+    EXPECT_EQ(read_file(*third), "three");
 }
 
 TEST(CaptureFiles, ExclusiveCreateRefusesAnExistingFile) {
     ScratchDir dir("create");
-    write_text(dir / "a.png", "mine");
+    write_file(dir / "a.png", "mine");
     const CreateOutcome outcome = create_new_file(dir / "a.png", "new");
     EXPECT_FALSE(outcome.created);
     EXPECT_TRUE(outcome.name_taken);
-    EXPECT_EQ(read_text(dir / "a.png"), "mine");
+    EXPECT_EQ(read_file(dir / "a.png"), "mine");
 }
 
 TEST(CaptureFiles, ThreadsSavingInOneSecondGetNamesOfTheirOwn) {
@@ -175,7 +178,7 @@ TEST(CaptureFiles, ThreadsSavingInOneSecondGetNamesOfTheirOwn) {
     for (auto& t : threads) t.join();
     for (int i = 0; i < kThreads; ++i) {
         ASSERT_FALSE(names[static_cast<std::size_t>(i)].empty()) << i;
-        EXPECT_EQ(read_text(path_from_utf8(names[static_cast<std::size_t>(i)])), std::to_string(i));
+        EXPECT_EQ(read_file(path_from_utf8(names[static_cast<std::size_t>(i)])), std::to_string(i));
     }
 }
 
@@ -204,7 +207,7 @@ TEST(SaveScreenshot, MakesTheFolderWithItsParentsAndNamesTheFile) {
     EXPECT_TRUE(name == capture_stem(kScreenshotWord, before) + ".png" ||
                 name == capture_stem(kScreenshotWord, after) + ".png")
         << name;
-    const Picture back = decode(read_text(*saved));
+    const Picture back = decode(read_file(*saved));
     EXPECT_EQ(back.width, 64u);
     EXPECT_EQ(back.height, 48u);
     EXPECT_EQ(back.rgba, picture.rgba);
@@ -239,7 +242,7 @@ TEST(SaveScreenshot, JpegEndsInJpgAndExists) {
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ(saved->extension(), ".jpg");
     EXPECT_TRUE(path_exists(*saved));
-    const std::string bytes = read_text(*saved);
+    const std::string bytes = read_file(*saved);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
@@ -247,22 +250,22 @@ TEST(SaveScreenshot, JpegEndsInJpgAndExists) {
 
 TEST(SaveScreenshot, FolderThatCantBeMadeIsReportedAndNothingWritten) {
     ScratchDir dir("save");
-    write_text(dir / "file", "x");
+    write_file(dir / "file", "x");
     const auto folder = dir / "file" / "sub";
     auto saved = save_screenshot(folder, gradient(4, 4), PictureFormat::Png);
     ASSERT_FALSE(saved);
     const std::string start = "The folder " + path_to_utf8(folder) + " can't be made (";
     EXPECT_EQ(saved.error().rfind(start, 0), 0u) << saved.error();
-    EXPECT_EQ(read_text(dir / "file"), "x");
+    EXPECT_EQ(read_file(dir / "file"), "x");
 }
 
 TEST(SaveScreenshot, FileInPlaceOfTheFolderIsReported) {
     ScratchDir dir("save");
-    write_text(dir / "Screenshots", "x");
+    write_file(dir / "Screenshots", "x");
     auto saved = save_screenshot(dir / "Screenshots", gradient(4, 4), PictureFormat::Png);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().rfind("The folder ", 0), 0u) << saved.error();
-    EXPECT_EQ(read_text(dir / "Screenshots"), "x");
+    EXPECT_EQ(read_file(dir / "Screenshots"), "x");
 }
 
 TEST(SaveScreenshot, EncodingErrorIsAnsweredUnchangedAndNothingWritten) {
@@ -403,7 +406,7 @@ TEST(RemoveOldCaptures, OnlyFilesOlderThanADayGo) {
         {"future.png", -static_cast<std::int64_t>(48 * kHour), false},
     };
     for (const Case& c : cases) {
-        write_text(dir / c.name, "x");
+        write_file(dir / c.name, "x");
         ASSERT_TRUE(set_last_write_time(dir / c.name, static_cast<std::uint64_t>(static_cast<std::int64_t>(now) - c.age)));
     }
     std::filesystem::create_directories(dir / "old-folder");
@@ -416,7 +419,7 @@ TEST(RemoveOldCaptures, OnlyFilesOlderThanADayGo) {
 
 TEST(RemoveOldCaptures, ListingGivesTheWriteTime) {
     ScratchDir dir("kept");
-    write_text(dir / "a.png", "x");
+    write_file(dir / "a.png", "x");
     const std::uint64_t when = file_time_now() - 90'000ull * 10'000'000;
     ASSERT_TRUE(set_last_write_time(dir / "a.png", when));
     auto entries = list_files_with_write_times(dir.path());

@@ -15,11 +15,11 @@
 
 #include <stb/stb_image.h>
 
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 #include "features/capture/overlay.hpp"
 #include "input_win.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -231,18 +231,12 @@ TEST_F(Overlay, AnotherWindowInFrontCancels) {
 
 // ---- Saving what the overlay took ----
 
-std::filesystem::path scratch_folder(const char* name) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("tavrin-overlay-" + std::to_string(current_process_id()) + "-" + name);
-    std::filesystem::remove_all(dir);
-    return dir;
-}
-
 // The picture of the drag above, saved.
 TEST_F(Overlay, SavedFilesHoldThePixelsUnderUniqueNames) {
     ASSERT_TRUE(taken_.has_value()) << "runs after DragTakesTheAreaWithExactPixels";
     const Picture& picture = *taken_;
-    const std::filesystem::path folder = scratch_folder("save") / "new" / "folder";
+    const testing::ScratchDir scratch("overlay-save");
+    const std::filesystem::path folder = scratch / "new" / "folder";
 
     auto png = save_screenshot(folder, picture, PictureFormat::Png);
     ASSERT_TRUE(png.ok()) << png.error();
@@ -282,8 +276,6 @@ TEST_F(Overlay, SavedFilesHoldThePixelsUnderUniqueNames) {
     }
     stbi_image_free(decoded);
     EXPECT_LE(worst, 3);
-    std::error_code ec;
-    std::filesystem::remove_all(folder.parent_path().parent_path(), ec);
 }
 
 }  // namespace

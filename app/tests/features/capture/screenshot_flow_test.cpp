@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/env.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/capture/screenshot.hpp"
 #include "platform/folders/folders.hpp"
+#include "support/app_core.hpp"
 
 namespace tavrin {
 namespace {
@@ -264,23 +264,6 @@ TEST(ScreenshotWorker, ThumbnailCarriesPictureAndArea) {
 
 class CaptureSlot : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin-capture-" + std::to_string(current_process_id()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
-        cache_var_.emplace(std::string(kCacheDirVar), path_to_utf8(dir_ / "cache"));
-        auto [tx, rx] = make_ui_event_channel();
-        events_ = std::move(rx);
-        core_ = new_core(EngineClient{}, Prefs{}, dir_ / "data", std::move(tx), false);
-    }
-    void TearDown() override {
-        core_.reset();
-        cache_var_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     CaptureSlotSteps slot_steps(bool thumbnail_showing) {
         CaptureSlotSteps s;
         s.hide_thumbnail = [this, thumbnail_showing] {
@@ -292,10 +275,11 @@ protected:
         return s;
     }
 
-    fs::path dir_;
-    std::optional<ScopedEnvVar> cache_var_;
-    UiEventReceiver events_;
-    std::shared_ptr<Core> core_;
+    testing::ScratchAppFolders folders_{"capture"};
+    const fs::path& dir_ = folders_.root();
+    testing::CoreAndEvents app_ = testing::make_core(EngineClient{}, Prefs{}, folders_.data());
+    UiEventReceiver& events_ = app_.events;
+    std::shared_ptr<Core>& core_ = app_.core;
     std::string journal_;
 };
 

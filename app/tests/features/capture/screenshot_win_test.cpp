@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "../shell/shell_fixture_win.hpp"
 #include "base/picture.hpp"
 #include "features/capture/screenshot.hpp"
 #include "input_win.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/shell_fixture_win.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -26,29 +28,14 @@ std::optional<std::string> clipboard_png() {
     return bytes;
 }
 
-std::string read_text(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class ScreenshotRoad : public ShellThread {
 protected:
     void start_with(std::uint32_t thumbnail) {
         Prefs prefs;
-        prefs.screenshot.folder = path_to_utf8(std::filesystem::temp_directory_path() /
-                                               ("tavrin-shots-" + std::to_string(current_process_id())));
+        prefs.screenshot.folder = path_to_utf8(shots_);
         prefs.screenshot.thumbnail = thumbnail;
         prefs.screenshot.sound = true;
-        shots_ = path_from_utf8(prefs.screenshot.folder);
-        std::filesystem::remove_all(shots_);
         start(Engine::None, prefs);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(shots_, ec);
-        ShellThread::TearDown();
     }
     std::filesystem::path capture_log() const { return dir_ / "cache" / "Logs" / "capture.log"; }
     std::vector<std::filesystem::path> shots() const {
@@ -57,7 +44,8 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(shots_, ec)) files.push_back(entry.path());
         return files;
     }
-    std::filesystem::path shots_;
+    ScratchDir scratch_{"shots"};
+    const std::filesystem::path shots_ = scratch_ / "Screenshots";  // the program makes it
 };
 
 TEST_F(ScreenshotRoad, ShortcutDragClipboardFileAndLog) {
@@ -79,19 +67,19 @@ TEST_F(ScreenshotRoad, ShortcutDragClipboardFileAndLog) {
     move_to(200, 180);
     mouse_button(MOUSEEVENTF_LEFTUP);
 
-    ASSERT_TRUE(wait_until([&] { return read_text(capture_log()).find("screenshot ") != std::string::npos; }));
-    EXPECT_NE(read_text(capture_log()).find("screenshot 101x61 saved to "), std::string::npos) << read_text(capture_log());
+    ASSERT_TRUE(wait_until([&] { return read_file(capture_log()).find("screenshot ") != std::string::npos; }));
+    EXPECT_NE(read_file(capture_log()).find("screenshot 101x61 saved to "), std::string::npos) << read_file(capture_log());
     EXPECT_FALSE(core_->capturing.load());
     const std::vector<std::filesystem::path> files = shots();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_NE(read_text(capture_log()).find(path_to_utf8(files[0])), std::string::npos);
+    EXPECT_NE(read_file(capture_log()).find(path_to_utf8(files[0])), std::string::npos);
     const std::optional<std::string> png = clipboard_png();
     ASSERT_TRUE(png.has_value());
     auto decoded = decode_png(*png);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_EQ(decoded->width, 101u);
     EXPECT_EQ(decoded->height, 61u);
-    EXPECT_EQ(read_text(files[0]).substr(1, 3), "PNG");
+    EXPECT_EQ(read_file(files[0]).substr(1, 3), "PNG");
 }
 
 TEST_F(ScreenshotRoad, EscLeavesNoTrace) {

@@ -8,12 +8,12 @@
 
 #include <fstream>
 
-#include "../shell/shell_fixture_win.hpp"
 #include "features/capture/file_drop.hpp"
 #include "features/capture/thumbnail_render.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "features/capture/thumbnail_window_win.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
+#include "support/shell_fixture_win.hpp"
 
 namespace tavrin {
 namespace {

@@ -12,19 +12,15 @@
 #include <vector>
 
 #include "features/recording/mp4_mux.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::recording {
 namespace {
 
 class Mp4EntriesTest : public ::testing::Test {
 protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("tavrin-entries-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                  ".mp4");
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    testing::ScratchDir dir_{"entries"};
+    std::filesystem::path path = dir_ / "entries.mp4";
     void write(bool sound) {
         std::optional<MuxAudioFormat> audio;
         if (sound) audio = MuxAudioFormat{48000, 2, 1024, 192000, aac_lc_config(48000, 2)};

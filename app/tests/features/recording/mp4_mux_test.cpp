@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mp4_boxes.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::recording {
 namespace {
@@ -33,13 +34,8 @@ TEST(AacConfig, LowComplexityStereo) {
 
 class Mp4MuxTest : public ::testing::Test {
 protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("tavrin-mux-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mp4");
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    testing::ScratchDir dir_{"mux"};
+    std::filesystem::path path = dir_ / "mux.mp4";
 };
 
 TEST_F(Mp4MuxTest, TablesFollowTheSamples) {

@@ -13,19 +13,15 @@
 #include "features/recording/frame_geometry.hpp"
 #include "features/recording/nv12.hpp"
 #include "features/recording/test_encoders_win.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::recording {
 namespace {
 
 class ProbeTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-probe-test";
+    testing::ScratchDir dir{"probe-test"};
     std::filesystem::path path = dir / "Capture test 30 fps.mp4";
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     // A second of the capture test's window colour at 30 fps, with silence, through the test writer.
     void write_recording(bool sound) {
         const std::uint32_t w = 320, h = 200, fps = 30;

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "../../../../core/tests/base/scratch_files.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::recording {
 namespace {
 
 using testing::path_exists;
-using testing::read_text;
+using testing::read_file;
 using testing::ScratchDir;
-using testing::write_text;
+using testing::write_file;
 
 constexpr WindowsError kNoHardware{static_cast<std::int32_t>(0xC00D5212)};  // MF_E_TOPO_CODEC_NOT_FOUND
 constexpr WindowsError kRefused{static_cast<std::int32_t>(0x80004005)};     // E_FAIL
@@ -54,7 +55,7 @@ TEST(ClaimedWriter, TheClaimHoldsThroughTheSoftwareAttempt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir("claimed-writer");
-        write_text(dir / "Screen Recording.mp4", "the user's own file");
+        write_file(dir / "Screen Recording.mp4", "the user's own file");
         Result<std::filesystem::path, std::string> claimed = claim_recording_file(dir / "Screen Recording.mp4");
         ASSERT_TRUE(claimed.ok()) << claimed.error();
         ASSERT_EQ(claimed.value(), dir / "Screen Recording (2).mp4");
@@ -65,9 +66,9 @@ TEST(ClaimedWriter, TheClaimHoldsThroughTheSoftwareAttempt) {
         WriterAttempts steps;
         steps.create = [&](bool hardware) -> Result<Mp4Writer, WindowsError> {
             std::string held = "(missing)";
-            if (path_exists(path)) held = read_text(path).empty() ? "(empty)" : read_text(path);
+            if (path_exists(path)) held = read_file(path).empty() ? "(empty)" : read_file(path);
             attempts.push_back(std::string(hardware ? "hardware: " : "software: ") + held);
-            write_text(path, "half a header");  // as a sink writer that got as far as creating its file
+            write_file(path, "half a header");  // as a sink writer that got as far as creating its file
             if (hardware ? !c.hardware_works : !c.software_works) return err(hardware ? kNoHardware : kRefused);
             Mp4Writer w;
             w.writer = std::make_unique<NullSink>();
@@ -84,7 +85,7 @@ TEST(ClaimedWriter, TheClaimHoldsThroughTheSoftwareAttempt) {
             EXPECT_EQ(writer.value().hardware, c.hardware_works);
         }
         EXPECT_EQ(path_exists(path), c.claimed_left);
-        EXPECT_EQ(read_text(dir / "Screen Recording.mp4"), "the user's own file");
+        EXPECT_EQ(read_file(dir / "Screen Recording.mp4"), "the user's own file");
     }
 }
 

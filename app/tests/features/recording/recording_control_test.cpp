@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/recording/recorder_files.hpp"
 #include "features/recording/recording_control.hpp"
+#include "support/app_core.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -194,21 +195,6 @@ TEST(StartRecording, LateStartGivesOneReport) {
 
 class ControlWithCore : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin-recctl-" + std::to_string(current_process_id()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
-        auto [tx, rx] = make_ui_event_channel();
-        events_ = std::move(rx);
-        core_ = new_core(EngineClient{}, Prefs{}, dir_ / "data", std::move(tx), false);
-    }
-    void TearDown() override {
-        core_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     RecordSelectSteps select_steps(Prefs prefs, std::optional<ScreenArea> dragged) {
         RecordSelectSteps s;
         s.prefs = [prefs] { return prefs; };
@@ -229,9 +215,11 @@ protected:
         return s;
     }
 
-    fs::path dir_;
-    UiEventReceiver events_;
-    std::shared_ptr<Core> core_;
+    testing::ScratchAppFolders folders_{"recctl"};
+    const fs::path& dir_ = folders_.root();
+    testing::CoreAndEvents app_ = testing::make_core(EngineClient{}, Prefs{}, folders_.data());
+    UiEventReceiver& events_ = app_.events;
+    std::shared_ptr<Core>& core_ = app_.core;
     std::string journal_;
     std::vector<RecordRequest> requests_;
     std::optional<std::string> start_error_;
@@ -436,9 +424,8 @@ TEST(FinishRecording, ThumbnailOfTheFirstFrameOrThePlaceholder) {
 
 // The recorder removes only files it made itself: a file already under the wanted name stays.
 TEST(RecorderFiles, ClaimTakesTheNextNameAndLeavesOthersAlone) {
-    const fs::path dir = fs::temp_directory_path() / ("tavrin-recfiles-" + std::to_string(current_process_id()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch("recfiles");
+    const fs::path& dir = scratch.path();
     const fs::path wanted = dir / "Screen Recording 2026-12-10 090503.mp4";
     { std::FILE* f = std::fopen(wanted.string().c_str(), "wb"); ASSERT_NE(f, nullptr); std::fputs("theirs", f); std::fclose(f); }
     auto claimed = recording::claim_recording_file(wanted);
@@ -449,7 +436,6 @@ TEST(RecorderFiles, ClaimTakesTheNextNameAndLeavesOthersAlone) {
     recording::discard_recording_file(claimed.value(), true);
     EXPECT_EQ(fs::file_size(wanted), 6u);
     EXPECT_FALSE(fs::exists(claimed.value()));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -11,19 +11,15 @@
 #include "features/recording/frame_geometry.hpp"
 #include "features/recording/nv12.hpp"
 #include "mp4_boxes.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::recording {
 namespace {
 
 class TestEncoderSinkTest : public ::testing::Test {
 protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("tavrin-sink-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                  ".mp4");
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    testing::ScratchDir dir_{"sink"};
+    std::filesystem::path path = dir_ / "sink.mp4";
 };
 
 TEST_F(TestEncoderSinkTest, EveryFrameAndTheSoundReachTheFile) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/shell/engine_problems.hpp"
+#include "support/app_core.hpp"
 
 namespace tavrin {
 namespace {
@@ -16,9 +17,6 @@ struct Posted {
 class EngineProblems : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto [tx, rx] = make_ui_event_channel();
-        rx_ = std::move(rx);
-        core_ = new_core(EngineClient{}, Prefs{}, std::filesystem::temp_directory_path(), std::move(tx), false);
         post_ = [this](const Core&, std::string_view title, std::string_view text) {
             posted_.push_back({std::string(title), std::string(text)});
         };
@@ -31,8 +29,9 @@ protected:
         return out;
     }
 
-    std::shared_ptr<Core> core_;
-    UiEventReceiver rx_;
+    testing::CoreAndEvents app_ = testing::make_core(EngineClient{}, Prefs{}, std::filesystem::temp_directory_path());
+    std::shared_ptr<Core>& core_ = app_.core;
+    UiEventReceiver& rx_ = app_.events;
     std::vector<Posted> posted_;
     ProblemNoticePoster post_;
 };

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../../platform/sys/dialog_answerer_win.hpp"
 #include "base/picture.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "platform/sys/confirm.hpp"
 #include "platform/sys/confirm_win.hpp"
-#include "shell_fixture_win.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
+#include "support/dialog_answerer_win.hpp"
+#include "support/shell_fixture_win.hpp"
 
 namespace tavrin::testing {
 namespace {

@@ -5,17 +5,18 @@
 #include <filesystem>
 #include <string_view>
 
-#include "../../../../core/tests/base/scratch_files.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/install.hpp"
 #include "features/updater/leftovers.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::testing {
 
 struct InstallFiles {
     explicit InstallFiles(std::string_view leaf) : dir(leaf) {
-        write_text(program, "old program");
-        write_text(staged, "new program");
+        write_file(program, "old program");
+        write_file(staged, "new program");
     }
 
     // The staged 1.0.3 over the running 1.0.2, for process 4242.

@@ -16,8 +16,8 @@ namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
-using testing::write_text;
+using testing::read_file;
+using testing::write_file;
 
 // Real file operations, with a hook before each step to make it fail or meddle.
 struct ScratchInstall : testing::InstallFiles {
@@ -64,10 +64,10 @@ struct ScratchInstall : testing::InstallFiles {
         };
         s.read_file = [](const fs::path& f) -> std::optional<std::string> {
             if (!fs::exists(f)) return std::nullopt;
-            return read_text(f);
+            return read_file(f);
         };
         s.write_file = [](const fs::path& f, std::string_view bytes) -> Status<std::string> {
-            write_text(f, bytes);
+            write_file(f, bytes);
             return ok_unit;
         };
         s.start_program = [this](const fs::path&, std::uint32_t pid) -> Status<std::string> {
@@ -89,14 +89,14 @@ InstallFailure failure(std::string reason, std::optional<fs::path> previous = st
 
 TEST(Install, SwapsTheProgramAndStartsTheNewOne) {
     ScratchInstall t;
-    write_text(path_with_suffix(t.program, ".old"), "leftover");
-    write_text(path_with_suffix(t.program, ".new"), "leftover");
+    write_file(path_with_suffix(t.program, ".old"), "leftover");
+    write_file(path_with_suffix(t.program, ".new"), "leftover");
     ASSERT_TRUE(swap_and_start(t.plan(), t.steps()));
-    EXPECT_EQ(read_text(t.program), "new program");
-    EXPECT_EQ(read_text(path_with_suffix(t.program, ".old")), "old program");
+    EXPECT_EQ(read_file(t.program), "new program");
+    EXPECT_EQ(read_file(path_with_suffix(t.program, ".old")), "old program");
     EXPECT_FALSE(fs::exists(path_with_suffix(t.program, ".new")));
     EXPECT_TRUE(t.started);
-    EXPECT_EQ(read_text(t.note), R"({"build":202612150000,"from":"1.0.2","notes":["Faster"],"to":"1.0.3"})");
+    EXPECT_EQ(read_file(t.note), R"({"build":202612150000,"from":"1.0.2","notes":["Faster"],"to":"1.0.3"})");
     const std::string program = path_to_utf8(t.program);
     EXPECT_EQ(t.logged, (std::vector<std::string>{
                             "installing 1.0.3 (202612150000) over 1.0.2 (202612100745)",
@@ -127,7 +127,7 @@ TEST(Install, EveryFailureLeavesThePreviousProgram) {
         std::string reason = c.reason;
         if (const auto at = reason.find("{}"); at != std::string::npos) reason.replace(at, 2, path_to_utf8(t.program));
         EXPECT_EQ(done.error(), failure(reason));
-        EXPECT_EQ(read_text(t.program), "old program") << c.fail;
+        EXPECT_EQ(read_file(t.program), "old program") << c.fail;
         EXPECT_FALSE(fs::exists(path_with_suffix(t.program, ".new"))) << c.fail;
         EXPECT_FALSE(fs::exists(path_with_suffix(t.program, ".old"))) << c.fail;
         EXPECT_FALSE(fs::exists(t.note)) << c.fail;
@@ -138,19 +138,19 @@ TEST(Install, EveryFailureLeavesThePreviousProgram) {
 TEST(Install, ComparesWithTheVerifiedChecksumNotTheStagedFile) {
     // The staged file was changed after verification (it sits in a folder the user can write to).
     ScratchInstall t;
-    write_text(t.staged, "changed program");
+    write_file(t.staged, "changed program");
     auto done = swap_and_start(t.plan(), t.steps());
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), failure("the installed program isn’t the downloaded one"));
-    EXPECT_EQ(read_text(t.program), "old program");
+    EXPECT_EQ(read_file(t.program), "old program");
 
     // Another process replaces the file right after it was moved in: what lands is compared, and put back.
     ScratchInstall u;
-    u.after_move_in = [&] { write_text(u.program, "changed program"); };
+    u.after_move_in = [&] { write_file(u.program, "changed program"); };
     done = swap_and_start(u.plan(), u.steps());
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), failure("the installed program isn’t the downloaded one"));
-    EXPECT_EQ(read_text(u.program), "old program");
+    EXPECT_EQ(read_file(u.program), "old program");
     EXPECT_EQ(u.logged.back(), "put the previous program back: done");
     EXPECT_FALSE(u.started);
 }
@@ -165,7 +165,7 @@ TEST(Install, AFailedPutBackSaysWhereThePreviousProgramIs) {
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), failure("couldn’t move the new program into place (denied in)", t.old_path));
     EXPECT_FALSE(fs::exists(t.program));
-    EXPECT_EQ(read_text(t.old_path), "old program");
+    EXPECT_EQ(read_file(t.old_path), "old program");
     EXPECT_EQ(t.put_back_tries, kPutBackAttempts);
     EXPECT_EQ(t.pauses, std::vector<std::chrono::milliseconds>(kPutBackAttempts - 1, kPutBackPause));
     EXPECT_EQ(t.logged.back(), "put the previous program back: FAILED");
@@ -189,8 +189,8 @@ TEST(Install, AFailedPutBackSaysWhereThePreviousProgramIs) {
     t.put_back_fails = 0;
     t.logged.clear();
     ASSERT_TRUE(swap_and_start(t.plan(), t.steps()));
-    EXPECT_EQ(read_text(t.program), "new program");
-    EXPECT_EQ(read_text(t.old_path), "old program");
+    EXPECT_EQ(read_file(t.program), "new program");
+    EXPECT_EQ(read_file(t.old_path), "old program");
     ASSERT_GE(t.logged.size(), 2u);
     EXPECT_EQ(t.logged[1], "put the previous program back: done");
 }
@@ -206,7 +206,7 @@ TEST(Install, AnInstallNeverDeletesTheOnlyProgram) {
               failure("couldn’t put the previous program back at " + path_to_utf8(t.program) +
                           " (The process cannot access the file (os error 32))",
                       t.old_path));
-    EXPECT_EQ(read_text(t.old_path), "old program");
+    EXPECT_EQ(read_file(t.old_path), "old program");
     EXPECT_FALSE(fs::exists(t.new_path));
     EXPECT_FALSE(t.started);
 }
@@ -224,7 +224,7 @@ TEST(Install, APutBackHeldForAMomentIsTriedAgain) {
         const auto done = swap_and_start(t.plan(), t.steps());
         ASSERT_FALSE(done) << c.fail;
         EXPECT_FALSE(done.error().previous_program) << c.fail;
-        EXPECT_EQ(read_text(t.program), "old program") << c.fail;
+        EXPECT_EQ(read_file(t.program), "old program") << c.fail;
         EXPECT_FALSE(fs::exists(t.old_path)) << c.fail;
         EXPECT_EQ(t.put_back_tries, c.put_back_fails + 1) << c.fail;
         EXPECT_EQ(t.pauses.size(), static_cast<std::size_t>(c.put_back_fails)) << c.fail;

@@ -18,7 +18,7 @@ namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
+using testing::read_file;
 
 // A handle that keeps others from renaming or deleting the file.
 class Hold {
@@ -78,7 +78,7 @@ TEST(InstallHeld, ThePutBackWaitsOutAHeldFile) {
     ASSERT_FALSE(done);
     EXPECT_TRUE(done.error().reason.starts_with("couldn’t move the new program into place (")) << done.error().reason;
     EXPECT_FALSE(done.error().previous_program);
-    EXPECT_EQ(read_text(t.program), "old program");
+    EXPECT_EQ(read_file(t.program), "old program");
     EXPECT_FALSE(fs::exists(t.old_path));
     EXPECT_EQ(t.pauses, 2);
     EXPECT_EQ(t.logged.back(), "put the previous program back: done");
@@ -97,7 +97,7 @@ TEST(InstallHeld, APutBackThatNeverWorksLeavesTheOldFileAndTheNextStartPutsItBac
     EXPECT_FALSE(fs::exists(t.program));
     t.new_hold.reset();
     t.old_hold.reset();
-    EXPECT_EQ(read_text(t.old_path), "old program");
+    EXPECT_EQ(read_file(t.old_path), "old program");
     EXPECT_TRUE(install_failed_message(done.error(), "1.0.2", t.program)
                     .find("it is now " + path_to_utf8(t.old_path) + ". Rename it to “Tavrin Clipboard Manager.exe”") !=
                 std::string::npos);
@@ -109,7 +109,7 @@ TEST(InstallHeld, APutBackThatNeverWorksLeavesTheOldFileAndTheNextStartPutsItBac
         ADD_FAILURE() << "the only program is never handed to the deleting thread";
         return false;
     });
-    EXPECT_EQ(read_text(t.program), "old program");
+    EXPECT_EQ(read_file(t.program), "old program");
     EXPECT_FALSE(fs::exists(t.old_path));
     EXPECT_EQ(start_log, std::vector<std::string>{"put the previous program back: done"});
 }

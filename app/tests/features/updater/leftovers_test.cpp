@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/updater/leftovers.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -70,15 +70,8 @@ TEST(RetryRemovingPreviousProgram, PausesBeforeEveryTryAndLogsOnce) {
 class ProgramLeftovers : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin-leftovers-" + std::to_string(current_process_id()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         program_ = dir_ / "App.exe";
         touch(program_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
@@ -101,7 +94,8 @@ protected:
         return true;
     }
 
-    fs::path dir_;
+    testing::ScratchDir scratch_{"leftovers"};
+    const fs::path& dir_ = scratch_.path();
     fs::path program_;
     std::vector<std::string> logged_;
     std::vector<fs::path> retried_;

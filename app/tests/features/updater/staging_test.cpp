@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "../../../../core/tests/base/scratch_files.hpp"
 #include "base/text.hpp"
 #include "features/updater/staging.hpp"
 #include "release_test_support.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -47,14 +48,14 @@ TEST(StageProgram, WritesTheProgramAndKeepsItsChecksum) {
     const auto staged = stage_program(updates, release("1.0.3"), program, reads("1.0.3 (202612150000)"));
     ASSERT_TRUE(staged) << staged.error().message;
     EXPECT_EQ(staged->program, updates / "1.0.3-202612150000" / "Tavrin Clipboard Manager.exe");
-    EXPECT_EQ(testing::read_text(staged->program), program);
+    EXPECT_EQ(testing::read_file(staged->program), program);
     EXPECT_EQ(staged->program_sha256, sha256_hex(program));
 }
 
 TEST(StageProgram, ReplacesAnEarlierCopyOfTheSameRelease) {
     ScratchDir dir("staging");
     const fs::path folder = dir / "Updates" / "1.0.3-202612150000";
-    testing::write_text(folder / "left over.txt", "old");
+    testing::write_file(folder / "left over.txt", "old");
     const auto staged =
         stage_program(dir / "Updates", release("1.0.3"), fake_program(), reads("1.0.3 (202612150000)"));
     ASSERT_TRUE(staged);
@@ -104,12 +105,12 @@ TEST(StageProgram, FailuresLeaveNoFolder) {
 TEST(StageProgram, AWriteThatFailsGivesTheInstallSentence) {
     ScratchDir dir("staging");
     // A file where the Updates folder should be: the version folder can't be made.
-    testing::write_text(dir / "Updates", "not a folder");
+    testing::write_file(dir / "Updates", "not a folder");
     const auto staged = stage_program(dir / "Updates", release("1.0.3"), fake_program(), reads("1.0.3 (202612150000)"));
     ASSERT_FALSE(staged);
     EXPECT_EQ(staged.error().kind, UpdateErrorKind::Install);
     EXPECT_EQ(staged.error().message.rfind("The update couldn’t be unpacked: ", 0), 0u) << staged.error().message;
-    EXPECT_EQ(testing::read_text(dir / "Updates"), "not a folder");
+    EXPECT_EQ(testing::read_file(dir / "Updates"), "not a folder");
 }
 
 #ifndef _WIN32
@@ -117,14 +118,14 @@ TEST(StageProgram, AWriteThatFailsGivesTheInstallSentence) {
 TEST(RemoveStagingFolder, NeverFollowsLinks) {
     ScratchDir dir("staging");
     const fs::path outside = dir / "outside";
-    testing::write_text(outside / "keep.txt", "mine");
+    testing::write_file(outside / "keep.txt", "mine");
     const fs::path folder = dir / "Updates" / "1.0.3-202612150000";
-    testing::write_text(folder / "Tavrin Clipboard Manager.exe", "x");
+    testing::write_file(folder / "Tavrin Clipboard Manager.exe", "x");
     fs::create_directory_symlink(outside, folder / "linked folder");
     fs::create_symlink(outside / "keep.txt", folder / "linked file");
     EXPECT_TRUE(remove_staging_folder(folder));
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_EQ(testing::read_text(outside / "keep.txt"), "mine");
+    EXPECT_EQ(testing::read_file(outside / "keep.txt"), "mine");
 }
 #endif
 

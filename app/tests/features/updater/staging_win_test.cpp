@@ -5,8 +5,9 @@
 
 #include <filesystem>
 
-#include "../../../../core/tests/base/scratch_files.hpp"
 #include "features/updater/staging.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
@@ -17,9 +18,9 @@ using testing::ScratchDir;
 TEST(RemoveStagingFolder, NeverFollowsALinkedFolder) {
     ScratchDir dir("staging");
     const fs::path outside = dir / "outside";
-    testing::write_text(outside / "keep.txt", "mine");
+    testing::write_file(outside / "keep.txt", "mine");
     const fs::path folder = dir / "Updates" / "1.0.3-202612150000";
-    testing::write_text(folder / "Tavrin Clipboard Manager.exe", "x");
+    testing::write_file(folder / "Tavrin Clipboard Manager.exe", "x");
     const fs::path link = folder / "linked folder";
     if (CreateSymbolicLinkW(link.c_str(), outside.c_str(),
                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
@@ -27,7 +28,7 @@ TEST(RemoveStagingFolder, NeverFollowsALinkedFolder) {
     }
     EXPECT_TRUE(remove_staging_folder(folder));
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_EQ(testing::read_text(outside / "keep.txt"), "mine");
+    EXPECT_EQ(testing::read_file(outside / "keep.txt"), "mine");
 }
 
 }  // namespace

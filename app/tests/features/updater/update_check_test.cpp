@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 
+#include "base/text.hpp"
 #include "release_test_support.hpp"
 #include "update_fixture.hpp"
 

@@ -9,6 +9,7 @@
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "gui/snapshot/snapshot_run.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::ui {
 namespace {
@@ -136,8 +137,8 @@ TEST(SnapshotPicture, UndoesPremultipliedAlpha) {
 }
 
 TEST(SnapshotPicture, WritesAPngAndSaysSo) {
-    const auto dir = std::filesystem::temp_directory_path() / "tavrin-snapshot-test";
-    std::filesystem::create_directories(dir);
+    const testing::ScratchDir scratch("snapshot-test");
+    const std::filesystem::path dir = scratch.path();
     const auto path = dir / "shot.png";
     const SavedPicture saved = save_snapshot_picture(path, std::vector<std::uint8_t>(2 * 3 * 4, 255), 2, 3);
     EXPECT_TRUE(saved.ok);

@@ -3,8 +3,8 @@
 
 #include <imgui.h>
 
-#include "../gui_harness.hpp"
 #include "gui/list/list_model.hpp"
+#include "support/gui_harness.hpp"
 
 namespace tavrin {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "../gui_harness.hpp"
-#include "base/process.hpp"
 #include "gui/list/list_draw.hpp"
 #include "gui/list/list_model.hpp"
+#include "support/app_core.hpp"
+#include "support/gui_harness.hpp"
 
 namespace tavrin {
 namespace {
@@ -20,11 +20,7 @@ using namespace ui;
 class ListView : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin-list-view-" + std::to_string(current_process_id()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        auto client = start_engine(dir_, true, [](std::string_view) {});
+        auto client = testing::start_fixture_engine(dir_.path());
         ASSERT_TRUE(client.ok()) << client.error();
         engine_ = std::move(client).value();
         input_.engine = &engine_;
@@ -32,8 +28,6 @@ protected:
     }
     void TearDown() override {
         engine_.engine.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     void copy(const std::string& text) {
         auto added = fixture_copy_and_poll(engine_, "Notes", {}, text, std::nullopt);
@@ -55,7 +49,7 @@ protected:
         return "<none>";
     }
 
-    fs::path dir_;
+    testing::ScratchDir dir_{"list-view"};
     EngineClient engine_;
     ListState state_;
     ListInput input_;

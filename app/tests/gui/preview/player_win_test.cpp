@@ -7,9 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "../../../../core/tests/base/scratch_files.hpp"
 #include "base/text.hpp"
 #include "gui/preview/player_win.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 #ifdef TAVRIN_HAVE_TEST_ENCODERS
 #include "features/recording/frame_geometry.hpp"
 #include "features/recording/mp4_writer.hpp"
@@ -60,7 +61,7 @@ bool sound_server_running() {
     bool running = false;
     do {
         const std::string pid =
-            testing::read_text(std::filesystem::path(L"Z:\\tmp") / found.cFileName / "pid");
+            testing::read_file(std::filesystem::path(L"Z:\\tmp") / found.cFileName / "pid");
         const std::string digits = pid.substr(0, pid.find_first_not_of("0123456789"));
         std::error_code ec;
         running = !digits.empty() && std::filesystem::exists(path_from_utf8("Z:/proc/" + digits + "/status"), ec);
@@ -166,7 +167,7 @@ TEST(Player, PlaysOurOwnRecordingWithSoundWhenThereIsASoundDevice) {
 // An unreadable file is reported whether SetSource refuses it or the engine reports it later.
 TEST(Player, ABrokenFileGivesAnErrorText) {
     testing::ScratchDir dir("preview");
-    testing::write_text(dir / "broken.mp4", std::string(4096, 'x'));
+    testing::write_file(dir / "broken.mp4", std::string(4096, 'x'));
     auto made = create_player(dir / "broken.mp4");
     if (!made.ok()) {
         EXPECT_EQ(made.error().rfind("the file can't be opened (", 0), 0u) << made.error();

@@ -6,26 +6,27 @@
 #include <string>
 #include <string_view>
 
-#include "../../../../core/tests/base/scratch_files.hpp"
-#include "../../platform/sys/dialog_answerer_win.hpp"
 #include "gui/preview/preview_actions_win.hpp"
 #include "gui/preview/preview_files.hpp"
+#include "support/dialog_answerer_win.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::preview {
 namespace {
 
 using testing::path_exists;
-using testing::read_text;
+using testing::read_file;
 using testing::ScratchDir;
-using testing::write_text;
+using testing::write_file;
 
 // Windows names are the same file in any case: saving "SHOT.PNG" over "shot.png" must not
 // copy the file onto itself.
 TEST(SaveCaptureAsWin, TheFileItselfInAnotherCaseIsLeftAlone) {
     ScratchDir dir("preview");
-    write_text(dir / "shot.png", "the user's bytes");
+    write_file(dir / "shot.png", "the user's bytes");
     ASSERT_TRUE(save_capture_as(dir / "shot.png", dir / "SHOT.PNG").ok());
-    EXPECT_EQ(read_text(dir / "shot.png"), "the user's bytes");
+    EXPECT_EQ(read_file(dir / "shot.png"), "the user's bytes");
     std::error_code ec;
     const auto names = std::distance(std::filesystem::directory_iterator(dir.path(), ec),
                                      std::filesystem::directory_iterator());
@@ -34,20 +35,20 @@ TEST(SaveCaptureAsWin, TheFileItselfInAnotherCaseIsLeftAlone) {
 
 TEST(SaveCaptureAsWin, ATargetOpenByAnotherProgramIsKeptAndReported) {
     ScratchDir dir("preview");
-    write_text(dir / "shot.png", "new");
-    write_text(dir / "held.png", "held bytes");
+    write_file(dir / "shot.png", "new");
+    write_file(dir / "held.png", "held bytes");
     HANDLE held = CreateFileW((dir / "held.png").wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     auto saved = save_capture_as(dir / "shot.png", dir / "held.png");
     CloseHandle(held);
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().find("held.png can't be saved ("), std::string::npos) << saved.error();
-    EXPECT_EQ(read_text(dir / "held.png"), "held bytes");
+    EXPECT_EQ(read_file(dir / "held.png"), "held bytes");
 }
 
 TEST(RecycleBin, MovesTheFileAway) {
     ScratchDir dir("preview");
-    write_text(dir / "Screenshot 2026-12-10 090503.png", "x");
+    write_file(dir / "Screenshot 2026-12-10 090503.png", "x");
     const RecycleAnswer moved = recycle_file(nullptr, dir / "Screenshot 2026-12-10 090503.png");
     EXPECT_EQ(moved.kind, RecycleAnswer::Kind::Recycled) << moved.error;
     EXPECT_FALSE(path_exists(dir / "Screenshot 2026-12-10 090503.png"));
@@ -62,7 +63,7 @@ TEST(RecycleBin, AFileThatIsNotThereIsReported) {
 
 TEST(RecycleBin, DeletingForGood) {
     ScratchDir dir("preview");
-    write_text(dir / "Clip.mp4", "x");
+    write_file(dir / "Clip.mp4", "x");
     ASSERT_TRUE(delete_file_for_good(dir / "Clip.mp4").ok());
     EXPECT_FALSE(path_exists(dir / "Clip.mp4"));
     EXPECT_TRUE(delete_file_for_good(dir / "Clip.mp4").ok()) << "already gone is what was asked for";
@@ -104,7 +105,7 @@ TEST(RecycleBin, AFileTheRecycleBinCantTakeIsOnlyDeletedAfterAYes) {
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
         ScratchDir dir("preview");
-        write_text(dir / "Screen Recording 2026-12-10 090503.mp4", "the user's recording");
+        write_file(dir / "Screen Recording 2026-12-10 090503.mp4", "the user's recording");
         std::wstring program(MAX_PATH, L'\0');
         program.resize(GetModuleFileNameW(nullptr, program.data(), MAX_PATH));
         std::wstring command = L"\"" + program +

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "../../../../core/tests/base/scratch_files.hpp"
 #include "base/picture.hpp"
 #include "features/capture/capture_files.hpp"
 #include "gui/preview/preview_files.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::preview {
 namespace {
 
-using testing::read_text;
+using testing::read_file;
 using testing::ScratchDir;
-using testing::write_text;
+using testing::write_file;
 
 Picture sample_picture() {
     Picture p;
@@ -44,7 +45,7 @@ bool starts_with_bytes(const std::string& s, std::initializer_list<unsigned char
 TEST(PictureFileAsPng, PngBytesComeBackUnchanged) {
     ScratchDir dir("preview");
     const std::string png = encoded(PictureFormat::Png);
-    write_text(dir / "a.png", png);
+    write_file(dir / "a.png", png);
     auto got = picture_file_as_png(dir / "a.png");
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(*got, png);
@@ -52,7 +53,7 @@ TEST(PictureFileAsPng, PngBytesComeBackUnchanged) {
 
 TEST(PictureFileAsPng, JpegBecomesAPngOfTheSameSize) {
     ScratchDir dir("preview");
-    write_text(dir / "a.jpg", encoded(PictureFormat::Jpeg));
+    write_file(dir / "a.jpg", encoded(PictureFormat::Jpeg));
     auto got = picture_file_as_png(dir / "a.jpg");
     ASSERT_TRUE(got.ok()) << got.error();
     auto decoded = decode_png(*got);
@@ -66,7 +67,7 @@ TEST(PictureFileAsPng, MissingAndBrokenFilesSaySo) {
     auto missing = picture_file_as_png(dir / "gone.png");
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().find("gone.png can't be read ("), std::string::npos) << missing.error();
-    write_text(dir / "junk.jpg", "not a picture at all");
+    write_file(dir / "junk.jpg", "not a picture at all");
     auto junk = picture_file_as_png(dir / "junk.jpg");
     ASSERT_FALSE(junk.ok());
     EXPECT_NE(junk.error().find("junk.jpg can't be read ("), std::string::npos) << junk.error();
@@ -75,44 +76,44 @@ TEST(PictureFileAsPng, MissingAndBrokenFilesSaySo) {
 TEST(SaveCaptureAs, SameFormatIsAByteCopy) {
     ScratchDir dir("preview");
     const std::string png = encoded(PictureFormat::Png);
-    write_text(dir / "Screenshot 2026-12-10 090503.png", png);
+    write_file(dir / "Screenshot 2026-12-10 090503.png", png);
     ASSERT_TRUE(save_capture_as(dir / "Screenshot 2026-12-10 090503.png", dir / "Copy.png").ok());
-    EXPECT_EQ(read_text(dir / "Copy.png"), png);
+    EXPECT_EQ(read_file(dir / "Copy.png"), png);
 }
 
 TEST(SaveCaptureAs, PngToJpegAndBackConvert) {
     ScratchDir dir("preview");
-    write_text(dir / "shot.png", encoded(PictureFormat::Png));
+    write_file(dir / "shot.png", encoded(PictureFormat::Png));
     ASSERT_TRUE(save_capture_as(dir / "shot.png", dir / "Copy.jpg").ok());
-    EXPECT_TRUE(starts_with_bytes(read_text(dir / "Copy.jpg"), {0xFF, 0xD8}));
+    EXPECT_TRUE(starts_with_bytes(read_file(dir / "Copy.jpg"), {0xFF, 0xD8}));
     ASSERT_TRUE(save_capture_as(dir / "Copy.jpg", dir / "Back.PNG").ok());
-    EXPECT_TRUE(starts_with_bytes(read_text(dir / "Back.PNG"), {0x89, 'P', 'N', 'G'}));
+    EXPECT_TRUE(starts_with_bytes(read_file(dir / "Back.PNG"), {0x89, 'P', 'N', 'G'}));
 }
 
 TEST(SaveCaptureAs, ReplacesAnExistingTarget) {
     ScratchDir dir("preview");
-    write_text(dir / "clip.mp4", "new bytes");
-    write_text(dir / "old.mp4", "old bytes that were longer");
+    write_file(dir / "clip.mp4", "new bytes");
+    write_file(dir / "old.mp4", "old bytes that were longer");
     ASSERT_TRUE(save_capture_as(dir / "clip.mp4", dir / "old.mp4").ok());
-    EXPECT_EQ(read_text(dir / "old.mp4"), "new bytes");
+    EXPECT_EQ(read_file(dir / "old.mp4"), "new bytes");
 }
 
 // Saving the shown file over itself must neither fail nor touch it, however the path is spelled.
 TEST(SaveCaptureAs, TheFileItselfIsLeftAlone) {
     ScratchDir dir("preview");
-    write_text(dir / "shot.png", "the user's bytes");
+    write_file(dir / "shot.png", "the user's bytes");
     const auto spellings = {dir / "shot.png", dir.path() / "." / "shot.png", dir.path() / "sub" / ".." / "shot.png"};
     std::filesystem::create_directories(dir / "sub");
     for (const auto& target : spellings) {
         auto saved = save_capture_as(dir / "shot.png", target);
         EXPECT_TRUE(saved.ok()) << target;
-        EXPECT_EQ(read_text(dir / "shot.png"), "the user's bytes") << target;
+        EXPECT_EQ(read_file(dir / "shot.png"), "the user's bytes") << target;
     }
 }
 
 TEST(SaveCaptureAs, AFailedSaveSaysWhereAndKeepsTheTarget) {
     ScratchDir dir("preview");
-    write_text(dir / "shot.png", "x");
+    write_file(dir / "shot.png", "x");
     std::filesystem::create_directories(dir / "folder.png");  // a folder where the file would go
     auto saved = save_capture_as(dir / "shot.png", dir / "folder.png");
     ASSERT_FALSE(saved.ok());
@@ -125,7 +126,7 @@ TEST(SaveCaptureAs, AFailedSaveSaysWhereAndKeepsTheTarget) {
 
 TEST(SaveCaptureAs, AnUndecodableSourceIsNotConverted) {
     ScratchDir dir("preview");
-    write_text(dir / "broken.png", "not a png");
+    write_file(dir / "broken.png", "not a png");
     auto saved = save_capture_as(dir / "broken.png", dir / "out.jpg");
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().find("broken.png can't be read ("), std::string::npos) << saved.error();

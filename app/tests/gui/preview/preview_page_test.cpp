@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "../gui_harness.hpp"
 #include "gui/preview/preview_page.hpp"
 #include "gui/widgets/focus.hpp"
+#include "support/gui_harness.hpp"
 
 namespace tavrin::preview {
 namespace {

@@ -5,8 +5,8 @@
 #include <array>
 #include <functional>
 
-#include "../gui_harness.hpp"
 #include "gui/settings/row_layout.hpp"
+#include "support/gui_harness.hpp"
 
 namespace tavrin::ui {
 namespace {

@@ -6,13 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../gui_harness.hpp"
 #include "base/env.hpp"
 #include "base/process.hpp"
 #include "gui/settings/settings_page.hpp"
 #include "gui/widgets/focus.hpp"
 #include "state/shared/file_bytes.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
+#include "support/app_core.hpp"
+#include "support/gui_harness.hpp"
 
 namespace tavrin::ui {
 namespace {
@@ -31,15 +32,7 @@ struct Calls {
 class SettingsView : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin-settings-view-" + std::to_string(current_process_id()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        auto client = start_engine(dir_, true, [](std::string_view) {});
-        ASSERT_TRUE(client.ok()) << client.error();
-        auto [tx, rx] = make_ui_event_channel();
-        rx_.emplace(std::move(rx));
-        core_ = new_core(std::move(client).value(), Prefs{}, dir_, std::move(tx), false);
+        ASSERT_NO_FATAL_FAILURE(app_.start());
         gui_.io().DisplaySize = ImVec2(540, 4000);  // the whole page without scrolling
         platform_.post_shell = [this](const Core&, std::uint32_t m, std::uintptr_t w) { calls_.posts.push_back({m, w}); };
         platform_.start_recorder = [this](const Core&) { ++calls_.recorder_starts; };
@@ -58,8 +51,6 @@ protected:
     }
     void TearDown() override {
         core_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     void frame() {
@@ -107,9 +98,9 @@ protected:
         return false;
     }
 
-    fs::path dir_;
-    std::shared_ptr<Core> core_;
-    std::optional<UiEventReceiver> rx_;
+    testing::EngineCore app_{"settings-view"};
+    std::shared_ptr<Core>& core_ = app_.core;
+    const fs::path& dir_ = app_.data_dir();
     testing::Gui gui_;
     SettingsState state_;
     SettingsPlatform platform_;

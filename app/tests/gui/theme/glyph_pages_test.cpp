@@ -13,7 +13,6 @@
 #include <functional>
 #include <map>
 
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "gui/list/list_view.hpp"
 #include "gui/preview/preview_page.hpp"
@@ -25,6 +24,7 @@
 #include "gui/widgets/keys.hpp"
 #include "state/shared/core.hpp"
 #include "state/shared/file_bytes.hpp"
+#include "support/app_core.hpp"
 
 namespace tavrin::ui {
 namespace {
@@ -96,23 +96,14 @@ protected:
         fonts_ = FontCatalogue(build_font_set(kSystemFonts, {}, access.read_whole), kSystemFonts, {}, "en-US", access);
         rebuild();
 
-        dir_ = fs::temp_directory_path() / ("tavrin-glyph-pages-" + std::to_string(current_process_id()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        auto client = start_engine(dir_, true, [](std::string_view) {});
-        ASSERT_TRUE(client.ok()) << client.error();
-        auto [tx, rx] = make_ui_event_channel();
-        rx_.emplace(std::move(rx));
         Prefs prefs;
         prefs.screenshot.folder = "C:\\Users\\Ewa\\Zdjęcia Łódź";
         prefs.recording.folder = "D:\\東京\\Видео записи";
-        core_ = new_core(std::move(client).value(), prefs, dir_, std::move(tx), false);
+        ASSERT_NO_FATAL_FAILURE(app_.start(prefs));
     }
     void TearDown() override {
         core_.reset();
         ImGui::DestroyContext(ctx_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     void rebuild() {
@@ -174,9 +165,8 @@ protected:
     FaceGlyphs glyphs_;
     AtlasRanges ranges_;
     Fonts atlas_fonts_;
-    fs::path dir_;
-    std::shared_ptr<Core> core_;
-    std::optional<UiEventReceiver> rx_;
+    testing::EngineCore app_{"glyph-pages"};
+    std::shared_ptr<Core>& core_ = app_.core;
     ListState list_;
 };
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <set>
 
-#include "../gui_harness.hpp"
 #include "base/env.hpp"
 #include "gui/update/update_status_line.hpp"
 #include "gui/widgets/focus.hpp"
+#include "support/gui_harness.hpp"
 
 namespace tavrin {
 namespace {

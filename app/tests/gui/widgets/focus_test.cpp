@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "../gui_harness.hpp"
+#include "support/gui_harness.hpp"
 
 namespace tavrin {
 namespace {

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/env.hpp"
 #include "base/text.hpp"
 #include "platform/folders/folders.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::testing {
 
@@ -25,16 +25,11 @@ protected:
             saved_.push_back(std::make_unique<ScopedEnvVar>(name, env_native(name), ScopedEnvVar::Native{}));
         }
         saved_cwd_ = std::filesystem::current_path();
-        scratch_ = std::filesystem::temp_directory_path() /
-                   path_from_utf8("tavrin-folders-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(scratch_);
-        scratch_ = std::filesystem::canonical(scratch_);
+        scratch_ = std::filesystem::canonical(scratch_dir_.path());
         std::filesystem::current_path(scratch_);
     }
     void TearDown() override {
         std::filesystem::current_path(saved_cwd_);
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch_, ignored);
         saved_.clear();  // restores the variables
     }
 
@@ -45,16 +40,12 @@ protected:
         return p;
     }
 
-    static std::string read(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    static std::string read(const std::filesystem::path& p) { return read_file(p); }
 
     std::filesystem::path scratch_;
 
 private:
+    ScratchDir scratch_dir_{"folders"};
     std::vector<std::unique_ptr<ScopedEnvVar>> saved_;
     std::filesystem::path saved_cwd_;
 };

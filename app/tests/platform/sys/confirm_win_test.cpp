@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_answerer_win.hpp"
 #include "platform/sys/confirm_win.hpp"
+#include "support/dialog_answerer_win.hpp"
 
 namespace tavrin::testing {
 namespace {

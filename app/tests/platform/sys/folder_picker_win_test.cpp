@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "base/text.hpp"
-#include "dialog_answerer_win.hpp"
+#include "support/dialog_answerer_win.hpp"
 
 namespace tavrin::testing {
 namespace {

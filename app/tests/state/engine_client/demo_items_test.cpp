@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "state/engine_client/demo_items.hpp"
 #include "state/engine_client/history_list.hpp"
+#include "support/app_core.hpp"
 
 namespace tavrin {
 namespace {
@@ -60,19 +60,15 @@ TEST(DemoItems, TextsHaveTheirDescribedLengths) {
 class DemoSeeding : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tavrin-demo-" + std::to_string(current_process_id()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        auto client = start_engine(dir_, true, [](std::string_view) {});
+        auto client = testing::start_fixture_engine(dir_);
         ASSERT_TRUE(client.ok()) << client.error();
         client_ = std::move(client).value();
     }
     void TearDown() override {
         client_.engine.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
-    fs::path dir_;
+    testing::ScratchDir scratch_{"demo"};
+    const fs::path& dir_ = scratch_.path();
     EngineClient client_;
 };
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/process.hpp"
 #include "state/engine_client/history_list.hpp"
+#include "support/app_core.hpp"
 
 namespace tavrin {
 namespace {
@@ -18,12 +18,7 @@ namespace fs = std::filesystem;
 class FixtureEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tavrin-client-" + std::to_string(current_process_id()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        auto client = start_engine(dir_, true, [this](std::string_view event) {
+        auto client = testing::start_fixture_engine(dir_.path(), [this](std::string_view event) {
             std::lock_guard lock(mutex_);
             events_.emplace_back(event);
         });
@@ -33,8 +28,6 @@ protected:
     }
     void TearDown() override {
         client_.engine.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::vector<std::string> events() {
         std::lock_guard lock(mutex_);
@@ -49,7 +42,7 @@ protected:
         return list.ok() && !list->items.empty() ? list->items.front().id : std::string();
     }
 
-    fs::path dir_;
+    testing::ScratchDir dir_{"client"};
     EngineClient client_;
     std::mutex mutex_;
     std::vector<std::string> events_;
@@ -165,14 +158,14 @@ TEST_F(FixtureEngine, MissingPictureFileFailsTheCopy) {
 
 TEST(StartEngineTest, FailureGivesTheEnginesMessageAndNeverCallsBack) {
     // A file where the data folder should be cannot be opened as a history folder.
-    const fs::path file = fs::temp_directory_path() / ("tavrin-client-file-" + std::to_string(current_process_id()));
+    const testing::ScratchDir dir("client-file");
+    const fs::path file = dir / "file";
     { std::ofstream(file) << "x"; }
     bool called = false;
     auto client = start_engine(file / "sub", true, [&](std::string_view) { called = true; });
     ASSERT_FALSE(client.ok());
     EXPECT_FALSE(client.error().empty());
     EXPECT_FALSE(called);
-    fs::remove(file);
 }
 
 }  // namespace

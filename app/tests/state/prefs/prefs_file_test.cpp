@@ -14,6 +14,8 @@
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "state/prefs/prefs.hpp"
+#include "support/app_core.hpp"
+#include "support/files.hpp"
 
 namespace tavrin {
 namespace {
@@ -64,39 +66,20 @@ const char* const kDefaultFile = R"({
   }
 })";
 
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::read_file;
+using testing::write_file;
 
 class PrefsFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tavrin-prefs-" + std::to_string(current_process_id()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
-        cache_ = std::make_unique<ScopedEnvVar>("CLIPBOARD_MANAGER_CACHE_DIR", path_to_utf8(dir_ / "cache"));
-        dir_ /= "data";
-    }
     void TearDown() override {
-        cache_.reset();
+        // A test takes the folder's permissions away; it goes all the same.
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_.parent_path(), ec);
     }
     fs::path file() const { return dir_ / "windows-settings.json"; }
-    std::string app_log() const { return read_bytes(dir_.parent_path() / "cache" / "Logs" / "app.log"); }
-    fs::path dir_;
-
-private:
-    std::unique_ptr<ScopedEnvVar> cache_;
+    std::string app_log() const { return read_file(folders_.cache() / "Logs" / "app.log"); }
+    testing::ScratchAppFolders folders_{"prefs"};
+    const fs::path dir_ = folders_.data();
 };
 
 TEST(PrefsTextTest, DefaultsWriteTheGoldenFile) {
@@ -206,7 +189,7 @@ TEST_F(PrefsFolder, NoFileGivesDefaultsAndCreatesNothing) {
 
 TEST_F(PrefsFolder, SaveWritesTheGoldenFileAndLeavesNoTemporary) {
     ASSERT_TRUE(save_prefs(Prefs{}, dir_).ok());
-    EXPECT_EQ(read_bytes(file()), kDefaultFile);
+    EXPECT_EQ(read_file(file()), kDefaultFile);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
     EXPECT_EQ(load_prefs(dir_), Prefs{});
 }
@@ -233,7 +216,7 @@ TEST_F(PrefsFolder, SaveThenLoadKeepsEveryValue) {
 }
 
 TEST_F(PrefsFolder, SaveReplacesTheFile) {
-    write_bytes(file(), "garbage");
+    write_file(file(), "garbage");
     Prefs p;
     p.login_set_up = true;
     ASSERT_TRUE(save_prefs(p, dir_).ok());
@@ -244,13 +227,13 @@ TEST_F(PrefsFolder, TemporaryNameIsTheFileNameWithPid) {
     // A directory in the temporary file's place makes the write fail there, before the rename.
     const fs::path temp = dir_ / ("windows-settings.json.tmp-" + std::to_string(current_process_id()));
     fs::create_directory(temp);
-    write_bytes(file(), kDefaultFile);
+    write_file(file(), kDefaultFile);
     Prefs p;
     p.quick_paste = false;
     auto saved = save_prefs(p, dir_);
     ASSERT_FALSE(saved.ok());
     EXPECT_FALSE(saved.error().empty());
-    EXPECT_EQ(read_bytes(file()), kDefaultFile);  // untouched
+    EXPECT_EQ(read_file(file()), kDefaultFile);  // untouched
 }
 
 TEST_F(PrefsFolder, SaveIntoAMissingFolderFails) {
@@ -276,12 +259,12 @@ TEST_F(PrefsFolder, DamagedFilesAreKeptAsideLoggedAndNeverSavedOver) {
     };
     std::vector<fs::path> kept;
     for (const char* text : damaged) {
-        write_bytes(file(), text);
+        write_file(file(), text);
         EXPECT_EQ(load_prefs(dir_), defaults_after_a_first_run()) << text;
         EXPECT_FALSE(fs::exists(file())) << text;
         kept.push_back(kept.empty() ? dir_ / "windows-settings.damaged.json"
                                     : dir_ / ("windows-settings.damaged-" + std::to_string(kept.size() + 1) + ".json"));
-        EXPECT_EQ(read_bytes(kept.back()), text);
+        EXPECT_EQ(read_file(kept.back()), text);
         const std::string log = app_log();
         EXPECT_NE(log.find("couldn't read the preferences: windows-settings.json is damaged"), std::string::npos)
             << log;
@@ -289,14 +272,14 @@ TEST_F(PrefsFolder, DamagedFilesAreKeptAsideLoggedAndNeverSavedOver) {
         ASSERT_TRUE(save_prefs(Prefs{}, dir_).ok());
         fs::remove(file());
     }
-    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(read_bytes(kept[i]), damaged[i]);
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(read_file(kept[i]), damaged[i]);
 }
 
 TEST_F(PrefsFolder, OnlyAMissingFileIsAFirstRun) {
     EXPECT_FALSE(load_prefs(dir_).login_set_up);
-    write_bytes(file(), "{\"version\":1}");
+    write_file(file(), "{\"version\":1}");
     EXPECT_FALSE(load_prefs(dir_).login_set_up);  // a readable file says so itself
-    write_bytes(file(), "{\"version\":1,\"x\":[1,}");
+    write_file(file(), "{\"version\":1,\"x\":[1,}");
     EXPECT_TRUE(load_prefs(dir_).login_set_up);
     EXPECT_TRUE(app_log().find("couldn't read the preferences") != std::string::npos);
 }
@@ -318,10 +301,10 @@ TEST_F(PrefsFolder, TemporaryFilesOfUnfinishedSavesAreRemovedAtLoad) {
     const std::vector<std::string> others = {"windows-settings.json.tmp-", "windows-settings.json.tmp-12x",
                                              "windows-settings.tmp-5",     "xwindows-settings.json.tmp-5",
                                              "pinned.tmp-5",               "windows-settings.json.tmp-5.bak"};
-    for (const std::string& name : unfinished) write_bytes(dir_ / name, std::string(4096, 'x'));
-    for (const std::string& name : others) write_bytes(dir_ / name, "keep");
+    for (const std::string& name : unfinished) write_file(dir_ / name, std::string(4096, 'x'));
+    for (const std::string& name : others) write_file(dir_ / name, "keep");
     fs::create_directories(dir_ / "windows-settings.json.tmp-9");
-    write_bytes(file(), "{\"version\":1,\"quick_paste\":false}");
+    write_file(file(), "{\"version\":1,\"quick_paste\":false}");
     EXPECT_FALSE(load_prefs(dir_).quick_paste);
     for (const std::string& name : unfinished) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
     for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
@@ -332,7 +315,7 @@ TEST_F(PrefsFolder, TemporaryFilesOfUnfinishedSavesAreRemovedAtLoad) {
 }
 
 TEST_F(PrefsFolder, LoadReadsBytesExactly) {
-    write_bytes(file(), "{\"version\":1,\"skipped_version\":\"é\\r\\n\",\"recording\":{\"audio\":false}}\r\n");
+    write_file(file(), "{\"version\":1,\"skipped_version\":\"é\\r\\n\",\"recording\":{\"audio\":false}}\r\n");
     Prefs p = load_prefs(dir_);
     EXPECT_EQ(p.skipped_version, "é\r\n");
     EXPECT_FALSE(p.recording.audio);

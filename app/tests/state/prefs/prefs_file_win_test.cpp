@@ -13,19 +13,17 @@
 
 #include "base/env.hpp"
 #include "base/file_read.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "state/prefs/prefs.hpp"
+#include "support/app_core.hpp"
+#include "support/files.hpp"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing::read_file;
 
 // Holds the file open with share mode 0 on its own thread until release() or `hold` passes.
 class Holder {
@@ -64,22 +62,10 @@ private:
 
 class PrefsHeldFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("tavrin-prefs-held-" + std::to_string(current_process_id()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "data");
-        cache_ = std::make_unique<ScopedEnvVar>("CLIPBOARD_MANAGER_CACHE_DIR", path_to_utf8(root_ / "cache"));
-    }
-    void TearDown() override {
-        cache_.reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path dir() const { return root_ / "data"; }
+    fs::path dir() const { return folders_.data(); }
     fs::path file() const { return dir() / "windows-settings.json"; }
-    fs::path root_;
-    std::unique_ptr<ScopedEnvVar> cache_;
+    testing::ScratchAppFolders folders_{"prefs-held"};
+    const fs::path& root_ = folders_.root();
 };
 
 const char* const kChosen = "{\"version\":1,\"login_set_up\":true,\"quick_paste\":false}";
@@ -100,18 +86,18 @@ TEST_F(PrefsHeldFile, FileThatStaysHeldIsNotSavedOverUntilItCanBeMovedAside) {
     const Prefs p = load_prefs(dir());
     EXPECT_TRUE(p.login_set_up);  // a file was there: no first run
     EXPECT_TRUE(p.quick_paste);
-    const std::string log = read_bytes(root_ / "cache" / "Logs" / "app.log");
+    const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
     EXPECT_NE(log.find("(os error 32)"), std::string::npos) << log;
     EXPECT_NE(log.find("won't be saved over"), std::string::npos) << log;
 
     auto saved = save_prefs(p, dir());
     EXPECT_FALSE(saved.ok());
     holder.release();
-    EXPECT_EQ(read_bytes(file()), kChosen);
+    EXPECT_EQ(read_file(file()), kChosen);
 
     saved = save_prefs(p, dir());
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(read_bytes(dir() / "windows-settings.damaged.json"), kChosen);
+    EXPECT_EQ(read_file(dir() / "windows-settings.damaged.json"), kChosen);
     EXPECT_EQ(load_prefs(dir()), p);
 }
 

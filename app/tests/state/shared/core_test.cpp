@@ -8,54 +8,34 @@
 #include <vector>
 
 #include "base/env.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/version/version.hpp"
 #include "state/shared/core.hpp"
+#include "support/app_core.hpp"
+#include "support/files.hpp"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& p, std::string_view bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::read_file;
+using testing::write_file;
 
 // A Core on a scratch data folder and cache folder, with its event channel's receiving end.
 class CoreFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tavrin-core-" + std::to_string(current_process_id()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "data");
-        cache_var_.emplace(std::string(kCacheDirVar), path_to_utf8(root_ / "cache"));
-    }
-    void TearDown() override {
-        cache_var_.reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
     std::shared_ptr<Core> make_core(bool snapshot = false, Prefs prefs = Prefs{}) {
-        auto [tx, rx] = make_ui_event_channel();
-        rx_ = std::move(rx);
-        return new_core(EngineClient{}, std::move(prefs), data_dir(), std::move(tx), snapshot);
+        testing::CoreAndEvents made = testing::make_core(EngineClient{}, std::move(prefs), data_dir(), snapshot);
+        rx_ = std::move(made.events);
+        return std::move(made.core);
     }
-    fs::path data_dir() const { return root_ / "data"; }
-    fs::path installed_json() const { return root_ / "cache" / "Updates" / "installed.json"; }
+    fs::path data_dir() const { return folders_.data(); }
+    fs::path installed_json() const { return folders_.cache() / "Updates" / "installed.json"; }
 
-    fs::path root_;
-    std::optional<ScopedEnvVar> cache_var_;
+    testing::ScratchAppFolders folders_{"core"};
+    const fs::path& root_ = folders_.root();
     UiEventReceiver rx_;
 };
 
@@ -81,20 +61,20 @@ TEST_F(CoreFixture, StartsWithTheInitialValues) {
 
 TEST_F(CoreFixture, ReadsTheAfterUpdateNoteAndLeavesTheFile) {
     const std::string text = R"({"build":"202612100745","from":"1.0.1","notes":["A",5,"B"],"to":"1.0.2"})";
-    write_bytes(installed_json(), text);
+    write_file(installed_json(), text);
     auto core = make_core();
     const auto note = core->update.get().installed_note;
     ASSERT_TRUE(note.has_value());
     EXPECT_EQ(note->to, std::string(kVersion));
     EXPECT_EQ(note->notes, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(read_bytes(installed_json()), text);
+    EXPECT_EQ(read_file(installed_json()), text);
     EXPECT_EQ(core->update.get().status, UpdateStatus(update_status::Idle{}));
 }
 
 TEST_F(CoreFixture, NoNoteForTheVersionTextOrAMissingFile) {
     EXPECT_FALSE(make_core()->update.get().installed_note.has_value());
     EXPECT_FALSE(fs::exists(root_ / "cache" / "Updates"));  // resolving the path does not create Updates
-    write_bytes(installed_json(), R"x({"to":"1.0.2 (202612100745)","notes":["A"]})x");
+    write_file(installed_json(), R"x({"to":"1.0.2 (202612100745)","notes":["A"]})x");
     EXPECT_FALSE(make_core()->update.get().installed_note.has_value());
     fs::remove(installed_json());
     fs::create_directory(installed_json());  // unreadable: a folder
@@ -218,7 +198,7 @@ TEST_F(CoreFixture, FailedSaveIsLoggedAndTheChangeStays) {
     auto saved = change_prefs(*core, [](Prefs& p) { p.paste_after = false; });
     ASSERT_FALSE(saved.ok());
     EXPECT_FALSE(current_prefs(*core).paste_after);
-    const std::string log = read_bytes(root_ / "cache" / "Logs" / "app.log");
+    const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
     EXPECT_NE(log.find(" couldn't save the preferences: " + saved.error() + "\n"), std::string::npos) << log;
 }
 

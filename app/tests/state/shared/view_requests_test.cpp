@@ -1,22 +1,21 @@
 // What a thread asks of the main window through Core.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "state/shared/view_requests.hpp"
+#include "support/app_core.hpp"
 
 namespace tavrin {
 namespace {
 
 class ViewRequests : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto [tx, rx] = make_ui_event_channel();
-        rx_ = std::move(rx);
-        core_ = new_core(EngineClient{}, Prefs{}, std::filesystem::temp_directory_path(), std::move(tx), false);
-    }
     std::vector<UiEvent> events() { return rx_.drain(); }
 
-    std::shared_ptr<Core> core_;
-    UiEventReceiver rx_;
+    testing::CoreAndEvents app_ = testing::make_core(EngineClient{}, Prefs{}, std::filesystem::temp_directory_path());
+    std::shared_ptr<Core>& core_ = app_.core;
+    UiEventReceiver& rx_ = app_.events;
 };
 
 TEST_F(ViewRequests, ShowHistoryRemembersThePasteTarget) {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <thread>
 
 #include "base/env.hpp"
@@ -15,27 +13,22 @@
 #include "features/recording/recorder.hpp"
 #include "mp4_boxes.hpp"
 #include "platform/sys/handles_win.hpp"
+#include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::read_file;
 using recording::ColourWindow;
 using recording::pump_until;
 
 constexpr RECT kArea{240, 180, 400, 300};  // 160 × 120
 
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 class RecordScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch = std::filesystem::temp_directory_path() / ("tavrin-record-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(scratch / "cache");
         cache_var = std::make_unique<ScopedEnvVar>("CLIPBOARD_MANAGER_CACHE_DIR", (scratch / "cache").native(),
                                                    ScopedEnvVar::Native{});
@@ -46,8 +39,6 @@ protected:
     }
     void TearDown() override {
         cache_var.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
     }
 
     // Runs the recorder on its own thread, as the recording control does; `while_running` is
@@ -80,9 +71,9 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(scratch / "videos", ec)) out.push_back(e.path());
         return out;
     }
-    std::string capture_log() const { return read_text(scratch / "cache" / "Logs" / "capture.log"); }
+    std::string capture_log() const { return read_file(scratch / "cache" / "Logs" / "capture.log"); }
 
-    std::filesystem::path scratch;
+    const testing::ScratchDir scratch{"record"};
     std::unique_ptr<ScopedEnvVar> cache_var;
     RecordRequest request;
     RecorderSeams seams;
@@ -108,7 +99,7 @@ TEST_F(RecordScreenTest, StopFlagEndsItWithTheOutcome) {
     ASSERT_TRUE(run.result.ok()) << run.result.error();
     const recording::Outcome& o = run.result.value();
 
-    EXPECT_EQ(read_text(request.path), "the user's own file");
+    EXPECT_EQ(read_file(request.path), "the user's own file");
     EXPECT_NE(o.path, request.path);
     EXPECT_EQ(o.path.parent_path(), request.path.parent_path());
     EXPECT_EQ(videos().size(), 2u);
@@ -301,7 +292,7 @@ TEST_F(RecordScreenTest, NothingRecordedLeavesNoFile) {
         EXPECT_EQ(run.result.error(), "Nothing was recorded.");
         EXPECT_TRUE(run.reported);
         EXPECT_EQ(videos(), std::vector<std::filesystem::path>{request.path});
-        EXPECT_EQ(read_text(request.path), "keep me");
+        EXPECT_EQ(read_file(request.path), "keep me");
     }
 }
 
@@ -325,7 +316,7 @@ TEST_F(RecordScreenTest, SetupFailuresSendNoReport) {
               0u)
         << run->result.error();
     EXPECT_FALSE(run->reported);
-    EXPECT_EQ(read_text(scratch / "videos"), "x");
+    EXPECT_EQ(read_file(scratch / "videos"), "x");
 }
 
 // A failure after the start report is the recording's error. The test encoder opens for a 2 × 2
@@ -340,7 +331,7 @@ TEST_F(RecordScreenTest, WriteFailureAfterTheStart) {
     EXPECT_EQ(run.result.error().rfind("The video couldn't be written (", 0), 0u) << run.result.error();
     EXPECT_TRUE(run.reported);
     EXPECT_EQ(videos(), std::vector<std::filesystem::path>{request.path});
-    EXPECT_EQ(read_text(request.path), "keep me");
+    EXPECT_EQ(read_file(request.path), "keep me");
     EXPECT_EQ(capture_log().find("recorded "), std::string::npos);
 }
 

@@ -1,4 +1,4 @@
-// A running shell thread on a Core of its own, with a temporary data and cache folder. The quit
+// A running shell thread on a Core of its own, with a scratch data and cache folder. The quit
 // step reports to the test instead of ending the process. Also a Notepad to paste into.
 #pragma once
 
@@ -11,8 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -25,6 +23,8 @@
 #include "platform/folders/folders.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/core.hpp"
+#include "support/app_core.hpp"
+#include "support/files.hpp"
 
 namespace tavrin::testing {
 
@@ -135,18 +135,15 @@ protected:
     // Engine::Windows works on the Windows clipboard; Engine::None is a client without an engine
     // that does not use the test pasteboard (for clipboard writes that need no history).
     void start(Engine kind, Prefs prefs = Prefs{}) {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tavrin-shell-" + std::to_string(current_process_id()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_ / "data");
-        cache_var_.emplace(std::string(kCacheDirVar), path_to_utf8(dir_ / "cache"));
+        folders_.emplace("shell");
+        dir_ = folders_->root();
         Result<EngineClient, std::string> client = EngineClient{};
-        if (kind != Engine::None) client = start_engine(dir_ / "data", kind == Engine::Fixture, [](std::string_view) {});
+        if (kind != Engine::None)
+            client = start_engine(folders_->data(), kind == Engine::Fixture, [](std::string_view) {});
         ASSERT_TRUE(client.ok()) << client.error();
-        auto [tx, rx] = make_ui_event_channel();
-        events_ = std::move(rx);
-        core_ = new_core(std::move(client).value(), std::move(prefs), dir_ / "data", std::move(tx), false);
+        CoreAndEvents made = make_core(std::move(client).value(), std::move(prefs), folders_->data());
+        core_ = std::move(made.core);
+        events_ = std::move(made.events);
 
         auto [report_tx, report_rx] = make_channel<std::monostate>();
         ShellHooks hooks;
@@ -175,17 +172,10 @@ protected:
     void TearDown() override {
         stop();
         core_.reset();
-        cache_var_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        folders_.reset();
     }
 
-    std::string app_log() const {
-        std::ifstream in(dir_ / "cache" / "Logs" / "app.log", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string app_log() const { return read_file(dir_ / "cache" / "Logs" / "app.log"); }
 
     // The next event of one kind within the time limit, skipping the others.
     template <class Kind>
@@ -216,8 +206,8 @@ protected:
         ASSERT_TRUE(added.ok() && *added);
     }
 
-    std::filesystem::path dir_;
-    std::optional<ScopedEnvVar> cache_var_;
+    std::optional<ScratchAppFolders> folders_;
+    std::filesystem::path dir_;  // the folders' root
     std::shared_ptr<Core> core_;
     UiEventReceiver events_;
     std::thread thread_;
