@@ -36,12 +36,19 @@ TEST(GdiSource, GrabsTheAreasPixels) {
     // The window shows once the X server has drawn it; the grab then gives its colour everywhere.
     EXPECT_TRUE(pump_until([&] { return source.acquire(0, bgra).kind == Acquired::New && all_pixels(bgra, 30, 200, 10); }));
 
-    // Later pictures come at the next refresh of a 60 Hz desktop, or when a shorter wait ends ...
-    const AcquireResult later = source.acquire(100, bgra);
-    EXPECT_EQ(later.kind, Acquired::New);
-    EXPECT_GT(later.waited.count(), 0);
-    EXPECT_LT(later.waited, std::chrono::milliseconds(90));
-    // ... and at once when a refresh has passed since the last picture: a late pass loses no slot.
+    // Later pictures come at the next refresh of a 60 Hz desktop, or when a shorter wait ends. Two
+    // asks in a row show it, unless the thread was held past a refresh between them (a busy machine):
+    // the second then comes at once, as below. Of a few pairs, one is not held.
+    bool waited_for_refresh = false;
+    for (int pair = 0; pair < 10 && !waited_for_refresh; ++pair) {
+        ASSERT_EQ(source.acquire(100, bgra).kind, Acquired::New);
+        const AcquireResult later = source.acquire(100, bgra);
+        EXPECT_EQ(later.kind, Acquired::New);
+        EXPECT_LT(later.waited, std::chrono::milliseconds(90));
+        waited_for_refresh = later.waited.count() > 0;
+    }
+    EXPECT_TRUE(waited_for_refresh) << "every second picture of a pair came at once";
+    // And at once when a refresh has passed since the last picture: a late pass loses no slot.
     Sleep(40);
     const AcquireResult late = source.acquire(100, bgra);
     EXPECT_EQ(late.kind, Acquired::New);
