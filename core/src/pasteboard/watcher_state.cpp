@@ -53,7 +53,7 @@ bool WatcherShared::take_request(const void* request) {
 bool WindowHandoff::report(std::uintptr_t window) {
     {
         std::lock_guard lock(mutex_);
-        if (abandoned_ || reported_) return false;
+        if (reported_) return false;
         reported_ = true;
         window_ = window;
     }
@@ -61,12 +61,9 @@ bool WindowHandoff::report(std::uintptr_t window) {
     return true;
 }
 
-std::optional<std::uintptr_t> WindowHandoff::await(std::chrono::milliseconds timeout) {
+std::uintptr_t WindowHandoff::await() {
     std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, timeout, [this] { return reported_; })) {
-        abandoned_ = true;
-        return std::nullopt;
-    }
+    cv_.wait(lock, [this] { return reported_; });
     return window_;
 }
 

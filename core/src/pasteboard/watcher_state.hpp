@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace tavrin {
@@ -45,21 +44,21 @@ private:
     std::atomic<bool> closing_{false};
 };
 
-// Hands the watcher window from its new thread to the thread that started it, which waits a
-// bounded time. A window reported after the starter gave up must be closed by its own thread.
+// Hands the watcher window from its new thread to the thread that started it. The starter waits
+// as long as it takes: the thread always reports, and on a busy machine (many programs starting at
+// sign-in) the first window of a process can take far longer than usual.
 class WindowHandoff {
 public:
-    // Reports the window (0: none could be made). False when the starter no longer waits.
+    // Reports the window (0: none could be made). False when a window was reported already.
     bool report(std::uintptr_t window);
 
-    // The reported window, or none when `timeout` passed first; the starter then gives up.
-    std::optional<std::uintptr_t> await(std::chrono::milliseconds timeout);
+    // The reported window, once there is one.
+    std::uintptr_t await();
 
 private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool reported_ = false;
-    bool abandoned_ = false;
     std::uintptr_t window_ = 0;
 };
 

@@ -127,23 +127,27 @@ TEST(WatcherClosing, OnlyTheOwnerCloses) {
 TEST(WindowHandoff, ReportedWindowReachesTheStarter) {
     WindowHandoff h;
     std::thread t([&] { EXPECT_TRUE(h.report(0x1234)); });
-    EXPECT_EQ(h.await(10000ms), std::uintptr_t{0x1234});
+    EXPECT_EQ(h.await(), std::uintptr_t{0x1234});
     t.join();
     EXPECT_FALSE(h.report(0x5678));  // one report only
+    EXPECT_EQ(h.await(), std::uintptr_t{0x1234});
 }
 
 TEST(WindowHandoff, FailureIsReportedAsZero) {
     WindowHandoff h;
     EXPECT_TRUE(h.report(0));
-    EXPECT_EQ(h.await(10ms), std::uintptr_t{0});
+    EXPECT_EQ(h.await(), std::uintptr_t{0});
 }
 
-TEST(WindowHandoff, StarterGivesUpAfterItsTimeoutAndALateWindowIsRefused) {
+TEST(WindowHandoff, TheStarterWaitsForAWindowThatComesLate) {
+    // A busy machine: the window comes long after the starter began waiting, and is still taken.
     WindowHandoff h;
-    const auto took = time_of([&] { EXPECT_EQ(h.await(60ms), std::nullopt); });
-    EXPECT_GE(took, 60ms);
-    // The thread that comes late learns that nobody waits and closes its window itself.
-    EXPECT_FALSE(h.report(0x1234));
+    std::thread t([&] {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(h.report(0x1234));
+    });
+    EXPECT_EQ(h.await(), std::uintptr_t{0x1234});
+    t.join();
 }
 
 }  // namespace

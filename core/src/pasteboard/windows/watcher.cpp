@@ -62,11 +62,7 @@ void watcher_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr
     }
     SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(watcher.get()));
     AddClipboardFormatListener(window.get());
-    // A starter that gave up waiting never learns of this window, so it goes again at once.
-    if (!handoff->report(reinterpret_cast<std::uintptr_t>(window.get()))) {
-        watcher->begin_closing();
-        return;
-    }
+    handoff->report(reinterpret_cast<std::uintptr_t>(window.get()));
     run_message_loop(*watcher);
 }
 
@@ -129,9 +125,9 @@ Result<std::unique_ptr<WindowsPasteboard>, EngineError> start_watcher() {
                                                                      error_code_text(thread.error()))));
     }
     thread->detach();
-    const std::optional<std::uintptr_t> window = handoff->await(watcher_start_timeout);
-    if (!window || *window == 0) return err(watcher_window_failed());
-    return std::make_unique<WindowsPasteboard>(std::move(watcher), reinterpret_cast<HWND>(*window));
+    const std::uintptr_t window = handoff->await();
+    if (window == 0) return err(watcher_window_failed());
+    return std::make_unique<WindowsPasteboard>(std::move(watcher), reinterpret_cast<HWND>(window));
 }
 
 Result<std::shared_ptr<Pasteboard>, EngineError> start_windows_pasteboard() {

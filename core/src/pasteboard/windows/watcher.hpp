@@ -21,8 +21,6 @@ namespace tavrin {
 inline constexpr wchar_t watcher_class_name[] = L"TavrinClipEngineClipboard";
 // Sent with the address of a ClipboardWriteRequest of this process in LPARAM.
 inline constexpr UINT watcher_write_message = WM_APP + 1;
-// How long the starting thread waits for the watcher window to exist.
-inline constexpr std::chrono::milliseconds watcher_start_timeout{10000};
 
 // One synchronous write: lives on the sending thread for the duration of the send.
 struct ClipboardWriteRequest {
