@@ -22,12 +22,14 @@ start_null_sink() {
 import math, struct, sys
 sys.stdout.buffer.write(b''.join(struct.pack('<hh', v, v) for v in
     (int(8000 * math.sin(2 * math.pi * 440 * i / 48000)) for i in range(48000 * 30))))" >"$dir/tone.raw"
-  pacat --rate=48000 --channels=2 --format=s16le -d tavrin_null "$dir/tone.raw" &
+  # Played again and again while the sink lives: on a busy machine a recording with sound may start
+  # long after the first 30 s are over.
+  while pacat --rate=48000 --channels=2 --format=s16le -d tavrin_null "$dir/tone.raw"; do :; done &
   null_sink_tone_pid=$!
 }
 
 stop_null_sink() {
-  [ -n "$null_sink_tone_pid" ] && kill "$null_sink_tone_pid" 2>/dev/null
+  [ -n "$null_sink_tone_pid" ] && { pkill -P "$null_sink_tone_pid" 2>/dev/null; kill "$null_sink_tone_pid" 2>/dev/null; }
   [ -n "$null_sink_pulse_pid" ] && kill "$null_sink_pulse_pid" 2>/dev/null && wait "$null_sink_pulse_pid" 2>/dev/null
   null_sink_tone_pid= null_sink_pulse_pid=
   return 0
