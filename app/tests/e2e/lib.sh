@@ -65,14 +65,15 @@ finish() {
 # ctest ends a script that runs past its time limit without a word. Shortly before that, a watcher
 # prints what the script is still waiting on (its process tree) and the end of its logs.
 start_watchdog() {
-  local script_pid=$$ limit=$((${TAVRIN_TEST_TIMEOUT:-300} - 20))
+  # By the clock, not by counting sleeps: on a busy machine a second's sleep takes longer. The
+  # session's set-up ran before this script, so the margin is wide.
+  local script_pid=$$ deadline=$((SECONDS + ${TAVRIN_TEST_TIMEOUT:-300} - 40))
   (
-    waited=0
-    while [ "$waited" -lt "$limit" ]; do
+    while [ "$SECONDS" -lt "$deadline" ]; do
       sleep 1
-      waited=$((waited + 1))
       kill -0 "$script_pid" 2>/dev/null || exit 0
     done
+    waited=$SECONDS
     # (the watcher keeps no output of its own open, so a script that ends is never kept waiting)
     exec >"/proc/$script_pid/fd/1" 2>&1 || exit 0
     echo "FAIL the script still runs after $waited s; what it is waiting on:"
@@ -165,7 +166,8 @@ file_count_is() { note_read "$1"; [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3
 wait_for_text() {
   waited_for=
   poll "$3" file_has "$1" "$2" && return 0
-  waited_for="waited $3 s for \"$2\" in $1"
+  waited_for="waited $3 s for \"$2\" in $1
+$(show_tail "$1" 8)"
   return 1
 }
 
