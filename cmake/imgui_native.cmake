@@ -5,8 +5,9 @@ if(NOT WIN32 AND TAVRIN_IMGUI_DIR AND EXISTS "${TAVRIN_IMGUI_DIR}/src/imgui.cpp"
   add_library(imgui STATIC "${imgui_src}/imgui.cpp" "${imgui_src}/imgui_draw.cpp"
                            "${imgui_src}/imgui_tables.cpp" "${imgui_src}/imgui_widgets.cpp")
   target_include_directories(imgui SYSTEM PUBLIC "${imgui_src}")
-  # Must match the Windows library: ImWchar's width changes the layout of the font types.
-  target_compile_definitions(imgui PUBLIC IMGUI_USE_WCHAR32)
+  # The same settings as the Windows library.
+  target_compile_definitions(imgui PUBLIC "${TAVRIN_IMGUI_CONFIG}")
+  target_link_libraries(imgui PUBLIC tavrin_imgui_check)
   set_target_properties(imgui PROPERTIES CXX_STANDARD 17)
   set(TAVRIN_HAVE_IMGUI ON)
 elseif(NOT WIN32)

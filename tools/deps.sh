@@ -112,8 +112,10 @@ build_imgui() {
   local ver dir
   ver=$(source_version imgui)
   [ -n "$ver" ] || { log "no source package imgui"; return 1; }
-  # 32-bit characters: the library and every user must agree, so the flag is part of the cache key.
-  dir="$deps_dir/imgui-$ver-wchar32"
+  # Built with the project's settings (32-bit characters, the check handler): the library and every
+  # user must agree, so the settings file is part of the cache key.
+  local config="$root/cmake/imgui_user_config.h"
+  dir="$deps_dir/imgui-$ver-$(sha256sum "$config" | cut -c1-12)"
   if [ -f "$dir/.done" ]; then
     echo "$dir"
     return 0
@@ -130,7 +132,7 @@ build_imgui() {
   )
   local pids=() f
   for f in "${files[@]}"; do
-    "$cxx" -std=c++17 -O2 -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 -DIMGUI_USE_WCHAR32 -I"$src" -I"$src/backends" \
+    "$cxx" -std=c++17 -O2 -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 -DIMGUI_USER_CONFIG="\"$config\"" -I"$src" -I"$src/backends" \
       -c "$src/$f" -o "$obj/$(basename "${f%.cpp}").o" &
     pids+=($!)
   done
@@ -187,9 +189,9 @@ imgui_dir=$(build_imgui)
 spng_dir=$(build_c_library libspng spng "spng/spng.c" "spng/spng.h" "-DSPNG_STATIC")
 deflate_dir=$(build_c_library libdeflate deflate "lib/*.c lib/x86/*.c" "libdeflate.h" "")
 
-# The build reads this to find what was built here. The stamp is a hash of the scripts that built it:
-# configuring runs them again when they changed (CMake hashes the same files the same way).
-stamp=$(cd "$root" && sh -c "cat tools/deps.sh tools/deps.d/*.sh 2>/dev/null | sha256sum | cut -d' ' -f1")
+# The build reads this to find what was built here. The stamp is a hash of the scripts that built it and
+# of the toolkit's settings: configuring runs them again when they changed (CMake hashes the same files).
+stamp=$(cd "$root" && sh -c "cat tools/deps.sh tools/deps.d/*.sh cmake/imgui_user_config.h 2>/dev/null | sha256sum | cut -d' ' -f1")
 cat >"$deps_dir/deps.cmake.tmp" <<EOF
 set(TAVRIN_DEPS_STAMP "$stamp")
 set(TAVRIN_IMGUI_DIR "$imgui_dir")

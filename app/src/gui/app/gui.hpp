@@ -12,6 +12,10 @@
 
 namespace tavrin::ui {
 
+// Where the toolkit's failed checks go in the program: one line in app.log for each place that fails
+// (a check inside a frame would fail every frame), and the program goes on.
+void log_toolkit_check(const char* expression, const char* file, int line);
+
 // Fails only when the windows or the GL context can't be made.
 Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, std::optional<SnapshotRun> snapshot);
 

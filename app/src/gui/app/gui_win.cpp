@@ -1,8 +1,17 @@
 #include <windows.h>
 
+#include <fmt/format.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "gui/app/app.hpp"
 #include "gui/app/gui.hpp"
 #include "gui/app/views_win.hpp"
+#include "gui/host/toolkit_check.hpp"
+#include "platform/folders/log_line.hpp"
 #include "platform/icon_art/app_icon.hpp"
 
 namespace tavrin::ui {
@@ -31,7 +40,17 @@ HICON make_window_icon() {
 
 }  // namespace
 
+void log_toolkit_check(const char* expression, const char* file, int line) {
+    // Only the GUI thread draws, so only it fails a check.
+    static std::set<std::pair<std::string, int>> logged;
+    if (!logged.emplace(file, line).second) return;
+    std::string_view name(file);
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    log_line("app.log", fmt::format("toolkit check failed: {} ({}:{})", expression, name, line));
+}
+
 Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, std::optional<SnapshotRun> snapshot) {
+    set_toolkit_check_sink(&log_toolkit_check);
     HostOptions options;
     options.icon = make_window_icon();
     // Snapshot pictures are drawn at two pixels a point on any monitor.
