@@ -128,18 +128,23 @@ TEST_F(HostFixture, TwoPressesOfAKeyInOneBatchAreTwoPresses) {
     Surface& main = host->main();
     show(main, 200, 100);
     int presses = 0;
+    int releases = 0;
     main.draw = [&] {
         fill(ImVec4(0, 0, 0, 1));
         if (ImGui::IsKeyPressed(VK_TAB, false)) ++presses;
+        // The second release ends the test, however slow the frames (a busy machine).
+        if (ImGui::IsKeyReleased(VK_TAB) && ++releases == 2) PostQuitMessage(0);
     };
     for (int i = 0; i < 2; ++i) {
         PostMessageW(main.hwnd(), WM_KEYDOWN, VK_TAB, 0x000F0001);
         PostMessageW(main.hwnd(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC00F0001));
     }
-    SetTimer(main.hwnd(), 1, 500, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    // Only if the frames stop coming.
+    SetTimer(main.hwnd(), 1, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
     host->run();
     KillTimer(main.hwnd(), 1);
     EXPECT_EQ(presses, 2);
+    EXPECT_EQ(releases, 2);
 }
 
 // A held key repeats when Windows repeats it, never because a frame came late: a frame drawn
@@ -151,7 +156,11 @@ TEST_F(HostFixture, HeldKeysRepeatWithWindowsNotWithFrameTime) {
     std::vector<bool> frames;  // whether each frame while Tab is down saw a press
     main.draw = [&] {
         fill(ImVec4(0, 0, 0, 1));
-        if (!ImGui::IsKeyDown(VK_TAB)) return;
+        if (!ImGui::IsKeyDown(VK_TAB)) {
+            // The release after the repeat ends the test, however slow the frames (a busy machine).
+            if (frames.size() >= 2) PostQuitMessage(0);
+            return;
+        }
         frames.push_back(ImGui::IsKeyPressed(VK_TAB, true));
         if (frames.size() == 1) {
             Sleep(400);
@@ -162,7 +171,8 @@ TEST_F(HostFixture, HeldKeysRepeatWithWindowsNotWithFrameTime) {
         }
     };
     PostMessageW(main.hwnd(), WM_KEYDOWN, VK_TAB, 0x000F0001);
-    SetTimer(main.hwnd(), 1, 1500, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    // Only if the frames stop coming.
+    SetTimer(main.hwnd(), 1, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
     host->run();
     KillTimer(main.hwnd(), 1);
     EXPECT_EQ(frames, (std::vector<bool>{true, false, true}));
