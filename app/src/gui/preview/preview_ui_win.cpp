@@ -1,5 +1,4 @@
 // preview_ui: the player's steps, the page, the keys and the chosen action, once per frame.
-#include <GL/gl.h>
 #include <imgui.h>
 
 #include "features/capture/file_drop.hpp"
@@ -17,40 +16,19 @@ namespace tavrin::preview {
 
 namespace {
 
-// GL 3.0, reached through the driver: the 1.1 header Windows ships lacks it.
-using GenerateMipmapFn = void(APIENTRY*)(GLenum);
-constexpr GLenum kLinearMipmapLinear = 0x2703;
-
-void generate_mipmaps(std::uint32_t texture) {
-    static const auto fn = reinterpret_cast<GenerateMipmapFn>(
-        reinterpret_cast<void*>(wglGetProcAddress("glGenerateMipmap")));
-    if (fn == nullptr || texture == 0) return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    fn(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kLinearMipmapLinear);
-}
-
 // The picture once per preview; its mipmaps keep a much reduced picture smooth.
 void upload_preview_picture(PreviewState& s) {
     if (!s.picture) return;
     Picture picture = std::move(*s.picture);
     s.picture.reset();
     s.picture_texture = ui::GlTexture::from_rgba(picture.rgba, picture.width, picture.height);
-    generate_mipmaps(s.picture_texture.id());
+    s.picture_texture.generate_mipmaps();
 }
 
 // A new frame replaces the texture's pixels in place when the size is the same.
 void upload_video_frame(PreviewState& s, const VideoFrame& frame) {
-    if (s.video_texture && s.video_width == frame.width && s.video_height == frame.height) {
-        glBindTexture(GL_TEXTURE_2D, s.video_texture.id());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height),
-                        GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-        return;
-    }
+    if (s.video_texture.replace_rgba(frame.rgba, frame.width, frame.height)) return;
     s.video_texture = ui::GlTexture::from_rgba(frame.rgba, frame.width, frame.height);
-    s.video_width = frame.width;
-    s.video_height = frame.height;
 }
 
 void set_status(PreviewState& s, std::string text, bool long_kind) {

@@ -28,8 +28,6 @@ namespace tavrin::preview {
 struct PreviewState {
     ui::GlTexture picture_texture;
     ui::GlTexture video_texture;
-    std::uint32_t video_width = 0;  // the video texture's size
-    std::uint32_t video_height = 0;
     std::filesystem::path path;
     std::optional<Picture> picture;  // still to be uploaded
     std::optional<std::string> error;  // why the video can't play here; no player is made again
