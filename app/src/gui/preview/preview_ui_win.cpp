@@ -26,7 +26,7 @@ void upload_preview_picture(PreviewState& s) {
 }
 
 // A new frame replaces the texture's pixels in place when the size is the same.
-void upload_video_frame(PreviewState& s, const VideoFrame& frame) {
+void upload_video_frame(PreviewState& s, const player::VideoFrame& frame) {
     if (s.video_texture.replace_rgba(frame.rgba, frame.width, frame.height)) return;
     s.video_texture = ui::GlTexture::from_rgba(frame.rgba, frame.width, frame.height);
 }
@@ -47,7 +47,7 @@ void end_player(PreviewState& s, std::string error, const char* log_template_pre
 
 void player_steps(PreviewState& s) {
     if (s.is_video && !s.player && !s.error) {
-        auto made = create_player(s.path);
+        auto made = player::create_player(s.path);
         if (!made) {
             end_player(s, std::move(made).error(), "the preview can't play ");
             return;
@@ -57,16 +57,16 @@ void player_steps(PreviewState& s) {
         s.was_playing = false;
     }
     if (!s.player) return;
-    if (auto frame = update_video_frame(*s.player)) {
+    if (auto frame = player::update_video_frame(*s.player)) {
         upload_video_frame(s, *frame);
         s.frame_wait_since.reset();
     }
-    if (auto error = take_player_error(*s.player)) {
+    if (auto error = player::take_player_error(*s.player)) {
         end_player(s, std::move(*error), "the preview stopped playing ");
         return;
     }
     const Clock::time_point now = Clock::now();
-    const bool playing = player_playing(s.player->engine.get());
+    const bool playing = player::player_playing(s.player->engine.get());
     if (playing && !s.was_playing) s.frame_wait_since = now;  // a frame is due soon after Play
     s.was_playing = playing;
     const FrameWait wait = frame_wait(s.frame_wait_since, playing, now);
@@ -80,10 +80,10 @@ void player_steps(PreviewState& s) {
 
 void apply_commands(PreviewState& s, const std::vector<PlayerCommand>& commands) {
     if (!s.player) return;
-    mf::IMFMediaEngine* engine = s.player->engine.get();
+    player::mf::IMFMediaEngine* engine = s.player->engine.get();
     for (const PlayerCommand& c : commands) {
         switch (c.kind) {
-            case PlayerCommand::Kind::Toggle: player_toggle(engine); break;
+            case PlayerCommand::Kind::Toggle: player::player_toggle(engine); break;
             case PlayerCommand::Kind::Pause: engine->Pause(); break;
             case PlayerCommand::Kind::Seek: engine->SetCurrentTime(c.seconds); break;
             case PlayerCommand::Kind::PlayOn:
@@ -97,7 +97,7 @@ void apply_commands(PreviewState& s, const std::vector<PlayerCommand>& commands)
 HWND owner_window() { return preview_window(); }
 
 void pause_player(PreviewState& s) {
-    if (s.player) player_pause(s.player->engine.get());
+    if (s.player) player::player_pause(s.player->engine.get());
 }
 
 // Carries out the action; true when the preview is to close (a Delete that succeeded).
@@ -191,7 +191,7 @@ bool preview_ui(PreviewState& s, const ui::Theme& theme, bool embedded) {
     in.picture = s.picture_texture ? s.picture_texture.imgui_id() : nullptr;
     in.video = s.video_texture ? s.video_texture.imgui_id() : nullptr;
     if (s.player && s.player->engine) {
-        mf::IMFMediaEngine* e = s.player->engine.get();
+        player::mf::IMFMediaEngine* e = s.player->engine.get();
         in.player = PlayerView{e->IsPaused() != FALSE, e->IsEnded() != FALSE, e->GetCurrentTime(), e->GetDuration()};
     }
     in.waiting_for_frame = s.frame_wait_since.has_value();
@@ -203,7 +203,7 @@ bool preview_ui(PreviewState& s, const ui::Theme& theme, bool embedded) {
 
     if (s.confirming_delete) return false;
     const KeyOutcome keys = resolve_preview_keys(out.action, read_preview_keys());
-    if (keys.toggle && s.player) player_toggle(s.player->engine.get());
+    if (keys.toggle && s.player) player::player_toggle(s.player->engine.get());
     bool close = keys.close;
     if (keys.action) {
         if (Core* core = published_core()) close = carry_out(s, *keys.action, *core) || close;

@@ -13,7 +13,7 @@
 
 #include "base/picture.hpp"
 #include "gui/host/gl_win.hpp"
-#include "gui/preview/player_win.hpp"
+#include "gui/player/player_win.hpp"
 #include "gui/preview/preview_page.hpp"
 #include "gui/preview/preview_request.hpp"
 #include "gui/preview/preview_rules.hpp"
@@ -32,7 +32,7 @@ struct PreviewState {
     std::optional<Picture> picture;  // still to be uploaded
     std::optional<std::string> error;  // why the video can't play here; no player is made again
     std::optional<PreviewStatus> status;
-    std::optional<Player> player;
+    std::optional<player::Player> player;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     double theme_checked_at = 0;
