@@ -22,7 +22,8 @@ std::optional<ListAction> draw_view(View view, ListState& list, Core& core, cons
             draw_update_view(core, page_theme, in.app_icon, real_update_page_effects(core), in.dismiss);
             return std::nullopt;
         case View::Preview:
-            preview::draw_embedded_preview(Theme{in.palette, in.fonts});
+            if (in.preview && in.preview->open)
+                preview::draw_embedded_preview(*in.preview->open, Theme{in.palette, in.fonts});
             return std::nullopt;
         case View::Hidden:
         case View::List: break;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "gui/list/list_view.hpp"
+#include "gui/preview/preview_window_win.hpp"
 #include "gui/settings/settings_state.hpp"
 #include "gui/theme/fonts.hpp"
 #include "gui/theme/palette.hpp"
@@ -23,6 +24,7 @@ struct ViewInput {
     SettingsState* settings = nullptr;       // the Settings view's state
     KeyFocus* focus = nullptr;               // the window's keyboard focus (the pages use it)
     bool on_screen = true;                   // the main window is shown
+    preview::PreviewView* preview = nullptr;  // the Preview's state (View Preview draws it embedded)
 };
 
 // Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,

@@ -1,4 +1,5 @@
-// preview_ui: the player's steps, the page, the keys and the chosen action, once per frame.
+// The Preview's frame (the player's steps, the page, its keys and the choice) and the file actions
+// the App carries out for it.
 #include <imgui.h>
 
 #include "features/capture/file_drop.hpp"
@@ -94,21 +95,36 @@ void apply_commands(PreviewState& s, const std::vector<PlayerCommand>& commands)
     }
 }
 
-HWND owner_window() { return preview_window(); }
-
 void pause_player(PreviewState& s) {
     if (s.player) player::player_pause(s.player->engine.get());
 }
 
-// Carries out the action; true when the preview is to close (a Delete that succeeded).
-bool carry_out(PreviewState& s, PreviewAction action, const Core& core) {
+PageInput page_input(const PreviewState& s, const ui::Theme& theme) {
+    PageInput in;
+    in.theme = theme;
+    in.is_video = s.is_video;
+    in.width = s.width;
+    in.height = s.height;
+    in.picture = s.picture_texture ? s.picture_texture.imgui_id() : nullptr;
+    in.video = s.video_texture ? s.video_texture.imgui_id() : nullptr;
+    if (s.player && s.player->engine) {
+        player::mf::IMFMediaEngine* e = s.player->engine.get();
+        in.player = PlayerView{e->IsPaused() != FALSE, e->IsEnded() != FALSE, e->GetCurrentTime(), e->GetDuration()};
+    }
+    in.waiting_for_frame = s.frame_wait_since.has_value();
+    in.now = Clock::now();
+    return in;
+}
+
+}  // namespace
+
+bool carry_out_preview_action(PreviewState& s, PreviewAction action, const Core& core, HWND owner) {
     const std::filesystem::path path = s.path;
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::status(path, ec)) || ec) {
         set_status(s, gone_message(path), true);
         return false;
     }
-    const HWND owner = owner_window();
     switch (action) {
         case PreviewAction::SaveAs: {
             const std::filesystem::path folder = save_as_start_folder(
@@ -177,38 +193,26 @@ bool carry_out(PreviewState& s, PreviewAction action, const Core& core) {
     return false;
 }
 
-}  // namespace
-
-bool preview_ui(PreviewState& s, const ui::Theme& theme, bool embedded) {
+std::optional<PreviewChoice> draw_preview(PreviewState& s, const PreviewInput& input) {
     upload_preview_picture(s);
-    if (!embedded) player_steps(s);
-
-    PageInput in;
-    in.theme = theme;
-    in.is_video = s.is_video;
-    in.width = s.width;
-    in.height = s.height;
-    in.picture = s.picture_texture ? s.picture_texture.imgui_id() : nullptr;
-    in.video = s.video_texture ? s.video_texture.imgui_id() : nullptr;
-    if (s.player && s.player->engine) {
-        player::mf::IMFMediaEngine* e = s.player->engine.get();
-        in.player = PlayerView{e->IsPaused() != FALSE, e->IsEnded() != FALSE, e->GetCurrentTime(), e->GetDuration()};
-    }
-    in.waiting_for_frame = s.frame_wait_since.has_value();
-    in.now = Clock::now();
-    const PageOutput out = preview_content(in, s.status, s.resume_after_seek);
-    if (embedded) return false;
+    player_steps(s);
+    const PageOutput out = preview_content(page_input(s, input.theme), s.status, s.resume_after_seek);
     apply_commands(s, out.commands);
     if (out.repaint_after_ms >= 0) ui::ask_repaint_after(out.repaint_after_ms);
 
-    if (s.confirming_delete) return false;
+    if (s.confirming_delete) return std::nullopt;
     const KeyOutcome keys = resolve_preview_keys(out.action, read_preview_keys());
     if (keys.toggle && s.player) player::player_toggle(s.player->engine.get());
-    bool close = keys.close;
-    if (keys.action) {
-        if (Core* core = published_core()) close = carry_out(s, *keys.action, *core) || close;
-    }
-    return close;
+    PreviewChoice choice;
+    choice.close = keys.close;
+    if (input.core != nullptr) choice.action = keys.action;
+    if (!choice.action && !choice.close) return std::nullopt;
+    return choice;
+}
+
+void draw_embedded_preview(PreviewState& s, const ui::Theme& theme) {
+    upload_preview_picture(s);
+    preview_content(page_input(s, theme), s.status, s.resume_after_seek);
 }
 
 }  // namespace tavrin::preview
