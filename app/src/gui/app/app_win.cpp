@@ -198,7 +198,7 @@ void carry_out(App& app, const ListAction& action) {
         request_view(*app.core, View::Settings);
         app_tick(app);
     }
-    // Pin and Delete are done by the list itself, through the engine.
+    // Pin and Delete were carried out with the frame (app_ui).
 }
 
 }  // namespace
@@ -329,6 +329,8 @@ void app_ui(App& app) {
     input.on_screen = IsWindowVisible(main_hwnd(app)) != FALSE;
     input.preview = &app.preview;
     action = draw_view(current_view(*app.core), app.list, *app.core, input);
+    // Pin, unpin and delete within the frame that chose them, in snapshot mode too.
+    if (action) perform_engine_action(app.list, *action, &app.core->engine);
     end_window_panel();
     ImGui::PopStyleColor(2);
     // What the widgets asked of the host in this frame: a later repaint (the recorder button

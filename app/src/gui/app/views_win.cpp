@@ -33,7 +33,6 @@ std::optional<ListAction> draw_view(View view, ListState& list, Core& core, cons
     input.fonts = in.fonts;
     input.now_ms = in.now_ms;
     input.prefs = list_prefs(current_prefs(core));
-    input.engine = &core.engine;
     input.thumbnail = in.thumbnail;
     input.on_screen = in.on_screen;
     return draw_list(list, input);
