@@ -16,6 +16,7 @@
 #include "gui/preview/preview_window_win.hpp"
 #include "gui/settings/settings_state.hpp"
 #include "gui/snapshot/snapshot_run.hpp"
+#include "gui/update/update_page.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::ui {
@@ -37,6 +38,7 @@ struct App {
     std::map<std::string, ThumbState, std::less<>> thumbs;
     std::uint64_t thumbs_generation = 0;
     SettingsState settings_state;
+    UpdateViewState update_state;
     preview::PreviewView preview;
     GlTexture app_icon;
 

@@ -186,7 +186,7 @@ ImTextureID thumbnail_for(App& app, const ClipItem& item) {
     return found->second.failed ? nullptr : found->second.texture.imgui_id();
 }
 
-void carry_out(App& app, const ListAction& action) {
+void carry_out_list_action(App& app, const ListAction& action) {
     if (const auto* choose = std::get_if<list_action::Choose>(&action)) {
         hide_main_window(*app.core);
         app_tick(app);
@@ -199,6 +199,15 @@ void carry_out(App& app, const ListAction& action) {
         app_tick(app);
     }
     // Pin and Delete were carried out with the frame (app_ui).
+}
+
+// The Settings view's Dismiss and the Update view's Close hide the window like the list's Dismiss.
+void carry_out(App& app, const ViewAction& action) {
+    if (const auto* list_action = std::get_if<ListAction>(&action)) {
+        carry_out_list_action(app, *list_action);
+    } else {
+        dismiss_window(app);
+    }
 }
 
 }  // namespace
@@ -318,19 +327,20 @@ void app_ui(App& app) {
     }
     ImGui::PushStyleColor(ImGuiCol_WindowBg, im_vec4(palette.window_bg));
     ImGui::PushStyleColor(ImGuiCol_Border, im_vec4(palette.border));
-    bool dismiss = false;
-    std::optional<ListAction> action;
+    std::optional<ViewAction> action;
     begin_window_panel("##main", 1);
-    ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms()), &dismiss};
+    ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms())};
     input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
     input.app_icon = app.app_icon.imgui_id();
     input.settings = &app.settings_state;
+    input.update = &app.update_state;
     input.focus = &app.host->main().focus;
     input.on_screen = IsWindowVisible(main_hwnd(app)) != FALSE;
     input.preview = &app.preview;
     action = draw_view(current_view(*app.core), app.list, *app.core, input);
     // Pin, unpin and delete within the frame that chose them, in snapshot mode too.
-    if (action) perform_engine_action(app.list, *action, &app.core->engine);
+    if (const ListAction* chosen = action ? std::get_if<ListAction>(&*action) : nullptr)
+        perform_engine_action(app.list, *chosen, &app.core->engine);
     end_window_panel();
     ImGui::PopStyleColor(2);
     // What the widgets asked of the host in this frame: a later repaint (the recorder button
@@ -343,7 +353,6 @@ void app_ui(App& app) {
         PostMessageW(main_hwnd(app), WM_NCLBUTTONDOWN, HTCAPTION, 0);
     }
     if (action) carry_out(app, *action);
-    if (dismiss) dismiss_window(app);
 }
 
 void app_frame(App& app) {
