@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "gui/list/list_model.hpp"
 #include "gui/list/list_view.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/keys.hpp"
@@ -42,7 +43,11 @@ public:
 
     ImGuiIO& io() { return ImGui::GetIO(); }
 
-    // One frame of the list, drawn as the App draws it.
+    // Where the list's pin, unpin and delete go, as the App sends them; null: they fail.
+    const EngineClient* engine = nullptr;
+
+    // One frame of the list, drawn as the App draws it, which also carries out its pin, unpin and
+    // delete within the frame.
     std::optional<ListAction> frame(ListState& state, const ListInput& input) {
         ui::restore_taken_keys();
         ImGui::NewFrame();
@@ -53,6 +58,7 @@ public:
                                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
         ImGui::PopStyleVar();
         std::optional<ListAction> action = draw_list(state, input);
+        if (action) perform_engine_action(state, *action, engine);
         last_search_active_ = ImGui::GetActiveID() != 0 && ImGui::GetActiveID() == ImGui::GetID("##search");
         ImGui::End();
         ImGui::Render();

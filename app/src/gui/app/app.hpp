@@ -13,8 +13,10 @@
 #include "gui/host/gl_win.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/list/list_view.hpp"
+#include "gui/preview/preview_window_win.hpp"
 #include "gui/settings/settings_state.hpp"
 #include "gui/snapshot/snapshot_run.hpp"
+#include "gui/update/update_page.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::ui {
@@ -36,6 +38,8 @@ struct App {
     std::map<std::string, ThumbState, std::less<>> thumbs;
     std::uint64_t thumbs_generation = 0;
     SettingsState settings_state;
+    UpdateViewState update_state;
+    preview::PreviewView preview;
     GlTexture app_icon;
 
     double theme_checked_at = 0;

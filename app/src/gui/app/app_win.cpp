@@ -14,10 +14,10 @@
 #include "gui/app/app.hpp"
 #include "gui/app/placement.hpp"
 #include "gui/app/placement_win.hpp"
+#include "gui/app/preview_frame_win.hpp"
 #include "gui/app/views_win.hpp"
 #include "gui/list/list_model.hpp"
 #include "gui/preview/preview_snapshot.hpp"
-#include "gui/preview/preview_window_win.hpp"
 #include "gui/settings/settings_page.hpp"
 #include "gui/theme/dark_mode.hpp"
 #include "gui/theme/styles.hpp"
@@ -140,7 +140,8 @@ void set_up_shot(App& app, std::size_t index) {
     app.list.focus_search = false;
     refresh_settings_state(app.settings_state, *app.core, settings_platform());
     if (shot.view == View::Preview) {
-        preview::set_snapshot_preview(preview::scale_picture(draw_demo_picture(), preview::kSnapshotPictureWidth,
+        preview::set_snapshot_preview(app.preview,
+                                      preview::scale_picture(draw_demo_picture(), preview::kSnapshotPictureWidth,
                                                              preview::kSnapshotPictureHeight),
                                       path_from_utf8(preview::kSnapshotPictureName));
     }
@@ -185,7 +186,7 @@ ImTextureID thumbnail_for(App& app, const ClipItem& item) {
     return found->second.failed ? nullptr : found->second.texture.imgui_id();
 }
 
-void carry_out(App& app, const ListAction& action) {
+void carry_out_list_action(App& app, const ListAction& action) {
     if (const auto* choose = std::get_if<list_action::Choose>(&action)) {
         hide_main_window(*app.core);
         app_tick(app);
@@ -197,7 +198,16 @@ void carry_out(App& app, const ListAction& action) {
         request_view(*app.core, View::Settings);
         app_tick(app);
     }
-    // Pin and Delete are done by the list itself, through the engine.
+    // Pin and Delete were carried out with the frame (app_ui).
+}
+
+// The Settings view's Dismiss and the Update view's Close hide the window like the list's Dismiss.
+void carry_out(App& app, const ViewAction& action) {
+    if (const auto* list_action = std::get_if<ListAction>(&action)) {
+        carry_out_list_action(app, *list_action);
+    } else {
+        dismiss_window(app);
+    }
 }
 
 }  // namespace
@@ -218,10 +228,17 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
     app->dark = app->snapshot ? snapshot_dark(*app->snapshot) : system_uses_dark_mode();
     apply_style(*app, app->dark);
     host.main().close_requested = [a = app.get()] { a->close_requested = true; };
-    preview::install_preview(host, [a = app.get()](bool dark) {
-        a->dark = dark;
-        apply_style(*a, dark);
-    });
+    app->preview.style_dark = system_uses_dark_mode();
+    preview::install_preview(host);
+    Surface& preview_surface = host.surface(SurfaceId::Preview);
+    preview_surface.draw = [a = app.get()] {
+        preview_frame(a->preview, *a->host, a->core.get(), [a](bool dark) {
+            a->dark = dark;
+            apply_style(*a, dark);
+        });
+    };
+    // The title bar's close and Alt+F4 only hide the window: the next frame drops the preview.
+    preview_surface.close_requested = [a = app.get()] { a->preview.close_requested = true; };
     host.prepare(host.main());
     if (app->snapshot) {
         // Snapshot mode draws from the start: the first shot places the window properly.
@@ -233,7 +250,6 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
 
 void app_tick(App& app) {
     if (app.snapshot) return;
-    preview::track_preview_window();
     // The count before the view: request_view sets the view first, so this view is at least as new.
     const std::uint64_t requests = app.core->view_requests.load();
     const View view = current_view(*app.core);
@@ -309,30 +325,24 @@ void app_ui(App& app) {
         const auto rgba = app_icon_rgba(256);
         app.app_icon = GlTexture::from_rgba(rgba, 256, 256);
     }
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, im_vec4(palette.window_bg));
     ImGui::PushStyleColor(ImGuiCol_Border, im_vec4(palette.border));
-    constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                        ImGuiWindowFlags_NoScrollWithMouse;
-    bool dismiss = false;
-    std::optional<ListAction> action;
-    ImGui::Begin("##main", nullptr, kPanel);
-    ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms()), &dismiss};
+    std::optional<ViewAction> action;
+    begin_window_panel("##main", 1);
+    ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms())};
     input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
     input.app_icon = app.app_icon.imgui_id();
     input.settings = &app.settings_state;
+    input.update = &app.update_state;
     input.focus = &app.host->main().focus;
     input.on_screen = IsWindowVisible(main_hwnd(app)) != FALSE;
+    input.preview = &app.preview;
     action = draw_view(current_view(*app.core), app.list, *app.core, input);
-    ImGui::End();
+    // Pin, unpin and delete within the frame that chose them, in snapshot mode too.
+    if (const ListAction* chosen = action ? std::get_if<ListAction>(&*action) : nullptr)
+        perform_engine_action(app.list, *chosen, &app.core->engine);
+    end_window_panel();
     ImGui::PopStyleColor(2);
-    ImGui::PopStyleVar(3);
     // What the widgets asked of the host in this frame: a later repaint (the recorder button
     // follows the held keys, switches animate) and a drag of the window by a page header.
     const FrameRequests requests = take_frame_requests();
@@ -343,7 +353,6 @@ void app_ui(App& app) {
         PostMessageW(main_hwnd(app), WM_NCLBUTTONDOWN, HTCAPTION, 0);
     }
     if (action) carry_out(app, *action);
-    if (dismiss) dismiss_window(app);
 }
 
 void app_frame(App& app) {

@@ -11,18 +11,31 @@
 
 namespace tavrin::ui {
 
-std::optional<ListAction> draw_view(View view, ListState& list, Core& core, const ViewInput& in) {
+namespace {
+
+template <class Action>
+std::optional<ViewAction> as_view_action(std::optional<Action> action) {
+    if (!action) return std::nullopt;
+    return ViewAction(std::move(*action));
+}
+
+}  // namespace
+
+std::optional<ViewAction> draw_view(View view, ListState& list, Core& core, const ViewInput& in) {
     // The pages take part in keyboard focus; the list keeps its own keys.
     const Theme page_theme{in.palette, in.fonts, in.focus};
     switch (view) {
         case View::Settings:
-            if (in.settings) draw_settings_view(page_theme, core, *in.settings, settings_platform(), in.dismiss);
-            return std::nullopt;
-        case View::Update:
-            draw_update_view(core, page_theme, in.app_icon, real_update_page_effects(core), in.dismiss);
-            return std::nullopt;
+            if (!in.settings) return std::nullopt;
+            return as_view_action(draw_settings_view(*in.settings, {page_theme, core, settings_platform()}));
+        case View::Update: {
+            if (!in.update) return std::nullopt;
+            const UpdatePageEffects effects = real_update_page_effects(core);
+            return as_view_action(draw_update_view(*in.update, {page_theme, core, in.app_icon, effects}));
+        }
         case View::Preview:
-            preview::draw_embedded_preview(Theme{in.palette, in.fonts});
+            if (in.preview && in.preview->open)
+                preview::draw_embedded_preview(*in.preview->open, Theme{in.palette, in.fonts});
             return std::nullopt;
         case View::Hidden:
         case View::List: break;
@@ -32,10 +45,9 @@ std::optional<ListAction> draw_view(View view, ListState& list, Core& core, cons
     input.fonts = in.fonts;
     input.now_ms = in.now_ms;
     input.prefs = list_prefs(current_prefs(core));
-    input.engine = &core.engine;
     input.thumbnail = in.thumbnail;
     input.on_screen = in.on_screen;
-    return draw_list(list, input);
+    return as_view_action(draw_list(list, input));
 }
 
 void install_style(bool dark) { apply_theme_style(ImGui::GetStyle(), dark); }

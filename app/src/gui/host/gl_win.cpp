@@ -63,6 +63,8 @@ GlTexture GlTexture::from_rgba(std::span<const std::uint8_t> rgba, std::uint32_t
     glGenTextures(1, &id);
     if (id == 0) return texture;
     texture.id_ = id;
+    texture.width_ = width;
+    texture.height_ = height;
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -79,18 +81,59 @@ GlTexture GlTexture::from_rgba(std::span<const std::uint8_t> rgba, std::uint32_t
 GlTexture& GlTexture::operator=(GlTexture&& other) noexcept {
     if (this != &other) {
         reset();
+        width_ = std::exchange(other.width_, 0u);
+        height_ = std::exchange(other.height_, 0u);
         id_ = other.release();
     }
     return *this;
 }
 
-std::uint32_t GlTexture::release() { return std::exchange(id_, 0u); }
+std::uint32_t GlTexture::release() {
+    width_ = 0;
+    height_ = 0;
+    return std::exchange(id_, 0u);
+}
 
 void GlTexture::reset() {
+    width_ = 0;
+    height_ = 0;
     if (id_ == 0) return;
     const GLuint id = id_;
     glDeleteTextures(1, &id);
     id_ = 0;
+}
+
+bool GlTexture::replace_rgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+    if (id_ == 0 || width != width_ || height != height_ || rgba.size() < std::size_t{width} * height * 4)
+        return false;
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
+                    GL_UNSIGNED_BYTE, rgba.data());
+    return true;
+}
+
+namespace {
+
+// GL 3.0, reached through the driver: the 1.1 header Windows ships lacks it. One GL context serves
+// every window, so the entry point found once stays valid.
+using GenerateMipmapFn = void(APIENTRY*)(GLenum);
+constexpr GLint kLinearMipmapLinear = 0x2703;
+
+GenerateMipmapFn generate_mipmap_fn() {
+    static const auto fn = reinterpret_cast<GenerateMipmapFn>(
+        reinterpret_cast<void*>(wglGetProcAddress("glGenerateMipmap")));
+    return fn;
+}
+
+}  // namespace
+
+void GlTexture::generate_mipmaps() {
+    const GenerateMipmapFn fn = generate_mipmap_fn();
+    if (fn == nullptr || id_ == 0) return;
+    glBindTexture(GL_TEXTURE_2D, id_);
+    fn(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kLinearMipmapLinear);
 }
 
 std::string read_back_buffer(std::int32_t width, std::int32_t height) {

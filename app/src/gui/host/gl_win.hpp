@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "base/result.hpp"
 
@@ -41,20 +42,31 @@ public:
     GlTexture() = default;
     // Uploads straight RGBA rows, linear filtering, clamped edges, no mipmaps.
     static GlTexture from_rgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
-    GlTexture(GlTexture&& other) noexcept : id_(other.release()) {}
+    GlTexture(GlTexture&& other) noexcept
+        : width_(std::exchange(other.width_, 0u)), height_(std::exchange(other.height_, 0u)), id_(other.release()) {}
     GlTexture& operator=(GlTexture&& other) noexcept;
     GlTexture(const GlTexture&) = delete;
     GlTexture& operator=(const GlTexture&) = delete;
     ~GlTexture() { reset(); }
 
     std::uint32_t id() const { return id_; }
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
     explicit operator bool() const { return id_ != 0; }
     // ImGui's texture id for this texture.
     void* imgui_id() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_)); }
     std::uint32_t release();
     void reset();
 
+    // Replaces the pixels in place; false (and nothing changed) without a texture of that size.
+    bool replace_rgba(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
+    // Builds the mipmaps and samples them trilinearly, so that a much reduced picture stays smooth.
+    // Needs GL 3.0's glGenerateMipmap; without it the texture stays as it was.
+    void generate_mipmaps();
+
 private:
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
     std::uint32_t id_ = 0;
 };
 

@@ -203,8 +203,15 @@ std::size_t menu_separator_after(const std::vector<MenuEntry>& entries) {
     return n;
 }
 
-void perform_engine_action(ListState& state, const ListAction& action, const EngineClient* engine,
-                           std::span<const ClipItem* const> visible, std::optional<std::size_t> selected) {
+std::optional<std::string> neighbour_of_selected(std::span<const ClipItem* const> visible,
+                                                 std::optional<std::size_t> selected) {
+    if (!selected) return std::nullopt;
+    if (*selected + 1 < visible.size()) return visible[*selected + 1]->id;
+    if (*selected > 0) return visible[*selected - 1]->id;
+    return std::nullopt;
+}
+
+void perform_engine_action(ListState& state, const ListAction& action, const EngineClient* engine) {
     constexpr std::string_view kNoEngine = "The history isn't available";
     std::optional<std::string> failure;
     if (const auto* pin = std::get_if<list_action::Pin>(&action)) {
@@ -216,15 +223,6 @@ void perform_engine_action(ListState& state, const ListAction& action, const Eng
         if (engine) reload_items(state, *engine);
         state.scroll_to_selected = true;
     } else if (const auto* del = std::get_if<list_action::Delete>(&action)) {
-        // Taken before the reload: `visible` points into the items it replaces.
-        std::optional<std::string> neighbour;
-        if (selected) {
-            if (*selected + 1 < visible.size()) {
-                neighbour = visible[*selected + 1]->id;
-            } else if (*selected > 0) {
-                neighbour = visible[*selected - 1]->id;
-            }
-        }
         if (!engine) {
             failure = std::string(kNoEngine);
         } else if (auto r = history_delete(*engine, del->id); !r) {
@@ -234,7 +232,7 @@ void perform_engine_action(ListState& state, const ListAction& action, const Eng
         const bool selection_still_there =
             state.selected && std::any_of(state.items.begin(), state.items.end(),
                                           [&](const ClipItem& i) { return i.id == *state.selected; });
-        if (!selection_still_there) state.selected = neighbour;
+        if (!selection_still_there) state.selected = del->neighbour;
     } else {
         return;
     }

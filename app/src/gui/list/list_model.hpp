@@ -109,10 +109,14 @@ void finish_list_events(ListState& state, const ListEvents& pending, const Engin
 
 // ---- Engine actions -----------------------------------------------------------------------
 
-// Pin, unpin or delete through the engine, then reload. A failure of the action stays on the
-// error line even though the reload succeeds. After a delete the selection stays on its item
-// when that still exists, else moves to the row after the selected one, else the one before.
-void perform_engine_action(ListState& state, const ListAction& action, const EngineClient* engine,
-                           std::span<const ClipItem* const> visible, std::optional<std::size_t> selected);
+// The row after the selected one among `visible`, else the one before; none without a selection.
+std::optional<std::string> neighbour_of_selected(std::span<const ClipItem* const> visible,
+                                                 std::optional<std::size_t> selected);
+
+// Pin, unpin or delete through the engine (null: they fail), then reload; any other action is
+// left alone. A failure of the action stays on the error line even though the reload succeeds.
+// After a delete the selection stays on its item when that still exists, else moves to the
+// action's neighbour.
+void perform_engine_action(ListState& state, const ListAction& action, const EngineClient* engine);
 
 }  // namespace tavrin

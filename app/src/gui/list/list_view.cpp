@@ -351,12 +351,9 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
     }
     draw_item_menu(state, in, theme, menu_id, menu_pick, menu_close, action);
 
-    // 6. The action: pin, unpin and delete here, the rest to the App.
-    if (!action) return std::nullopt;
-    if (std::holds_alternative<list_action::Pin>(*action) || std::holds_alternative<list_action::Delete>(*action)) {
-        perform_engine_action(state, *action, in.engine, visible, selected);
-        return std::nullopt;
-    }
+    // 6. The action, for the App; a delete takes the rows as this frame showed them.
+    if (auto* del = action ? std::get_if<list_action::Delete>(&*action) : nullptr)
+        del->neighbour = neighbour_of_selected(visible, selected);
     return action;
 }
 

@@ -1,6 +1,6 @@
 // The history list: search bar, rows with their item menu, footer. The host's App owns a
 // ListState, and once per frame hands the list a ListInput and calls draw_list inside the main
-// window; it then carries out the window-side action that draw_list returns. GUI thread only.
+// window; it then carries out the action that draw_list returns. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +56,9 @@ struct Pin {
 };
 struct Delete {
     std::string id;
+    // Where the selection goes should the selected item be gone after the delete: the row after
+    // the selected one, else the one before (taken as the frame showed the rows).
+    std::optional<std::string> neighbour;
     friend bool operator==(const Delete&, const Delete&) = default;
 };
 struct Dismiss {
@@ -88,15 +91,14 @@ struct ListInput {
     const Fonts* fonts = nullptr;               // null: everything in ImGui::GetFont()
     std::int64_t now_ms = 0;                    // the clock (or snapshot mode's fixed clock)
     ListPrefs prefs;
-    const EngineClient* engine = nullptr;  // pin, unpin and delete go here; null: they fail
     ThumbnailLookup thumbnail;
     bool on_screen = true;  // the window is shown: an error line drawn now has been seen
 };
 
 // Draws one frame of the list into the current ImGui window, which the App makes fill the
-// display with no window padding. Pin, unpin and delete are done here, through the engine
-// (a failure stays on the footer's error line); what only the App can do comes back:
-// Choose, Dismiss or OpenSettings. Keys the list takes are hidden from the widgets for the
+// display with no window padding. The chosen action comes back for the App to carry out (pin,
+// unpin and delete through perform_engine_action, which keeps a failure on the footer's error
+// line). Keys the list takes are hidden from the widgets for the
 // rest of the frame (see gui/widgets/keys.hpp: the host calls restore_taken_keys before each
 // NewFrame). The list handles all its keys itself: keep ImGuiConfigFlags_NavEnableKeyboard off.
 std::optional<ListAction> draw_list(ListState& state, const ListInput& input);

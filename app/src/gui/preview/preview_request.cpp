@@ -17,11 +17,6 @@ Slot<PreviewRequest>& request_slot() {
     return slot;
 }
 
-Slot<PreviewPlacement>& placement_slot() {
-    static Slot<PreviewPlacement> slot;
-    return slot;
-}
-
 template <class T>
 void store(Slot<T>& slot, T value) {
     std::optional<T> dropped;  // freed outside the lock: a picture can be large
@@ -41,12 +36,5 @@ std::optional<T> take(Slot<T>& slot) {
 
 void store_preview_request(PreviewRequest request) { store(request_slot(), std::move(request)); }
 std::optional<PreviewRequest> take_preview_request() { return take(request_slot()); }
-void store_preview_placement(PreviewPlacement placement) { store(placement_slot(), std::move(placement)); }
-std::optional<PreviewPlacement> take_preview_placement() { return take(placement_slot()); }
-
-std::atomic<bool>& preview_open_pending() {
-    static std::atomic<bool> pending{false};
-    return pending;
-}
 
 }  // namespace tavrin::preview

@@ -1,12 +1,10 @@
-// What another thread asks the Preview to show, and how its window is to be placed: one
-// process-wide slot each, under a lock of its own; the newest request wins. Any thread.
+// What another thread asks the Preview to show: one process-wide slot under a lock of its own,
+// which the shell thread fills and the Preview's next frame empties; the newest request wins. Any
+// thread.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 
 #include "base/picture.hpp"
 #include "features/capture/overlay.hpp"
@@ -20,21 +18,8 @@ struct PreviewRequest {
     bool is_video = false;
 };
 
-struct PreviewPlacement {
-    std::uint32_t width = 0;  // the capture's size in pixels
-    std::uint32_t height = 0;
-    ScreenArea area;
-    bool is_video = false;
-    std::string title;  // the capture file's name
-};
-
 // Storing drops whatever still waits in the slot.
 void store_preview_request(PreviewRequest request);
 std::optional<PreviewRequest> take_preview_request();
-void store_preview_placement(PreviewPlacement placement);
-std::optional<PreviewPlacement> take_preview_placement();
-
-// A placement waits for the Preview window.
-std::atomic<bool>& preview_open_pending();
 
 }  // namespace tavrin::preview

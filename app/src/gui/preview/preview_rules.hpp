@@ -1,6 +1,6 @@
-// The Preview's pure rules: the window's size for a capture, the player's frame size, the time
-// texts, the Save As file types and start folder, the status line's life, and the names and
-// messages of its file actions. Pure functions, any thread.
+// The Preview's pure rules: the window's size for a capture, the time texts, the Save As file
+// types and start folder, the status line's life, and the names and messages of its file actions.
+// Pure functions, any thread.
 #pragma once
 
 #include <chrono>
@@ -40,15 +40,6 @@ ClientSize preview_window_size(double width, double height, double work_width, d
 
 // Nearest integer, halves away from zero, saturating at the i32 range; not a number gives 0.
 std::int32_t round_to_i32(double value);
-
-// The size of the player's frame copies for a video of cx x cy: at most 1920 x 1200, never
-// enlarged, at least 2, even.
-struct FrameSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    friend bool operator==(const FrameSize&, const FrameSize&) = default;
-};
-FrameSize video_frame_size(std::uint32_t cx, std::uint32_t cy);
 
 // "{}:{:02}" of whole seconds: 0 -> "0:00", 65 -> "1:05".
 std::string play_time_text(std::uint64_t seconds);

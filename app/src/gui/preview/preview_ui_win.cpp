@@ -1,5 +1,5 @@
-// preview_ui: the player's steps, the page, the keys and the chosen action, once per frame.
-#include <GL/gl.h>
+// The Preview's frame (the player's steps, the page, its keys and the choice) and the file actions
+// the App carries out for it.
 #include <imgui.h>
 
 #include "features/capture/file_drop.hpp"
@@ -17,40 +17,19 @@ namespace tavrin::preview {
 
 namespace {
 
-// GL 3.0, reached through the driver: the 1.1 header Windows ships lacks it.
-using GenerateMipmapFn = void(APIENTRY*)(GLenum);
-constexpr GLenum kLinearMipmapLinear = 0x2703;
-
-void generate_mipmaps(std::uint32_t texture) {
-    static const auto fn = reinterpret_cast<GenerateMipmapFn>(
-        reinterpret_cast<void*>(wglGetProcAddress("glGenerateMipmap")));
-    if (fn == nullptr || texture == 0) return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    fn(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kLinearMipmapLinear);
-}
-
 // The picture once per preview; its mipmaps keep a much reduced picture smooth.
 void upload_preview_picture(PreviewState& s) {
     if (!s.picture) return;
     Picture picture = std::move(*s.picture);
     s.picture.reset();
     s.picture_texture = ui::GlTexture::from_rgba(picture.rgba, picture.width, picture.height);
-    generate_mipmaps(s.picture_texture.id());
+    s.picture_texture.generate_mipmaps();
 }
 
 // A new frame replaces the texture's pixels in place when the size is the same.
-void upload_video_frame(PreviewState& s, const VideoFrame& frame) {
-    if (s.video_texture && s.video_width == frame.width && s.video_height == frame.height) {
-        glBindTexture(GL_TEXTURE_2D, s.video_texture.id());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(frame.width), static_cast<GLsizei>(frame.height),
-                        GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-        return;
-    }
+void upload_video_frame(PreviewState& s, const player::VideoFrame& frame) {
+    if (s.video_texture.replace_rgba(frame.rgba, frame.width, frame.height)) return;
     s.video_texture = ui::GlTexture::from_rgba(frame.rgba, frame.width, frame.height);
-    s.video_width = frame.width;
-    s.video_height = frame.height;
 }
 
 void set_status(PreviewState& s, std::string text, bool long_kind) {
@@ -69,7 +48,7 @@ void end_player(PreviewState& s, std::string error, const char* log_template_pre
 
 void player_steps(PreviewState& s) {
     if (s.is_video && !s.player && !s.error) {
-        auto made = create_player(s.path);
+        auto made = player::create_player(s.path);
         if (!made) {
             end_player(s, std::move(made).error(), "the preview can't play ");
             return;
@@ -79,16 +58,16 @@ void player_steps(PreviewState& s) {
         s.was_playing = false;
     }
     if (!s.player) return;
-    if (auto frame = update_video_frame(*s.player)) {
+    if (auto frame = player::update_video_frame(*s.player)) {
         upload_video_frame(s, *frame);
         s.frame_wait_since.reset();
     }
-    if (auto error = take_player_error(*s.player)) {
+    if (auto error = player::take_player_error(*s.player)) {
         end_player(s, std::move(*error), "the preview stopped playing ");
         return;
     }
     const Clock::time_point now = Clock::now();
-    const bool playing = player_playing(s.player->engine.get());
+    const bool playing = player::player_playing(s.player->engine.get());
     if (playing && !s.was_playing) s.frame_wait_since = now;  // a frame is due soon after Play
     s.was_playing = playing;
     const FrameWait wait = frame_wait(s.frame_wait_since, playing, now);
@@ -102,10 +81,10 @@ void player_steps(PreviewState& s) {
 
 void apply_commands(PreviewState& s, const std::vector<PlayerCommand>& commands) {
     if (!s.player) return;
-    mf::IMFMediaEngine* engine = s.player->engine.get();
+    player::mf::IMFMediaEngine* engine = s.player->engine.get();
     for (const PlayerCommand& c : commands) {
         switch (c.kind) {
-            case PlayerCommand::Kind::Toggle: player_toggle(engine); break;
+            case PlayerCommand::Kind::Toggle: player::player_toggle(engine); break;
             case PlayerCommand::Kind::Pause: engine->Pause(); break;
             case PlayerCommand::Kind::Seek: engine->SetCurrentTime(c.seconds); break;
             case PlayerCommand::Kind::PlayOn:
@@ -116,21 +95,36 @@ void apply_commands(PreviewState& s, const std::vector<PlayerCommand>& commands)
     }
 }
 
-HWND owner_window() { return preview_window(); }
-
 void pause_player(PreviewState& s) {
-    if (s.player) player_pause(s.player->engine.get());
+    if (s.player) player::player_pause(s.player->engine.get());
 }
 
-// Carries out the action; true when the preview is to close (a Delete that succeeded).
-bool carry_out(PreviewState& s, PreviewAction action, const Core& core) {
+PageInput page_input(const PreviewState& s, const ui::Theme& theme) {
+    PageInput in;
+    in.theme = theme;
+    in.is_video = s.is_video;
+    in.width = s.width;
+    in.height = s.height;
+    in.picture = s.picture_texture ? s.picture_texture.imgui_id() : nullptr;
+    in.video = s.video_texture ? s.video_texture.imgui_id() : nullptr;
+    if (s.player && s.player->engine) {
+        player::mf::IMFMediaEngine* e = s.player->engine.get();
+        in.player = PlayerView{e->IsPaused() != FALSE, e->IsEnded() != FALSE, e->GetCurrentTime(), e->GetDuration()};
+    }
+    in.waiting_for_frame = s.frame_wait_since.has_value();
+    in.now = Clock::now();
+    return in;
+}
+
+}  // namespace
+
+bool carry_out_preview_action(PreviewState& s, PreviewAction action, const Core& core, HWND owner) {
     const std::filesystem::path path = s.path;
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::status(path, ec)) || ec) {
         set_status(s, gone_message(path), true);
         return false;
     }
-    const HWND owner = owner_window();
     switch (action) {
         case PreviewAction::SaveAs: {
             const std::filesystem::path folder = save_as_start_folder(
@@ -199,38 +193,26 @@ bool carry_out(PreviewState& s, PreviewAction action, const Core& core) {
     return false;
 }
 
-}  // namespace
-
-bool preview_ui(PreviewState& s, const ui::Theme& theme, bool embedded) {
+std::optional<PreviewChoice> draw_preview(PreviewState& s, const PreviewInput& input) {
     upload_preview_picture(s);
-    if (!embedded) player_steps(s);
-
-    PageInput in;
-    in.theme = theme;
-    in.is_video = s.is_video;
-    in.width = s.width;
-    in.height = s.height;
-    in.picture = s.picture_texture ? s.picture_texture.imgui_id() : nullptr;
-    in.video = s.video_texture ? s.video_texture.imgui_id() : nullptr;
-    if (s.player && s.player->engine) {
-        mf::IMFMediaEngine* e = s.player->engine.get();
-        in.player = PlayerView{e->IsPaused() != FALSE, e->IsEnded() != FALSE, e->GetCurrentTime(), e->GetDuration()};
-    }
-    in.waiting_for_frame = s.frame_wait_since.has_value();
-    in.now = Clock::now();
-    const PageOutput out = preview_content(in, s.status, s.resume_after_seek);
-    if (embedded) return false;
+    player_steps(s);
+    const PageOutput out = preview_content(page_input(s, input.theme), s.status, s.resume_after_seek);
     apply_commands(s, out.commands);
     if (out.repaint_after_ms >= 0) ui::ask_repaint_after(out.repaint_after_ms);
 
-    if (s.confirming_delete) return false;
+    if (s.confirming_delete) return std::nullopt;
     const KeyOutcome keys = resolve_preview_keys(out.action, read_preview_keys());
-    if (keys.toggle && s.player) player_toggle(s.player->engine.get());
-    bool close = keys.close;
-    if (keys.action) {
-        if (Core* core = published_core()) close = carry_out(s, *keys.action, *core) || close;
-    }
-    return close;
+    if (keys.toggle && s.player) player::player_toggle(s.player->engine.get());
+    PreviewChoice choice;
+    choice.close = keys.close;
+    if (input.core != nullptr) choice.action = keys.action;
+    if (!choice.action && !choice.close) return std::nullopt;
+    return choice;
+}
+
+void draw_embedded_preview(PreviewState& s, const ui::Theme& theme) {
+    upload_preview_picture(s);
+    preview_content(page_input(s, theme), s.status, s.resume_after_seek);
 }
 
 }  // namespace tavrin::preview

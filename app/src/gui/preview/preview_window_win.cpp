@@ -11,7 +11,6 @@
 #include "base/text.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/theme/dark_mode.hpp"
-#include "gui/theme/styles.hpp"
 #include "platform/sys/foreground_win.hpp"
 #include "state/shared/core.hpp"
 
@@ -22,29 +21,13 @@ namespace {
 // Absent from the MinGW headers.
 constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
+// Published for the shell thread (the thumbnail's click), which has no other way to the window.
 std::atomic<HWND> g_preview_window{nullptr};
-
-// GUI thread only.
-struct Hooks {
-    ui::Host* host = nullptr;
-    std::function<void(bool)> apply_theme;
-    bool style_dark = false;
-    bool close_requested = false;
-};
-Hooks& hooks() {
-    static auto* h = new Hooks();  // never destroyed: no teardown at exit on a dead GL context
-    return *h;
-}
 
 void wake(ui::SurfaceId id) {
     Core* core = published_core();
     if (core == nullptr) return;
     ui::Host::post_wake(reinterpret_cast<HWND>(core->window.load()), id);
-}
-
-void hide_preview_window() {
-    const HWND window = g_preview_window.load();
-    if (window != nullptr && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
 }
 
 PreviewState fresh_state(PreviewRequest request) {
@@ -57,77 +40,14 @@ PreviewState fresh_state(PreviewRequest request) {
     return s;
 }
 
-// Every 2 s while a preview is open: the GUI and the title bar follow Windows' light or dark mode.
-void check_theme(PreviewState& state) {
-    Hooks& h = hooks();
-    const double now = ImGui::GetTime();
-    if (state.dark && now - state.theme_checked_at <= 2.0) return;
-    state.theme_checked_at = now;
-    const bool dark = system_uses_dark_mode();
-    if (h.style_dark != dark && h.apply_theme) h.apply_theme(dark);
-    h.style_dark = dark;
-    if (state.dark != dark) {
-        state.dark = dark;
-        if (const HWND window = g_preview_window.load()) set_dark_title_bar(window, dark);
-    }
-}
-
-// The Preview window's frame.
-void preview_frame() {
-    Hooks& h = hooks();
-    std::optional<PreviewState>& cell = preview_state();
-    if (auto request = take_preview_request()) {
-        cell.reset();  // the old player shuts down and its textures go first
-        cell.emplace(fresh_state(std::move(*request)));
-    }
-    if (cell) check_theme(*cell);
-    const bool close = std::exchange(h.close_requested, false);
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                        ImGuiWindowFlags_NoScrollWithMouse;
-    ImGui::Begin("##preview", nullptr, kPanel);
-    bool done = close;
-    if (cell) {
-        ui::Surface& surface = h.host->surface(ui::SurfaceId::Preview);
-        const ui::Theme theme{&palette_for(h.style_dark), &surface.fonts, &surface.focus};
-        done = preview_ui(*cell, theme, false) || close;
-    }
-    const ui::FrameRequests asked = ui::take_frame_requests();
-    if (asked.repaint_after_ms >= 0 && !done) h.host->repaint_after(ui::SurfaceId::Preview, asked.repaint_after_ms);
-    ImGui::End();
-    ImGui::PopStyleVar(3);
-    if (!cell || done) {
-        cell.reset();
-        hide_preview_window();
-    }
-}
-
 }  // namespace
 
 HWND preview_window() { return g_preview_window.load(); }
 
-std::optional<PreviewState>& preview_state() {
-    static auto* cell = new std::optional<PreviewState>();  // never destroyed, as above
-    return *cell;
-}
-
-void install_preview(ui::Host& host, std::function<void(bool dark)> apply_theme) {
-    Hooks& h = hooks();
-    h.host = &host;
-    h.apply_theme = std::move(apply_theme);
-    h.style_dark = system_uses_dark_mode();
+void install_preview(ui::Host& host) {
     ui::Surface& surface = host.surface(ui::SurfaceId::Preview);
     surface.min_width_pt = kMinDragWidth;
     surface.min_height_pt = kMinDragHeight;
-    surface.draw = [] { preview_frame(); };
-    // The title bar's close and Alt+F4 only hide the window: the next frame drops the preview.
-    surface.close_requested = [] { hooks().close_requested = true; };
     g_preview_window.store(surface.hwnd());
 }
 
@@ -137,24 +57,9 @@ void open_preview(PreviewRequest request, std::string title) {
     const ScreenArea area = request.area;
     const bool is_video = request.is_video;
     store_preview_request(std::move(request));
-    if (const HWND window = g_preview_window.load()) {
-        place_preview_window(window, width, height, area, is_video, title);
-    } else {
-        store_preview_placement({width, height, area, is_video, std::move(title)});
-        preview_open_pending().store(true);
-    }
+    if (const HWND window = g_preview_window.load()) place_preview_window(window, width, height, area, is_video, title);
     wake(ui::SurfaceId::Preview);
     wake(ui::SurfaceId::Main);
-}
-
-void track_preview_window() {
-    const HWND window = g_preview_window.load();
-    if (window == nullptr || !preview_open_pending().exchange(false)) return;
-    if (auto placement = take_preview_placement()) {
-        place_preview_window(window, placement->width, placement->height, placement->area, placement->is_video,
-                             placement->title);
-    }
-    if (hooks().host != nullptr) hooks().host->repaint_now(ui::SurfaceId::Preview);
 }
 
 void set_dark_title_bar(HWND window, bool dark) {
@@ -195,18 +100,39 @@ void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height
     force_foreground(window);
 }
 
-void set_snapshot_preview(Picture picture, std::filesystem::path path) {
-    std::optional<PreviewState>& cell = preview_state();
-    cell.reset();
+std::optional<bool> update_preview(PreviewView& view) {
+    if (auto request = take_preview_request()) {
+        view.open.reset();  // the old player shuts down and its textures go first
+        view.open.emplace(fresh_state(std::move(*request)));
+    }
+    if (!view.open) return std::nullopt;
+    // Every 2 s while a preview is open: the GUI and the title bar follow Windows' light or dark mode.
+    PreviewState& state = *view.open;
+    const double now = ImGui::GetTime();
+    if (state.dark && now - state.theme_checked_at <= 2.0) return std::nullopt;
+    state.theme_checked_at = now;
+    const bool dark = system_uses_dark_mode();
+    const bool changed = view.style_dark != dark;
+    view.style_dark = dark;
+    if (state.dark != dark) {
+        state.dark = dark;
+        if (const HWND window = g_preview_window.load()) set_dark_title_bar(window, dark);
+    }
+    return changed ? std::optional<bool>(dark) : std::nullopt;
+}
+
+void close_preview(PreviewView& view) {
+    view.open.reset();
+    const HWND window = g_preview_window.load();
+    if (window != nullptr && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
+}
+
+void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::path path) {
+    view.open.reset();
     PreviewRequest request;
     request.path = std::move(path);
     request.picture = std::move(picture);
-    cell.emplace(fresh_state(std::move(request)));
-}
-
-void draw_embedded_preview(const ui::Theme& theme) {
-    std::optional<PreviewState>& cell = preview_state();
-    if (cell) preview_ui(*cell, theme, true);
+    view.open.emplace(fresh_state(std::move(request)));
 }
 
 }  // namespace tavrin::preview

@@ -1,23 +1,27 @@
 // The Preview window: the host's second OS window, shown for one capture at a time and hidden,
 // never destroyed, when the preview closes. The thumbnail's click hands a capture over with
-// open_preview (shell thread); everything else runs on the GUI thread. The open preview's state
-// lives in one GUI-thread cell, which the main window's View Preview borrows too (snapshot mode).
+// open_preview (shell thread); everything else runs on the GUI thread, where the App owns the
+// Preview's state (PreviewView) as it owns the list's, runs its frames and carries out what they
+// choose. The main window's View Preview draws the same state embedded (snapshot mode).
 #pragma once
 
 #include <windows.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/picture.hpp"
 #include "gui/host/gl_win.hpp"
-#include "gui/preview/player_win.hpp"
+#include "gui/player/player_win.hpp"
 #include "gui/preview/preview_page.hpp"
 #include "gui/preview/preview_request.hpp"
 #include "gui/preview/preview_rules.hpp"
 #include "gui/widgets/widgets.hpp"
+
+namespace tavrin {
+struct Core;
+}
 
 namespace tavrin::ui {
 class Host;
@@ -28,13 +32,11 @@ namespace tavrin::preview {
 struct PreviewState {
     ui::GlTexture picture_texture;
     ui::GlTexture video_texture;
-    std::uint32_t video_width = 0;  // the video texture's size
-    std::uint32_t video_height = 0;
     std::filesystem::path path;
     std::optional<Picture> picture;  // still to be uploaded
     std::optional<std::string> error;  // why the video can't play here; no player is made again
     std::optional<PreviewStatus> status;
-    std::optional<Player> player;
+    std::optional<player::Player> player;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     double theme_checked_at = 0;
@@ -47,22 +49,36 @@ struct PreviewState {
     bool was_playing = false;
 };
 
-// The Preview window, once the host made it; any thread.
+// The Preview's state between frames, owned by the App. GUI thread only.
+struct PreviewView {
+    std::optional<PreviewState> open;  // the open preview, if any
+    bool style_dark = false;           // the theme the Preview last saw Windows in
+    bool close_requested = false;      // the title bar's close or Alt+F4, taken by the next frame
+};
+
+// What one frame of the Preview reads.
+struct PreviewInput {
+    ui::Theme theme;
+    const Core* core = nullptr;  // its preferences, and the clipboard for Copy; null: no file actions
+};
+
+// What a frame of the Preview leaves to the App: the file action the toolbar or a key chose, then
+// whether the preview closes (Escape, with a toolbar click of the same frame still carried out).
+struct PreviewChoice {
+    std::optional<PreviewAction> action;
+    bool close = false;
+};
+
+// The Preview window, once the host made it; any thread (the thumbnail's click asks for it).
 HWND preview_window();
 
-// GUI thread only: the open preview, if any.
-std::optional<PreviewState>& preview_state();
+// GUI thread, once the host exists: the Preview window's size limits, and its handle published
+// for preview_window.
+void install_preview(ui::Host& host);
 
-// GUI thread, once the host exists: the Preview window's frames draw the preview. `apply_theme`
-// sets the GUI's light or dark style in every window.
-void install_preview(ui::Host& host, std::function<void(bool dark)> apply_theme);
-
-// Shell thread (the thumbnail's click): shows the capture in the Preview window, replacing any
-// preview that is open. The window title is the file's name.
+// Shell thread (the thumbnail's click, once preview_window answers the window): shows the capture
+// in the Preview window, replacing any preview that is open. The window title is the file's name.
 void open_preview(PreviewRequest request, std::string title);
-
-// GUI thread, every turn of the loop: applies a placement that waited for the window.
-void track_preview_window();
 
 // Sizes the window for the capture on the monitor of `area`, titles, shows and raises it.
 void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height, const ScreenArea& area,
@@ -71,14 +87,26 @@ void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height
 // The title bar in the dark or light look (DWMWA_USE_IMMERSIVE_DARK_MODE).
 void set_dark_title_bar(HWND window, bool dark);
 
-// One frame of the page for the state; true when the preview is to close. `embedded`: drawn in
-// the main window (snapshot mode), without player, keys or actions.
-bool preview_ui(PreviewState& state, const ui::Theme& theme, bool embedded);
+// The start of a Preview window frame: a capture handed over since replaces the open preview, and
+// while one is open Windows' light or dark mode is looked at every 2 s (the title bar follows it).
+// Answers the theme the GUI is to take when it changed.
+std::optional<bool> update_preview(PreviewView& view);
+
+// One frame of the open preview's page in the current window: the player's steps, the page and
+// its keys. Acts on nothing outside the preview; what it chose comes back.
+std::optional<PreviewChoice> draw_preview(PreviewState& state, const PreviewInput& input);
+
+// Carries out a file action on the open preview's capture, its dialogs owned by `owner`; true
+// when the preview is to close (a Delete that succeeded).
+bool carry_out_preview_action(PreviewState& state, PreviewAction action, const Core& core, HWND owner);
+
+// Drops the open preview (its player shuts down, its textures go) and hides the window.
+void close_preview(PreviewView& view);
 
 // Snapshot mode: the demo picture as a screenshot preview that exists nowhere on disk.
-void set_snapshot_preview(Picture picture, std::filesystem::path path);
+void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::path path);
 
-// The main window's View Preview: the open preview embedded, or nothing.
-void draw_embedded_preview(const ui::Theme& theme);
+// The main window's View Preview: the page of the state, embedded, without player, keys or actions.
+void draw_embedded_preview(PreviewState& state, const ui::Theme& theme);
 
 }  // namespace tavrin::preview

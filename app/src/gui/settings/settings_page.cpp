@@ -21,12 +21,6 @@ constexpr char32_t kGlyphWarning = 0xE7BA;
 constexpr Rgba kGroupFillLight{0xff, 0xff, 0xff, 0xff};
 constexpr Rgba kGroupFillDark{0x34, 0x34, 0x34, 0xff};
 
-// GUI thread only: the rows of the last frame.
-std::vector<DrawnRow>& rows_drawn() {
-    static std::vector<DrawnRow> rows;
-    return rows;
-}
-
 void vertical_space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
 
 // The heading, the framed group with the drawer's rows, then the lines below it.
@@ -88,13 +82,16 @@ void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlat
     state.needs_modifier = false;
 }
 
-void draw_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform,
-                        bool* dismiss) {
+std::optional<SettingsAction> draw_settings_view(SettingsState& state, const SettingsInput& input) {
+    const Theme& theme = input.theme;
+    Core& core = input.core;
+    const SettingsPlatform& platform = input.platform;
+    std::optional<SettingsAction> action;
     const FocusFrame focus_frame(theme, kFocusSettings);
     const Palette& p = *theme.palette;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 full = ImGui::GetContentRegionAvail();
-    if (draw_page_header(theme, "Settings") && dismiss) *dismiss = true;
+    if (draw_page_header(theme, "Settings")) action = SettingsAction::Dismiss;
     const ImVec2 below(origin.x, origin.y + 44);
     ImGui::GetWindowDrawList()->AddRectFilled(below, ImVec2(origin.x + full.x, origin.y + full.y), im_col(p.header_bg));
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 20, origin.y + 48));
@@ -111,10 +108,11 @@ void draw_settings_view(const Theme& theme, Core& core, SettingsState& state, co
     if (ImGui::IsKeyPressed(kVkEscape, false) && state.recording == kRecorderIdle) {
         if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
             ImGui::ClosePopupToLevel(0, true);
-        } else if (dismiss) {
-            *dismiss = true;
+        } else {
+            action = SettingsAction::Dismiss;
         }
     }
+    return action;
 }
 
 void show_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform) {
@@ -134,7 +132,7 @@ void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, co
         ask_repaint_after(0);
     }
     ImGui::PushItemWidth(width);
-    rows_drawn().clear();
+    state.drawn_rows.clear();
     PageFrame page{core, state, platform, theme, current_prefs(core), {}, {}, 0, 0, 0, "", 0, 0};
     const std::vector<Shortcut> refused = core.refused.get();
     const std::vector<ShortcutConflictEntry> entries = conflict_entries(page.prefs);
@@ -200,13 +198,12 @@ void draw_setting_row(PageFrame& page, std::string_view label, const RowControl&
     RowLayout row(top.x + label_size.x + ImGui::GetStyle().ItemSpacing.x, top.x + width, centre,
                   ImGui::GetStyle().ItemSpacing.x);
     control(page, row);
-    rows_drawn().push_back(DrawnRow{page.section, std::string(label), top.x, top.y, top.x + width, top.y + 44});
+    page.state.drawn_rows.push_back(
+        DrawnRow{page.section, std::string(label), top.x, top.y, top.x + width, top.y + 44});
     ImGui::SetCursorScreenPos(top);
     ImGui::Dummy(ImVec2(width, 44));
     ImGui::PopID();
 }
-
-const std::vector<DrawnRow>& drawn_rows() { return rows_drawn(); }
 
 void draw_row_separator(PageFrame& page) {
     const float y = ImGui::GetCursorScreenPos().y;

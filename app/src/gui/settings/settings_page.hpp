@@ -2,6 +2,7 @@
 // sections, and the handling of what the shell's shortcut recorder reports. GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +19,20 @@ namespace tavrin::ui {
 // read the engine settings becomes the error line (an earlier line stays otherwise).
 void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlatform& platform);
 
-// The whole view: the "Settings" header, then the page in its scroll area. Sets *dismiss on the
-// header's close button and on Esc while no shortcut is being recorded.
-void draw_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform,
-                        bool* dismiss);
+// What the Settings view reads each frame: the theme, the shared state whose preferences it shows
+// and saves, and the system services it asks.
+struct SettingsInput {
+    Theme theme;
+    Core& core;
+    const SettingsPlatform& platform;
+};
+
+// What the view leaves to the App: Dismiss hides the window.
+enum class SettingsAction : std::uint8_t { Dismiss };
+
+// The whole view: the "Settings" header, then the page in its scroll area. Answers Dismiss for
+// the header's close button and for Esc while no shortcut is being recorded.
+std::optional<SettingsAction> draw_settings_view(SettingsState& state, const SettingsInput& input);
 
 // The page's scroll area and the page inside it.
 void show_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform);
@@ -37,14 +48,6 @@ void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatfor
 
 // Ends a running recording without a change (the view left Settings, the window was dismissed).
 void end_shortcut_recording(SettingsState& state, const Core& core, const SettingsPlatform& platform);
-
-// Where the last frame drew each row (screen coordinates), for tests and diagnostics.
-struct DrawnRow {
-    std::string section;
-    std::string label;
-    float left = 0, top = 0, right = 0, bottom = 0;
-};
-const std::vector<DrawnRow>& drawn_rows();
 
 // Writes the shortcut of a recorder target (0 show history, 1 screenshot, 2 record; 3 nothing)
 // and saves; a failed save stands on the page's error line.

@@ -26,6 +26,13 @@ inline constexpr std::uint8_t kRecordShowHistory = 0;
 inline constexpr std::uint8_t kRecordScreenshot = 1;
 inline constexpr std::uint8_t kRecordRecording = 2;
 
+// Where the last frame drew each row (screen coordinates), for tests and diagnostics.
+struct DrawnRow {
+    std::string section;
+    std::string label;
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct SettingsState {
     std::optional<std::string> error;  // the page's error line
     EngineSettings engine;             // as the engine last returned them
@@ -35,6 +42,7 @@ struct SettingsState {
     // The error line tells of a preferences file that couldn't be written; the next save that
     // succeeds writes every change, so it takes the line away again.
     bool error_is_unsaved = false;
+    std::vector<DrawnRow> drawn_rows;  // the rows of the last frame
 };
 
 // "Items to remember": the next ladder value above / below the count, none at the ends.

@@ -251,27 +251,29 @@ bool perform_update_action(Core& core, UpdateAction action, const UpdateStatus& 
     return false;
 }
 
-void draw_update_page(Core& core, const UpdatePageLook& look, const UpdatePageEffects& effects, bool* close_request) {
+bool draw_update_page(Core& core, const UpdatePageLook& look, const UpdatePageEffects& effects) {
     const UpdateState snapshot = core.update.get();
     const UpdateAction action = draw_update_page_view(snapshot, look);
-    if (perform_update_action(core, action, snapshot.status, effects) && close_request) *close_request = true;
+    return perform_update_action(core, action, snapshot.status, effects);
 }
 
-void draw_update_view(Core& core, const Theme& theme, ImTextureID app_icon, const UpdatePageEffects& effects,
-                      bool* close_request) {
+std::optional<UpdateViewAction> draw_update_view(UpdateViewState&, const UpdateViewInput& input) {
+    const Theme& theme = input.theme;
+    bool close = false;
     const FocusFrame focus_frame(theme, kFocusUpdate);
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 full = ImGui::GetContentRegionAvail();
-    if (draw_page_header(theme, "Software Update") && close_request) *close_request = true;
+    if (draw_page_header(theme, "Software Update")) close = true;
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 24, origin.y + 44 + 24));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     ImGui::BeginChild("##update-page", ImVec2(std::max(full.x - 48, 64.0f), std::max(full.y - 44 - 48, 64.0f)), false,
                       ImGuiWindowFlags_NoBackground);
-    const UpdatePageLook look{theme, app_icon, std::string(kVersion)};
-    draw_update_page(core, look, effects, close_request);
+    const UpdatePageLook look{theme, input.app_icon, std::string(kVersion)};
+    if (draw_update_page(input.core, look, input.effects)) close = true;
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
+    return close ? std::optional<UpdateViewAction>(UpdateViewAction::Close) : std::nullopt;
 }
 
 }  // namespace tavrin::ui

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <imgui.h>
@@ -53,14 +54,28 @@ struct UpdatePageEffects {
 bool perform_update_action(Core& core, UpdateAction action, const UpdateStatus& drawn,
                            const UpdatePageEffects& effects);
 
-// The whole page: snapshot, drawing, action. Sets *close_request when the window closes.
-void draw_update_page(Core& core, const UpdatePageLook& look, const UpdatePageEffects& effects,
-                      bool* close_request);
+// The whole page: snapshot, drawing, action. True when the window closes.
+bool draw_update_page(Core& core, const UpdatePageLook& look, const UpdatePageEffects& effects);
+
+// The Update view's state between frames: none, the update state lives in Core.
+struct UpdateViewState {};
+
+// What the Update view reads each frame: the theme, the shared state whose update state it shows
+// and changes, the program's icon, and what its buttons do outside that state.
+struct UpdateViewInput {
+    Theme theme;
+    Core& core;
+    ImTextureID app_icon = nullptr;
+    const UpdatePageEffects& effects;
+};
+
+// What the view leaves to the App: Close hides the window.
+enum class UpdateViewAction : std::uint8_t { Close };
 
 // The content of the main window in View Update: the page header with its close glyph, then the
-// page inside a 24-point margin.
-void draw_update_view(Core& core, const Theme& theme, ImTextureID app_icon, const UpdatePageEffects& effects,
-                      bool* close_request);
+// page inside a 24-point margin. The page's own actions act on the update state as they are
+// chosen; Close comes back for the header's glyph and an action that ends the page.
+std::optional<UpdateViewAction> draw_update_view(UpdateViewState& state, const UpdateViewInput& input);
 
 // The real effects: install_update, Try Again over the real check thread, shell_open.
 // (Windows only.)

@@ -197,5 +197,27 @@ TEST_F(HostFixture, TextureRoundTrip) {
     EXPECT_FALSE(GlTexture::from_rgba(rgba, 3, 3));  // too few bytes: no texture
 }
 
+TEST_F(HostFixture, TextureReplacedInPlaceOnlyAtItsSize) {
+    const std::vector<std::uint8_t> first(16, 7);
+    const std::vector<std::uint8_t> second{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    GlTexture texture = GlTexture::from_rgba(first, 2, 2);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture.width(), 2u);
+    EXPECT_EQ(texture.height(), 2u);
+    const std::uint32_t id = texture.id();
+    EXPECT_FALSE(texture.replace_rgba(second, 1, 4)) << "another size needs a new texture";
+    EXPECT_TRUE(texture.replace_rgba(second, 2, 2));
+    EXPECT_EQ(texture.id(), id) << "the same texture";
+    texture.generate_mipmaps();
+    std::vector<std::uint8_t> back(16);
+    glBindTexture(GL_TEXTURE_2D, texture.id());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    EXPECT_EQ(back, second);
+    texture.reset();
+    EXPECT_EQ(texture.width(), 0u);
+    EXPECT_FALSE(texture.replace_rgba(second, 2, 2)) << "no texture to replace";
+}
+
 }  // namespace
 }  // namespace tavrin::ui

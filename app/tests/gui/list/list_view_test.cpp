@@ -23,7 +23,7 @@ protected:
         auto client = testing::start_fixture_engine(dir_.path());
         ASSERT_TRUE(client.ok()) << client.error();
         engine_ = std::move(client).value();
-        input_.engine = &engine_;
+        gui_.engine = &engine_;
         input_.now_ms = 1'700'000'000'000;
     }
     void TearDown() override {
@@ -98,14 +98,15 @@ TEST_F(ListView, CtrlPPinsAndCtrlDeleteDeletesTheSelectedItem) {
     open_with({"one", "two", "three"});
     EXPECT_FALSE(gui_.key(state_, input_, kVkDown));
     const std::string second = *state_.selected;
-    EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
+    EXPECT_EQ(gui_.key(state_, input_, 'P', true), ListAction(list_action::Pin{second, true}));
     ASSERT_FALSE(state_.error) << *state_.error;
     EXPECT_TRUE(state_.items.front().pinned);
     EXPECT_EQ(state_.items.front().id, second);
     EXPECT_EQ(*state_.selected, second) << "the selection stays on the pinned item";
     EXPECT_EQ(state_.query, "") << "Ctrl+P must not type into the search";
 
-    EXPECT_FALSE(gui_.key(state_, input_, kVkDelete, true));
+    const std::string after = id_of(1);
+    EXPECT_EQ(gui_.key(state_, input_, kVkDelete, true), ListAction(list_action::Delete{second, after}));
     ASSERT_FALSE(state_.error) << *state_.error;
     EXPECT_EQ(state_.items.size(), 2u);
     for (const ClipItem& i : state_.items) EXPECT_NE(i.id, second);
@@ -121,7 +122,7 @@ TEST_F(ListView, AFailedPinStaysOnTheErrorLine) {
     state_.items.insert(state_.items.begin(), gone);
     state_.selected = gone.id;
     gui_.frame(state_, input_);
-    EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
+    EXPECT_EQ(gui_.key(state_, input_, 'P', true), ListAction(list_action::Pin{gone.id, true}));
     ASSERT_TRUE(state_.error) << "the reload after the pin must not wipe its error";
     EXPECT_FALSE(state_.error->empty());
     EXPECT_EQ(state_.items.size(), 1u) << "the reload itself happened";
@@ -138,7 +139,8 @@ TEST_F(ListView, AFailedDeleteStaysOnTheErrorLine) {
     state_.items.push_back(gone);
     state_.selected = gone.id;
     gui_.frame(state_, input_);
-    EXPECT_FALSE(gui_.key(state_, input_, kVkDelete, true));
+    const std::string before = id_of(0);
+    EXPECT_EQ(gui_.key(state_, input_, kVkDelete, true), ListAction(list_action::Delete{gone.id, before}));
     ASSERT_TRUE(state_.error);
 }
 
@@ -186,7 +188,8 @@ TEST_F(ListView, DeletingFromAnotherRowsMenuKeepsTheSelection) {
     ASSERT_EQ(state_.menu_item, victim);
     // The menu: Paste, Paste as Plain Text (off), Copy Only, Pin, Delete: the fourth enabled entry.
     for (int i = 0; i < 4; ++i) gui_.key(state_, input_, kVkDown);
-    EXPECT_FALSE(gui_.key(state_, input_, kVkReturn));
+    const std::string after_selected = id_of(2);
+    EXPECT_EQ(gui_.key(state_, input_, kVkReturn), ListAction(list_action::Delete{victim, after_selected}));
     ASSERT_FALSE(state_.error) << *state_.error;
     EXPECT_EQ(state_.items.size(), 3u);
     EXPECT_EQ(*state_.selected, selected);
@@ -267,7 +270,9 @@ TEST(ListViewRows, WithoutAnEnginePinReportsAnError) {
     state.items = many_items(2, 0);
     ListInput input;
     gui.frame(state, input);
-    EXPECT_FALSE(gui.key(state, input, 'P', true));
+    const auto action = gui.key(state, input, 'P', true);
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(std::holds_alternative<list_action::Pin>(*action)) << "the App sends it to no engine";
     ASSERT_TRUE(state.error);
     EXPECT_EQ(state.items.size(), 2u);
 }

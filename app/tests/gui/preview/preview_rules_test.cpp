@@ -51,17 +51,6 @@ TEST(PreviewWindowSize, RoundsHalvesAwayAndSaturates) {
     EXPECT_EQ(round_to_i32(std::nan("")), 0);
 }
 
-TEST(VideoFrameSize, AtMost1920By1200EvenAndNeverEnlarged) {
-    const struct {
-        std::uint32_t cx, cy;
-        FrameSize expected;
-    } cases[] = {
-        {3840, 2160, {1920, 1080}}, {2560, 1600, {1920, 1200}}, {1001, 601, {1000, 600}},
-        {1, 1, {2, 2}},             {1280, 720, {1280, 720}},   {1920, 2400, {960, 1200}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(video_frame_size(c.cx, c.cy), c.expected) << c.cx << "x" << c.cy;
-}
-
 TEST(PlayTime, Texts) {
     EXPECT_EQ(play_time_text(0), "0:00");
     EXPECT_EQ(play_time_text(7), "0:07");

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "gui/app/preview_frame_win.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/preview/preview_window_win.hpp"
 
@@ -26,7 +27,8 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
     auto made = ui::Host::create(ui::HostOptions{});
     ASSERT_TRUE(made) << made.error();
     ui::Host& host = **made;
-    install_preview(host, [](bool) {});
+    install_preview(host);
+    PreviewView view;
     ui::Surface& surface = host.surface(ui::SurfaceId::Preview);
     const HWND window = surface.hwnd();
     ASSERT_EQ(preview_window(), window);
@@ -46,10 +48,9 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
     bool was_open = false;
     bool escaped = false;
     int frames_after_escape = 0;
-    const auto draw = surface.draw;
     surface.draw = [&] {
-        draw();
-        if (!escaped && preview_state().has_value()) {
+        ui::preview_frame(view, host, nullptr, [](bool) {});
+        if (!escaped && view.open.has_value()) {
             was_open = true;
             GetClientRect(window, &client);
             GetWindowRect(window, &outer);
@@ -86,7 +87,7 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
     EXPECT_EQ(outer.left, work.left + ((work.right - work.left) - (outer.right - outer.left)) / 2);
     EXPECT_EQ(outer.top, work.top + ((work.bottom - work.top) - (outer.bottom - outer.top)) / 2);
     EXPECT_FALSE(IsWindowVisible(window)) << "Escape hides the window";
-    EXPECT_FALSE(preview_state().has_value()) << "and drops the preview";
+    EXPECT_FALSE(view.open.has_value()) << "and drops the preview";
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ protected:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PopStyleVar();
-        dismissed_ = false;
-        draw_settings_view(Theme{&light_palette(), nullptr, &focus_}, *core_, state_, platform_, &dismissed_);
+        dismissed_ = draw_settings_view(state_, {Theme{&light_palette(), nullptr, &focus_}, *core_, platform_}) ==
+                     SettingsAction::Dismiss;
         ImGui::End();
         ImGui::Render();
     }
@@ -76,7 +76,7 @@ protected:
         frame();
     }
     const DrawnRow& row(std::string_view section, std::string_view label) {
-        for (const DrawnRow& r : drawn_rows()) {
+        for (const DrawnRow& r : state_.drawn_rows) {
             if (r.section == section && r.label == label) return r;
         }
         ADD_FAILURE() << "no row " << section << " / " << label;
@@ -111,12 +111,12 @@ protected:
 
 TEST_F(SettingsView, DrawsTheSixSectionsWithTheirRows) {
     std::vector<std::string> sections;
-    for (const DrawnRow& r : drawn_rows()) {
+    for (const DrawnRow& r : state_.drawn_rows) {
         if (sections.empty() || sections.back() != r.section) sections.push_back(r.section);
     }
     EXPECT_EQ(sections, (std::vector<std::string>{"History", "Shortcuts", "Pasting", "Screenshots", "Screen Recordings",
                                                   "General"}));
-    EXPECT_EQ(drawn_rows().size(), 4u + 3u + 2u + 7u + 11u + 3u);
+    EXPECT_EQ(state_.drawn_rows.size(), 4u + 3u + 2u + 7u + 11u + 3u);
     // Rows follow one another 44 points apart inside a group.
     EXPECT_FLOAT_EQ(row("History", "Keep the history after a restart").top, row("History", "Items to remember").top + 44);
 }
@@ -160,7 +160,7 @@ TEST_F(SettingsView, QuickPasteSwitchRegistersAgainAndHidesTheKeysRow) {
     click(at("Shortcuts", "Paste items 1\u20139 with a shortcut", 22));
     EXPECT_FALSE(current_prefs(*core_).quick_paste);
     EXPECT_TRUE(posted(ShellMessage::RegisterShortcuts));
-    for (const DrawnRow& r : drawn_rows()) EXPECT_NE(r.label, "Keys with the number");
+    for (const DrawnRow& r : state_.drawn_rows) EXPECT_NE(r.label, "Keys with the number");
 }
 
 TEST_F(SettingsView, RefusedChipChangesNothing) {
@@ -370,7 +370,7 @@ TEST_F(SettingsKeys, TabReachesEveryClickableWidgetInReadingOrder) {
         const bool same_line = (b.min.y + b.max.y) * 0.5f >= a.min.y && (b.min.y + b.max.y) * 0.5f <= a.max.y;
         EXPECT_TRUE(same_line ? b.min.x > a.min.x : b.min.y > a.min.y) << "stop " << i << " comes before stop " << i - 1;
     }
-    for (const DrawnRow& r : drawn_rows()) {
+    for (const DrawnRow& r : state_.drawn_rows) {
         EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](const FocusEntry& e) { return inside(e, r); }))
             << r.section << " / " << r.label << " has no stop";
     }

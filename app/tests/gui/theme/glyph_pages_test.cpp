@@ -240,8 +240,7 @@ TEST_F(GlyphPages, TheSettingsPageWithNonLatinFoldersAndError) {
     refresh_settings_state(state, *core_, platform);
     state.error = "Nie można zapisać pliku: ファイルにアクセスできません。";
     ImGui::GetIO().DisplaySize = ImVec2(540, 4000);  // the whole page without scrolling
-    bool dismissed = false;
-    frame([&] { draw_settings_view(theme(), *core_, state, platform, &dismissed); });
+    frame([&] { (void)draw_settings_view(state, {theme(), *core_, platform}); });
     EXPECT_EQ(fallback_marks(), "");
     // The rows show the folders' own names (the whole path is their tooltip).
     for (char32_t c : {U'ę', U'Ł', U'ź', U'В', U'フ'}) {

@@ -185,7 +185,9 @@ TEST_F(PageActions, TheViewTakesTheKeyboard) {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PopStyleVar();
-        ui::draw_update_view(*core_, ui::Theme{&light_palette(), nullptr, &focus}, nullptr, effects_, &closed);
+        ui::UpdateViewState state;
+        if (ui::draw_update_view(state, {ui::Theme{&light_palette(), nullptr, &focus}, *core_, nullptr, effects_}))
+            closed = true;
         ImGui::End();
         ImGui::Render();
     };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "gui/preview/player_win.hpp"
+#include "gui/player/player_win.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 #ifdef TAVRIN_HAVE_TEST_ENCODERS
@@ -18,7 +18,7 @@
 #include "features/recording/test_encoders_win.hpp"
 #endif
 
-namespace tavrin::preview {
+namespace tavrin::player {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -193,4 +193,4 @@ TEST(Player, ErrorTexts) {
 }
 
 }  // namespace
-}  // namespace tavrin::preview
+}  // namespace tavrin::player

@@ -1,4 +1,4 @@
-#include "gui/preview/player_win.hpp"
+#include "gui/player/player_win.hpp"
 
 #include <d3d10.h>
 
@@ -8,9 +8,9 @@
 #include "base/os_error.hpp"
 #include "base/owned.hpp"
 #include "base/text.hpp"
-#include "gui/preview/preview_rules.hpp"
+#include "gui/player/frame_size.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::player {
 
 namespace {
 
@@ -242,4 +242,4 @@ void player_toggle(mf::IMFMediaEngine* engine) {
 
 bool player_playing(mf::IMFMediaEngine* engine) { return engine && !engine->IsPaused() && !engine->IsEnded(); }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::player

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "gui/preview/media_engine_win.hpp"
+#include "gui/player/media_engine_win.hpp"
 #include "platform/sys/handles_win.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::player {
 
 struct PlayerShared {
     std::mutex lock;
@@ -78,4 +78,4 @@ std::string media_engine_unavailable_error(HRESULT hr);
 std::string media_engine_start_error(HRESULT hr);
 std::string media_source_error(HRESULT hr);
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::player

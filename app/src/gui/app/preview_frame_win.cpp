@@ -1,0 +1,50 @@
+#include "gui/app/preview_frame_win.hpp"
+
+#include <imgui.h>
+
+#include <utility>
+
+#include "gui/theme/palette.hpp"
+
+namespace tavrin::ui {
+
+void begin_window_panel(const char* id, float border_size) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, border_size);
+    constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                        ImGuiWindowFlags_NoScrollWithMouse;
+    ImGui::Begin(id, nullptr, kPanel);
+}
+
+void end_window_panel() {
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+}
+
+void preview_frame(preview::PreviewView& view, Host& host, const Core* core,
+                   const std::function<void(bool dark)>& apply_theme) {
+    if (const auto dark = preview::update_preview(view); dark && apply_theme) apply_theme(*dark);
+    Surface& surface = host.surface(SurfaceId::Preview);
+    bool done = std::exchange(view.close_requested, false);
+    begin_window_panel("##preview", 0);
+    if (view.open) {
+        const Theme theme{&palette_for(view.style_dark), &surface.fonts, &surface.focus};
+        if (const auto choice = preview::draw_preview(*view.open, {theme, core})) {
+            // A Delete that succeeded closes the preview; Escape closes it after the action.
+            if (choice->action && core != nullptr)
+                done = preview::carry_out_preview_action(*view.open, *choice->action, *core, surface.hwnd()) || done;
+            done = choice->close || done;
+        }
+    }
+    const FrameRequests asked = take_frame_requests();
+    if (asked.repaint_after_ms >= 0 && !done) host.repaint_after(SurfaceId::Preview, asked.repaint_after_ms);
+    end_window_panel();
+    if (!view.open || done) preview::close_preview(view);
+}
+
+}  // namespace tavrin::ui
