@@ -38,6 +38,8 @@ struct PixelRows {
 // The rows of a picture.
 PixelRows rows_of(const Picture& picture);
 
+// A picture's or a video frame's size: unsigned, as Picture counts its pixels (base/geometry.hpp's
+// PixelSize is a window's, signed as Win32's).
 struct PictureSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

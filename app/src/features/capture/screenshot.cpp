@@ -98,7 +98,7 @@ const std::string& shutter_sound() {
 namespace {
 
 void request_thumbnail_of(const ScreenshotSteps& steps, Picture picture, const std::filesystem::path& path,
-                          const ScreenArea& area, std::uint32_t seconds) {
+                          const PixelRect& area, std::uint32_t seconds) {
     ThumbnailRequest request;
     request.width = picture.width;
     request.height = picture.height;

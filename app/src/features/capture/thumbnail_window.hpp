@@ -20,7 +20,7 @@ struct ThumbnailRequest {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::filesystem::path path;
-    ScreenArea area;
+    PixelRect area;
     std::uint32_t seconds = 0;  // 0: no thumbnail
     bool is_video = false;
 };

@@ -38,7 +38,7 @@ std::string recording_saved_text(std::chrono::nanoseconds duration, bool copied,
            ". Click to show it.";
 }
 
-ThumbnailRequest placeholder_thumbnail(const ScreenArea& area) {
+ThumbnailRequest placeholder_thumbnail(const PixelRect& area) {
     const std::int64_t w = std::int64_t{area.right} - area.left;
     const std::int64_t h = std::int64_t{area.bottom} - area.top;
     ThumbnailRequest r;
@@ -136,7 +136,7 @@ void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit) {
 
 void run_record_select(Core& core, const RecordSelectSteps& steps) {
     const Prefs before = steps.prefs();
-    std::optional<ScreenArea> area;
+    std::optional<PixelRect> area;
     if (before.recording.area == RecordArea::Screen) {
         area = steps.monitor_under_pointer();
     } else {
@@ -167,7 +167,7 @@ void run_record_select(Core& core, const RecordSelectSteps& steps) {
     steps.refresh_tray();
 }
 
-void finish_recording(const FinishSteps& steps, const ScreenArea& area, RecordResult result) {
+void finish_recording(const FinishSteps& steps, const PixelRect& area, RecordResult result) {
     steps.refresh_tray();
     if (!result) {
         steps.notice(kRecordingFailedTitle, result.error(), notice_action::None{});

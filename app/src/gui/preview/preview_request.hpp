@@ -16,14 +16,14 @@ namespace tavrin::preview {
 struct PreviewRequest {
     std::filesystem::path path;  // the capture file
     Picture picture;             // the capture, or a recording's first frame or placeholder
-    ScreenArea area;             // virtual-screen pixels; picks the monitor
+    PixelRect area;              // virtual-screen pixels; picks the monitor
     bool is_video = false;
 };
 
 struct PreviewPlacement {
     std::uint32_t width = 0;  // the capture's size in pixels
     std::uint32_t height = 0;
-    ScreenArea area;
+    PixelRect area;
     bool is_video = false;
     std::string title;  // the capture file's name
 };

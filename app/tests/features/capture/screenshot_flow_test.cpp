@@ -135,7 +135,7 @@ struct Journal {
         s.select = [this]() -> std::optional<AreaSelection> {
             add("select");
             if (!selected) return std::nullopt;
-            return AreaSelection{red_picture(3, 2), ScreenArea{10, 20, 13, 22}};
+            return AreaSelection{red_picture(3, 2), PixelRect{10, 20, 13, 22}};
         };
         s.release_capture = [this] { add("release"); };
         s.prefs = [this] { return prefs; };

@@ -51,7 +51,7 @@ TEST(RecordingTexts, StemAndSavedNotice) {
 
 TEST(RecordingTexts, PlaceholderSize) {
     struct Case {
-        ScreenArea area;
+        PixelRect area;
         std::uint32_t w, h;
     };
     const Case cases[] = {{{0, 0, 640, 480}, 640, 480}, {{0, 0, 4, 4}, 16, 9}, {{-3000, 0, 3000, 2000}, 1920, 1080}};
@@ -195,10 +195,10 @@ TEST(StartRecording, LateStartGivesOneReport) {
 
 class ControlWithCore : public ::testing::Test {
 protected:
-    RecordSelectSteps select_steps(Prefs prefs, std::optional<ScreenArea> dragged) {
+    RecordSelectSteps select_steps(Prefs prefs, std::optional<PixelRect> dragged) {
         RecordSelectSteps s;
         s.prefs = [prefs] { return prefs; };
-        s.monitor_under_pointer = [] { return ScreenArea{-1920, 0, 0, 1080}; };
+        s.monitor_under_pointer = [] { return PixelRect{-1920, 0, 0, 1080}; };
         s.select = [dragged] { return dragged; };
         s.default_folder = [this] { return dir_ / "Screen Recordings"; };
         s.local_time = [] { return LocalTime{2026, 12, 10, 9, 5, 3}; };
@@ -207,7 +207,7 @@ protected:
             if (start_error_) return err(*start_error_);
             return RecordingHandle{};
         };
-        s.on_finished = [](ScreenArea) { return RecordingFinished{}; };
+        s.on_finished = [](PixelRect) { return RecordingFinished{}; };
         s.notice = [this](std::string_view title, std::string_view text, NoticeAction) {
             journal_ += "notice " + std::string(title) + ": " + std::string(text) + "\n";
         };
@@ -314,9 +314,9 @@ TEST_F(ControlWithCore, RequestFromThePreferences) {
         std::int64_t want_longest;
         std::uint32_t want_fps;
         fs::path want_folder;
-        ScreenArea want_area;
+        PixelRect want_area;
     };
-    const ScreenArea dragged{10, 20, 330, 260};
+    const PixelRect dragged{10, 20, 330, 260};
     const Case cases[] = {
         {RecordArea::Drag, 45, 24, "", 60, 30, "Screen Recordings", dragged},
         {RecordArea::Screen, 300, 60, "   ", 300, 60, "Screen Recordings", {-1920, 0, 0, 1080}},
@@ -349,7 +349,7 @@ TEST_F(ControlWithCore, RequestFromThePreferences) {
 TEST_F(ControlWithCore, StartFailureShowsOneNotice) {
     start_error_ = "The area is too small to record.";
     ASSERT_TRUE(claim_capture(*core_));
-    run_record_select(*core_, select_steps(Prefs{}, ScreenArea{0, 0, 1, 1}));
+    run_record_select(*core_, select_steps(Prefs{}, PixelRect{0, 0, 1, 1}));
     EXPECT_EQ(journal_, "notice The screen can't be recorded: The area is too small to record.\nrefresh\n");
     EXPECT_FALSE(core_->capturing.load());
     EXPECT_FALSE(is_recording(*core_));
