@@ -50,6 +50,11 @@ struct PictureSize {
 // checksums not verified); the error is the decoder's text.
 Result<Picture, std::string> decode_png(std::string_view png);
 
+// Decodes a picture of any format the stb decoder reads (PNG, JPEG, BMP, GIF's first frame, …) to
+// 8-bit RGBA. More than max_picture_pixels, or more than 2 GiB of bytes, is refused before any
+// pixel memory is taken ("the picture is too large"); else the error is the decoder's reason.
+Result<Picture, std::string> decode_any_picture(std::string_view bytes);
+
 // The same pixels left in `scratch`: RGB or RGBA rows for the files most programs copy (8-bit RGB
 // or RGBA), RGBA rows for the others.
 Result<PixelRows, std::string> decode_png_rows(std::string_view png, PictureScratch& scratch);

@@ -202,13 +202,12 @@ void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
     }
     const float scale = monitor_scale(monitor);
 
-    Picture picture{request->width, request->height, std::move(request->rgba)};
-    RenderedThumbnail rendered = render_thumbnail(picture, request->is_video, scale);
+    RenderedThumbnail rendered = render_thumbnail(request->picture, request->is_video, scale);
     const PixelPoint at = thumbnail_position(from_rect(info.rcWork), rendered.width, rendered.height, scale);
 
     state.path = std::move(request->path);
     state.pixels = premultiplied_bgra(rendered.rgba);
-    state.picture = std::move(picture);
+    state.picture = std::move(request->picture);
     state.deadline = Clock::now() + std::chrono::seconds(request->seconds);
     state.area = request->area;
     state.close_rect = rendered.close_rect;

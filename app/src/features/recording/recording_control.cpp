@@ -42,10 +42,11 @@ ThumbnailRequest placeholder_thumbnail(const PixelRect& area) {
     const std::int64_t w = std::int64_t{area.right} - area.left;
     const std::int64_t h = std::int64_t{area.bottom} - area.top;
     ThumbnailRequest r;
-    r.width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(w, 16, 1920));
-    r.height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(h, 9, 1080));
-    r.rgba.resize(std::size_t{r.width} * r.height * 4);
-    for (std::size_t i = 0; i < r.rgba.size(); i += 4) std::copy(kPlaceholderGrey, kPlaceholderGrey + 4, &r.rgba[i]);
+    Picture& p = r.picture;
+    p.width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(w, 16, 1920));
+    p.height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(h, 9, 1080));
+    p.rgba.resize(std::size_t{p.width} * p.height * 4);
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) std::copy(kPlaceholderGrey, kPlaceholderGrey + 4, &p.rgba[i]);
     return r;
 }
 

@@ -51,11 +51,8 @@ std::optional<ThumbnailRequest> first_frame(const std::filesystem::path& video) 
     Result<recording::ProbeReport, std::string> report = recording::probe_video(video, std::nullopt, true);
     MFShutdown();
     if (!report || !report.value().picture) return std::nullopt;
-    Picture& picture = *report.value().picture;
     ThumbnailRequest r;
-    r.width = picture.width;
-    r.height = picture.height;
-    r.rgba.assign(picture.rgba.begin(), picture.rgba.end());
+    r.picture = std::move(*report.value().picture);
     return r;
 }
 

@@ -57,9 +57,9 @@ protected:
     void show(std::uint32_t w, std::uint32_t h, std::uint32_t seconds, std::filesystem::path path = "",
               PixelRect area = {0, 0, 1920, 1080}) {
         ThumbnailRequest request;
-        request.width = w;
-        request.height = h;
-        request.rgba.assign(static_cast<std::size_t>(w) * h * 4, 200);
+        request.picture.width = w;
+        request.picture.height = h;
+        request.picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 200);
         request.path = std::move(path);
         request.area = area;
         request.seconds = seconds;

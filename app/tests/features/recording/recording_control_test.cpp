@@ -57,10 +57,11 @@ TEST(RecordingTexts, PlaceholderSize) {
     const Case cases[] = {{{0, 0, 640, 480}, 640, 480}, {{0, 0, 4, 4}, 16, 9}, {{-3000, 0, 3000, 2000}, 1920, 1080}};
     for (const Case& c : cases) {
         const ThumbnailRequest r = placeholder_thumbnail(c.area);
-        EXPECT_EQ(r.width, c.w);
-        EXPECT_EQ(r.height, c.h);
-        ASSERT_EQ(r.rgba.size(), std::size_t{c.w} * c.h * 4);
-        EXPECT_EQ(std::vector<std::uint8_t>(r.rgba.end() - 4, r.rgba.end()), (std::vector<std::uint8_t>{48, 48, 52, 255}));
+        EXPECT_EQ(r.picture.width, c.w);
+        EXPECT_EQ(r.picture.height, c.h);
+        ASSERT_EQ(r.picture.rgba.size(), std::size_t{c.w} * c.h * 4);
+        const std::vector<std::uint8_t>& rgba = r.picture.rgba;
+        EXPECT_EQ(std::vector<std::uint8_t>(rgba.end() - 4, rgba.end()), (std::vector<std::uint8_t>{48, 48, 52, 255}));
     }
 }
 
@@ -378,9 +379,9 @@ FinishSteps finish_steps(FinishJournal& j, RecordingPrefs prefs, bool copy_works
     s.first_frame = [frame_readable](const fs::path&) -> std::optional<ThumbnailRequest> {
         if (!frame_readable) return std::nullopt;
         ThumbnailRequest r;
-        r.width = 2;
-        r.height = 2;
-        r.rgba.assign(16, 200);
+        r.picture.width = 2;
+        r.picture.height = 2;
+        r.picture.rgba.assign(16, 200);
         return r;
     };
     s.thumbnail = [&j](ThumbnailRequest r) { j.thumbnail = std::move(r); };
@@ -418,7 +419,7 @@ TEST(FinishRecording, ThumbnailOfTheFirstFrameOrThePlaceholder) {
         EXPECT_EQ(j.thumbnail->seconds, 15u);
         EXPECT_TRUE(j.thumbnail->is_video);
         EXPECT_EQ(j.thumbnail->path, fs::path("a.mp4"));
-        EXPECT_EQ(j.thumbnail->width, readable ? 2u : 300u);
+        EXPECT_EQ(j.thumbnail->picture.width, readable ? 2u : 300u);
     }
 }
 
