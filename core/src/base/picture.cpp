@@ -2,10 +2,12 @@
 
 #include <libdeflate.h>
 #include <spng.h>
+#include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -261,6 +263,32 @@ Result<Picture, std::string> decode_png(std::string_view png) {
     Result<PixelRows, std::string> rows = decode_png_rows(png, scratch);
     if (!rows) return err(std::move(rows).error());
     return picture_of(*rows);
+}
+
+Result<Picture, std::string> decode_any_picture(std::string_view bytes) {
+    const auto too_large = [] { return err(std::string("the picture is too large")); };
+    const auto reason = [] {
+        const char* text = stbi_failure_reason();
+        return err(std::string(text != nullptr ? text : "unknown error"));
+    };
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return too_large();
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    int w = 0, h = 0, channels = 0;
+    // The size first, from the header: the pixels of a huge picture are never allocated. A top-down
+    // BMP gives its height there as a negative number.
+    if (stbi_info_from_memory(data, size, &w, &h, &channels) == 0) return reason();
+    const auto side = [](int v) { return static_cast<std::uint64_t>(v < 0 ? -static_cast<std::int64_t>(v) : v); };
+    if (side(w) == 0 || side(h) == 0 || side(w) * side(h) > max_picture_pixels) return too_large();
+    // Asking for 4 channels converts any other layout to 8-bit RGBA.
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, size, &w, &h, &channels, 4),
+                                                     stbi_image_free);
+    if (!pixels) return reason();
+    Picture picture;
+    picture.width = static_cast<std::uint32_t>(w);
+    picture.height = static_cast<std::uint32_t>(h);
+    picture.rgba.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    return picture;
 }
 
 PictureSize thumbnail_size(std::uint32_t width, std::uint32_t height) {

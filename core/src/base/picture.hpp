@@ -38,6 +38,8 @@ struct PixelRows {
 // The rows of a picture.
 PixelRows rows_of(const Picture& picture);
 
+// A picture's or a video frame's size: unsigned, as Picture counts its pixels (base/geometry.hpp's
+// PixelSize is a window's, signed as Win32's).
 struct PictureSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -47,6 +49,11 @@ struct PictureSize {
 // Decodes PNG bytes of any colour type and depth to 8-bit RGBA (transparency chunks applied,
 // checksums not verified); the error is the decoder's text.
 Result<Picture, std::string> decode_png(std::string_view png);
+
+// Decodes a picture of any format the stb decoder reads (PNG, JPEG, BMP, GIF's first frame, …) to
+// 8-bit RGBA. More than max_picture_pixels, or more than 2 GiB of bytes, is refused before any
+// pixel memory is taken ("the picture is too large"); else the error is the decoder's reason.
+Result<Picture, std::string> decode_any_picture(std::string_view bytes);
 
 // The same pixels left in `scratch`: RGB or RGBA rows for the files most programs copy (8-bit RGB
 // or RGBA), RGBA rows for the others.

@@ -1,12 +1,8 @@
 #include "pasteboard/dib_png.hpp"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "base/picture.hpp"
 
@@ -43,10 +39,6 @@ void put_u32(std::string& out, std::uint32_t v) {
     put_u16(out, v & 0xFFFF);
     put_u16(out, v >> 16);
 }
-
-struct StbFree {
-    void operator()(unsigned char* p) const { stbi_image_free(p); }
-};
 
 // What the BMP decoder reads: its five header kinds, the usual bit depths, and rows stored
 // uncompressed (with bit-field masks at 16 and 32 bits). Anything else is refused here, so that
@@ -205,18 +197,9 @@ void direct_row(const DirectDib& d, bool keep_alpha, std::uint32_t y, unsigned c
 // The pixels through the BMP decoder, as RGBA.
 std::optional<Picture> decoded_by_bmp_decoder(std::string_view dib, const DibLayout& layout) {
     const std::string bmp = bmp_file_for(dib, layout);
-    if (bmp.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    int w = 0, h = 0, channels = 0;
-    std::unique_ptr<unsigned char, StbFree> pixels(stbi_load_from_memory(
-        reinterpret_cast<const stbi_uc*>(bmp.data()), static_cast<int>(bmp.size()), &w, &h, &channels, 4));
-    if (!pixels || w <= 0 || h <= 0) return std::nullopt;
-    const std::uint64_t count = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
-    if (count > max_picture_pixels) return std::nullopt;
-    Picture picture;
-    picture.width = static_cast<std::uint32_t>(w);
-    picture.height = static_cast<std::uint32_t>(h);
-    picture.rgba.assign(pixels.get(), pixels.get() + count * 4);
-    pixels.reset();
+    Result<Picture, std::string> decoded = decode_any_picture(bmp);
+    if (!decoded) return std::nullopt;
+    Picture picture = std::move(decoded).value();
     if (layout.bit_count == 32) make_opaque_when_alpha_unused(picture.rgba);
     return picture;
 }

@@ -37,7 +37,7 @@ CaptureTestGeometry capture_test_geometry(std::int32_t left, std::int32_t top) {
     return g;
 }
 
-std::vector<MouseStep> drag_steps(ScreenPoint start, ScreenPoint end) {
+std::vector<MouseStep> drag_steps(PixelPoint start, PixelPoint end) {
     return {
         {start.x, start.y, 0},
         {start.x, start.y, kLeftDown},
@@ -47,7 +47,7 @@ std::vector<MouseStep> drag_steps(ScreenPoint start, ScreenPoint end) {
     };
 }
 
-std::vector<MouseStep> sweep_steps(ScreenPoint origin) {
+std::vector<MouseStep> sweep_steps(PixelPoint origin) {
     std::vector<MouseStep> steps;
     for (std::int32_t k = 20; k <= 176; k += 4) steps.push_back({origin.x + k, origin.y - 30, 0});
     return steps;
@@ -80,15 +80,15 @@ AbsoluteMouse absolute_mouse(std::int32_t x, std::int32_t y, std::int32_t virtua
     return {static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)};
 }
 
-std::string debug_area(const ScreenArea& area) {
+std::string debug_area(const PixelRect& area) {
     return fmt::format("({}, {}, {}, {})", area.left, area.top, area.right, area.bottom);
 }
 
-std::string debug_optional_area(const std::optional<ScreenArea>& area) {
+std::string debug_optional_area(const std::optional<PixelRect>& area) {
     return area ? fmt::format("Some({})", debug_area(*area)) : std::string("None");
 }
 
-CheckVerdict drag_verdict(const std::optional<ScreenArea>& selected, const ScreenArea& expected) {
+CheckVerdict drag_verdict(const std::optional<PixelRect>& selected, const PixelRect& expected) {
     const bool same = selected && selected->left == expected.left && selected->top == expected.top &&
                       selected->right == expected.right && selected->bottom == expected.bottom;
     return {same, fmt::format("{} vs {}", debug_optional_area(selected), debug_area(expected))};
@@ -127,7 +127,9 @@ std::chrono::milliseconds expected_duration(const CaptureTestCase& c) {
 
 double expected_frames(const CaptureTestCase& c) { return c.fps * seconds_of(expected_duration(c)); }
 
-VideoSize expected_video_size(const CaptureTestCase& c) { return c.half ? VideoSize{160, 100} : VideoSize{320, 200}; }
+PictureSize expected_video_size(const CaptureTestCase& c) {
+    return c.half ? PictureSize{160, 100} : PictureSize{320, 200};
+}
 
 bool elapsed_shown(std::uint64_t recorded_ms, std::chrono::steady_clock::time_point started,
                    std::chrono::steady_clock::time_point now) {
@@ -155,8 +157,8 @@ std::string probe_info_line(const std::filesystem::path& path, const recording::
 }
 
 CheckVerdict size_verdict(const recording::ProbeReport& report, const CaptureTestCase& c) {
-    const VideoSize want = expected_video_size(c);
-    const bool passed = report.h264 && VideoSize{report.width, report.height} == want;
+    const PictureSize want = expected_video_size(c);
+    const bool passed = report.h264 && PictureSize{report.width, report.height} == want;
     return {passed, fmt::format("{}x{} vs ({}, {})", report.width, report.height, want.width, want.height)};
 }
 

@@ -77,19 +77,19 @@ inline constexpr std::uint32_t kLeftUp = 4;
 
 // Everything placed relative to the primary monitor's work-area corner (L, T).
 struct CaptureTestGeometry {
-    ScreenArea window;              // L + 160, T + 160, 360 × 240
-    ScreenPoint drag_start;         // (L + 200, T + 200)
-    ScreenPoint drag_end;           // (L + 479, T + 359)
-    ScreenArea expected_selection;  // (L + 200, T + 200, L + 480, T + 360)
-    ScreenArea recording_area;      // (L + 180, T + 180, L + 500, T + 380)
-    ScreenPoint sweep_origin;       // (L + 180, T + 380): the sweep runs at y − 30 from x + 20
+    PixelRect window;              // L + 160, T + 160, 360 × 240
+    PixelPoint drag_start;         // (L + 200, T + 200)
+    PixelPoint drag_end;           // (L + 479, T + 359)
+    PixelRect expected_selection;  // (L + 200, T + 200, L + 480, T + 360)
+    PixelRect recording_area;      // (L + 180, T + 180, L + 500, T + 380)
+    PixelPoint sweep_origin;       // (L + 180, T + 380): the sweep runs at y − 30 from x + 20
 };
 CaptureTestGeometry capture_test_geometry(std::int32_t left, std::int32_t top);
 
 // Move to start, press, move by (60, 40), move to end, release at end.
-std::vector<MouseStep> drag_steps(ScreenPoint start, ScreenPoint end);
+std::vector<MouseStep> drag_steps(PixelPoint start, PixelPoint end);
 // Plain moves to (x + k, y − 30) for k = 20, 24, …, 176.
-std::vector<MouseStep> sweep_steps(ScreenPoint origin);
+std::vector<MouseStep> sweep_steps(PixelPoint origin);
 
 // After its input, an input thread waits for the overlay to answer. When it still hasn't after
 // `patience`, the input came before the overlay could take it, and the overlay would wait for ever:
@@ -116,10 +116,10 @@ struct CheckVerdict {
 };
 
 // "(200, 200, 480, 360)"; an optional one as "Some(…)" or "None".
-std::string debug_area(const ScreenArea& area);
-std::string debug_optional_area(const std::optional<ScreenArea>& area);
+std::string debug_area(const PixelRect& area);
+std::string debug_optional_area(const std::optional<PixelRect>& area);
 
-CheckVerdict drag_verdict(const std::optional<ScreenArea>& selected, const ScreenArea& expected);
+CheckVerdict drag_verdict(const std::optional<PixelRect>& selected, const PixelRect& expected);
 // The pixel at (⌊w / 2⌋, ⌊h / 2⌋) within 2 of the window colour; detail the RGBA pixel, zeros without a picture.
 CheckVerdict pixels_verdict(const std::optional<Picture>& picture);
 // "{path} saved and read back ({w}x{h})".
@@ -133,12 +133,8 @@ std::filesystem::path recording_test_path(const std::filesystem::path& folder, s
 // The case's stop time when it has one, else its limit; e = fps × that in seconds.
 std::chrono::milliseconds expected_duration(const CaptureTestCase& c);
 double expected_frames(const CaptureTestCase& c);
-struct VideoSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    friend bool operator==(const VideoSize&, const VideoSize&) = default;
-};
-VideoSize expected_video_size(const CaptureTestCase& c);
+// The recorded frames' size.
+PictureSize expected_video_size(const CaptureTestCase& c);
 
 // At least 1.5 s: the recorded milliseconds when above 0, else the time since the start.
 bool elapsed_shown(std::uint64_t recorded_ms, std::chrono::steady_clock::time_point started,

@@ -29,7 +29,7 @@ constexpr UINT_PTR kRepaintTimer = 1;
 constexpr wchar_t kWindowClass[] = L"TavrinClipboardManagerCaptureTest";
 
 // The work area's top-left corner of the primary monitor (the one holding (0, 0)).
-ScreenPoint work_area_corner() {
+PixelPoint work_area_corner() {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info)) return {};
@@ -64,8 +64,8 @@ struct Run {
 
 std::optional<Picture> run_selection_group(Run& run) {
     print_group_header(run.checks, kOverlayGroup);
-    const ScreenPoint start = run.geometry.drag_start;
-    const ScreenPoint end = run.geometry.drag_end;
+    const PixelPoint start = run.geometry.drag_start;
+    const PixelPoint end = run.geometry.drag_end;
     std::atomic<bool> dragged_answered{false};
     auto drag = start_thread("test-drag",
                              [start, end, &dragged_answered] { capture_test_drag(start, end, dragged_answered); });
@@ -73,7 +73,7 @@ std::optional<Picture> run_selection_group(Run& run) {
     std::optional<AreaSelection> selected = drag ? select_area(SelectionMode::Screenshot) : std::nullopt;
     dragged_answered = true;
     join(drag);
-    const std::optional<ScreenArea> rect = selected ? std::optional<ScreenArea>(selected->rect) : std::nullopt;
+    const std::optional<PixelRect> rect = selected ? std::optional<PixelRect>(selected->rect) : std::nullopt;
     const CheckVerdict dragged = drag_verdict(rect, run.geometry.expected_selection);
     report_check(run.checks, kDragSelectsCheck, dragged.passed, dragged.detail);
     std::optional<Picture> picture = selected ? std::move(selected->picture) : std::nullopt;
@@ -219,7 +219,7 @@ void wait_for_overlay(const std::atomic<bool>& answered) {
     }
 }
 
-void capture_test_drag(ScreenPoint start, ScreenPoint end, const std::atomic<bool>& answered) {
+void capture_test_drag(PixelPoint start, PixelPoint end, const std::atomic<bool>& answered) {
     wait_for_overlay(answered);
     send_mouse_steps(drag_steps(start, end));
     nudge_until_answered(answered, kOverlayPatience, kEscInterval, press_escape);
@@ -231,7 +231,7 @@ void capture_test_key(const std::atomic<bool>& answered) {
     nudge_until_answered(answered, kOverlayPatience, kEscInterval, press_escape);
 }
 
-void capture_test_sweep(ScreenPoint origin) {
+void capture_test_sweep(PixelPoint origin) {
     for (const MouseStep& step : sweep_steps(origin)) send_mouse_steps({step});
 }
 
@@ -267,7 +267,7 @@ LRESULT CALLBACK capture_test_wnd_proc(HWND window, UINT message, WPARAM wparam,
     }
 }
 
-void capture_test_window_thread(ScreenPoint position, Sender<HWND> handle) {
+void capture_test_window_thread(PixelPoint position, Sender<HWND> handle) {
     const HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSEXW cls{};
     cls.cbSize = sizeof(cls);
@@ -301,13 +301,13 @@ bool run_capture_test(const std::filesystem::path& folder, bool keep, const Line
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);  // a failure shows in the checks that need it
 
-    const ScreenPoint corner = work_area_corner();
+    const PixelPoint corner = work_area_corner();
     run.geometry = capture_test_geometry(corner.x, corner.y);
 
     HWND window = nullptr;
     {
         auto [sender, receiver] = make_channel<HWND>();
-        const ScreenPoint at{run.geometry.window.left, run.geometry.window.top};
+        const PixelPoint at{run.geometry.window.left, run.geometry.window.top};
         // Not waited for: it ends with the process.
         auto thread = start_thread("test-window", [at, s = std::move(sender)]() mutable {
             capture_test_window_thread(at, std::move(s));
@@ -326,7 +326,7 @@ bool run_capture_test(const std::filesystem::path& folder, bool keep, const Line
     run_screenshot_group(run, picture);
 
     print_group_header(run.checks, kRecordingGroup);
-    const ScreenPoint sweep_at = run.geometry.sweep_origin;
+    const PixelPoint sweep_at = run.geometry.sweep_origin;
     auto sweep = start_thread("test-sweep", [sweep_at] { capture_test_sweep(sweep_at); });
     for (const CaptureTestCase& c : kCaptureTestCases) run_recording_case(run, c);
     join(sweep);

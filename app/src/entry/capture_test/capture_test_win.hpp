@@ -30,13 +30,13 @@ void send_mouse_steps(const std::vector<MouseStep>& steps);
 
 // The thread that owns the test window: sends its handle (null when it could not be made) and
 // runs its message loop; ends at once when nobody waits for the handle any more.
-void capture_test_window_thread(ScreenPoint position, Sender<HWND> handle);
+void capture_test_window_thread(PixelPoint position, Sender<HWND> handle);
 LRESULT CALLBACK capture_test_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The input threads' bodies; `answered` is set once the overlay has returned.
-void capture_test_drag(ScreenPoint start, ScreenPoint end, const std::atomic<bool>& answered);
+void capture_test_drag(PixelPoint start, PixelPoint end, const std::atomic<bool>& answered);
 void capture_test_key(const std::atomic<bool>& answered);
-void capture_test_sweep(ScreenPoint origin);
+void capture_test_sweep(PixelPoint origin);
 
 // The test's RecordingFinished: passes the result on; dropped when nobody waits any more.
 struct SendRecordingResult {

@@ -90,7 +90,7 @@ void run_thumbnail_checks(CheckRun& run) {
     const RenderedThumbnail small = render_thumbnail(plain_picture(40, 30, 0, 0, 255), false, 1.0f);
     report_check(run, "a small picture isn't blown up", small.width == 60);
     report_check(run, "it goes to the work area's bottom right",
-                 thumbnail_position(ScreenArea{0, 0, 1920, 1040}, 260, 155, 1.0f) == PixelPoint{1656, 881});
+                 thumbnail_position(PixelRect{0, 0, 1920, 1040}, 260, 155, 1.0f) == PixelPoint{1656, 881});
 
     const std::filesystem::path folder = make_test_folder("captures");
     const std::filesystem::path old_file = join_path(folder, "old.png");

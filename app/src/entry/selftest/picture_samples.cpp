@@ -1,9 +1,5 @@
 #include "entry/selftest/picture_samples.hpp"
 
-#include <climits>
-
-#include <stb/stb_image.h>
-
 namespace tavrin {
 
 Picture gradient_picture(std::uint32_t width, std::uint32_t height, std::uint32_t dx, std::uint32_t dy,
@@ -29,15 +25,9 @@ Picture plain_picture(std::uint32_t width, std::uint32_t height, std::uint8_t re
 }
 
 std::optional<PictureSize> decoded_size(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > INT_MAX) return std::nullopt;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                            static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-    if (pixels == nullptr) return std::nullopt;
-    stbi_image_free(pixels);
-    return PictureSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    const Result<Picture, std::string> decoded = decode_any_picture(bytes);
+    if (!decoded) return std::nullopt;
+    return PictureSize{decoded->width, decoded->height};
 }
 
 }  // namespace tavrin

@@ -24,22 +24,18 @@ const json::Value* member(const json::Value& object, std::string_view key) {
     return object.is_object() ? object.find(key) : nullptr;
 }
 
-bool inside(const ui::Rect& r, const ui::Rect& area) {
+bool inside(const PixelRect& r, const PixelRect& area) {
     return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
 }
 
-bool contains(const ui::Rect& r, ui::PixelPoint p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
 // Centred within a pixel of rounding.
-bool centred_on(const ui::Rect& r, const ui::Rect& area) {
+bool centred_on(const PixelRect& r, const PixelRect& area) {
     return std::abs((r.left - area.left) - (area.right - r.right)) <= 1 &&
            std::abs((r.top - area.top) - (area.bottom - r.bottom)) <= 1;
 }
 
 // The List window for a placement preference, as the main window places it.
-ui::Rect place_list(Placement placement, ui::PixelPoint cursor, ui::Rect work, double scale) {
+PixelRect place_list(Placement placement, PixelPoint cursor, PixelRect work, double scale) {
     return ui::place_view(View::List, ui::opens_at_pointer(View::List, placement == Placement::Pointer), cursor,
                           work, scale);
 }
@@ -103,23 +99,23 @@ void run_preference_checks(CheckRun& run) {
 
 void run_placement_checks(CheckRun& run) {
     print_group_header(run, "Window placement");
-    const ui::Rect primary{0, 0, 1920, 1040};
-    const ui::Rect left_monitor{-1920, 0, 0, 1040};
-    const ui::PixelPoint pointer{400, 300};
-    const ui::Rect at = place_list(Placement::Pointer, pointer, primary, 1.0);
+    const PixelRect primary{0, 0, 1920, 1040};
+    const PixelRect left_monitor{-1920, 0, 0, 1040};
+    const PixelPoint pointer{400, 300};
+    const PixelRect at = place_list(Placement::Pointer, pointer, primary, 1.0);
     report_check(run, "at the pointer",
-                 contains(at, pointer) && pointer.x - at.left <= 24 && pointer.y - at.top <= 24);
-    const ui::Rect edge = place_list(Placement::Pointer, {1910, 1030}, primary, 1.5);
+                 at.contains(pointer.x, pointer.y) && pointer.x - at.left <= 24 && pointer.y - at.top <= 24);
+    const PixelRect edge = place_list(Placement::Pointer, {1910, 1030}, primary, 1.5);
     report_check(run, "kept inside the screen at the right and bottom",
                  inside(edge, primary) && edge.right == primary.right && edge.bottom == primary.bottom);
-    const ui::Rect centre = place_list(Placement::Center, pointer, primary, 1.0);
+    const PixelRect centre = place_list(Placement::Center, pointer, primary, 1.0);
     report_check(run, "centred", inside(centre, primary) && centred_on(centre, primary));
-    const ui::PixelPoint left_pointer{-1500, 200};
-    const ui::Rect on_left = place_list(Placement::Pointer, left_pointer, left_monitor, 1.0);
-    const ui::Rect left_edge = place_list(Placement::Pointer, {-5, 1035}, left_monitor, 1.0);
-    const ui::Rect left_centre = place_list(Placement::Center, left_pointer, left_monitor, 1.0);
+    const PixelPoint left_pointer{-1500, 200};
+    const PixelRect on_left = place_list(Placement::Pointer, left_pointer, left_monitor, 1.0);
+    const PixelRect left_edge = place_list(Placement::Pointer, {-5, 1035}, left_monitor, 1.0);
+    const PixelRect left_centre = place_list(Placement::Center, left_pointer, left_monitor, 1.0);
     report_check(run, "a second monitor on the left",
-                 contains(on_left, left_pointer) && inside(left_edge, left_monitor) &&
+                 on_left.contains(left_pointer.x, left_pointer.y) && inside(left_edge, left_monitor) &&
                      left_edge.right == left_monitor.right && left_edge.bottom == left_monitor.bottom &&
                      inside(left_centre, left_monitor) && centred_on(left_centre, left_monitor));
 }

@@ -8,11 +8,11 @@
 
 namespace tavrin {
 
-std::optional<ScreenArea> selection_rect(ScreenPoint anchor, ScreenPoint point) {
+std::optional<PixelRect> selection_rect(PixelPoint anchor, PixelPoint point) {
     const std::int64_t dx = std::int64_t{point.x} - anchor.x;
     const std::int64_t dy = std::int64_t{point.y} - anchor.y;
     if (std::llabs(dx) <= 3 && std::llabs(dy) <= 3) return std::nullopt;
-    return ScreenArea{std::min(anchor.x, point.x), std::min(anchor.y, point.y), std::max(anchor.x, point.x) + 1,
+    return PixelRect{std::min(anchor.x, point.x), std::min(anchor.y, point.y), std::max(anchor.x, point.x) + 1,
                       std::max(anchor.y, point.y) + 1};
 }
 
@@ -26,17 +26,15 @@ std::string size_label_text(std::int64_t width, std::int64_t height) {
     return fmt::format("{} \u00D7 {}", width, height);
 }
 
-float overlay_scale(std::uint32_t dpi) { return static_cast<float>(std::max<std::uint32_t>(dpi, 96)) / 96.0f; }
+float capture_scale(std::uint32_t dpi) { return static_cast<float>(scale_for_dpi(std::max(dpi, kBaseDpi))); }
 
-std::int32_t round_half_away(float value) { return static_cast<std::int32_t>(std::lround(value)); }
-
-std::int32_t label_font_height(float scale) { return -round_half_away(13.0f * scale); }
+std::int32_t label_font_height(float scale) { return -round_to_pixels(13.0f * scale); }
 
 LabelBox label_box(std::int32_t tw, std::int32_t th, std::int32_t x, std::int32_t y, float scale, bool right_aligned) {
     LabelBox box;
     box.font_height = label_font_height(scale);
-    box.pad_x = round_half_away(10.0f * scale);
-    box.pad_y = round_half_away(5.0f * scale);
+    box.pad_x = round_to_pixels(10.0f * scale);
+    box.pad_y = round_to_pixels(5.0f * scale);
     box.width = tw + 2 * box.pad_x;
     box.height = th + 2 * box.pad_y;
     box.left = right_aligned ? x - box.width : x - box.width / 2;
@@ -44,21 +42,21 @@ LabelBox label_box(std::int32_t tw, std::int32_t th, std::int32_t x, std::int32_
     return box;
 }
 
-ScreenPoint size_label_anchor(const ScreenArea& selection, float scale) {
-    return {selection.right, selection.bottom + round_half_away(8.0f * scale)};
+PixelPoint size_label_anchor(const PixelRect& selection, float scale) {
+    return {selection.right, selection.bottom + round_to_pixels(8.0f * scale)};
 }
 
-ScreenPoint hint_anchor(const ScreenArea& monitor, float scale) {
+PixelPoint hint_anchor(const PixelRect& monitor, float scale) {
     const std::int32_t centre = static_cast<std::int32_t>((std::int64_t{monitor.left} + monitor.right) / 2);
-    return {centre, monitor.top + round_half_away(24.0f * scale)};
+    return {centre, monitor.top + round_to_pixels(24.0f * scale)};
 }
 
-ScreenArea repaint_area(const ScreenArea& selection, std::uint32_t dpi) {
+PixelRect repaint_area(const PixelRect& selection, std::uint32_t dpi) {
     const std::int32_t m = static_cast<std::int32_t>(std::max<std::uint32_t>(dpi, 96) * 60 / 96);
     return {selection.left - m, selection.top - m, selection.right + 4 * m, selection.bottom + 2 * m};
 }
 
-ScreenArea frame_area(const ScreenArea& selection) {
+PixelRect frame_area(const PixelRect& selection) {
     return {selection.left - 1, selection.top - 1, selection.right + 1, selection.bottom + 1};
 }
 
@@ -72,7 +70,7 @@ void dim_pixels(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) 
 }
 
 Picture cut_from_grab(const std::uint8_t* grab, std::int32_t width, std::int32_t height, std::int32_t origin_x,
-                      std::int32_t origin_y, const ScreenArea& rect) {
+                      std::int32_t origin_y, const PixelRect& rect) {
     const auto clamp_to = [](std::int64_t v, std::int32_t hi) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, hi));
     };

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/geometry_win.hpp"
 #include "base/text.hpp"
 #include "features/capture/overlay.hpp"
 #include "features/capture/overlay_gdi_win.hpp"
@@ -26,10 +27,10 @@ struct SelectionState {
     BitmapOwner screen_bitmap;
     const std::uint8_t* screen_pixels = nullptr;
     BitmapOwner dimmed_bitmap;
-    ScreenPoint pointer;
-    std::optional<ScreenArea> rect;
+    PixelPoint pointer;
+    std::optional<PixelRect> rect;
     Drag drag = Drag::Idle;
-    ScreenPoint anchor;
+    PixelPoint anchor;
     SelectionMode mode = SelectionMode::Screenshot;
     bool done = false;
     bool activated = false;
@@ -58,23 +59,21 @@ private:
     SelectionState* state_;
 };
 
-RECT to_rect(const ScreenArea& a) { return RECT{a.left, a.top, a.right, a.bottom}; }
-ScreenArea from_rect(const RECT& r) { return ScreenArea{r.left, r.top, r.right, r.bottom}; }
-ScreenArea to_client(const SelectionState& s, const ScreenArea& a) {
-    return ScreenArea{a.left - s.x, a.top - s.y, a.right - s.x, a.bottom - s.y};
+PixelRect to_client(const SelectionState& s, const PixelRect& a) {
+    return PixelRect{a.left - s.x, a.top - s.y, a.right - s.x, a.bottom - s.y};
 }
 
-ScreenPoint screen_point(HWND hwnd, LPARAM lparam) {
+PixelPoint screen_point(HWND hwnd, LPARAM lparam) {
     POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
     ClientToScreen(hwnd, &p);
-    return {p.x, p.y};
+    return from_point(p);
 }
 
-ScreenArea monitor_area(ScreenPoint point) {
+PixelRect monitor_area(PixelPoint point) {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
-    if (GetMonitorInfoW(MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONEAREST), &info) == FALSE) {
-        return ScreenArea{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (GetMonitorInfoW(MonitorFromPoint(to_point(point), MONITOR_DEFAULTTONEAREST), &info) == FALSE) {
+        return PixelRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
     return from_rect(info.rcMonitor);
 }
@@ -94,7 +93,7 @@ void cancel(HWND hwnd, SelectionState* state) {
     PostMessageW(hwnd, WM_NULL, 0, 0);
 }
 
-void invalidate(HWND hwnd, const SelectionState& s, const std::optional<ScreenArea>& selection, UINT dpi) {
+void invalidate(HWND hwnd, const SelectionState& s, const std::optional<PixelRect>& selection, UINT dpi) {
     if (!selection) return;
     const RECT r = to_rect(to_client(s, repaint_area(*selection, dpi)));
     InvalidateRect(hwnd, &r, FALSE);
@@ -104,7 +103,7 @@ void paint(HWND hwnd, const SelectionState& s) {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(hwnd, &ps);
     if (dc == nullptr) return;
-    const float scale = overlay_scale(GetDpiForWindow(hwnd));
+    const float scale = capture_scale(GetDpiForWindow(hwnd));
     const RECT& r = ps.rcPaint;
     const int rw = r.right - r.left;
     const int rh = r.bottom - r.top;
@@ -123,10 +122,10 @@ void paint(HWND hwnd, const SelectionState& s) {
             Selected from(source.get(), s.dimmed_bitmap ? s.dimmed_bitmap.get() : s.screen_bitmap.get());
             BitBlt(back.get(), r.left, r.top, rw, rh, source.get(), r.left, r.top, SRCCOPY);
         }
-        const std::optional<ScreenArea> selection =
+        const std::optional<PixelRect> selection =
             s.drag == Drag::Dragging ? selection_rect(s.anchor, s.pointer) : std::nullopt;
         if (selection) {
-            const ScreenArea c = to_client(s, *selection);
+            const PixelRect c = to_client(s, *selection);
             {
                 Selected from(source.get(), s.screen_bitmap.get());
                 BitBlt(back.get(), c.left, c.top, c.right - c.left, c.bottom - c.top, source.get(), c.left, c.top,
@@ -134,14 +133,14 @@ void paint(HWND hwnd, const SelectionState& s) {
             }
             const RECT frame = to_rect(frame_area(c));
             FrameRect(back.get(), &frame, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-            const ScreenPoint at = size_label_anchor(c, scale);
+            const PixelPoint at = size_label_anchor(c, scale);
             const std::string label =
                 size_label_text(std::int64_t{selection->right} - selection->left, std::int64_t{selection->bottom} - selection->top);
             draw_overlay_label(back.get(), utf8_to_wide(label), at.x, at.y, scale, true);
         } else if (s.drag != Drag::Dragging) {
             // Not while a press has not yet moved: a paint between the press and the first move
             // would bring the hint back, and later moves repaint only around the selection.
-            const ScreenPoint at = hint_anchor(monitor_area(s.pointer), scale);
+            const PixelPoint at = hint_anchor(monitor_area(s.pointer), scale);
             draw_overlay_label(back.get(), utf8_to_wide(overlay_hint(s.mode)), at.x - s.x, at.y - s.y, scale, false);
         }
         BitBlt(dc, r.left, r.top, rw, rh, back.get(), r.left, r.top, SRCCOPY);
@@ -169,7 +168,7 @@ LRESULT on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Select
             if (wparam == VK_ESCAPE) cancel(hwnd, s);
             return 0;
         case WM_LBUTTONDOWN: {
-            const ScreenPoint p = screen_point(hwnd, lparam);
+            const PixelPoint p = screen_point(hwnd, lparam);
             if (s != nullptr) {
                 s->drag = Drag::Dragging;
                 s->anchor = p;
@@ -182,24 +181,24 @@ LRESULT on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Select
         }
         case WM_MOUSEMOVE: {
             if (s == nullptr) return 0;
-            const ScreenPoint p = screen_point(hwnd, lparam);
+            const PixelPoint p = screen_point(hwnd, lparam);
             if (s->drag != Drag::Dragging) {
                 s->pointer = p;
                 InvalidateRect(hwnd, nullptr, FALSE);
                 return 0;
             }
-            const std::optional<ScreenArea> before = selection_rect(s->anchor, s->pointer);
+            const std::optional<PixelRect> before = selection_rect(s->anchor, s->pointer);
             s->pointer = p;
-            const std::optional<ScreenArea> after = selection_rect(s->anchor, s->pointer);
+            const std::optional<PixelRect> after = selection_rect(s->anchor, s->pointer);
             const UINT dpi = GetDpiForWindow(hwnd);
             invalidate(hwnd, *s, before, dpi);
             invalidate(hwnd, *s, after, dpi);
             return 0;
         }
         case WM_LBUTTONUP: {
-            const ScreenPoint p = screen_point(hwnd, lparam);
+            const PixelPoint p = screen_point(hwnd, lparam);
             if (s != nullptr) {
-                std::optional<ScreenArea> chosen =
+                std::optional<PixelRect> chosen =
                     s->drag == Drag::Dragging ? selection_rect(s->anchor, p) : std::nullopt;
                 s->rect = chosen ? *chosen : monitor_area(p);
                 s->done = true;
@@ -283,7 +282,7 @@ std::optional<AreaSelection> select_area(SelectionMode mode) {
 
     POINT cursor{0, 0};
     GetCursorPos(&cursor);
-    state.pointer = {cursor.x, cursor.y};
+    state.pointer = from_point(cursor);
     open_selection = &state;
     const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kOverlayClassName, kOverlayTitle, WS_POPUP,
                                       state.x, state.y, state.width, state.height, nullptr, nullptr, module, nullptr);

@@ -98,11 +98,9 @@ const std::string& shutter_sound() {
 namespace {
 
 void request_thumbnail_of(const ScreenshotSteps& steps, Picture picture, const std::filesystem::path& path,
-                          const ScreenArea& area, std::uint32_t seconds) {
+                          const PixelRect& area, std::uint32_t seconds) {
     ThumbnailRequest request;
-    request.width = picture.width;
-    request.height = picture.height;
-    request.rgba.assign(picture.rgba.begin(), picture.rgba.end());
+    request.picture = std::move(picture);
     request.path = path;
     request.area = area;
     request.seconds = seconds;

@@ -29,7 +29,7 @@ std::string preview_title(const std::filesystem::path& path);
 struct CaptureForPreview {
     std::filesystem::path path;
     Picture picture;
-    ScreenArea area;
+    PixelRect area;
     bool is_video = false;
     std::string title;
 };

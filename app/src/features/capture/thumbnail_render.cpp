@@ -55,7 +55,7 @@ Colour over(Colour below, float r, float g, float b, float a) {
     return out;
 }
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(round_px(v * 255.0f), 0, 255)); }
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(round_to_pixels(v * 255.0f), 0, 255)); }
 
 // The picture resampled by area averaging (stb's box filter).
 std::vector<std::uint8_t> resample(const Picture& picture, std::int32_t pw, std::int32_t ph) {
@@ -70,21 +70,17 @@ std::vector<std::uint8_t> resample(const Picture& picture, std::int32_t pw, std:
 
 }  // namespace
 
-std::int32_t round_px(float value) { return static_cast<std::int32_t>(std::round(value)); }
-
-float scale_for_dpi(std::uint32_t dpi) { return static_cast<float>(std::max<std::uint32_t>(dpi, 96)) / 96.0f; }
-
 PixelSize thumbnail_picture_size(std::uint32_t width, std::uint32_t height, float s) {
     // A missing side counts as 1.
     const float w = static_cast<float>(width == 0 ? 1 : width);
     const float h = static_cast<float>(height == 0 ? 1 : height);
     float t = std::min(240.0f * s / w, 150.0f * s / h);
     t = std::min(t, std::max(s, 1.0f));
-    return {static_cast<std::int32_t>(std::max(static_cast<float>(round_px(w * t)), 24.0f * s)),
-            static_cast<std::int32_t>(std::max(static_cast<float>(round_px(h * t)), 24.0f * s))};
+    return {static_cast<std::int32_t>(std::max(static_cast<float>(round_to_pixels(w * t)), 24.0f * s)),
+            static_cast<std::int32_t>(std::max(static_cast<float>(round_to_pixels(h * t)), 24.0f * s))};
 }
 
-std::int32_t thumbnail_margin(float s) { return round_px(10.0f * s); }
+std::int32_t thumbnail_margin(float s) { return round_to_pixels(10.0f * s); }
 
 RenderedThumbnail render_thumbnail(const Picture& picture, bool is_video, float s) {
     const auto [pw, ph] = thumbnail_picture_size(picture.width, picture.height, s);
@@ -167,7 +163,7 @@ std::vector<std::uint8_t> premultiplied_bgra(const std::vector<std::uint8_t>& rg
     return out;
 }
 
-PixelPoint area_centre(const ScreenArea& area) {
+PixelPoint area_centre(const PixelRect& area) {
     // Integer halves of 64-bit sums, so far-apart edges can't overflow.
     const auto mid = [](std::int32_t a, std::int32_t b) {
         return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
@@ -175,8 +171,8 @@ PixelPoint area_centre(const ScreenArea& area) {
     return {mid(area.left, area.right), mid(area.top, area.bottom)};
 }
 
-PixelPoint thumbnail_position(const ScreenArea& work_area, std::int32_t width, std::int32_t height, float scale) {
-    const std::int32_t inset = round_px(4.0f * scale);
+PixelPoint thumbnail_position(const PixelRect& work_area, std::int32_t width, std::int32_t height, float scale) {
+    const std::int32_t inset = round_to_pixels(4.0f * scale);
     return {work_area.right - inset - width, work_area.bottom - inset - height};
 }
 

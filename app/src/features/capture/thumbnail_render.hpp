@@ -5,33 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/geometry.hpp"
 #include "base/picture.hpp"
 #include "features/capture/overlay.hpp"
 
 namespace tavrin {
 
-// Window coordinates, right and bottom exclusive.
-struct PixelRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-
-    bool contains(std::int32_t x, std::int32_t y) const { return left <= x && x < right && top <= y && y < bottom; }
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
 struct RenderedThumbnail {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<std::uint8_t> rgba;  // straight alpha, top row first
-    PixelRect close_rect;            // the close button's hit area
-};
-
-struct PixelSize {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+    PixelRect close_rect;            // the close button's hit area, in window pixels
 };
 
 // The size of the picture inside the thumbnail: fitted into 240 x 150 times the scale, never
@@ -49,23 +33,14 @@ RenderedThumbnail render_thumbnail(const Picture& picture, bool is_video, float 
 // BGRA with the colour multiplied by alpha, as UpdateLayeredWindow takes it.
 std::vector<std::uint8_t> premultiplied_bgra(const std::vector<std::uint8_t>& rgba);
 
-// The scale of the program's own windows: max(dpi, 96) / 96.
-float scale_for_dpi(std::uint32_t dpi);
-
-// Halves away from zero, as every pixel measure of the thumbnail is rounded.
-std::int32_t round_px(float value);
+// Every pixel measure of the thumbnail is rounded with round_to_pixels, at capture_scale.
 
 // The monitor of a capture is the one nearest to this point.
-struct PixelPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
-};
-PixelPoint area_centre(const ScreenArea& area);
+PixelPoint area_centre(const PixelRect& area);
 
 // The top-left corner of a window of the size at the bottom right of the work area, 4 px (times
 // the scale) from its right and bottom edges.
-PixelPoint thumbnail_position(const ScreenArea& work_area, std::int32_t width, std::int32_t height, float scale);
+PixelPoint thumbnail_position(const PixelRect& work_area, std::int32_t width, std::int32_t height, float scale);
 
 // How long the fade takes once the deadline has passed.
 inline constexpr double kThumbnailFadeSeconds = 0.35;

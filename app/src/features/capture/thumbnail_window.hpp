@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/picture.hpp"
 #include "features/capture/overlay.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/payload_registry.hpp"
@@ -16,11 +17,9 @@ namespace tavrin {
 
 // What a finished capture hands to the shell thread for its thumbnail.
 struct ThumbnailRequest {
-    std::vector<std::uint8_t> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
+    Picture picture;
     std::filesystem::path path;
-    ScreenArea area;
+    PixelRect area;
     std::uint32_t seconds = 0;  // 0: no thumbnail
     bool is_video = false;
 };

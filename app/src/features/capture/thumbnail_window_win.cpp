@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry_win.hpp"
 #include "features/capture/thumbnail_click.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "platform/sys/dib_win.hpp"
@@ -29,7 +30,7 @@ struct ThumbnailState {
     std::optional<Picture> picture;    // for the Preview, taken by the first click
     Clock::time_point deadline{};
     HWND hwnd = nullptr;
-    ScreenArea area;
+    PixelRect area;
     PixelRect close_rect;
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -102,7 +103,7 @@ float monitor_scale(HMONITOR monitor) {
     UINT dpi_x = 0;
     UINT dpi_y = 0;
     if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) return 1.0f;
-    return scale_for_dpi(dpi_x);
+    return capture_scale(dpi_x);
 }
 
 void set_thumbnail_alpha(ThumbnailState& state, std::uint8_t alpha) {
@@ -167,7 +168,7 @@ void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
     Picture picture = has_picture ? std::move(*state.picture) : Picture{};
     state.picture.reset();
     const std::filesystem::path path = state.path;
-    const ScreenArea area = state.area;
+    const PixelRect area = state.area;
     const bool is_video = state.is_video;
     const ThumbnailClickAction action = thumbnail_click_action(state.close_rect, x, y, path.empty(),
                                                                published_core() != nullptr, has_picture);
@@ -193,7 +194,7 @@ void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
     if (state.hwnd == nullptr) return;
 
     const PixelPoint centre = area_centre(request->area);
-    const HMONITOR monitor = MonitorFromPoint(POINT{centre.x, centre.y}, MONITOR_DEFAULTTONEAREST);
+    const HMONITOR monitor = MonitorFromPoint(to_point(centre), MONITOR_DEFAULTTONEAREST);
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     if (!GetMonitorInfoW(monitor, &info)) {
@@ -201,14 +202,12 @@ void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
     }
     const float scale = monitor_scale(monitor);
 
-    Picture picture{request->width, request->height, std::move(request->rgba)};
-    RenderedThumbnail rendered = render_thumbnail(picture, request->is_video, scale);
-    const ScreenArea work{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
-    const PixelPoint at = thumbnail_position(work, rendered.width, rendered.height, scale);
+    RenderedThumbnail rendered = render_thumbnail(request->picture, request->is_video, scale);
+    const PixelPoint at = thumbnail_position(from_rect(info.rcWork), rendered.width, rendered.height, scale);
 
     state.path = std::move(request->path);
     state.pixels = premultiplied_bgra(rendered.rgba);
-    state.picture = std::move(picture);
+    state.picture = std::move(request->picture);
     state.deadline = Clock::now() + std::chrono::seconds(request->seconds);
     state.area = request->area;
     state.close_rect = rendered.close_rect;

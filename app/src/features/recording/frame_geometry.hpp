@@ -9,7 +9,8 @@ namespace tavrin::recording {
 // H.264 and NV12 need even sizes: the value rounded down to an even number.
 std::uint32_t even_down(std::uint32_t value);
 
-// What the encoder gets for a capture of w × h pixels (both even) and how it is converted.
+// What the encoder gets for a capture of w × h pixels (both even) and how it is converted: a size
+// and its conversion, so not a PictureSize.
 struct OutputSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

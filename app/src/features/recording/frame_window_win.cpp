@@ -1,5 +1,7 @@
 #include "features/recording/frame_window_win.hpp"
 
+#include "base/geometry_win.hpp"
+
 namespace tavrin::recording {
 
 namespace {
@@ -25,7 +27,7 @@ LRESULT CALLBACK recording_frame_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
         FillRect(dc, &client, red);
         DeleteObject(red);
         if (const std::optional<PixelRect> inside = frame_inside(client.right, client.bottom, t)) {
-            const RECT inner{inside->left, inside->top, inside->right, inside->bottom};
+            const RECT inner = to_rect(*inside);
             HBRUSH key = CreateSolidBrush(kFrameKey);
             FillRect(dc, &inner, key);
             DeleteObject(key);

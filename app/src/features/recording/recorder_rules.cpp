@@ -9,10 +9,6 @@ namespace tavrin::recording {
 
 namespace {
 
-bool contains(const PixelRect& r, std::int32_t x, std::int32_t y) {
-    return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
-}
-
 PixelRect clip(const PixelRect& area, const PixelRect& to) {
     return {std::max(area.left, to.left), std::max(area.top, to.top), std::min(area.right, to.right),
             std::min(area.bottom, to.bottom)};
@@ -33,7 +29,7 @@ std::optional<ChosenOutput> choose_output(const PixelRect& area, std::span<const
     std::optional<ChosenOutput> chosen;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const OutputCandidate& output = outputs[i];
-        const bool holds_centre = contains(output.desktop, cx, cy);
+        const bool holds_centre = output.desktop.contains(cx, cy);
         if (chosen && !holds_centre) continue;
         if (!output.usable) continue;
         chosen = ChosenOutput{i, clip(area, output.desktop)};

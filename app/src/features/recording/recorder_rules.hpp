@@ -10,18 +10,11 @@
 #include <span>
 #include <string>
 
+#include "base/geometry.hpp"
+
 namespace tavrin::recording {
 
-// Virtual-screen pixels; right and bottom exclusive.
-struct PixelRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-// One monitor as the enumeration found it, in enumeration order.
+// Rectangles are in virtual-screen pixels. One monitor as the enumeration found it, in enumeration order.
 struct OutputCandidate {
     PixelRect desktop;
     bool usable = true;  // false: it can't be duplicated
@@ -38,7 +31,8 @@ struct ChosenOutput {
 std::optional<ChosenOutput> choose_output(const PixelRect& area, std::span<const OutputCandidate> outputs);
 
 // The capture rectangle inside a monitor: origin kept, size rounded down to even numbers; none
-// when the clipped area is narrower or lower than 2 pixels.
+// when the clipped area is narrower or lower than 2 pixels. Origin and unsigned size, not edges:
+// what the duplication and the encoder are given, both sides known even and positive.
 struct CaptureRect {
     std::int32_t left = 0;
     std::int32_t top = 0;

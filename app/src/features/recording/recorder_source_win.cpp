@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/geometry_win.hpp"
 #include "features/recording/duplication_source_win.hpp"
 #include "features/recording/mp4_writer.hpp"
 #include "platform/sys/dib_win.hpp"
@@ -19,8 +20,6 @@ namespace tavrin::recording {
 namespace {
 
 std::string hr_text(HRESULT hr) { return windows_error_text({static_cast<std::int32_t>(hr)}); }
-
-PixelRect rect_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 #ifdef TAVRIN_TEST_BACKENDS
 
@@ -89,7 +88,7 @@ BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (GetMonitorInfoW(monitor, &info)) {
-        reinterpret_cast<std::vector<OutputCandidate>*>(list)->push_back({rect_of(info.rcMonitor), true});
+        reinterpret_cast<std::vector<OutputCandidate>*>(list)->push_back({from_rect(info.rcMonitor), true});
     }
     return TRUE;
 }
@@ -138,7 +137,7 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
             adapter->AddRef();
             *f.adapter.put() = adapter.get();
             found.push_back(std::move(f));
-            candidates.push_back({rect_of(desc.DesktopCoordinates), usable});
+            candidates.push_back({from_rect(desc.DesktopCoordinates), usable});
         }
     }
     const std::optional<ChosenOutput> chosen = choose_output(area, candidates);

@@ -43,8 +43,7 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
                                std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
                                const RecorderSeams& seams) {
     auto failed = [](std::string text) { return RecorderRun{err(std::move(text)), false}; };
-    const PixelRect area{request.area.left, request.area.top, request.area.right, request.area.bottom};
-    Result<OpenedSource, std::string> opened = open_frame_source(area);
+    Result<OpenedSource, std::string> opened = open_frame_source(request.area);
     if (!opened) return failed(std::move(opened).error());
     const CaptureRect capture = opened.value().capture;
     FrameSource& source = *opened.value().source;

@@ -38,14 +38,15 @@ std::string recording_saved_text(std::chrono::nanoseconds duration, bool copied,
            ". Click to show it.";
 }
 
-ThumbnailRequest placeholder_thumbnail(const ScreenArea& area) {
+ThumbnailRequest placeholder_thumbnail(const PixelRect& area) {
     const std::int64_t w = std::int64_t{area.right} - area.left;
     const std::int64_t h = std::int64_t{area.bottom} - area.top;
     ThumbnailRequest r;
-    r.width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(w, 16, 1920));
-    r.height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(h, 9, 1080));
-    r.rgba.resize(std::size_t{r.width} * r.height * 4);
-    for (std::size_t i = 0; i < r.rgba.size(); i += 4) std::copy(kPlaceholderGrey, kPlaceholderGrey + 4, &r.rgba[i]);
+    Picture& p = r.picture;
+    p.width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(w, 16, 1920));
+    p.height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(h, 9, 1080));
+    p.rgba.resize(std::size_t{p.width} * p.height * 4);
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) std::copy(kPlaceholderGrey, kPlaceholderGrey + 4, &p.rgba[i]);
     return r;
 }
 
@@ -136,7 +137,7 @@ void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit) {
 
 void run_record_select(Core& core, const RecordSelectSteps& steps) {
     const Prefs before = steps.prefs();
-    std::optional<ScreenArea> area;
+    std::optional<PixelRect> area;
     if (before.recording.area == RecordArea::Screen) {
         area = steps.monitor_under_pointer();
     } else {
@@ -167,7 +168,7 @@ void run_record_select(Core& core, const RecordSelectSteps& steps) {
     steps.refresh_tray();
 }
 
-void finish_recording(const FinishSteps& steps, const ScreenArea& area, RecordResult result) {
+void finish_recording(const FinishSteps& steps, const PixelRect& area, RecordResult result) {
     steps.refresh_tray();
     if (!result) {
         steps.notice(kRecordingFailedTitle, result.error(), notice_action::None{});

@@ -37,7 +37,7 @@ inline constexpr std::chrono::seconds kStartReportLimit{10};
 struct RecordRequest {
     std::filesystem::path path;
     std::chrono::seconds longest{60};
-    ScreenArea area;
+    PixelRect area;
     std::uint32_t fps = 30;
     bool half = false;
     bool pointer = true;
@@ -71,7 +71,7 @@ std::string recording_stem(const LocalTime& time);
 // "Copied, and saved to {folder}" or "Saved to {folder}", the folder being the one used.
 std::string recording_saved_text(std::chrono::nanoseconds duration, bool copied, const std::filesystem::path& file);
 // The dark stand-in for an unreadable first frame: the area's size within 16 × 9 … 1920 × 1080.
-ThumbnailRequest placeholder_thumbnail(const ScreenArea& area);
+ThumbnailRequest placeholder_thumbnail(const PixelRect& area);
 
 // The "recording" thread's system steps.
 struct RecordingThreadSteps {
@@ -121,12 +121,12 @@ void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit = std::
 
 struct RecordSelectSteps {
     std::function<Prefs()> prefs;
-    std::function<ScreenArea()> monitor_under_pointer;
-    std::function<std::optional<ScreenArea>()> select;  // none: cancelled
+    std::function<PixelRect()> monitor_under_pointer;
+    std::function<std::optional<PixelRect>()> select;  // none: cancelled
     std::function<std::filesystem::path()> default_folder;
     std::function<LocalTime()> local_time;
     std::function<Result<RecordingHandle, std::string>(RecordRequest, RecordingFinished)> start;
-    std::function<RecordingFinished(ScreenArea)> on_finished;
+    std::function<RecordingFinished(PixelRect)> on_finished;
     std::function<void(std::string_view title, std::string_view text, NoticeAction action)> notice;
     std::function<void()> refresh_tray;
 };
@@ -146,6 +146,6 @@ struct FinishSteps {
 };
 
 // The program's finish callback: tray refresh, then a notice, or copy, reveal and thumbnail.
-void finish_recording(const FinishSteps& steps, const ScreenArea& area, RecordResult result);
+void finish_recording(const FinishSteps& steps, const PixelRect& area, RecordResult result);
 
 }  // namespace tavrin

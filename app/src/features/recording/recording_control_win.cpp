@@ -5,6 +5,7 @@
 #include <mfapi.h>
 #include <objbase.h>
 
+#include "base/geometry_win.hpp"
 #include "base/os_error.hpp"
 #include "base/start_thread.hpp"
 #include "features/capture/file_drop.hpp"
@@ -35,13 +36,13 @@ void post_refresh(const Core& core) {
     if (shell != nullptr) PostMessageW(shell, message_id(ShellMessage::RefreshTrayIcon), 0, 0);
 }
 
-ScreenArea monitor_under_pointer() {
+PixelRect monitor_under_pointer() {
     POINT at{};
     GetCursorPos(&at);
     MONITORINFO info{};
     info.cbSize = sizeof info;
     GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info);
-    return {info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+    return from_rect(info.rcMonitor);
 }
 
 std::optional<ThumbnailRequest> first_frame(const std::filesystem::path& video) {
@@ -50,11 +51,8 @@ std::optional<ThumbnailRequest> first_frame(const std::filesystem::path& video) 
     Result<recording::ProbeReport, std::string> report = recording::probe_video(video, std::nullopt, true);
     MFShutdown();
     if (!report || !report.value().picture) return std::nullopt;
-    Picture& picture = *report.value().picture;
     ThumbnailRequest r;
-    r.width = picture.width;
-    r.height = picture.height;
-    r.rgba.assign(picture.rgba.begin(), picture.rgba.end());
+    r.picture = std::move(*report.value().picture);
     return r;
 }
 
@@ -88,7 +86,7 @@ Result<RecordingHandle, std::string> start_recording(RecordRequest request, Reco
                                 [](std::function<void()> body) { return launch_named("recording", std::move(body)); });
 }
 
-RecordingFinished on_recording_finished(Core& core, ScreenArea area) {
+RecordingFinished on_recording_finished(Core& core, PixelRect area) {
     return [&core, area](RecordResult result) {
         FinishSteps s;
         s.refresh_tray = [&core] { post_refresh(core); };
@@ -108,7 +106,7 @@ void record_select_thread_main(Core& core) {
     RecordSelectSteps s;
     s.prefs = [&core] { return current_prefs(core); };
     s.monitor_under_pointer = monitor_under_pointer;
-    s.select = []() -> std::optional<ScreenArea> {
+    s.select = []() -> std::optional<PixelRect> {
         std::optional<AreaSelection> chosen = select_area(SelectionMode::Record);
         if (!chosen) return std::nullopt;
         return chosen->rect;
@@ -118,7 +116,7 @@ void record_select_thread_main(Core& core) {
     s.start = [](RecordRequest request, RecordingFinished finished) {
         return start_recording(std::move(request), std::move(finished));
     };
-    s.on_finished = [&core](ScreenArea area) { return on_recording_finished(core, area); };
+    s.on_finished = [&core](PixelRect area) { return on_recording_finished(core, area); };
     s.notice = [&core](std::string_view title, std::string_view text, NoticeAction action) {
         post_notice(core, title, text, std::move(action));
     };

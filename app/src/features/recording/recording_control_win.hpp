@@ -9,7 +9,7 @@ namespace tavrin {
 Result<RecordingHandle, std::string> start_recording(RecordRequest request, RecordingFinished finished);
 
 // The program's finish callback; `core` outlives every recording (the process's Core).
-RecordingFinished on_recording_finished(Core& core, ScreenArea area);
+RecordingFinished on_recording_finished(Core& core, PixelRect area);
 
 // Body of the "record-select" thread.
 void record_select_thread_main(Core& core);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/geometry_win.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "features/shell/shell_state_win.hpp"
@@ -77,16 +78,16 @@ void drain_events(App& app) {
     finish_list_events(app.list, list_events, app.core->engine);
 }
 
-Rect shot_rect(const SnapshotShot& shot) {
+PixelRect shot_rect(const SnapshotShot& shot) {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info);
-    return snapshot_window_rect(shot.view, {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom});
+    return snapshot_window_rect(shot.view, from_rect(info.rcWork));
 }
 
 void take_snapshot_picture(App& app, const snapshot_step::TakePicture& take) {
     const HWND window = main_hwnd(app);
-    const Rect r = shot_rect(kSnapshotShots[app.snapshot->next]);
+    const PixelRect r = shot_rect(kSnapshotShots[app.snapshot->next]);
     const auto want_w = static_cast<std::uint32_t>(r.right - r.left);
     const auto want_h = static_cast<std::uint32_t>(r.bottom - r.top);
     app.host->main().picture = [path = take.path, state = take.state, last_try = take.last_try,
@@ -112,7 +113,7 @@ bool shot_in_place(App& app) {
     RECT client{};
     const HWND window = main_hwnd(app);
     if (window == nullptr || !GetWindowRect(window, &at) || !GetClientRect(window, &client)) return true;
-    const Rect r = shot_rect(kSnapshotShots[run.next]);
+    const PixelRect r = shot_rect(kSnapshotShots[run.next]);
     return at.left == r.left && at.top == r.top && client.right == r.right - r.left &&
            client.bottom == r.bottom - r.top;
 }
@@ -121,7 +122,7 @@ void set_up_shot(App& app, std::size_t index) {
     const SnapshotShot& shot = kSnapshotShots[index];
     const HWND window = main_hwnd(app);
     if (window != nullptr) {
-        const Rect r = shot_rect(shot);
+        const PixelRect r = shot_rect(shot);
         SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOACTIVATE | SWP_FRAMECHANGED);
         SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "gui/theme/points.hpp"
-
 namespace tavrin::ui {
 
 SizePt view_size(View view) {
@@ -37,7 +35,7 @@ SizePt view_min_size(View view) {
 
 bool opens_at_pointer(View view, bool placement_is_pointer) { return view == View::List && placement_is_pointer; }
 
-Rect place_view(View view, bool at_pointer, PixelPoint cursor, Rect work, double scale) {
+PixelRect place_view(View view, bool at_pointer, PixelPoint cursor, PixelRect work, double scale) {
     const SizePt size = view_size(view);
     const SizePt least = view_min_size(view);
     // 64-bit arithmetic: a far-off cursor or a huge scale must not overflow.
@@ -61,10 +59,10 @@ Rect place_view(View view, bool at_pointer, PixelPoint cursor, Rect work, double
     y = std::max<std::int64_t>(std::min<std::int64_t>(y, std::int64_t{work.bottom} - h), work.top);
     const auto left = static_cast<std::int32_t>(x);
     const auto top = static_cast<std::int32_t>(y);
-    return Rect{left, top, static_cast<std::int32_t>(x + w), static_cast<std::int32_t>(y + h)};
+    return PixelRect{left, top, static_cast<std::int32_t>(x + w), static_cast<std::int32_t>(y + h)};
 }
 
-Rect snapshot_window_rect(View view, Rect work) {
+PixelRect snapshot_window_rect(View view, PixelRect work) {
     std::int32_t width = 920;
     float base = 540;
     switch (view) {
@@ -85,7 +83,7 @@ Rect snapshot_window_rect(View view, Rect work) {
     } else {
         height = static_cast<std::int32_t>(h);
     }
-    return Rect{work.left, work.top, work.left + width, work.top + height};
+    return PixelRect{work.left, work.top, work.left + width, work.top + height};
 }
 
 }  // namespace tavrin::ui

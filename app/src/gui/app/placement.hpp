@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/geometry.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::ui {
@@ -12,19 +13,6 @@ struct SizePt {
     double width = 0;
     double height = 0;
     friend bool operator==(const SizePt&, const SizePt&) = default;
-};
-
-struct Rect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-struct PixelPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
 };
 
 // The window of each view in points (Hidden has the List's size).
@@ -37,7 +25,7 @@ SizePt view_min_size(View view);
 // The window's rectangle for `view`: its size cut to the work area (not below its least size), at
 // the pointer (offset 12 points up and left) or centred on the work area, then pushed inside it;
 // a window still larger than the work area keeps its top-left corner on the work area's.
-Rect place_view(View view, bool at_pointer, PixelPoint cursor, Rect work_area, double scale);
+PixelRect place_view(View view, bool at_pointer, PixelPoint cursor, PixelRect work_area, double scale);
 
 // What the GUI does with its window when it compares Core's view and count of requests with those
 // it last acted on: nothing, hide it, or show and place it. A view asked for again while it is
@@ -50,6 +38,6 @@ bool opens_at_pointer(View view, bool placement_is_pointer);
 
 // The main window in snapshot mode: the view's width in pixels and twice the smaller of the view's
 // height and (work-area height / 2 - 8), cut to an integer; at the work area's top-left corner.
-Rect snapshot_window_rect(View view, Rect work_area);
+PixelRect snapshot_window_rect(View view, PixelRect work_area);
 
 }  // namespace tavrin::ui

@@ -2,8 +2,8 @@
 
 #include <shellscalingapi.h>
 
+#include "base/geometry_win.hpp"
 #include "gui/app/placement.hpp"
-#include "gui/theme/points.hpp"
 #include "platform/sys/foreground_win.hpp"
 
 namespace tavrin::ui {
@@ -36,8 +36,7 @@ double pointer_monitor_scale() { return pointer_monitor().scale; }
 void show_main_window(HWND window, View old_view, View view, bool at_pointer) {
     if (window == nullptr) return;
     const PointerMonitor m = pointer_monitor();
-    const Rect r = place_view(view, at_pointer, {m.cursor.x, m.cursor.y},
-                              {m.work.left, m.work.top, m.work.right, m.work.bottom}, m.scale);
+    const PixelRect r = place_view(view, at_pointer, from_point(m.cursor), from_rect(m.work), m.scale);
     if (((old_view == View::List) != (view == View::List)) && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
     LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
     ex &= ~static_cast<LONG_PTR>(WS_EX_APPWINDOW | WS_EX_TOOLWINDOW);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/env.hpp"
+#include "base/geometry.hpp"
 #include "base/text.hpp"
 #include "gui/theme/points.hpp"
 #include "gui/widgets/widgets.hpp"

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "base/geometry.hpp"
 #include "base/os_error.hpp"
 #include "gui/host/gl_win.hpp"
-#include "gui/theme/points.hpp"
 
 namespace tavrin::ui {
 

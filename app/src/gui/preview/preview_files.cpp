@@ -1,7 +1,5 @@
 #include "gui/preview/preview_files.hpp"
 
-#include <stb/stb_image.h>
-
 #include <cstring>
 #include <system_error>
 
@@ -34,20 +32,7 @@ Result<std::string, std::string> read_whole(const std::filesystem::path& path) {
 
 Result<Picture, std::string> decode_picture(std::string_view bytes) {
     if (is_png(bytes)) return decode_png(bytes);
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int size = bytes.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes.size());
-    int w = 0, h = 0, channels = 0;
-    if (stbi_info_from_memory(data, size, &w, &h, &channels) == 0) return err(std::string(stbi_failure_reason()));
-    if (w <= 0 || h <= 0 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > max_picture_pixels)
-        return err(std::string("the picture is too large"));
-    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-    if (pixels == nullptr) return err(std::string(stbi_failure_reason()));
-    Picture picture;
-    picture.width = static_cast<std::uint32_t>(w);
-    picture.height = static_cast<std::uint32_t>(h);
-    picture.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    stbi_image_free(pixels);
-    return picture;
+    return decode_any_picture(bytes);
 }
 
 namespace {

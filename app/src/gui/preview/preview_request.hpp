@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "base/picture.hpp"
-#include "features/capture/overlay.hpp"
+#include "base/geometry.hpp"
 
 namespace tavrin::preview {
 
 struct PreviewRequest {
     std::filesystem::path path;  // the capture file
     Picture picture;             // the capture, or a recording's first frame or placeholder
-    ScreenArea area;             // virtual-screen pixels; picks the monitor
+    PixelRect area;              // virtual-screen pixels; picks the monitor
     bool is_video = false;
 };
 

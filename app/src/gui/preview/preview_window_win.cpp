@@ -54,7 +54,7 @@ void install_preview(ui::Host& host) {
 void open_preview(PreviewRequest request, std::string title) {
     const std::uint32_t width = request.picture.width;
     const std::uint32_t height = request.picture.height;
-    const ScreenArea area = request.area;
+    const PixelRect area = request.area;
     const bool is_video = request.is_video;
     store_preview_request(std::move(request));
     if (const HWND window = g_preview_window.load()) place_preview_window(window, width, height, area, is_video, title);
@@ -67,7 +67,7 @@ void set_dark_title_bar(HWND window, bool dark) {
     DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &value, sizeof(value));
 }
 
-void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height, const ScreenArea& area,
+void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height, const PixelRect& area,
                           bool is_video, const std::string& title) {
     const POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
     const HMONITOR monitor = MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST);

@@ -81,7 +81,7 @@ void install_preview(ui::Host& host);
 void open_preview(PreviewRequest request, std::string title);
 
 // Sizes the window for the capture on the monitor of `area`, titles, shows and raises it.
-void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height, const ScreenArea& area,
+void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height, const PixelRect& area,
                           bool is_video, const std::string& title);
 
 // The title bar in the dark or light look (DWMWA_USE_IMMERSIVE_DARK_MODE).

@@ -1,21 +1,11 @@
-// Points and pixels: the views lay out in points, the host draws at the window's DPI scale.
+// Points and pixels: the views lay out in points, the host draws at the window's DPI scale
+// (base/geometry.hpp's scale_for_dpi; lengths round with its points_to_pixels).
 // Pure functions, any thread.
 #pragma once
 
 #include <cstdint>
 
 namespace tavrin::ui {
-
-inline constexpr double kBaseDpi = 96.0;
-
-// The window's scale: DPI / 96 times the zoom; a DPI of 0 (the query failed) counts as 96.
-double scale_for_dpi(std::uint32_t dpi, double zoom = 1.0);
-
-// To the nearest integer, halves away from zero, saturated to the 32-bit range (NaN gives 0).
-std::int32_t round_to_pixels(double value);
-
-// Pixel size of a length in points.
-std::int32_t points_to_pixels(double points, double scale);
 
 // The size a face is baked at: points times scale, at least 1.
 float baked_font_size(float size_pt, double scale);

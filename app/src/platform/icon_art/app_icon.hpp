@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/picture.hpp"
 #include "base/result.hpp"
 
 namespace tavrin {
@@ -16,13 +17,7 @@ std::vector<std::uint8_t> app_icon_rgba(std::uint32_t size);
 // The embedded picture that serves a request (its index in app_icon_pictures()).
 std::size_t app_icon_picture_for(std::uint32_t size);
 
-struct DecodedPicture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
 // One embedded picture as 8-bit RGBA; the error reads "app icon PNG: {decoder's reason}".
-Result<DecodedPicture, std::string> decode_app_icon_picture(std::size_t index);
+Result<Picture, std::string> decode_app_icon_picture(std::size_t index);
 
 }  // namespace tavrin

@@ -52,11 +52,11 @@ TEST(CaptureTestCases, AreTheTwoInOrder) {
 TEST(CaptureTestCases, ExpectTheirDurationFramesAndSize) {
     EXPECT_EQ(expected_duration(first_case()), milliseconds(3000));
     EXPECT_DOUBLE_EQ(expected_frames(first_case()), 90.0);
-    EXPECT_EQ(expected_video_size(first_case()), (VideoSize{320, 200}));
+    EXPECT_EQ(expected_video_size(first_case()), (PictureSize{320, 200}));
     // Stopped by hand: the stop time, not the limit.
     EXPECT_EQ(expected_duration(second_case()), milliseconds(2000));
     EXPECT_DOUBLE_EQ(expected_frames(second_case()), 120.0);
-    EXPECT_EQ(expected_video_size(second_case()), (VideoSize{160, 100}));
+    EXPECT_EQ(expected_video_size(second_case()), (PictureSize{160, 100}));
 }
 
 TEST(CaptureTestGeometry, AtTheOriginAndAtAnOffsetCorner) {
@@ -132,9 +132,9 @@ TEST(CaptureTestInput, AbsoluteCoordinatesSpanTheVirtualDesktop) {
 }
 
 TEST(CaptureTestChecks, DragVerdictComparesTheWholeRectangle) {
-    const ScreenArea want{200, 200, 480, 360};
-    EXPECT_TRUE(drag_verdict(ScreenArea{200, 200, 480, 360}, want).passed);
-    const CheckVerdict off = drag_verdict(ScreenArea{200, 200, 481, 360}, want);
+    const PixelRect want{200, 200, 480, 360};
+    EXPECT_TRUE(drag_verdict(PixelRect{200, 200, 480, 360}, want).passed);
+    const CheckVerdict off = drag_verdict(PixelRect{200, 200, 481, 360}, want);
     EXPECT_FALSE(off.passed);
     EXPECT_EQ(off.detail, "Some((200, 200, 481, 360)) vs (200, 200, 480, 360)");
     const CheckVerdict none = drag_verdict(std::nullopt, want);

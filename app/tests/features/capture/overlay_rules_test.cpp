@@ -10,20 +10,20 @@
 namespace tavrin {
 namespace {
 
-std::optional<ScreenArea> area(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
-    return ScreenArea{l, t, r, b};
+std::optional<PixelRect> area(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    return PixelRect{l, t, r, b};
 }
 
-bool same(const std::optional<ScreenArea>& a, const std::optional<ScreenArea>& b) {
+bool same(const std::optional<PixelRect>& a, const std::optional<PixelRect>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || (a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom);
 }
 
 TEST(OverlayRules, SelectionRectangle) {
     struct Case {
-        ScreenPoint anchor;
-        ScreenPoint point;
-        std::optional<ScreenArea> expected;
+        PixelPoint anchor;
+        PixelPoint point;
+        std::optional<PixelRect> expected;
     };
     const Case cases[] = {
         {{100, 100}, {100, 100}, std::nullopt},           // a click
@@ -50,14 +50,16 @@ TEST(OverlayRules, Texts) {
     EXPECT_EQ(size_label_text(5, 1), "5 \u00D7 1");
 }
 
+// The overlay's and the thumbnail's scale (the rounding is base/geometry's, tested there).
 TEST(OverlayRules, ScaleAndRounding) {
-    EXPECT_EQ(overlay_scale(0), 1.0f);
-    EXPECT_EQ(overlay_scale(72), 1.0f);
-    EXPECT_EQ(overlay_scale(144), 1.5f);
-    EXPECT_EQ(overlay_scale(192), 2.0f);
-    EXPECT_EQ(round_half_away(12.5f), 13);
-    EXPECT_EQ(round_half_away(-12.5f), -13);
-    EXPECT_EQ(round_half_away(16.25f), 16);
+    EXPECT_EQ(capture_scale(0), 1.0f);
+    EXPECT_EQ(capture_scale(72), 1.0f);
+    EXPECT_EQ(capture_scale(96), 1.0f);
+    EXPECT_EQ(capture_scale(144), 1.5f);
+    EXPECT_EQ(capture_scale(192), 2.0f);
+    // The float of the GUI's scale is the float quotient itself, at every DPI a monitor reports.
+    for (std::uint32_t dpi = 96; dpi <= 960; ++dpi)
+        EXPECT_EQ(capture_scale(dpi), static_cast<float>(dpi) / 96.0f) << dpi;
     EXPECT_EQ(label_font_height(1.0f), -13);
     EXPECT_EQ(label_font_height(2.0f), -26);  // 26 pixels high at 200 %
     EXPECT_EQ(label_font_height(1.25f), -16);
@@ -89,10 +91,10 @@ TEST(OverlayRules, LabelBox) {
 }
 
 TEST(OverlayRules, LabelAndHintPlaces) {
-    const ScreenPoint size_at = size_label_anchor(ScreenArea{10, 20, 110, 220}, 1.5f);
+    const PixelPoint size_at = size_label_anchor(PixelRect{10, 20, 110, 220}, 1.5f);
     EXPECT_EQ(size_at.x, 110);
     EXPECT_EQ(size_at.y, 232);
-    const ScreenPoint hint_at = hint_anchor(ScreenArea{-1920, 0, 0, 1080}, 2.0f);
+    const PixelPoint hint_at = hint_anchor(PixelRect{-1920, 0, 0, 1080}, 2.0f);
     EXPECT_EQ(hint_at.x, -960);
     EXPECT_EQ(hint_at.y, 48);
 }
@@ -103,10 +105,10 @@ TEST(OverlayRules, RepaintMargins) {
         std::int32_t m;
     };
     for (const Case c : {Case{96, 60}, Case{72, 60}, Case{120, 75}, Case{144, 90}, Case{192, 120}}) {
-        const ScreenArea r = repaint_area(ScreenArea{100, 200, 300, 400}, c.dpi);
+        const PixelRect r = repaint_area(PixelRect{100, 200, 300, 400}, c.dpi);
         EXPECT_TRUE(same(r, area(100 - c.m, 200 - c.m, 300 + 4 * c.m, 400 + 2 * c.m))) << c.dpi;
     }
-    EXPECT_TRUE(same(frame_area(ScreenArea{10, 10, 20, 30}), area(9, 9, 21, 31)));
+    EXPECT_TRUE(same(frame_area(PixelRect{10, 10, 20, 30}), area(9, 9, 21, 31)));
 }
 
 TEST(OverlayRules, DimmedCopy) {
@@ -133,19 +135,19 @@ std::vector<std::uint8_t> grab_4x3() {
 TEST(OverlayRules, PictureCutFromGrab) {
     const std::vector<std::uint8_t> grab = grab_4x3();
     // Inside: columns 1..2, rows 1..2, turned into opaque RGBA.
-    const Picture inside = cut_from_grab(grab.data(), 4, 3, -10, 5, ScreenArea{-9, 6, -7, 8});
+    const Picture inside = cut_from_grab(grab.data(), 4, 3, -10, 5, PixelRect{-9, 6, -7, 8});
     EXPECT_EQ(inside.width, 2u);
     EXPECT_EQ(inside.height, 2u);
     EXPECT_EQ(inside.rgba, (std::vector<unsigned char>{100, 1, 1, 255, 100, 1, 2, 255,  //
                                                        100, 2, 1, 255, 100, 2, 2, 255}));
     // Beyond the screen: cut to the grab.
-    const Picture beyond = cut_from_grab(grab.data(), 4, 3, -10, 5, ScreenArea{-8, 0, 100, 100});
+    const Picture beyond = cut_from_grab(grab.data(), 4, 3, -10, 5, PixelRect{-8, 0, 100, 100});
     EXPECT_EQ(beyond.width, 2u);
     EXPECT_EQ(beyond.height, 3u);
     EXPECT_EQ(beyond.rgba[0], 100);
     EXPECT_EQ(beyond.rgba[2], 2);
     // Wholly outside: never less than one pixel, the nearest edge pixel.
-    const Picture outside = cut_from_grab(grab.data(), 4, 3, -10, 5, ScreenArea{50, 50, 60, 60});
+    const Picture outside = cut_from_grab(grab.data(), 4, 3, -10, 5, PixelRect{50, 50, 60, 60});
     EXPECT_EQ(outside.width, 1u);
     EXPECT_EQ(outside.height, 1u);
     EXPECT_EQ(outside.rgba, (std::vector<unsigned char>{100, 2, 3, 255}));

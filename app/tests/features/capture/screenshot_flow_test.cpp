@@ -135,7 +135,7 @@ struct Journal {
         s.select = [this]() -> std::optional<AreaSelection> {
             add("select");
             if (!selected) return std::nullopt;
-            return AreaSelection{red_picture(3, 2), ScreenArea{10, 20, 13, 22}};
+            return AreaSelection{red_picture(3, 2), PixelRect{10, 20, 13, 22}};
         };
         s.release_capture = [this] { add("release"); };
         s.prefs = [this] { return prefs; };
@@ -251,10 +251,10 @@ TEST(ScreenshotWorker, ThumbnailCarriesPictureAndArea) {
     Journal j;
     run_screenshot(j.steps());
     ASSERT_TRUE(j.thumbnail.has_value());
-    EXPECT_EQ(j.thumbnail->width, 3u);
-    EXPECT_EQ(j.thumbnail->height, 2u);
-    EXPECT_EQ(j.thumbnail->rgba.size(), 24u);
-    EXPECT_EQ(j.thumbnail->rgba[0], 200);
+    EXPECT_EQ(j.thumbnail->picture.width, 3u);
+    EXPECT_EQ(j.thumbnail->picture.height, 2u);
+    EXPECT_EQ(j.thumbnail->picture.rgba.size(), 24u);
+    EXPECT_EQ(j.thumbnail->picture.rgba[0], 200);
     EXPECT_EQ(j.thumbnail->area.left, 10);
     EXPECT_EQ(j.thumbnail->area.bottom, 22);
     EXPECT_FALSE(j.thumbnail->is_video);

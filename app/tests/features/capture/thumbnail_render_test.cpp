@@ -64,7 +64,7 @@ TEST(RenderThumbnail, CornersAreClearAndTheCentreIsTheCapture) {
         }
         EXPECT_EQ(pixel(t, t.width / 2, t.height / 2), kCaptureColour) << scale;
         // The picture's rounded corner leaves its own corner pixel mostly to the shadow.
-        const std::int32_t m = round_px(10 * scale);
+        const std::int32_t m = round_to_pixels(10 * scale);
         EXPECT_LT(pixel(t, m, m)[3], 200);
         // The shadow reaches below the picture, not above it.
         const auto below = pixel(t, t.width / 2, t.height - m + 1);
@@ -78,7 +78,7 @@ TEST(RenderThumbnail, CloseButtonSitsInTheTopRightCorner) {
     for (const float scale : {1.0f, 2.0f}) {
         const RenderedThumbnail t = render_thumbnail(wide_capture(), false, scale);
         const PixelRect& r = t.close_rect;
-        const std::int32_t m = round_px(10 * scale);
+        const std::int32_t m = round_to_pixels(10 * scale);
         EXPECT_GE(r.top, 6) << scale;
         EXPECT_LE(r.right, t.width - 6) << scale;
         EXPECT_GE(r.left, m) << scale;
@@ -89,7 +89,7 @@ TEST(RenderThumbnail, CloseButtonSitsInTheTopRightCorner) {
         // The disc is dark next to the cross.
         const std::int32_t cx = (r.left + r.right) / 2;
         const std::int32_t cy = (r.top + r.bottom) / 2;
-        const auto beside = pixel(t, cx, cy - round_px(8 * scale));
+        const auto beside = pixel(t, cx, cy - round_to_pixels(8 * scale));
         EXPECT_LT(beside[0], 80);
         EXPECT_EQ(beside[3], 255);
     }
@@ -144,7 +144,7 @@ TEST(ThumbnailPixels, PremultipliedBgra) {
 
 TEST(ThumbnailPlacement, BottomRightOfTheWorkArea) {
     struct Case {
-        ScreenArea work;
+        PixelRect work;
         std::int32_t w, h;
         float scale;
         PixelPoint at;
@@ -158,14 +158,8 @@ TEST(ThumbnailPlacement, BottomRightOfTheWorkArea) {
     for (const Case& c : cases) EXPECT_EQ(thumbnail_position(c.work, c.w, c.h, c.scale), c.at) << c.w;
 }
 
-TEST(ThumbnailPlacement, ScaleAndRounding) {
-    EXPECT_EQ(scale_for_dpi(96), 1.0f);
-    EXPECT_EQ(scale_for_dpi(72), 1.0f);
-    EXPECT_EQ(scale_for_dpi(144), 1.5f);
-    EXPECT_EQ(scale_for_dpi(192), 2.0f);
-    EXPECT_EQ(round_px(2.5f), 3);
-    EXPECT_EQ(round_px(-2.5f), -3);
-    EXPECT_EQ(round_px(2.49f), 2);
+// The point whose monitor takes the thumbnail.
+TEST(ThumbnailPlacement, AreaCentre) {
     EXPECT_EQ(area_centre({0, 0, 1921, 1081}), (PixelPoint{960, 540}));
     EXPECT_EQ(area_centre({-2147483647, 0, 2147483647, 2}), (PixelPoint{0, 1}));
 }

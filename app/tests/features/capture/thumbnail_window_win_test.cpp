@@ -55,11 +55,11 @@ const bool child_read = [] {
 class Thumbnail : public testing::ShellThread {
 protected:
     void show(std::uint32_t w, std::uint32_t h, std::uint32_t seconds, std::filesystem::path path = "",
-              ScreenArea area = {0, 0, 1920, 1080}) {
+              PixelRect area = {0, 0, 1920, 1080}) {
         ThumbnailRequest request;
-        request.width = w;
-        request.height = h;
-        request.rgba.assign(static_cast<std::size_t>(w) * h * 4, 200);
+        request.picture.width = w;
+        request.picture.height = h;
+        request.picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 200);
         request.path = std::move(path);
         request.area = area;
         request.seconds = seconds;
@@ -77,7 +77,7 @@ protected:
 
     LRESULT hide() { return SendMessageW(shell_, message_id(ShellMessage::HideThumbnail), 0, 0); }
 
-    ScreenArea work_area() const {
+    PixelRect work_area() const {
         RECT work{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         return {work.left, work.top, work.right, work.bottom};
@@ -91,7 +91,7 @@ TEST_F(Thumbnail, ShowsAtTheBottomRightOfTheWorkAreaAndHides) {
     ASSERT_TRUE(visible());
     RECT rect{};
     ASSERT_TRUE(GetWindowRect(window(), &rect));
-    const ScreenArea work = work_area();
+    const PixelRect work = work_area();
     EXPECT_EQ(rect.right - rect.left, 260);
     EXPECT_EQ(rect.bottom - rect.top, 155);
     const PixelPoint at = thumbnail_position(work, 260, 155, 1.0f);

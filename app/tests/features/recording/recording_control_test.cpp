@@ -51,16 +51,17 @@ TEST(RecordingTexts, StemAndSavedNotice) {
 
 TEST(RecordingTexts, PlaceholderSize) {
     struct Case {
-        ScreenArea area;
+        PixelRect area;
         std::uint32_t w, h;
     };
     const Case cases[] = {{{0, 0, 640, 480}, 640, 480}, {{0, 0, 4, 4}, 16, 9}, {{-3000, 0, 3000, 2000}, 1920, 1080}};
     for (const Case& c : cases) {
         const ThumbnailRequest r = placeholder_thumbnail(c.area);
-        EXPECT_EQ(r.width, c.w);
-        EXPECT_EQ(r.height, c.h);
-        ASSERT_EQ(r.rgba.size(), std::size_t{c.w} * c.h * 4);
-        EXPECT_EQ(std::vector<std::uint8_t>(r.rgba.end() - 4, r.rgba.end()), (std::vector<std::uint8_t>{48, 48, 52, 255}));
+        EXPECT_EQ(r.picture.width, c.w);
+        EXPECT_EQ(r.picture.height, c.h);
+        ASSERT_EQ(r.picture.rgba.size(), std::size_t{c.w} * c.h * 4);
+        const std::vector<std::uint8_t>& rgba = r.picture.rgba;
+        EXPECT_EQ(std::vector<std::uint8_t>(rgba.end() - 4, rgba.end()), (std::vector<std::uint8_t>{48, 48, 52, 255}));
     }
 }
 
@@ -195,10 +196,10 @@ TEST(StartRecording, LateStartGivesOneReport) {
 
 class ControlWithCore : public ::testing::Test {
 protected:
-    RecordSelectSteps select_steps(Prefs prefs, std::optional<ScreenArea> dragged) {
+    RecordSelectSteps select_steps(Prefs prefs, std::optional<PixelRect> dragged) {
         RecordSelectSteps s;
         s.prefs = [prefs] { return prefs; };
-        s.monitor_under_pointer = [] { return ScreenArea{-1920, 0, 0, 1080}; };
+        s.monitor_under_pointer = [] { return PixelRect{-1920, 0, 0, 1080}; };
         s.select = [dragged] { return dragged; };
         s.default_folder = [this] { return dir_ / "Screen Recordings"; };
         s.local_time = [] { return LocalTime{2026, 12, 10, 9, 5, 3}; };
@@ -207,7 +208,7 @@ protected:
             if (start_error_) return err(*start_error_);
             return RecordingHandle{};
         };
-        s.on_finished = [](ScreenArea) { return RecordingFinished{}; };
+        s.on_finished = [](PixelRect) { return RecordingFinished{}; };
         s.notice = [this](std::string_view title, std::string_view text, NoticeAction) {
             journal_ += "notice " + std::string(title) + ": " + std::string(text) + "\n";
         };
@@ -314,9 +315,9 @@ TEST_F(ControlWithCore, RequestFromThePreferences) {
         std::int64_t want_longest;
         std::uint32_t want_fps;
         fs::path want_folder;
-        ScreenArea want_area;
+        PixelRect want_area;
     };
-    const ScreenArea dragged{10, 20, 330, 260};
+    const PixelRect dragged{10, 20, 330, 260};
     const Case cases[] = {
         {RecordArea::Drag, 45, 24, "", 60, 30, "Screen Recordings", dragged},
         {RecordArea::Screen, 300, 60, "   ", 300, 60, "Screen Recordings", {-1920, 0, 0, 1080}},
@@ -349,7 +350,7 @@ TEST_F(ControlWithCore, RequestFromThePreferences) {
 TEST_F(ControlWithCore, StartFailureShowsOneNotice) {
     start_error_ = "The area is too small to record.";
     ASSERT_TRUE(claim_capture(*core_));
-    run_record_select(*core_, select_steps(Prefs{}, ScreenArea{0, 0, 1, 1}));
+    run_record_select(*core_, select_steps(Prefs{}, PixelRect{0, 0, 1, 1}));
     EXPECT_EQ(journal_, "notice The screen can't be recorded: The area is too small to record.\nrefresh\n");
     EXPECT_FALSE(core_->capturing.load());
     EXPECT_FALSE(is_recording(*core_));
@@ -378,9 +379,9 @@ FinishSteps finish_steps(FinishJournal& j, RecordingPrefs prefs, bool copy_works
     s.first_frame = [frame_readable](const fs::path&) -> std::optional<ThumbnailRequest> {
         if (!frame_readable) return std::nullopt;
         ThumbnailRequest r;
-        r.width = 2;
-        r.height = 2;
-        r.rgba.assign(16, 200);
+        r.picture.width = 2;
+        r.picture.height = 2;
+        r.picture.rgba.assign(16, 200);
         return r;
     };
     s.thumbnail = [&j](ThumbnailRequest r) { j.thumbnail = std::move(r); };
@@ -418,7 +419,7 @@ TEST(FinishRecording, ThumbnailOfTheFirstFrameOrThePlaceholder) {
         EXPECT_EQ(j.thumbnail->seconds, 15u);
         EXPECT_TRUE(j.thumbnail->is_video);
         EXPECT_EQ(j.thumbnail->path, fs::path("a.mp4"));
-        EXPECT_EQ(j.thumbnail->width, readable ? 2u : 300u);
+        EXPECT_EQ(j.thumbnail->picture.width, readable ? 2u : 300u);
     }
 }
 

@@ -8,15 +8,15 @@
 namespace tavrin::ui {
 namespace {
 
-std::string text(const Rect& r) { return fmt::format("{},{} {}x{}", r.left, r.top, r.right - r.left, r.bottom - r.top); }
+std::string text(const PixelRect& r) { return fmt::format("{},{} {}x{}", r.left, r.top, r.width(), r.height()); }
 
 TEST(Placement, Table) {
-    const Rect work{0, 0, 1920, 1040};
+    const PixelRect work{0, 0, 1920, 1040};
     struct Case {
         View view;
         bool at_pointer;
         PixelPoint cursor;
-        Rect work;
+        PixelRect work;
         double scale;
         const char* expected;
     } cases[] = {
@@ -41,12 +41,12 @@ TEST(Placement, Table) {
 // A view taller (or wider) than the work area is cut to it, so its page scrolls inside instead of
 // running off the screen; the work areas are those of common screens with a 40-pixel taskbar.
 TEST(Placement, EveryViewFitsTheWorkArea) {
-    const Rect small{0, 0, 1366, 728};     // 1366 x 768 at 100 %
-    const Rect full_hd{0, 0, 1920, 1040};  // 1920 x 1080 at 150 %
-    const Rect laptop{0, 0, 1280, 680};    // 1280 x 720 at 100 %
+    const PixelRect small{0, 0, 1366, 728};     // 1366 x 768 at 100 %
+    const PixelRect full_hd{0, 0, 1920, 1040};  // 1920 x 1080 at 150 %
+    const PixelRect laptop{0, 0, 1280, 680};    // 1280 x 720 at 100 %
     struct Case {
         View view;
-        Rect work;
+        PixelRect work;
         double scale;
         const char* expected;
     } cases[] = {
@@ -65,7 +65,7 @@ TEST(Placement, EveryViewFitsTheWorkArea) {
         {View::Settings, {-1366, 40, 0, 768}, 1.0, "-953,40 540x728"}, // a second monitor, taskbar on top
     };
     for (const Case& c : cases) {
-        const Rect r = place_view(c.view, false, {10, 10}, c.work, c.scale);
+        const PixelRect r = place_view(c.view, false, {10, 10}, c.work, c.scale);
         EXPECT_EQ(text(r), c.expected) << static_cast<int>(c.view) << " at " << c.scale;
         const SizePt least = view_min_size(c.view);
         EXPECT_GE(r.bottom - r.top, static_cast<int>(least.height * c.scale)) << static_cast<int>(c.view);
@@ -110,7 +110,7 @@ TEST(Placement, OnlyTheListOpensAtThePointer) {
 TEST(Placement, SnapshotWindow) {
     struct Case {
         View view;
-        Rect work;
+        PixelRect work;
         const char* expected;
     } cases[] = {
         {View::List, {0, 0, 1920, 1040}, "0,0 920x1024"},

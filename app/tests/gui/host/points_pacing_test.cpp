@@ -2,33 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <limits>
 
 #include "gui/host/pacing.hpp"
 #include "gui/theme/points.hpp"
 
 namespace tavrin::ui {
 namespace {
-
-TEST(Points, ScaleFollowsDpiAndZoom) {
-    struct Case {
-        std::uint32_t dpi;
-        double zoom;
-        double scale;
-    } cases[] = {{96, 1, 1.0}, {144, 1, 1.5}, {192, 1, 2.0}, {0, 1, 1.0}, {96, 2, 2.0}, {144, 2, 3.0}, {120, 0, 1.25}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(scale_for_dpi(c.dpi, c.zoom), c.scale) << c.dpi << " " << c.zoom;
-}
-
-TEST(Points, RoundsHalvesAwayFromZeroAndSaturates) {
-    EXPECT_EQ(round_to_pixels(2.5), 3);
-    EXPECT_EQ(round_to_pixels(-2.5), -3);
-    EXPECT_EQ(round_to_pixels(2.49), 2);
-    EXPECT_EQ(round_to_pixels(1e12), std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(round_to_pixels(-1e12), std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(round_to_pixels(std::numeric_limits<double>::quiet_NaN()), 0);
-    EXPECT_EQ(points_to_pixels(460, 1.5), 690);
-    EXPECT_EQ(points_to_pixels(540, 1.25), 675);
-}
 
 TEST(Points, FrameMetricsLayOutInPoints) {
     const FrameMetrics m = frame_metrics(920, 1080, 2.0);
