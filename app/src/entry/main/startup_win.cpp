@@ -24,7 +24,6 @@
 #include "platform/folders/folders.hpp"
 #include "platform/folders/log_line.hpp"
 #include "platform/sys/folder_cleanup.hpp"
-#include "platform/sys/program_path.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "state/engine_client/demo_items.hpp"
 #include "state/engine_client/engine_client.hpp"

@@ -3,7 +3,7 @@
 #include "base/file_read.hpp"
 #include "features/updater/update_rules.hpp"
 #include "features/updater/winhttp_client_win.hpp"
-#include "platform/sys/program_path.hpp"
+#include "platform/sys/sign_in.hpp"
 #include "platform/sys/windows_version.hpp"
 
 #include "entry/selftest/check_groups.hpp"

@@ -8,7 +8,7 @@
 #include "features/shell/shell_state_win.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"
-#include "platform/sys/confirm.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "state/engine_client/history_list.hpp"
 
 namespace tavrin {

@@ -11,7 +11,7 @@
 #include "base/text.hpp"
 #include "features/updater/install.hpp"
 #include "platform/folders/log_line.hpp"
-#include "platform/sys/program_path.hpp"
+#include "platform/sys/sign_in.hpp"
 #include "platform/version/version.hpp"
 #include "state/shared/file_bytes.hpp"
 #include "state/shared/installed_note.hpp"

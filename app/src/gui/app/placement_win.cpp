@@ -4,7 +4,7 @@
 
 #include "gui/app/placement.hpp"
 #include "gui/theme/points.hpp"
-#include "platform/sys/foreground_win.hpp"
+#include "platform/sys/window_win.hpp"
 
 namespace tavrin::ui {
 

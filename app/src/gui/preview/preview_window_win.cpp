@@ -12,7 +12,7 @@
 #include "gui/host/host_win.hpp"
 #include "gui/theme/dark_mode.hpp"
 #include "gui/theme/styles.hpp"
-#include "platform/sys/foreground_win.hpp"
+#include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::preview {
