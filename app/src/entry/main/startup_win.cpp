@@ -22,7 +22,6 @@
 #include "features/updater/leftovers.hpp"
 #include "gui/app/gui.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/folders/log_line.hpp"
 #include "platform/sys/folder_cleanup.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "state/engine_client/demo_items.hpp"

@@ -10,7 +10,7 @@
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/updater/install.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "platform/version/version.hpp"
 #include "state/shared/file_bytes.hpp"

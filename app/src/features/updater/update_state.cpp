@@ -9,7 +9,6 @@
 #include "features/updater/release_key.hpp"
 #include "features/updater/update_rules.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/folders/log_line.hpp"
 
 namespace tavrin {
 

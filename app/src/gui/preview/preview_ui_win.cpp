@@ -6,7 +6,7 @@
 #include "gui/preview/preview_actions_win.hpp"
 #include "gui/preview/preview_files.hpp"
 #include "gui/preview/preview_window_win.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/known_folders.hpp"
