@@ -15,7 +15,7 @@
 #include "base/text.hpp"
 #include "entry/main/startup.hpp"
 #include "entry/main/startup_win.hpp"
-#include "entry/selftest/test_folder.hpp"
+#include "entry/selftest/self_test.hpp"
 #include "features/shell/engine_problems.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_thread.hpp"
