@@ -1,6 +1,5 @@
 // The "watch.", "engine.", "settings." and "fixture." methods.
 #include "engine/methods.hpp"
-#include "history/file_read.hpp"
 #include "history/files.hpp"
 #include "pasteboard/types.hpp"
 

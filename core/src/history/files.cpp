@@ -7,9 +7,9 @@
 
 #include "base/atomic_file.hpp"
 #include "base/base64.hpp"
+#include "base/file_read.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
-#include "history/file_read.hpp"
 
 namespace tavrin {
 namespace {
@@ -309,6 +309,16 @@ Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view p
                                 fmt::format("{} is damaged: {}", file_name_of(path_utf8), file.error())));
     }
     return std::optional<PinnedFile>(std::move(file).value());
+}
+
+// ---- Reading a whole file of the data folder ----------------------------------------------
+
+Result<std::optional<std::string>, std::string> read_data_file(std::string_view path_utf8) {
+    return read_file_if_exists(path_from_utf8(path_utf8));
+}
+
+Result<std::optional<std::string>, std::string> read_data_file_now(std::string_view path_utf8) {
+    return read_file_if_exists(path_from_utf8(path_utf8), std::chrono::milliseconds(0));
 }
 
 }  // namespace tavrin

@@ -1,5 +1,6 @@
 // The engine's JSON files (pinned.json, history.json, settings.json), the atomic write
-// and the "io" error of every file operation of the engine.
+// and the "io" error of every file operation of the engine, and reading a whole file of the
+// data folder.
 #pragma once
 
 #include <cstdint>
@@ -72,5 +73,13 @@ json::Value settings_to_json(const Settings& settings);
 
 // Reads a parsed value as settings; fault descriptions without position. No clamping.
 Result<Settings, std::string> settings_from_json(const json::Value& value);
+
+// ---- Reading a whole file of the data folder ----------------------------------------------
+
+// The file's bytes; none when the file or a folder on its path does not exist;
+// otherwise the system's description of the failure.
+Result<std::optional<std::string>, std::string> read_data_file(std::string_view path_utf8);
+// The same, without waiting for a file another program holds (for reads that are tried again later).
+Result<std::optional<std::string>, std::string> read_data_file_now(std::string_view path_utf8);
 
 }  // namespace tavrin

@@ -13,7 +13,7 @@
 #include "base/picture.hpp"
 #include "base/start_thread.hpp"
 #include "base/text.hpp"
-#include "history/file_read.hpp"
+#include "history/files.hpp"
 
 namespace tavrin {
 namespace {

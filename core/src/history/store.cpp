@@ -14,7 +14,7 @@
 #include "base/file_read.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
-#include "history/file_read.hpp"
+#include "history/files.hpp"
 #include "history/folder_entries.hpp"
 
 namespace tavrin {

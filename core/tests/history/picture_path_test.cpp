@@ -9,7 +9,7 @@
 
 #include "base/fnv.hpp"
 #include "base/picture.hpp"
-#include "history/file_read.hpp"
+#include "history/files.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
 #include "picture_test_support.hpp"

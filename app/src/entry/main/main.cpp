@@ -13,7 +13,7 @@
 #include "entry/selftest/self_test.hpp"
 #include "features/recording/probe_command_win.hpp"
 #include "platform/console/console.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/version/version.hpp"
 
 namespace {

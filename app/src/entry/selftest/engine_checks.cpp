@@ -17,7 +17,7 @@
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "entry/selftest/check_groups.hpp"
-#include "entry/selftest/test_folder.hpp"
+#include "entry/selftest/self_test.hpp"
 #include "pasteboard/formats.hpp"
 #include "pasteboard/types.hpp"
 #include "platform/folders/folders.hpp"

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "entry/selftest/check_groups.hpp"
-#include "entry/selftest/sample_item.hpp"
-#include "entry/selftest/test_folder.hpp"
+#include "entry/selftest/samples.hpp"
+#include "entry/selftest/self_test.hpp"
 #include "gui/app/placement.hpp"
 #include "state/engine_client/item_text.hpp"
 #include "state/prefs/prefs.hpp"

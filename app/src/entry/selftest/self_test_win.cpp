@@ -1,15 +1,21 @@
+#include <windows.h>
+
 #include <array>
 
 #include "base/file_read.hpp"
 #include "features/updater/update_rules.hpp"
 #include "features/updater/winhttp_client_win.hpp"
-#include "platform/sys/program_path.hpp"
+#include "platform/folders/folders.hpp"
+#include "platform/sys/folder_cleanup.hpp"
+#include "platform/sys/sign_in.hpp"
 #include "platform/sys/windows_version.hpp"
 
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/self_test.hpp"
 
 namespace tavrin {
+
+// ---- The run ------------------------------------------------------------------------------
 
 namespace {
 
@@ -38,5 +44,17 @@ void run_updater_checks_on_this_program(CheckRun& run) {
 std::span<const CheckGroup> self_test_groups() { return kGroups; }
 
 bool run_self_test(const LineWriter& write) { return run_check_groups(self_test_groups(), write); }
+
+// ---- Test folders -------------------------------------------------------------------------
+
+void remove_test_folder(const std::filesystem::path& folder) {
+    // The standard library would walk into junctions here; the link-safe clean-up never does.
+    remove_folder_contents(folder);
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::filesystem::path make_test_folder(std::string_view name) {
+    return make_test_folder_in(self_test_folder(), name, remove_test_folder);
+}
 
 }  // namespace tavrin

@@ -14,7 +14,6 @@
 #include "entry/selftest/updater_samples.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/manifest.hpp"
-#include "features/updater/release_key.hpp"
 #include "features/updater/release_signing.hpp"
 #include "features/updater/release_version.hpp"
 #include "features/updater/update_rules.hpp"

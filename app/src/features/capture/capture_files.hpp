@@ -11,7 +11,7 @@
 
 #include "base/picture.hpp"
 #include "base/result.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "state/prefs/prefs.hpp"
 
 namespace tavrin {

@@ -10,8 +10,7 @@
 #include "features/capture/overlay.hpp"
 #include "features/capture/overlay_gdi_win.hpp"
 #include "features/capture/overlay_win.hpp"
-#include "platform/sys/dib_win.hpp"
-#include "platform/sys/foreground_win.hpp"
+#include "platform/sys/window_win.hpp"
 
 namespace tavrin {
 

@@ -8,7 +8,6 @@
 #include "features/capture/capture_files.hpp"
 #include "features/capture/screenshot.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/folders/log_line.hpp"
 #include "platform/sys/known_folders.hpp"
 #include "state/shared/view_requests.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"

@@ -14,8 +14,8 @@
 #include "base/geometry_win.hpp"
 #include "features/capture/thumbnail_click.hpp"
 #include "features/capture/thumbnail_window.hpp"
-#include "platform/sys/dib_win.hpp"
 #include "platform/sys/explorer.hpp"
+#include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin {

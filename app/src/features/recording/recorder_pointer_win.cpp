@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sys/dib_win.hpp"
+#include "platform/sys/window_win.hpp"
 
 namespace tavrin::recording {
 

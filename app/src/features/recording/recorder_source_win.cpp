@@ -12,8 +12,8 @@
 #include "base/geometry_win.hpp"
 #include "features/recording/duplication_source_win.hpp"
 #include "features/recording/mp4_writer.hpp"
-#include "platform/sys/dib_win.hpp"
 #include "platform/sys/handles_win.hpp"
+#include "platform/sys/window_win.hpp"
 
 namespace tavrin::recording {
 

@@ -18,7 +18,7 @@
 #include "features/recording/recorder_pointer_win.hpp"
 #include "features/recording/recorder_source_win.hpp"
 #include "features/recording/sound_thread_win.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 
 namespace tavrin {
 

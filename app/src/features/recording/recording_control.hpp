@@ -19,7 +19,7 @@
 #include "features/capture/overlay.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "features/recording/recorder_rules.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shared/channel.hpp"
 #include "state/shared/core.hpp"

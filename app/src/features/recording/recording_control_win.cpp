@@ -15,7 +15,7 @@
 #include "features/recording/probe_win.hpp"
 #include "features/recording/recorder.hpp"
 #include "features/recording/recording_control_win.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/known_folders.hpp"
 #include "state/shell_inbox/shell_messages.hpp"

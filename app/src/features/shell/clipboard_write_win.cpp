@@ -4,11 +4,11 @@
 #include <cstring>
 #include <thread>
 
-#include "features/shell/clear_history_text.hpp"
 #include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_texts.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"
-#include "platform/sys/confirm.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "state/engine_client/history_list.hpp"
 
 namespace tavrin {

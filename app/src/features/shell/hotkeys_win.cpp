@@ -5,7 +5,7 @@
 #include "features/shell/recorder_keys.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {

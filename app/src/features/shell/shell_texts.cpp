@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "features/shell/shell_ids.hpp"
+#include "state/engine_client/item_text.hpp"
 
 namespace tavrin {
 
@@ -30,6 +31,19 @@ std::uint64_t recorded_seconds(std::uint64_t elapsed_ms, std::chrono::steady_clo
 std::uint32_t tray_icon_size(int system_small_icon_width) {
     return static_cast<std::uint32_t>(std::clamp(system_small_icon_width, static_cast<int>(kTrayIconMinSize),
                                                  static_cast<int>(kTrayIconMaxSize)));
+}
+
+std::optional<ClearHistoryPrompt> clear_history_prompt(std::span<const ClipItem> items) {
+    const auto unpinned = static_cast<std::uint64_t>(
+        std::count_if(items.begin(), items.end(), [](const ClipItem& i) { return !i.pinned; }));
+    if (unpinned == 0) return std::nullopt;
+    const bool any_pinned = unpinned < items.size();
+    return ClearHistoryPrompt{
+        "Tavrin Clipboard Manager",
+        fmt::format("Clear {} from the history?", count_label(unpinned, "item")),
+        any_pinned ? "Pinned items stay." : "This can't be undone.",
+        "Clear",
+    };
 }
 
 }  // namespace tavrin

@@ -1,12 +1,15 @@
-// Texts the shell shows: the icon's tips, the start balloon and the paste failure.
+// Texts the shell shows: the icon's tips, the start balloon, the paste failure and the
+// confirmation that Clear History shows.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "state/engine_client/history_list.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shortcut/key_names.hpp"
 
@@ -31,5 +34,18 @@ std::uint64_t recorded_seconds(std::uint64_t elapsed_ms, std::chrono::steady_clo
 
 // The small-icon width of the system, clamped to what the icons are drawn for.
 std::uint32_t tray_icon_size(int system_small_icon_width);
+
+// The confirmation that Clear History shows.
+struct ClearHistoryPrompt {
+    std::string title;
+    std::string instruction;
+    std::string content;
+    std::string button;
+
+    friend bool operator==(const ClearHistoryPrompt&, const ClearHistoryPrompt&) = default;
+};
+
+// Nothing when no item would go (empty history or every item pinned): then no dialog is shown.
+std::optional<ClearHistoryPrompt> clear_history_prompt(std::span<const ClipItem> items);
 
 }  // namespace tavrin

@@ -14,7 +14,6 @@
 #include "features/shell/update_delay.hpp"
 #include "features/updater/update_services.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/folders/log_line.hpp"
 #include "platform/icon_art/app_icon.hpp"
 #include "platform/sys/explorer.hpp"
 #include "state/engine_client/history_list.hpp"

@@ -14,7 +14,7 @@
 #include "features/shell/tray_menu_model.hpp"
 #include "features/updater/install.hpp"
 #include "features/updater/update_services.hpp"
-#include "platform/sys/dib_win.hpp"
+#include "platform/sys/window_win.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/view_requests.hpp"
 #include "state/shell_inbox/shell_messages.hpp"

@@ -7,7 +7,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/text.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 
 namespace tavrin {
 

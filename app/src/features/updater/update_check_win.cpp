@@ -8,7 +8,7 @@
 #include "features/updater/update_check.hpp"
 #include "features/updater/winhttp_client_win.hpp"
 #include "platform/console/console.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/sys/windows_version.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 

@@ -6,10 +6,9 @@
 
 #include "base/env.hpp"
 #include "base/text.hpp"
-#include "features/updater/release_key.hpp"
+#include "features/updater/download_check.hpp"
 #include "features/updater/update_rules.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/folders/log_line.hpp"
 
 namespace tavrin {
 

@@ -11,7 +11,7 @@
 #include "gui/app/gui.hpp"
 #include "gui/app/views_win.hpp"
 #include "gui/host/toolkit_check.hpp"
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/icon_art/app_icon.hpp"
 
 namespace tavrin::ui {

@@ -4,7 +4,7 @@
 
 #include "base/geometry_win.hpp"
 #include "gui/app/placement.hpp"
-#include "platform/sys/foreground_win.hpp"
+#include "platform/sys/window_win.hpp"
 
 namespace tavrin::ui {
 

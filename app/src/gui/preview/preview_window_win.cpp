@@ -11,7 +11,7 @@
 #include "base/text.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/theme/dark_mode.hpp"
-#include "platform/sys/foreground_win.hpp"
+#include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::preview {

@@ -8,10 +8,9 @@
 #include "features/shell/shell_state_win.hpp"
 #include "gui/settings/shutter_sound.hpp"
 #include "gui/settings/sign_in_value.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
-#include "platform/sys/folder_picker.hpp"
 #include "platform/sys/known_folders.hpp"
-#include "platform/sys/program_path.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 

@@ -1,6 +1,7 @@
 // Where the program keeps its files: the data folder, the cache folder and its subfolders,
 // and the instance id that allows one running copy per data folder. Nothing is cached:
-// every call reads the environment and asks the file system again.
+// every call reads the environment and asks the file system again. Also the program's logs,
+// in the cache folder's Logs folder.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <string_view>
 
 namespace tavrin {
+
+// ---- Folders ------------------------------------------------------------------------------
 
 inline constexpr std::string_view kDataDirVar = "CLIPBOARD_MANAGER_DATA_DIR";
 inline constexpr std::string_view kCacheDirVar = "CLIPBOARD_MANAGER_CACHE_DIR";
@@ -44,5 +47,33 @@ std::filesystem::path join_path(const std::filesystem::path& base, std::string_v
 
 // The user's temporary folder as the system reports it; empty when it cannot say.
 std::filesystem::path user_temp_folder();
+
+// ---- Log lines ----------------------------------------------------------------------------
+// Each line is opened, appended with one write and closed, so lines from several threads or
+// processes never mix.
+
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// "2026-12-10 09:05:03": year in at least four digits, every other field in two.
+std::string format_log_time(const LocalTime& time);
+
+// The time, one space, the message as given and one LF.
+std::string format_log_line(const LocalTime& time, std::string_view message);
+
+LocalTime local_time_now();
+
+// Appends `bytes` to the file with one write (created when missing, shared for reading,
+// writing and deleting). False when the file cannot be opened or the write fails.
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes);
+
+// Appends the line for `message` to Logs/<file_name>; every failure is ignored.
+void log_line(std::string_view file_name, std::string_view message);
 
 }  // namespace tavrin

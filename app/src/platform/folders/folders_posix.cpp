@@ -1,8 +1,15 @@
 #include "platform/folders/folders.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+
 #include "base/env.hpp"
 
 namespace tavrin {
+
+// ---- Folders ------------------------------------------------------------------------------
 
 std::filesystem::path user_temp_folder() {
     if (auto tmpdir = env_path("TMPDIR"); tmpdir && !tmpdir->empty()) return *tmpdir;
@@ -16,6 +23,24 @@ std::string canonical_folder_text(const std::filesystem::path& folder) {
     std::string text = full.lexically_normal().native();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
+}
+
+// ---- Log lines ----------------------------------------------------------------------------
+
+LocalTime local_time_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes) {
+    // O_APPEND makes the seek to the end and the write one step, so lines never mix.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
 }
 
 }  // namespace tavrin

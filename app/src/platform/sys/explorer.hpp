@@ -7,6 +7,12 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "base/handles_win.hpp"
+#endif
+
 namespace tavrin {
 
 // File Explorer's argument for `path`: /select, directly followed by the path in double quotes.
@@ -29,5 +35,21 @@ void shell_open_path(const std::filesystem::path& target);
 // Starts File Explorer from the Windows folder with the file selected; nothing is waited for and
 // failures are ignored. (Windows only.)
 void show_in_explorer(const std::filesystem::path& file);
+
+#ifdef _WIN32
+// File Explorer's start, with the new process kept for callers that want it (tests end it).
+
+// The system's Windows folder (GetSystemWindowsDirectoryW); none when Windows can't say.
+std::optional<std::wstring> system_windows_folder();
+
+struct StartedProcess {
+    KernelHandle process;
+    DWORD id = 0;
+};
+
+// Starts explorer.exe from the Windows folder with /select,"file". None when the folder is
+// unknown, the path can't be quoted or the start fails.
+std::optional<StartedProcess> start_explorer_selecting(const std::filesystem::path& file);
+#endif
 
 }  // namespace tavrin

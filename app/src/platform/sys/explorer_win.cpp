@@ -5,7 +5,6 @@
 
 #include "base/handles_win.hpp"
 #include "base/text.hpp"
-#include "platform/sys/explorer_win.hpp"
 #include "platform/sys/handles_win.hpp"
 
 namespace tavrin {

@@ -6,6 +6,11 @@
 #include <optional>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shlobj.h>
+#endif
+
 namespace tavrin {
 
 inline constexpr std::string_view kRecordingsFolderName = "Screen Recordings";
@@ -24,5 +29,11 @@ std::filesystem::path choose_screenshots_folder(const std::optional<std::filesys
 // The same with the running Windows' known folders. (Windows only.)
 std::filesystem::path recordings_folder();
 std::filesystem::path screenshots_folder();
+
+#ifdef _WIN32
+// One of Windows' known folders by its id: SHGetKnownFolderPath with no flags for the current
+// user; none when Windows has no such folder or answers an empty path.
+std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id);
+#endif
 
 }  // namespace tavrin

@@ -1,9 +1,7 @@
 #include "platform/sys/known_folders.hpp"
 
-
 #include "platform/folders/folders.hpp"
 #include "platform/sys/handles_win.hpp"
-#include "platform/sys/known_folders_win.hpp"
 
 namespace tavrin {
 

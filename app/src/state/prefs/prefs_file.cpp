@@ -9,7 +9,6 @@
 #include "base/file_read.hpp"
 #include "base/text.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/folders/log_line.hpp"
 #include "state/prefs/prefs.hpp"
 
 namespace tavrin {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/folders/log_line.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/version/version.hpp"
 #include "state/shared/installed_note.hpp"
 

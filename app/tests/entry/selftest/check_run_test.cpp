@@ -7,9 +7,8 @@
 
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/check_run.hpp"
-#include "entry/selftest/sample_item.hpp"
+#include "entry/selftest/samples.hpp"
 #include "entry/selftest/self_test.hpp"
-#include "entry/selftest/test_folder.hpp"
 #include "self_test_fixture.hpp"
 
 namespace tavrin {

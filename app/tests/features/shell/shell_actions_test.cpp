@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "features/shell/clear_history_text.hpp"
 #include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_texts.hpp"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "features/updater/download_check.hpp"
-#include "features/updater/release_key.hpp"
 #include "release_test_support.hpp"
 
 namespace tavrin {

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "features/updater/download_check.hpp"
-#include "platform/sys/program_path.hpp"
+#include "platform/sys/sign_in.hpp"
 
 namespace tavrin {
 namespace {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sys/explorer_win.hpp"
-
 namespace tavrin::testing {
 namespace {
 

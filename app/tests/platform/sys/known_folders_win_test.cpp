@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/folders/folders.hpp"
-#include "platform/sys/known_folders_win.hpp"
 
 namespace tavrin::testing {
 namespace {

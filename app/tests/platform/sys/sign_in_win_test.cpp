@@ -5,9 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sys/program_path.hpp"
 #include "platform/sys/registry_win.hpp"
-#include "platform/sys/sign_in_win.hpp"
 
 namespace tavrin::testing {
 namespace {

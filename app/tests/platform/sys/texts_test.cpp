@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys/confirm.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/sign_in.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/sys/program_path.hpp"
+#include "platform/sys/sign_in.hpp"
 
 #include <gtest/gtest.h>
 

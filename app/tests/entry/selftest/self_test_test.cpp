@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/process.hpp"
-#include "entry/selftest/test_folder.hpp"
+#include "entry/selftest/self_test.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin {

@@ -1,9 +1,16 @@
-#include "platform/sys/confirm.hpp"
+#include "platform/sys/dialogs.hpp"
+
+#include <windows.h>
+#include <shobjidl.h>
+
+#include <system_error>
 
 #include "base/text.hpp"
-#include "platform/sys/confirm_win.hpp"
+#include "platform/sys/handles_win.hpp"
 
 namespace tavrin {
+
+// ---- The confirmation ---------------------------------------------------------------------
 
 void fill_confirm_task_dialog(ConfirmTaskDialog& dialog, HWND owner, const ConfirmTexts& texts) {
     dialog.button = TASKDIALOG_BUTTON{};
@@ -48,6 +55,48 @@ bool confirm_dialog(WindowHandle owner, const std::string& title, const std::str
     // Held until the dialog has closed, then released with the call.
     const Library comctl32 = load_system_comctl32();
     return confirm_with(owner, texts, comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect"));
+}
+
+// ---- The folder chooser -------------------------------------------------------------------
+
+namespace {
+
+void start_in(IFileOpenDialog* dialog, const std::filesystem::path& start) {
+    std::error_code ec;
+    if (start.empty() || !std::filesystem::is_directory(start, ec)) return;
+    ComPtr<IShellItem> folder;
+    if (FAILED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, folder.put_void()))) return;
+    dialog->SetFolder(folder.get());  // a refusal leaves the dialog where Windows puts it
+}
+
+std::optional<std::filesystem::path> chosen_path(IFileOpenDialog* dialog) {
+    ComPtr<IShellItem> item;
+    if (FAILED(dialog->GetResult(item.put())) || !item) return std::nullopt;
+    CoTaskMemText name;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, name.put())) || !name) return std::nullopt;
+    std::filesystem::path path(name.get());
+    if (path.empty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> pick_folder(WindowHandle owner, const std::filesystem::path& start) {
+    // Declared first so that COM ends only after the dialog has been released.
+    ComApartment com(COINIT_APARTMENTTHREADED);
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.put_void()))) {
+        return std::nullopt;
+    }
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (FAILED(dialog->GetOptions(&options)) ||
+        FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM))) {
+        return std::nullopt;
+    }
+    start_in(dialog.get(), start);
+    if (FAILED(dialog->Show(owner))) return std::nullopt;  // cancelled or failed
+    return chosen_path(dialog.get());
 }
 
 }  // namespace tavrin

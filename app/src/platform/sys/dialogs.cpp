@@ -1,4 +1,4 @@
-#include "platform/sys/confirm.hpp"
+#include "platform/sys/dialogs.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "entry/selftest/test_folder.hpp"
+#include "entry/selftest/self_test.hpp"
 
 #include <system_error>
 

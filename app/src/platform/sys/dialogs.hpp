@@ -1,0 +1,77 @@
+// Windows' modal dialogs: a yes/no question before something that can't be undone (deleting a
+// capture, clearing the history) and the folder chooser. Each returns after the user has answered.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <commctrl.h>
+
+#include "platform/sys/handles_win.hpp"
+#endif
+
+struct HWND__;
+
+namespace tavrin {
+
+// The owner window of a dialog, without pulling <windows.h> into every caller: this is the same
+// type as HWND (windows.h declares HWND as a pointer to `struct HWND__`).
+using WindowHandle = HWND__*;
+
+// ---- The confirmation ---------------------------------------------------------------------
+// A task dialog with one confirming button and Cancel, or a message box.
+
+// The id of the confirming button in the task dialog.
+inline constexpr int kConfirmButtonId = 100;
+
+// The message box's text when there is no task dialog: the instruction, an empty line, the content.
+std::string confirm_message_text(std::string_view instruction, std::string_view content);
+
+// True when the user pressed the confirming button (or OK in the message box); Cancel, Esc and
+// closing the dialog answer false. (Windows only.)
+bool confirm_dialog(WindowHandle owner, const std::string& title, const std::string& instruction,
+                    const std::string& content, const std::string& confirm_label);
+
+#ifdef _WIN32
+// The confirmation's parts, so that each can be checked without a person at the screen.
+
+using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+struct ConfirmTexts {
+    std::wstring title;
+    std::wstring instruction;
+    std::wstring content;
+    std::wstring confirm_label;
+};
+
+// A TASKDIALOGCONFIG with its one custom button; `config` points into `button` and the texts,
+// so neither may move or change while it is used.
+struct ConfirmTaskDialog {
+    TASKDIALOG_BUTTON button{};
+    TASKDIALOGCONFIG config{};
+};
+void fill_confirm_task_dialog(ConfirmTaskDialog& dialog, HWND owner, const ConfirmTexts& texts);
+
+// The message box style of the fallback.
+inline constexpr UINT kConfirmMessageBoxStyle = MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST;
+
+// comctl32.dll from the system folder only (a copy beside the program or in the current folder is
+// never loaded); version 6 where the program's manifest asks for it.
+Library load_system_comctl32();
+
+// The dialog with a given TaskDialogIndirect (none: straight to the message box).
+bool confirm_with(HWND owner, const ConfirmTexts& texts, TaskDialogIndirectFn task_dialog);
+#endif
+
+// ---- The folder chooser -------------------------------------------------------------------
+
+// Shows the chooser for file-system folders, opened in `start` when that folder exists (else
+// where Windows chooses). None when the user cancels or the dialog can't be made or shown.
+// (Windows only.)
+std::optional<std::filesystem::path> pick_folder(WindowHandle owner, const std::filesystem::path& start);
+
+}  // namespace tavrin
