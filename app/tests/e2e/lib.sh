@@ -166,8 +166,7 @@ file_count_is() { note_read "$1"; [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3
 wait_for_text() {
   waited_for=
   poll "$3" file_has "$1" "$2" && return 0
-  waited_for="waited $3 s for \"$2\" in $1
-$(show_tail "$1" 8)"
+  waited_for="waited $3 s for \"$2\" in $1"
   return 1
 }
 
