@@ -29,6 +29,8 @@ for round in first second; do
     expect_true "Run value starts in the background" grep -qF -- '.exe" --background' <<<"$value"
     expect_true "login_set_up saved" grep -q '"login_set_up": true' "$data/windows-settings.json"
     reg delete "$run_key" /v "Tavrin Clipboard Manager" /f >/dev/null
+    # So a value found at the second start is known to be the program's, not a delete that failed.
+    expect_eq "Run value removed before the second start" "" "$(run_value)"
   else
     expect_eq "Run value not written again" "" "$(run_value)"
   fi
