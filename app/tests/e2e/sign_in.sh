@@ -9,7 +9,14 @@ make_scratch
 
 unset CLIPBOARD_MANAGER_DATA_DIR CLIPBOARD_MANAGER_FIXTURE
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
-reg() { WINEPREFIX=$PREFIX WINEDEBUG=-all wine reg "$@" 2>/dev/null | tr -d '\r'; }
+# What reg.exe says on its error stream is kept in the scratch folder's reg.log (shown on failure).
+reg() {
+  echo "reg $*" >>"$scratch/reg.log"
+  WINEPREFIX=$PREFIX WINEDEBUG=-all wine reg "$@" 2>>"$scratch/reg.log" | tr -d '\r'
+  local rc=${PIPESTATUS[0]}
+  echo "  exit code $rc" >>"$scratch/reg.log"
+  return "$rc"
+}
 run_value() { reg query "$run_key" /v "Tavrin Clipboard Manager" | grep -F "Tavrin Clipboard Manager" | grep REG_SZ; }
 
 data_win=$(post_message --data-dir)
@@ -29,6 +36,7 @@ for round in first second; do
     expect_true "Run value starts in the background" grep -qF -- '.exe" --background' <<<"$value"
     expect_true "login_set_up saved" grep -q '"login_set_up": true' "$data/windows-settings.json"
     reg delete "$run_key" /v "Tavrin Clipboard Manager" /f >/dev/null
+    expect_eq "reg delete's exit code" 0 "$?"
     # So a value found at the second start is known to be the program's, not a delete that failed.
     expect_eq "Run value removed before the second start" "" "$(run_value)"
   else
