@@ -289,7 +289,9 @@ void app_update(App& app) {
     drain_events(app);
     if (app.startup_frames <= 2) {
         ++app.startup_frames;
-        if (current_view(*app.core) == View::Hidden && !app.snapshot) hide_main_window(*app.core);
+        // Only the window: writing Hidden into Core here would undo a view another thread asked for
+        // between the reading and the writing (Show History pressed as the program starts).
+        if (current_view(*app.core) == View::Hidden && !app.snapshot) hide_window(main_hwnd(app));
         app.host->repaint_now(SurfaceId::Main);
     }
     if (app.snapshot) {
