@@ -117,13 +117,18 @@ recording_shown() {
   [ "$(python3 "$pixels" "$scratch/window.ppm" count 1a9c78 $((right - 160)) $((y_show_history - 16)) \
         $((right + 1)) $((y_show_history + 16)) 40)" -gt 100 ]
 }
-record_with() { # KEYS: start recording the history shortcut, then press KEYS
+# The page shows the outline as soon as it asks the shell thread to record; the shell's keyboard hook
+# comes when that thread gets to the request, which may be after it has registered the shortcuts of
+# the previous recording. It lets go of every shortcut just before the hook, so the history shortcut
+# going free tells that keys now reach the recorder.
+record_with() { # KEYS MODS VK: start recording the history shortcut (now MODS+VK), then press KEYS
   click $recorder_x $y_show_history
   wait_until 10 recording_shown || return 1
+  wait_until 10 hotkey_is "$2" "$3" free || return 1
   xdotool key "$1"
 }
 expect_true "Win+Alt+V is held before" hotkey_is 9 86 taken
-expect_true "recording starts" record_with ctrl+alt+k
+expect_true "recording starts" record_with ctrl+alt+k 9 86
 expect_true "Ctrl+Alt+K stored for the history" \
   wait_until 10 pref_is 'p["show_history"]' "{'vk': 75, 'mods': 3}"
 expect_true "Ctrl+Alt+K is registered" wait_until 10 hotkey_is 3 75 taken
@@ -133,12 +138,12 @@ expect_true "WM_HOTKEY 1 opens the list, centred as now chosen" wait_until 20 is
 xdotool key ctrl+comma
 expect_true "back to Settings" wait_until 20 is_geometry "540x760+690+160"
 
-expect_true "recording again" record_with Escape
+expect_true "recording again" record_with Escape 3 75
 expect_true "Esc: registered again" wait_until 10 hotkey_is 3 75 taken
 expect_eq "Esc keeps Ctrl+Alt+K" "{'vk': 75, 'mods': 3}" "$(pref 'p["show_history"]')"
 expect_true "Esc during recording leaves the page open" is_geometry "540x760+690+160"
 
-expect_true "recording a third time" record_with BackSpace
+expect_true "recording a third time" record_with BackSpace 3 75
 expect_true "Backspace removes the history shortcut" wait_until 10 pref_is 'p["show_history"]' None
 
 # A preferences file that can't be replaced (made immutable; where that isn't allowed, a folder
