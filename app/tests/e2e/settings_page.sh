@@ -120,8 +120,12 @@ recording_shown() {
 # The page shows the outline as soon as it asks the shell thread to record; the shell's keyboard hook
 # comes when that thread gets to the request, which may be after it has registered the shortcuts of
 # the previous recording. It lets go of every shortcut just before the hook, so the history shortcut
-# going free tells that keys now reach the recorder.
+# going free tells that keys now reach the recorder. The page learns that a recording ended from the
+# shell on a later frame: until then its outline still shows and a click there would end the
+# recording instead of starting one.
+not_recording() { ! recording_shown; }
 record_with() { # KEYS MODS VK: start recording the history shortcut (now MODS+VK), then press KEYS
+  wait_until 10 not_recording || return 1
   click $recorder_x $y_show_history
   wait_until 10 recording_shown || return 1
   wait_until 10 hotkey_is "$2" "$3" free || return 1
