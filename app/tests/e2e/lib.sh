@@ -110,6 +110,17 @@ make_scratch() {
   start_watchdog
 }
 
+# The display's size as WxH. When xdpyinfo can't tell, what it said goes to standard error and the
+# call fails.
+screen_size() {
+  local info size
+  info=$(xdpyinfo 2>&1)
+  size=$(awk '/dimensions:/ { print $2; exit }' <<<"$info")
+  [ -n "$size" ] && { echo "$size"; return 0; }
+  echo "xdpyinfo on DISPLAY=$DISPLAY: $(grep -m 3 -E 'unable|error' <<<"$info")" >&2
+  return 1
+}
+
 # The Windows form of a Unix path (Wine maps / to Z:).
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
 

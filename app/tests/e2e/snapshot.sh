@@ -17,7 +17,8 @@ expect_true "test icon font built" test -f "$icon_font"
 mkdir -p "$fonts_dir" && cp "$icon_font" "$fonts_dir/SegoeIcons.ttf"
 
 # The window is 2 x min(view height, work-area height / 2 - 8) pixels high; Wine's work area is the screen.
-screen_h=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2]; exit }')
+size=$(screen_size) || fail_now "the display's size is unknown"
+screen_h=${size#*x}
 height_for() { local limit=$((screen_h / 2 - 8)); [ "$1" -lt "$limit" ] && limit=$1; echo $((2 * limit)); }
 
 check_run() {

@@ -8,12 +8,9 @@ source "$(dirname "$0")/lib.sh"
 # took that size when the session started.
 trap cleanup_started EXIT
 ensure_display
-screen_info=$(xdpyinfo 2>&1)
-[ "$(awk '/dimensions:/ { print $2 }' <<<"$screen_info")" = "1366x768" ] || {
-  echo "this script needs a 1366 x 768 display (TAVRIN_SESSION_SCREEN=1366x768x24); DISPLAY=$DISPLAY says:"
-  grep -E 'dimensions:|unable|error' <<<"$screen_info" | head -5 | sed 's/^/    /'
-  exit 1
-}
+size=$(screen_size)
+[ "$size" = "1366x768" ] ||
+  { echo "this script needs a 1366 x 768 display (TAVRIN_SESSION_SCREEN=1366x768x24), not ${size:-one of unknown size}"; exit 1; }
 make_scratch
 desktop='HKCU\Control Panel\Desktop'
 
