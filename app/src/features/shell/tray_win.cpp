@@ -39,6 +39,32 @@ std::optional<std::uint64_t> running_recording_seconds(const Core& core) {
     });
 }
 
+// Puts the icon's face and tip into `data`: the recording face with its seconds while a recording
+// runs, else the program's icon. Returns the recording face, which must outlive the call that uses it.
+IconOwner fill_icon_face(const ShellState& state, NOTIFYICONDATAW& data) {
+    const std::optional<std::uint64_t> seconds = running_recording_seconds(*state.core);
+    if (!seconds) {
+        data.hIcon = state.icon.get();
+        fill_wide_field(data.szTip, kTrayTip);
+        return IconOwner();
+    }
+    const std::uint32_t size = system_tray_icon_size();
+    IconOwner face(icon_from_rgba(recording_icon_pixels(size, *seconds), size));
+    data.hIcon = face.get();
+    fill_wide_field(data.szTip, recording_tip(*seconds));
+    return face;
+}
+
+// Keeps the recording face shown (the previous one is destroyed here) and ticks it while it is shown.
+void keep_icon_face(ShellState& state, IconOwner face) {
+    if (face.get() != nullptr) {
+        SetTimer(state.hwnd, kTimerRecordingIcon, kRecordingIconPeriodMs, nullptr);
+    } else {
+        KillTimer(state.hwnd, kTimerRecordingIcon);
+    }
+    state.recording_icon = std::move(face);
+}
+
 struct MenuTraits {
     using Handle = HMENU;
     static Handle null() { return nullptr; }
@@ -112,18 +138,19 @@ HICON icon_from_rgba(const std::vector<std::uint8_t>& rgba, std::uint32_t size) 
 }
 
 void add_tray_icon() {
-    const ShellState* state = shell_state();
+    ShellState* state = shell_state();
     if (state == nullptr) return;
+    // The face (plain or recording) goes in with the add: a modify right after it would cost
+    // another round trip to the notification area while start-up waits.
     NOTIFYICONDATAW data = icon_data(state->hwnd);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
     data.uCallbackMessage = message_id(ShellMessage::TrayCallback);
-    data.hIcon = state->icon.get();
-    fill_wide_field(data.szTip, kTrayTip);
+    IconOwner face = fill_icon_face(*state, data);
     const bool added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
     data.uVersion = NOTIFYICON_VERSION_4;
     Shell_NotifyIconW(NIM_SETVERSION, &data);
     const auto report = state->hooks.tray_icon_added;
-    refresh_tray_icon();
+    keep_icon_face(*state, std::move(face));
     if (report) report(added);
 }
 
@@ -137,29 +164,11 @@ void remove_tray_icon() {
 void refresh_tray_icon() {
     ShellState* state = shell_state();
     if (state == nullptr) return;
-    const std::shared_ptr<Core> core = state->core;
-    const HWND hwnd = state->hwnd;
-    const std::optional<std::uint64_t> seconds = running_recording_seconds(*core);
-
-    NOTIFYICONDATAW data = icon_data(hwnd);
+    NOTIFYICONDATAW data = icon_data(state->hwnd);
     data.uFlags = NIF_ICON | NIF_TIP | NIF_SHOWTIP;
-    IconOwner fresh;
-    if (seconds) {
-        const std::uint32_t size = system_tray_icon_size();
-        fresh = IconOwner(icon_from_rgba(recording_icon_pixels(size, *seconds), size));
-        data.hIcon = fresh.get();
-        fill_wide_field(data.szTip, recording_tip(*seconds));
-    } else {
-        data.hIcon = state->icon.get();
-        fill_wide_field(data.szTip, kTrayTip);
-    }
+    IconOwner face = fill_icon_face(*state, data);
     Shell_NotifyIconW(NIM_MODIFY, &data);
-    if (seconds) {
-        SetTimer(hwnd, kTimerRecordingIcon, kRecordingIconPeriodMs, nullptr);
-    } else {
-        KillTimer(hwnd, kTimerRecordingIcon);
-    }
-    state->recording_icon = std::move(fresh);  // the previous face is destroyed here
+    keep_icon_face(*state, std::move(face));
 }
 
 void show_notice(std::unique_ptr<Notice> notice) {
