@@ -52,11 +52,6 @@ function(tavrin_add_test_support name tests_root)
   endif()
 endfunction()
 
-# Test folders whose files each define a helper of the same name (e.g. a `parsed` in two files):
-# they can't share a unity build until those move to a common header.
-set(TAVRIN_TESTS_FILE_BY_FILE core_base core_engine app_features_capture app_state_engine_client app_state_prefs
-    app_features_recording app_features_shell app_state_shortcut app_platform_sys app_features_updater)
-
 # One GoogleTest binary per folder below `root` (recursively taking its *_test.cpp files), linked with
 # the tree's test-support library; ctest runs it (under Wine for Windows) and keeps a JUnit-style
 # report for the test script's totals.
@@ -92,10 +87,9 @@ function(tavrin_add_test_folders prefix root support)
       target_link_libraries(${name}_tests PRIVATE imgui)
     endif()
     # A folder's test files compile together, a few to one unit (unity build): their headers are
-    # read once a batch, not once a file. A folder whose files repeat a file-local name stays file by file.
-    if(NOT name IN_LIST TAVRIN_TESTS_FILE_BY_FILE)
-      set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    endif()
+    # read once a batch, not once a file. So no two test files of a folder may define one file-local
+    # name: a helper they share lives in the tree's support folder.
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # The Windows build optimises for the program; the tests' own code needs little of it and
     # compiles about a third faster at -O1 (the precompiled headers must agree).
     if(WIN32)

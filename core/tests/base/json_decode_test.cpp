@@ -6,15 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
+#include "support/json_text.hpp"
 
 namespace tavrin::json {
 namespace {
 
-Value parsed(std::string_view text) {
-    auto r = parse(text);
-    EXPECT_TRUE(r.ok()) << text;
-    return r.ok() ? std::move(r).value() : Value();
-}
+using testing::parsed;
 
 TEST(JsonDecode, DescribesFoundValues) {
     const struct {

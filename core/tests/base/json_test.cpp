@@ -7,15 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
+#include "support/json_text.hpp"
 
 namespace tavrin::json {
 namespace {
 
-Value parsed(std::string_view text) {
-    auto r = parse(text);
-    EXPECT_TRUE(r.ok()) << "text: " << text << "\nerror: " << (r.ok() ? "" : r.error().describe());
-    return r.ok() ? std::move(r).value() : Value();
-}
+using testing::parsed;
 
 struct NumberCase {
     const char* text;

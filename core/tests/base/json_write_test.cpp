@@ -9,15 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
+#include "support/json_text.hpp"
 
 namespace tavrin::json {
 namespace {
 
-Value parsed(std::string_view text) {
-    auto r = parse(text);
-    EXPECT_TRUE(r.ok()) << text;
-    return r.ok() ? std::move(r).value() : Value();
-}
+using testing::parsed;
 
 TEST(JsonWrite, CompactSortsKeysAtEveryDepthByBytes) {
     const Value v = parsed(R"({"b":1,"a":{"d":[{"z":1,"y":2}],"c":null},"_":[],"B":{}})");

@@ -4,6 +4,7 @@
 #include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/item.hpp"
+#include "support/history_items.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -11,7 +12,6 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-std::string id_of(std::string_view text) { return content_id(ItemKind::Text, text); }
 
 TEST(PollThread, RecordsForeignCopiesOnItsOwnThread) {
     ScratchDir dir("thread");
@@ -131,12 +131,12 @@ TEST(Restart, TheNextEngineReadsWhatTheLastOneWrote) {
         }
         a.ok("fixture.copy", "{\"png_file\":" + json_quoted(path_to_utf8(dir / "in.png")) + "}");
         ASSERT_EQ(a.request("watch.poll"), R"({"ok":{"added":true}})");
-        a.ok("history.pin", "{\"id\":\"" + id_of("b") + "\",\"pinned\":true}");
-        a.ok("history.copy", "{\"id\":\"" + id_of("a") + "\"}");
+        a.ok("history.pin", "{\"id\":\"" + text_id("b") + "\",\"pinned\":true}");
+        a.ok("history.copy", "{\"id\":\"" + text_id("a") + "\"}");
         ids = a.ids();
         a.ok("watch.start");
     }
-    ASSERT_EQ(ids, (std::vector<std::string>{id_of("a"), image_id, id_of("c"), id_of("b")}));
+    ASSERT_EQ(ids, (std::vector<std::string>{text_id("a"), image_id, text_id("c"), text_id("b")}));
 
     TestEngine b(dir);
     EXPECT_EQ(b.ids(), ids);
@@ -160,14 +160,14 @@ TEST(Restart, WithoutKeepAllOnlyThePinsSurvive) {
     {
         TestEngine a(dir);
         for (const char* text : {"keep", "lose", "lose too"}) a.copy_text(text);
-        a.ok("history.pin", "{\"id\":\"" + id_of("keep") + "\",\"pinned\":true}");
+        a.ok("history.pin", "{\"id\":\"" + text_id("keep") + "\",\"pinned\":true}");
     }
     EXPECT_FALSE(path_exists(dir / "history.json"));
     EXPECT_FALSE(path_exists(dir / "settings.json")) << "opening and copying never write the settings";
     TestEngine b(dir);
-    EXPECT_EQ(b.ids(), std::vector<std::string>{id_of("keep")});
+    EXPECT_EQ(b.ids(), std::vector<std::string>{text_id("keep")});
     b.copy_text("new");
-    EXPECT_EQ(b.ids(), (std::vector<std::string>{id_of("new"), id_of("keep")}));
+    EXPECT_EQ(b.ids(), (std::vector<std::string>{text_id("new"), text_id("keep")}));
 }
 
 }  // namespace

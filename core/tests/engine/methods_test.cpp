@@ -4,12 +4,12 @@
 #include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/item.hpp"
+#include "support/history_items.hpp"
 
 namespace tavrin::testing {
 namespace {
 
-std::string id_of(std::string_view text) { return content_id(ItemKind::Text, text); }
-std::string id_param(std::string_view text) { return "{\"id\":\"" + id_of(text) + "\"}"; }
+std::string id_param(std::string_view text) { return "{\"id\":\"" + text_id(text) + "\"}"; }
 
 TEST(HistoryMethods, PinAndUnpinEmitEvenWithoutAChangeAndSaveOnlyOnAChange) {
     ScratchDir dir("pin");
@@ -19,11 +19,11 @@ TEST(HistoryMethods, PinAndUnpinEmitEvenWithoutAChangeAndSaveOnlyOnAChange) {
     t.copy_text("three");
     t.events.take();
 
-    const std::string pin = "{\"id\":\"" + id_of("one") + "\",\"pinned\":true}";
+    const std::string pin = "{\"id\":\"" + text_id("one") + "\",\"pinned\":true}";
     EXPECT_EQ(t.request("history.pin", pin), "{\"ok\":{}}");
     EXPECT_EQ(t.events.take(), std::vector<std::string>{changed_event(3, "pinned")});
     const std::string pinned_file = read_file(dir / "pinned.json");
-    EXPECT_NE(pinned_file.find(id_of("one")), std::string::npos);
+    EXPECT_NE(pinned_file.find(text_id("one")), std::string::npos);
 
     // Pinning again answers and emits the same, and writes no file.
     write_file(dir / "pinned.json", "marker");
@@ -32,12 +32,12 @@ TEST(HistoryMethods, PinAndUnpinEmitEvenWithoutAChangeAndSaveOnlyOnAChange) {
     EXPECT_EQ(read_file(dir / "pinned.json"), "marker");
 
     // Pinning does not move the item.
-    EXPECT_EQ(t.ids(), (std::vector<std::string>{id_of("three"), id_of("two"), id_of("one")}));
+    EXPECT_EQ(t.ids(), (std::vector<std::string>{text_id("three"), text_id("two"), text_id("one")}));
     const json::Value got = t.ok("history.get", id_param("one"));
     EXPECT_TRUE(got.find("item")->find("pinned")->as_bool());
     EXPECT_GT(got.find("item")->find("pinned_at")->as_u64(), 0u);
 
-    EXPECT_EQ(t.request("history.pin", "{\"id\":\"" + id_of("one") + "\",\"pinned\":false}"), "{\"ok\":{}}");
+    EXPECT_EQ(t.request("history.pin", "{\"id\":\"" + text_id("one") + "\",\"pinned\":false}"), "{\"ok\":{}}");
     EXPECT_EQ(t.events.take(), std::vector<std::string>{changed_event(3, "unpinned")});
     EXPECT_EQ(t.ok("history.get", id_param("one")).find("item")->find("pinned_at")->as_u64(), 0u);
 }
@@ -46,7 +46,7 @@ TEST(HistoryMethods, DeleteAndClearReportTheCountAfterTheChange) {
     ScratchDir dir("delete");
     TestEngine t(dir);
     for (const char* text : {"a", "b", "c", "d"}) t.copy_text(text);
-    t.ok("history.pin", "{\"id\":\"" + id_of("b") + "\",\"pinned\":true}");
+    t.ok("history.pin", "{\"id\":\"" + text_id("b") + "\",\"pinned\":true}");
     t.events.take();
 
     EXPECT_EQ(t.request("history.delete", id_param("a")), "{\"ok\":{}}");
@@ -90,9 +90,9 @@ TEST(HistoryMethods, CopyPutsTheItemOnThePasteboardAndMovesItToTheFront) {
         std::string pasteboard;
     };
     const std::vector<CopyCase> cases = {
-        {"plain as a number counts as false", "{\"id\":\"" + id_of("rich") + "\",\"plain\":1}",
+        {"plain as a number counts as false", "{\"id\":\"" + text_id("rich") + "\",\"plain\":1}",
          R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text","public.rtf","public.html"]}})"},
-        {"plain", "{\"id\":\"" + id_of("rich") + "\",\"plain\":true}",
+        {"plain", "{\"id\":\"" + text_id("rich") + "\",\"plain\":true}",
          R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text"]}})"},
         {"default", id_param("rich"),
          R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text","public.rtf","public.html"]}})"},
@@ -103,7 +103,7 @@ TEST(HistoryMethods, CopyPutsTheItemOnThePasteboardAndMovesItToTheFront) {
         EXPECT_EQ(t.request("history.copy", c.params), "{\"ok\":{}}") << c.name;
         EXPECT_EQ(t.events.take(), std::vector<std::string>{changed_event(2, "pasted")}) << c.name;
         EXPECT_EQ(t.request("fixture.pasteboard"), c.pasteboard) << c.name;
-        EXPECT_EQ(t.ids().front(), id_of("rich")) << c.name;
+        EXPECT_EQ(t.ids().front(), text_id("rich")) << c.name;
         // The engine's own write is not a copy.
         EXPECT_EQ(t.request("watch.poll"), R"({"ok":{"added":false}})") << c.name;
         EXPECT_EQ(t.events.take(), std::vector<std::string>{}) << c.name;
@@ -134,7 +134,7 @@ TEST(HistoryMethods, CopyOfAPictureWhoseFileIsGoneFailsAndChangesNothing) {
               R"({"error":{"code":"not_found","message":"The image's file is missing, so it can't be pasted"}})");
     EXPECT_EQ(t.fixture().change_count(), count_before);
     EXPECT_EQ(t.events.take(), std::vector<std::string>{});
-    EXPECT_EQ(t.ids().front(), id_of("after"));
+    EXPECT_EQ(t.ids().front(), text_id("after"));
 }
 
 TEST(SettingsMethods, SetMergesClampsKeepsUnknownMembersAndEmits) {
@@ -248,7 +248,7 @@ TEST(HistoryMethods, AFailedWriteChangesNeitherHistoryNorOwnWrite) {
     EXPECT_EQ(engine->shared().own_write.load(), unseen_change_count);
     EXPECT_EQ(events.take(), std::vector<std::string>{});
     const std::string list = handle_request(*engine, "history.list", "");
-    EXPECT_LT(list.find(id_of("second")), list.find(id_of("first"))) << "order unchanged";
+    EXPECT_LT(list.find(text_id("second")), list.find(text_id("first"))) << "order unchanged";
 
     board->fail_writes = false;
     EXPECT_EQ(handle_request(*engine, "history.copy", id_param("first")), "{\"ok\":{}}");

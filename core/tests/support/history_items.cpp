@@ -17,9 +17,11 @@ std::string make_png(std::uint32_t width, std::uint32_t height, unsigned char se
     return png.ok() ? *png : std::string();
 }
 
+std::string text_id(std::string_view text) { return content_id(ItemKind::Text, text); }
+
 Item text_item(std::string text, std::int64_t copied, bool pinned) {
     Item item;
-    item.id = content_id(ItemKind::Text, text);
+    item.id = text_id(text);
     item.kind = ItemKind::Text;
     item.bytes = text.size();
     item.text = std::move(text);

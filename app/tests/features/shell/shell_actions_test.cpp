@@ -9,36 +9,35 @@
 #include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_texts.hpp"
+#include "state/shortcut/virtual_keys.hpp"
+#include "support/key_layouts.hpp"
 
 namespace tavrin {
 namespace {
 
-std::optional<std::string> no_layout(std::uint32_t) { return std::nullopt; }
+using testing::no_layout;
 
-constexpr std::uint16_t kCtrl = 0x11, kV = 0x56, kPacket = 0xE8;
-constexpr std::uint16_t kLWin = 0x5B, kRWin = 0x5C, kLCtrl = 0xA2, kRCtrl = 0xA3, kLAlt = 0xA4, kRAlt = 0xA5,
-                        kLShift = 0xA0, kRShift = 0xA1;
 
 TEST(PasteKeyInputs, NothingHeldIsJustCtrlV) {
-    const std::vector<PasteKeyInput> want = {{kCtrl, false}, {kV, false}, {kV, true}, {kCtrl, true}};
+    const std::vector<PasteKeyInput> want = {{vk::kControl, false}, {vk::kV, false}, {vk::kV, true}, {vk::kControl, true}};
     EXPECT_EQ(paste_key_inputs({}), want);
 }
 
 TEST(PasteKeyInputs, HeldModifiersAreReleasedFirst) {
-    const std::vector<std::uint16_t> held = {kLCtrl, kLAlt, kLShift};
+    const std::vector<std::uint16_t> held = {vk::kLControl, vk::kLMenu, vk::kLShift};
     const std::vector<PasteKeyInput> want = {
-        {kPacket, false}, {kPacket, true}, {kLCtrl, true}, {kLAlt, true}, {kLShift, true},
-        {kCtrl, false},   {kV, false},     {kV, true},     {kCtrl, true},
+        {vk::kPacket, false}, {vk::kPacket, true}, {vk::kLControl, true}, {vk::kLMenu, true}, {vk::kLShift, true},
+        {vk::kControl, false},   {vk::kV, false},     {vk::kV, true},     {vk::kControl, true},
     };
     EXPECT_EQ(paste_key_inputs(held), want);
 }
 
 TEST(HeldModifierKeys, FixedOrderWhateverTheQueryOrder) {
-    const std::vector<std::uint16_t> down = {kRShift, kLWin, kRAlt};
+    const std::vector<std::uint16_t> down = {vk::kRShift, vk::kLWin, vk::kRMenu};
     const auto held = held_modifier_keys_with([&](std::uint16_t k) {
         return std::find(down.begin(), down.end(), k) != down.end();
     });
-    EXPECT_EQ(held, (std::vector<std::uint16_t>{kLWin, kRAlt, kRShift}));
+    EXPECT_EQ(held, (std::vector<std::uint16_t>{vk::kLWin, vk::kRMenu, vk::kRShift}));
     EXPECT_TRUE(held_modifier_keys_with([](std::uint16_t) { return false; }).empty());
 }
 

@@ -8,11 +8,13 @@
 
 #include "features/shell/hotkey_registration.hpp"
 #include "features/shell/recorder_keys.hpp"
+#include "state/shortcut/virtual_keys.hpp"
+#include "support/key_layouts.hpp"
 
 namespace tavrin {
 namespace {
 
-std::optional<std::string> no_layout(std::uint32_t) { return std::nullopt; }
+using testing::no_layout;
 
 // RegisterHotKey stand-in: refuses the listed shortcuts and keeps a log of the calls.
 struct FakeRegistrar {
@@ -105,7 +107,6 @@ struct Recorder {
     }
 };
 
-constexpr std::uint32_t kLCtrl = 0xA2, kRCtrl = 0xA3, kLShift = 0xA0, kRShift = 0xA1, kLAlt = 0xA4, kLWin = 0x5B;
 
 TEST(RecorderKeys, ClassificationTable) {
     struct Row {
@@ -115,13 +116,13 @@ TEST(RecorderKeys, ClassificationTable) {
     };
     using K = ShortcutKeyKind;
     const Row rows[] = {
-        {{kLCtrl, kLShift}, 0x4B, {K::Chosen, 0x4B, 6}},
-        {{kLShift}, 0x74, {K::Chosen, 0x74, 4}},
-        {{kRShift}, 0x2C, {K::Chosen, 0x2C, 4}},
-        {{kLShift}, 0x13, {K::Chosen, 0x13, 4}},
-        {{kLShift}, 0x41, {K::NeedsModifier, 0x41, 4}},
-        {{kLShift}, 0x1B, {K::NeedsModifier, 0x1B, 4}},
-        {{kLShift}, 0x08, {K::NeedsModifier, 0x08, 4}},
+        {{vk::kLControl, vk::kLShift}, 0x4B, {K::Chosen, 0x4B, 6}},
+        {{vk::kLShift}, 0x74, {K::Chosen, 0x74, 4}},
+        {{vk::kRShift}, 0x2C, {K::Chosen, 0x2C, 4}},
+        {{vk::kLShift}, 0x13, {K::Chosen, 0x13, 4}},
+        {{vk::kLShift}, 0x41, {K::NeedsModifier, 0x41, 4}},
+        {{vk::kLShift}, 0x1B, {K::NeedsModifier, 0x1B, 4}},
+        {{vk::kLShift}, 0x08, {K::NeedsModifier, 0x08, 4}},
         {{}, 0x78, {K::Chosen, 0x78, 0}},
         {{}, 0x87, {K::Chosen, 0x87, 0}},
         {{}, 0x2C, {K::Chosen, 0x2C, 0}},
@@ -131,10 +132,10 @@ TEST(RecorderKeys, ClassificationTable) {
         {{}, 0x1B, {K::Cancelled, 0x1B, 0}},
         {{}, 0x41, {K::NeedsModifier, 0x41, 0}},
         {{}, 0x20, {K::NeedsModifier, 0x20, 0}},
-        {{kLCtrl}, 0x1B, {K::Chosen, 0x1B, 2}},
-        {{kLCtrl}, 0x08, {K::Chosen, 0x08, 2}},
-        {{kLAlt}, 0x2E, {K::Chosen, 0x2E, 1}},
-        {{kLWin, kLAlt}, 0x56, {K::Chosen, 0x56, 9}},
+        {{vk::kLControl}, 0x1B, {K::Chosen, 0x1B, 2}},
+        {{vk::kLControl}, 0x08, {K::Chosen, 0x08, 2}},
+        {{vk::kLMenu}, 0x2E, {K::Chosen, 0x2E, 1}},
+        {{vk::kLWin, vk::kLMenu}, 0x56, {K::Chosen, 0x56, 9}},
         {{0x10, 0x11, 0x12, 0x5C}, 0x31, {K::Chosen, 0x31, 15}},
         {{0xA5}, 0x70, {K::Chosen, 0x70, 1}},
     };
@@ -163,14 +164,14 @@ TEST(RecorderKeys, KeyUpsAndLockKeysAreIgnored) {
 
 TEST(RecorderKeys, LeftAndRightShareABit) {
     Recorder rec;
-    rec.key(kLCtrl, true);
-    rec.key(kRCtrl, true);
+    rec.key(vk::kLControl, true);
+    rec.key(vk::kRControl, true);
     EXPECT_EQ(rec.mods, 2u);
-    rec.key(kRCtrl, false);  // releasing either clears it
+    rec.key(vk::kRControl, false);  // releasing either clears it
     EXPECT_EQ(rec.mods, 0u);
-    rec.key(kLShift, true);
+    rec.key(vk::kLShift, true);
     rec.key(0x41, true);
-    rec.key(kLAlt, true);
+    rec.key(vk::kLMenu, true);
     rec.key(0x41, true);
     ASSERT_EQ(rec.reported.size(), 2u);
     EXPECT_EQ(rec.reported[0].kind, ShortcutKeyKind::NeedsModifier);

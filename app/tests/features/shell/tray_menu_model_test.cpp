@@ -1,4 +1,5 @@
 #include "features/shell/tray_menu_model.hpp"
+#include "support/key_layouts.hpp"
 
 #include <algorithm>
 #include <string>
@@ -9,7 +10,7 @@
 namespace tavrin {
 namespace {
 
-std::optional<std::string> no_layout(std::uint32_t) { return std::nullopt; }
+using testing::no_layout;
 
 ClipItem item(std::string id, bool pinned, std::string preview = {}) {
     ClipItem i;

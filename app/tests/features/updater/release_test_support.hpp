@@ -11,6 +11,9 @@
 
 namespace tavrin::testing {
 
+// The update site the tests pretend to reach.
+inline const std::string kTestSite = "http://127.0.0.1:8765";
+
 // The Windows versions a program's optional header asks for.
 struct HeaderWindows {
     unsigned os_major = 6, os_minor = 0;

@@ -15,8 +15,8 @@
 namespace tavrin {
 namespace {
 
-const std::string kSite = "http://127.0.0.1:8765";
-const std::string kManifestUrl = kSite + "/apps/tavrin-clipboard-manager-windows/latest.json";
+using testing::kTestSite;
+const std::string kManifestUrl = kTestSite + "/apps/tavrin-clipboard-manager-windows/latest.json";
 const std::string kZipPath = "/apps/tavrin-clipboard-manager-windows/1.0.3/tavrin-clipboard-manager-windows-1.0.3.zip";
 
 std::string manifest_json(const std::string& version = "1.0.3", std::uint64_t size = 10) {
@@ -94,7 +94,7 @@ protected:
     }
 
     UpdateJob job(bool asked, std::string skipped = "") {
-        return UpdateJob{kSite, std::string(44, 'A'), std::move(skipped), "Updates", core_, asked};
+        return UpdateJob{kTestSite, std::string(44, 'A'), std::move(skipped), "Updates", core_, asked};
     }
 
     // The whole thread body after the start of a check.
@@ -124,17 +124,17 @@ UpdateError failed_with(const UpdateStatus& status) {
 
 TEST_F(Check, ANewerReleaseIsDownloadedVerifiedAndStaged) {
     site[kManifestUrl] = Answer{200, manifest_json()};
-    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789"};
     const UpdateStatus status = run_update_check(job(true), steps());
     const auto* r = std::get_if<update_status::Ready>(&status);
     ASSERT_NE(r, nullptr) << update_status_word(status);
     EXPECT_EQ(r->manifest.version, "1.0.3");
     EXPECT_EQ(r->program_sha256, "cafe");
     EXPECT_EQ(staged_program, testing::fake_program() + "0123456789");
-    EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kSite + kZipPath}));
+    EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath}));
     const std::vector<std::string> expected = {
         "checking " + kManifestUrl + " (asked)",
-        "1.0.3 (202612200900) is available; downloading " + kSite + kZipPath,
+        "1.0.3 (202612200900) is available; downloading " + kTestSite + kZipPath,
         "download verified: 10 bytes, sha256 " + std::string(64, 'a') + ", signature ok",
         "staged 1.0.3 (202612200900) at " + path_to_utf8(r->program),
     };
@@ -182,7 +182,7 @@ TEST_F(Check, RefusalsEndFailedWithTheirSentence) {
         site.clear();
         logged.clear();
         site[kManifestUrl] = c.manifest;
-        site[kSite + kZipPath] = c.zip;
+        site[kTestSite + kZipPath] = c.zip;
         const UpdateStatus status = run_update_check(job(false), steps());
         EXPECT_EQ(failed_with(status), c.error) << c.what;
         EXPECT_TRUE(logged_line("check failed: " + c.error.message)) << c.what;
@@ -195,7 +195,7 @@ TEST_F(Check, RefusalsEndFailedWithTheirSentence) {
 
 TEST_F(Check, AVerificationFailureStagesNothing) {
     site[kManifestUrl] = Answer{200, manifest_json()};
-    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789"};
     verify_result = err(UpdateError{UpdateErrorKind::Signature, "not signed"});
     EXPECT_EQ(failed_with(run_update_check(job(true), steps())), (UpdateError{UpdateErrorKind::Signature, "not signed"}));
     EXPECT_TRUE(staged_program.empty());
@@ -210,7 +210,7 @@ TEST_F(Check, NotNewerIsUpToDate) {
 
 TEST_F(Check, TheSkippedVersionEndsAnAutomaticCheckIdleButNotAnAskedOne) {
     site[kManifestUrl] = Answer{200, manifest_json()};
-    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789"};
     EXPECT_EQ(run_update_check(job(false, "1.0.3"), steps()), UpdateStatus{update_status::Idle{}});
     EXPECT_TRUE(logged_line("1.0.3 is available but was skipped"));
     EXPECT_EQ(requested.size(), 1u);
@@ -233,7 +233,7 @@ TEST_F(Check, AManifestBodyIsCutOneByteAfterTheLimit) {
 
 TEST_F(Check, TheEndOfAnAutomaticCheckSavesTheTimeReportsAndAnnounces) {
     site[kManifestUrl] = Answer{200, manifest_json()};
-    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789"};
     report = true;
     run_thread(false);
     const UpdateState s = state();
@@ -249,7 +249,7 @@ TEST_F(Check, TheEndOfAnAutomaticCheckSavesTheTimeReportsAndAnnounces) {
 
 TEST_F(Check, NoBalloonWhenAskedOrWhileThePageShows) {
     site[kManifestUrl] = Answer{200, manifest_json()};
-    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789"};
     run_thread(true);
     EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status));
     core_->update.set(UpdateState{});
@@ -297,7 +297,7 @@ TEST(ReadBodyLimited, TheBufferNeverGrowsPastTheBound) {
 
 TEST_F(Check, AFailedAllocationEndsTheCheckFailedNotTheProgram) {
     site[kManifestUrl] = Answer{200, manifest_json()};
-    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789"};
     CheckSteps s = steps();
     auto inner = s.make_client;
     s.make_client = [&]() -> HttpGet {
@@ -344,19 +344,19 @@ TEST_F(Check, ARequestEndsAtItsDeadline) {
         {"manifest answer held back", {.unreachable = true, .answer_time = 60s}, {}, manifest_late,
          "gave up on " + kManifestUrl + " after 60 s"},
         {"zip a byte every 50 s", {200, manifest_json("1.0.3", big_zip.size())},
-         {200, big_zip, false, false, 0ms, 50s, 1}, zip_late, "gave up on " + kSite + kZipPath + " after 608 s"},
+         {200, big_zip, false, false, 0ms, 50s, 1}, zip_late, "gave up on " + kTestSite + kZipPath + " after 608 s"},
         {"zip in 64 KiB pieces a minute apart", {200, manifest_json("1.0.3", big_zip.size())},
          {200, big_zip, false, false, 0ms, 59s, 64 * 1024}, zip_late,
-         "gave up on " + kSite + kZipPath + " after 608 s"},
+         "gave up on " + kTestSite + kZipPath + " after 608 s"},
         {"zip answer held back", {200, manifest_json("1.0.3", big_zip.size())},
-         {.unreachable = true, .answer_time = zip_budget}, zip_late, "gave up on " + kSite + kZipPath + " after 608 s"},
+         {.unreachable = true, .answer_time = zip_budget}, zip_late, "gave up on " + kTestSite + kZipPath + " after 608 s"},
     };
     for (const Case& c : cases) {
         site.clear();
         logged.clear();
         budgets.clear();
         site[kManifestUrl] = c.manifest;
-        site[kSite + kZipPath] = c.zip;
+        site[kTestSite + kZipPath] = c.zip;
         start_update_check_with(core_, true, source(), keeping());
         updates_thread_main_with(job(true), steps());
         const UpdateState after = state();
@@ -373,7 +373,7 @@ TEST_F(Check, ARequestEndsAtItsDeadline) {
     // A slow site within its time is fine: 10 bytes, one every 50 s, is 500 s of the zip's 600.
     site.clear();
     site[kManifestUrl] = Answer{200, manifest_json()};
-    site[kSite + kZipPath] = Answer{200, "0123456789", false, false, 0ms, 50s, 1};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789", false, false, 0ms, 50s, 1};
     EXPECT_TRUE(std::holds_alternative<update_status::Ready>(run_update_check(job(true), steps())));
 }
 
@@ -398,7 +398,7 @@ TEST(RequestDeadlines, DefaultsAndATestCapThatOnlyShortens) {
 
 TEST_F(Check, AProgramForANewerWindowsIsRefusedBeforeStaging) {
     site[kManifestUrl] = Answer{200, manifest_json()};  // the manifest says 10.0.19041
-    site[kSite + kZipPath] = Answer{200, "0123456789"};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789"};
     program_windows = {10, 0, 11, 0};                   // the signed program says 11.0
     const UpdateStatus status = run_update_check(job(true), steps());
     EXPECT_EQ(failed_with(status),

@@ -12,11 +12,12 @@
 #include "base/base64.hpp"
 #include "base/env.hpp"
 #include "platform/version/version.hpp"
+#include "release_test_support.hpp"
 
 namespace tavrin {
 namespace {
 
-const char* const kSite = "http://127.0.0.1:8765";
+using testing::kTestSite;
 const char* const kUrl = "/apps/tavrin-clipboard-manager-windows/1.0.3/tavrin-clipboard-manager-windows-1.0.3.zip";
 
 RunningVersion running() { return RunningVersion{"1.0.2", 202612100745ull, {10, 0, 19045}}; }
@@ -54,7 +55,7 @@ std::string address_error(const std::string& url) {
 }
 
 TEST(CheckManifest, RulesInOrder) {
-    const std::string full = std::string(kSite) + kUrl;
+    const std::string full = kTestSite + kUrl;
     const std::string sig64 = base64_encode(std::string(64, '\x5A'));
     const RuleCase cases[] = {
         {"applicable", [](Manifest&) {}, ApplicableUpdate{full}},
@@ -142,7 +143,7 @@ TEST(CheckManifest, RulesInOrder) {
     for (const RuleCase& c : cases) {
         Manifest m = applicable_manifest();
         c.change(m);
-        EXPECT_EQ(check_manifest(m, running(), kSite), c.expected) << c.what;
+        EXPECT_EQ(check_manifest(m, running(), kTestSite), c.expected) << c.what;
     }
 }
 
@@ -151,15 +152,15 @@ TEST(CheckManifest, RunningWindowsIsTakenFromTheCaller) {
     m.minimum_system_version = "10.0.19041";
     RunningVersion older = running();
     older.windows = {10, 0, 19040};
-    EXPECT_TRUE(std::holds_alternative<UpdateError>(check_manifest(m, older, kSite)));
+    EXPECT_TRUE(std::holds_alternative<UpdateError>(check_manifest(m, older, kTestSite)));
     older.windows = {10, 0, 19041};
-    EXPECT_TRUE(std::holds_alternative<ApplicableUpdate>(check_manifest(m, older, kSite)));
+    EXPECT_TRUE(std::holds_alternative<ApplicableUpdate>(check_manifest(m, older, kTestSite)));
 }
 
 TEST(CheckManifest, LongManifestTextsAreCutInMessages) {
     Manifest m = applicable_manifest();
     m.app = std::string(5000, 'A');
-    auto verdict = check_manifest(m, running(), kSite);
+    auto verdict = check_manifest(m, running(), kTestSite);
     ASSERT_TRUE(std::holds_alternative<UpdateError>(verdict));
     EXPECT_LT(std::get<UpdateError>(verdict).message.size(), 200u);
     EXPECT_NE(std::get<UpdateError>(verdict).message.find("…”"), std::string::npos);
@@ -209,7 +210,7 @@ struct UrlCase {
 };
 
 TEST(ResolveDownloadUrl, OnlyAZipPathOnTheSite) {
-    const std::string site = kSite;
+    const std::string site = kTestSite;
     const UrlCase cases[] = {
         {"/apps/x/1.0.1/x-1.0.1.zip", site + "/apps/x/1.0.1/x-1.0.1.zip"},
         {"/x.ZIP", site + "/x.ZIP"},
@@ -261,9 +262,9 @@ TEST(ResolveDownloadUrl, OnlyAZipPathOnTheSite) {
 }
 
 TEST(DownloadAddressError, NamesTheUrlAsWrittenAndTheSiteHost) {
-    EXPECT_EQ(download_address_error("//evil/x.zip", kSite),
+    EXPECT_EQ(download_address_error("//evil/x.zip", kTestSite),
               malformed("The release’s download address (//evil/x.zip) isn’t on 127.0.0.1."));
-    EXPECT_EQ(download_address_error("/a\r\nb", kSite).message,
+    EXPECT_EQ(download_address_error("/a\r\nb", kTestSite).message,
               "The release’s download address (/a\\u{D}\\u{A}b) isn’t on 127.0.0.1.");
 }
 

@@ -4,17 +4,14 @@
 #include <filesystem>
 
 #include "state/engine_client/engine_client.hpp"
+#include "support/json_text.hpp"
 
 namespace tavrin {
 namespace {
 
 using json::Value;
 
-Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.ok()) << text;
-    return v.ok() ? std::move(v).value() : Value();
-}
+using testing::parsed;
 
 struct ReplyCase {
     const char* name;

@@ -5,17 +5,14 @@
 #include <vector>
 
 #include "state/engine_client/history_list.hpp"
+#include "support/json_text.hpp"
 
 namespace tavrin {
 namespace {
 
 using json::Value;
 
-Value parsed(std::string_view text) {
-    auto v = json::parse(text);
-    EXPECT_TRUE(v.ok()) << text;
-    return v.ok() ? std::move(v).value() : Value();
-}
+using testing::parsed;
 
 Result<HistoryList, std::string> list_of(std::string_view ok) { return history_list_from_value(parsed(ok)); }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/key_layouts.hpp"
+
 namespace tavrin {
 namespace {
 
-std::optional<std::string> no_layout(std::uint32_t) { return std::nullopt; }
+using testing::no_layout;
 
 // A German-like layout for the punctuation keys.
 std::optional<std::string> german_layout(std::uint32_t vk) {

@@ -1,4 +1,5 @@
 #include "state/shortcut/shortcut_conflicts.hpp"
+#include "support/key_layouts.hpp"
 
 #include <set>
 #include <utility>
@@ -8,7 +9,7 @@
 namespace tavrin {
 namespace {
 
-std::optional<std::string> no_layout(std::uint32_t) { return std::nullopt; }
+using testing::no_layout;
 
 constexpr std::uint32_t kWin = 8, kCtrl = 2, kAlt = 1, kShift = 4;
 
