@@ -20,4 +20,9 @@ function(tavrin_add_wine_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}"
                                            ENVIRONMENT "TAVRIN_TEST_TIMEOUT=${arg_TIMEOUT};TAVRIN_SESSION_SCREEN=${arg_SCREEN};TAVRIN_EXIT_RELAY=$<TARGET_FILE:tavrin_exit_relay>")
+  # The scripts' python3 is Debian's (see TAVRIN_PYTHON3), whatever shims come first in PATH.
+  if(TAVRIN_PYTHON3)
+    get_filename_component(python_dir "${TAVRIN_PYTHON3}" DIRECTORY)
+    set_property(TEST ${name} PROPERTY ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${python_dir}")
+  endif()
 endfunction()

@@ -40,9 +40,12 @@ for f in "$root"/tools/deps.d/*.sh; do
 done
 
 install_packages() {
-  local missing=()
+  # One query for all: a query a package costs a fifth of a second each.
+  local installed missing=()
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+    awk '/ install ok installed$/ {print $1}' || true)
   for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    grep -qxF "$p" <<<"$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   log "installing ${missing[*]}"
@@ -89,8 +92,17 @@ setup_source_apt() {
   fi
 }
 
+# Kept until the source index is next refreshed: apt-cache takes a third of a second a package.
 source_version() {
-  apt-cache "${apt_opts[@]}" showsrc "$1" | awk '/^Version:/ {print $2; exit}'
+  local known="$apt_dir/versions/$1"
+  if [ ! "$known" -nt "$apt_dir/updated" ]; then
+    mkdir -p "$apt_dir/versions"
+    apt-cache "${apt_opts[@]}" showsrc "$1" | awk '/^Version:/ {print $2; exit}' >"$known.tmp"
+    # No version found is not kept: the next run asks again.
+    [ -s "$known.tmp" ] || { rm -f "$known.tmp"; return 0; }
+    mv "$known.tmp" "$known"
+  fi
+  cat "$known"
 }
 
 # Fetches and unpacks source package $1 into $2 (if not there yet); prints the source folder.
