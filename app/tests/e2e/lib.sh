@@ -127,9 +127,12 @@ win_path() { printf 'Z:%s' "${1//\//\\}"; }
 # Starts the program in its own process group; the group's id is left in $last_pid.
 # Scripts that type or press keys start it with --background, as at sign-in: no start notice. Wine's
 # balloon takes the X keyboard focus, and shown late on a busy machine it took keys meant for a
-# window that had just opened.
+# window that had just opened. What Wine says of each start (a crash report, say) goes to
+# program-N.log in the scratch folder, shown with the other logs when the script fails.
 start_bg() {
-  setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" "$@" </dev/null >/dev/null 2>&1 &
+  local out=/dev/null
+  [ -n "${scratch:-}" ] && [ -d "$scratch" ] && out="$scratch/program-$((${#started_pids[@]} + 1)).log"
+  setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" "$@" </dev/null >"$out" 2>&1 &
   last_pid=$!
   started_pids+=("$last_pid")
 }
