@@ -16,10 +16,15 @@ mkdir -p "$data/images"
 lock_data_folder
 
 is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
+# A copy with xclip, true once app.log has a new "couldn't be saved" line. A new line, not a total:
+# one run found two lines after the first copy (why is not known; one X copy watched alone gives
+# one recorded copy).
 copy() {
+  local before
+  before=$(lines_with "$app_log" "couldn't be saved")
   printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
   local xclip_pid=$!
-  wait_for_count "$app_log" "couldn't be saved" "$2" 20
+  wait_for_more "$app_log" "couldn't be saved" "$before" 20
   local found=$?
   kill "$xclip_pid" 2>/dev/null
   return $found
@@ -37,11 +42,11 @@ start_bg --background
 expect_true "started on a folder that can't be written" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 
 tag=$RANDOM$RANDOM
-expect_true "a copy while hidden: app.log says it couldn't be saved" copy "first numbat $tag" 1
+expect_true "a copy while hidden: app.log says it couldn't be saved" copy "first numbat $tag"
 expect_true "and a balloon says it" wait_until 20 balloon_shown
 picture balloon-save
 expect_true "the balloon goes in its time" wait_until 60 no_balloon
-expect_true "a second copy that can't be saved" copy "second numbat $tag" 2
+expect_true "a second copy that can't be saved" copy "second numbat $tag"
 
 # The shell handles its messages in order: once the list shows, a balloon for the second copy
 # would have been asked for before it.

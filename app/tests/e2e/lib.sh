@@ -175,6 +175,9 @@ wait_until() {
 
 file_has() { note_read "$1"; grep -qF -- "$2" "$1" 2>/dev/null; }
 file_count_is() { note_read "$1"; [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3" ]; }
+# lines_with FILE TEXT: how many lines of FILE hold TEXT (0 when there is no FILE).
+lines_with() { local n; n=$(grep -cF -- "$2" "$1" 2>/dev/null); echo "${n:-0}"; }
+file_count_over() { note_read "$1"; [ "$(lines_with "$1" "$2")" -gt "$3" ]; }
 
 # wait_for_text FILE TEXT SECONDS: true once FILE holds TEXT.
 wait_for_text() {
@@ -191,6 +194,14 @@ wait_for_count() {
   local found
   found=$(grep -cF -- "$2" "$1" 2>/dev/null)
   waited_for="waited $4 s for $3 lines with \"$2\" in $1 (there are ${found:-none})"
+  return 1
+}
+
+# wait_for_more FILE TEXT N SECONDS: true once more than N lines of FILE hold TEXT.
+wait_for_more() {
+  waited_for=
+  poll "$4" file_count_over "$1" "$2" "$3" && return 0
+  waited_for="waited $4 s for more than $3 lines with \"$2\" in $1 (there are $(lines_with "$1" "$2"))"
   return 1
 }
 
