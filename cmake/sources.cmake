@@ -38,6 +38,13 @@ function(tavrin_precompile_common_headers target)
   endif()
 endfunction()
 
+# A library's files compile a few to one unit (unity build), as the tests' do: each unit reads the
+# headers once, which halves a build on two cores. So no two files of a library define one
+# file-local name, and a file's macros end with the file.
+function(tavrin_compile_in_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # A tree's test-support library: the files in `tests_root`/support, included from `tests_root`
 # ("support/scratch_dir.hpp"), so no test reaches into another folder by a relative path.
 function(tavrin_add_test_support name tests_root)

@@ -6,37 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/fd_posix.hpp"
 #include "base/os_error.hpp"
 
 namespace tavrin {
 
-namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    bool valid() const { return fd_ >= 0; }
-    int get() const { return fd_; }
-    bool close() {
-        if (!valid()) return true;
-        const bool closed = ::close(fd_) == 0;
-        fd_ = -1;
-        return closed;
-    }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
 Status<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                      FlushMode mode) {
-    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FdOwner file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.valid()) return err(last_os_error_text());
 
     while (!bytes.empty()) {
@@ -48,7 +25,7 @@ Status<std::string> write_whole_file(const std::filesystem::path& path, std::str
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     if (mode == FlushMode::flush && ::fsync(file.get()) != 0) return err(last_os_error_text());
-    if (!file.close()) return err(last_os_error_text());
+    if (::close(file.release()) != 0) return err(last_os_error_text());
     return ok_unit;
 }
 
@@ -59,7 +36,7 @@ Status<std::string> replace_file(const std::filesystem::path& from, const std::f
         // Make the new directory entry durable too; failing to is not worth an error.
         std::filesystem::path folder = to.parent_path();
         if (folder.empty()) folder = ".";
-        Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FdOwner dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.valid()) ::fsync(dir.get());
     }
     return ok_unit;

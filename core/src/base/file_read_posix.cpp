@@ -6,27 +6,10 @@
 
 #include <cerrno>
 
+#include "base/fd_posix.hpp"
 #include "base/os_error.hpp"
 
 namespace tavrin {
-
-namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
                                                                     std::chrono::milliseconds) {
@@ -44,7 +27,7 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
         if (code == ENOENT || code == ENOTDIR) return std::optional<std::string>{};
         return err(os_error_text(code));
     }
-    Fd file(opened);
+    FdOwner file(opened);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return err(last_os_error_text());
     if (S_ISDIR(info.st_mode)) return err(os_error_text(EISDIR));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/le_bytes.hpp"
 #include "base/picture.hpp"
 
 namespace tavrin {
@@ -28,16 +29,6 @@ std::uint32_t u16_at(std::string_view b, std::size_t at) {
 
 std::uint32_t u32_at(std::string_view b, std::size_t at) {
     return u16_at(b, at) | (u16_at(b, at + 2) << 16);
-}
-
-void put_u16(std::string& out, std::uint32_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void put_u32(std::string& out, std::uint32_t v) {
-    put_u16(out, v & 0xFFFF);
-    put_u16(out, v >> 16);
 }
 
 // What the BMP decoder reads: its five header kinds, the usual bit depths, and rows stored

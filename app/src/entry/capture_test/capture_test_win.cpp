@@ -44,7 +44,7 @@ void join(TestThread& thread) {
     if (thread && thread->joinable()) thread->join();
 }
 
-Result<PictureSize, std::string> decoded_size(const std::filesystem::path& path) {
+Result<PictureSize, std::string> decoded_file_size(const std::filesystem::path& path) {
     auto bytes = read_file_if_exists(path);
     if (!bytes) return err(std::move(bytes).error());
     if (!*bytes) return err(std::string("the file isn't there"));
@@ -98,7 +98,7 @@ void run_screenshot_group(Run& run, const std::optional<Picture>& picture) {
             report_check(run.checks, kSavedCheck, false, saved.error());
             continue;
         }
-        const CheckVerdict back = read_back_verdict(decoded_size(*saved), {picture->width, picture->height});
+        const CheckVerdict back = read_back_verdict(decoded_file_size(*saved), {picture->width, picture->height});
         report_check(run.checks, read_back_text(*saved, picture->width, picture->height), back.passed, back.detail);
         run.files.push_back(*saved);
     }
@@ -124,7 +124,8 @@ void run_recording_case(Run& run, const CaptureTestCase& c) {
     const RecordingHandle& handle = *started;
     if (c.stop_after) {
         std::this_thread::sleep_for(*c.stop_after);
-        report_check(run.checks, kElapsedCheck, elapsed_shown(handle.recorded_ms->load(), handle.started, steady_clock::now()));
+        report_check(run.checks, kElapsedCheck,
+                     elapsed_shown(handle.recorded_ms->load(), handle.started, steady_clock::now()));
         handle.stop->store(true);
     }
     std::optional<RecordResult> received;

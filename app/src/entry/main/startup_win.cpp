@@ -37,9 +37,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::string_view kAppLog = "app.log";
-constexpr std::string_view kUpdatesLog = "updates.log";
-
 // Starts the thread that keeps trying to delete the previous program.
 bool start_retry_thread(std::filesystem::path old_program) {
     auto thread = start_thread("old-program", [old_program = std::move(old_program)]() mutable {

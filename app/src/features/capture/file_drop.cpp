@@ -1,16 +1,9 @@
 #include "features/capture/file_drop.hpp"
 
+#include "base/le_bytes.hpp"
 #include "base/text.hpp"
 
 namespace tavrin {
-
-namespace {
-
-void put_u32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-}  // namespace
 
 std::string drop_files_bytes(const std::filesystem::path& path) {
     // Through UTF-8, so an unpaired surrogate in a Windows name becomes U+FFFD.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/le_bytes.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 
@@ -43,15 +44,6 @@ namespace {
 
 constexpr std::uint32_t kShutterSamples = 7056;
 constexpr std::uint32_t kShutterRate = 44100;
-
-void put_u16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
-void put_u32(std::string& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
 
 }  // namespace
 

@@ -1,6 +1,13 @@
 # Screen recordings: the writer's system libraries, the test encoders and the conversion benchmark.
 if(WIN32)
   target_link_libraries(tavrin_app PUBLIC mfplat mfreadwrite mfuuid ole32)
+  # Out of the library's unity build: the files using MinGW's <audioclient.h> (sound capture), whose
+  # types Media Foundation's headers define again, and the services the test-backends copy below
+  # replaces (each must stay a library member of its own for the replacement to link).
+  set(rec "${CMAKE_CURRENT_SOURCE_DIR}/src/features/recording")
+  set_source_files_properties("${rec}/loopback_win.cpp" "${rec}/recorder_win.cpp" "${rec}/sound_thread_win.cpp"
+                              "${rec}/mp4_writer_win.cpp" "${rec}/recorder_source_win.cpp"
+                              "${rec}/frame_window_win.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # The test encoders' sink is its own library: the shipped program never links it; the recording
   # tests always do (they write real files with it), and so does the test-backends copy below.
   set(test_sink "${CMAKE_CURRENT_SOURCE_DIR}/src/features/recording/test_encoders_win.cpp")
@@ -48,7 +55,6 @@ if(WIN32)
   # cut out by a region). The program we ship,
   # "Tavrin Clipboard Manager.exe", is never linked with them.
   if(TAVRIN_TEST_BACKENDS)
-    set(rec "${CMAKE_CURRENT_SOURCE_DIR}/src/features/recording")
     add_library(tavrin_test_backends OBJECT "${rec}/loopback_win.cpp" "${rec}/mp4_writer_win.cpp"
                                             "${rec}/recorder_source_win.cpp" "${rec}/frame_window_win.cpp")
     tavrin_warnings(tavrin_test_backends)

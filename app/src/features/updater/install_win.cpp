@@ -22,8 +22,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::string_view kUpdatesLog = "updates.log";
-
 Status<std::string> last_error() { return err(last_os_error_text()); }
 
 Status<std::string> start_program(const std::filesystem::path& program, std::uint32_t pid) {

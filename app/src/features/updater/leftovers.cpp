@@ -11,10 +11,6 @@
 
 namespace tavrin {
 
-namespace {
-constexpr std::string_view kUpdatesLog = "updates.log";
-}
-
 std::filesystem::path path_with_suffix(const std::filesystem::path& path, std::string_view suffix) {
     // Appended to the native text so a name that isn't valid Unicode keeps its exact units.
     std::filesystem::path out = path;

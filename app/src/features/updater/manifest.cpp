@@ -1,5 +1,7 @@
 #include "features/updater/manifest.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -104,10 +106,8 @@ std::string describe(const UpdateError& error) {
 }
 
 UpdateError manifest_unreadable_error() {
-    std::string message = "The release information on ";
-    message += kBuiltInSiteHost;
-    message += " can’t be read.";
-    return UpdateError{UpdateErrorKind::Malformed, std::move(message)};
+    return UpdateError{UpdateErrorKind::Malformed,
+                       fmt::format("The release information on {} can’t be read.", kBuiltInSiteHost)};
 }
 
 Result<std::string, UpdateError> release_string_field(const json::Value& object, std::string_view key) {

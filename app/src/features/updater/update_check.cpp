@@ -14,9 +14,6 @@ namespace tavrin {
 
 namespace {
 
-// Texts that came from the manifest reach the log and the page only escaped and cut.
-std::string shown(std::string_view manifest_text) { return manifest_text_for_display(manifest_text); }
-
 // An address is longer than the other texts; it is cut later so the log still names the file.
 constexpr std::size_t kAddressShown = 240;
 
@@ -44,8 +41,8 @@ std::string whole_seconds(std::chrono::milliseconds span) { return std::to_strin
 UpdateError too_slow_error(std::string message) { return download_error(std::move(message)); }
 
 UpdateError manifest_too_slow(std::string_view host) {
-    return too_slow_error(
-        fmt::format("{} took too long to answer when asked for the latest release. It will be tried again later.", host));
+    return too_slow_error(fmt::format(
+        "{} took too long to answer when asked for the latest release. It will be tried again later.", host));
 }
 
 UpdateError download_too_slow(std::string_view host, std::string_view version) {
@@ -85,24 +82,25 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
     const ManifestVerdict verdict = check_manifest(manifest, steps.running, job.site);
     if (const auto* error = std::get_if<UpdateError>(&verdict)) return err(*error);
     if (std::holds_alternative<UpToDate>(verdict)) {
-        steps.log(fmt::format("up to date: {} ({}) offered, running {} ({})", shown(manifest.version), manifest.build,
-                              steps.running.version, steps.running.build));
+        steps.log(fmt::format("up to date: {} ({}) offered, running {} ({})",
+                              manifest_text_for_display(manifest.version), manifest.build, steps.running.version,
+                              steps.running.build));
         return UpdateStatus{update_status::UpToDate{}};
     }
     const std::string& download = std::get<ApplicableUpdate>(verdict).download_url;
     if (!job.skipped.empty() && job.skipped == manifest.version) {
-        steps.log(fmt::format("{} is available but was skipped", shown(manifest.version)));
+        steps.log(fmt::format("{} is available but was skipped", manifest_text_for_display(manifest.version)));
         return UpdateStatus{update_status::Idle{}};
     }
 
-    steps.log(fmt::format("{} ({}) is available; downloading {}", shown(manifest.version), manifest.build,
-                          manifest_text_for_display(download, kAddressShown)));
+    steps.log(fmt::format("{} ({}) is available; downloading {}", manifest_text_for_display(manifest.version),
+                          manifest.build, manifest_text_for_display(download, kAddressShown)));
     job.core->update.with([&](UpdateState& state) { state.status = update_status::Downloading{manifest}; });
     request_repaint(*job.core);
 
     const std::chrono::milliseconds budget = download_deadline(steps.deadlines, manifest.size);
     const Deadline zip_deadline{steps.steady, steps.steady() + budget};
-    const UpdateError zip_late = download_too_slow(host, shown(manifest.version));
+    const UpdateError zip_late = download_too_slow(host, manifest_text_for_display(manifest.version));
     const std::string download_shown = manifest_text_for_display(download, kAddressShown);
     auto zip_answer = get(download, budget);
     if (!zip_answer) {
@@ -110,7 +108,8 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
             gave_up(download_shown, budget);
             return err(zip_late);
         }
-        return err(release_download_error(zip_answer.error(), host, shown(manifest.version), steps.log));
+        return err(
+            release_download_error(zip_answer.error(), host, manifest_text_for_display(manifest.version), steps.log));
     }
     auto zip = read_body_limited(*zip_answer, manifest.size, host, &zip_deadline, &zip_late);
     if (!zip) {
@@ -124,7 +123,8 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
     if (auto verified = steps.verify(*zip, manifest, job.release_key); !verified) {
         return err(std::move(verified).error());
     }
-    steps.log(fmt::format("download verified: {} bytes, sha256 {}, signature ok", zip->size(), shown(manifest.sha256)));
+    steps.log(fmt::format("download verified: {} bytes, sha256 {}, signature ok", zip->size(),
+                          manifest_text_for_display(manifest.sha256)));
     auto program = steps.unpack(*zip);
     if (!program) return err(std::move(program).error());
     zip = std::string();  // the zip's memory isn't needed past here
@@ -133,7 +133,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
     }
     auto staged = steps.stage(job.staging, manifest, *program);
     if (!staged) return err(std::move(staged).error());
-    steps.log(fmt::format("staged {} ({}) at {}", shown(manifest.version), manifest.build,
+    steps.log(fmt::format("staged {} ({}) at {}", manifest_text_for_display(manifest.version), manifest.build,
                           path_to_utf8(staged->program)));
     return UpdateStatus{update_status::Ready{manifest, staged->program, staged->program_sha256}};
 }
@@ -191,8 +191,9 @@ Result<std::string, UpdateError> read_body_limited(HttpResponse& response, std::
 UpdateError release_download_error(const HttpFailure& failure, std::string_view host, std::string_view version,
                                    const std::function<void(std::string_view)>& log) {
     if (failure.status != 0) {
-        return download_error(fmt::format("{} answered {} for the download of version {}. It will be tried again later.",
-                                          host, failure.status, version));
+        return download_error(
+            fmt::format("{} answered {} for the download of version {}. It will be tried again later.", host,
+                        failure.status, version));
     }
     log(fmt::format("transport: {}", failure.description));
     return unreachable(host);
@@ -220,9 +221,10 @@ void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {
     if (steps.env("CLIPBOARD_MANAGER_UPDATE_REPORT")) steps.print(fmt::format("update: {}\n", word));
     if (const auto* ready = std::get_if<update_status::Ready>(&end.status); ready && !end.asked) {
         if (current_view(*job.core) != View::Update) {
-            steps.notice(*job.core, fmt::format("{} {} is ready", kProductName, shown(ready->manifest.version)),
-                         fmt::format("You have {}. Click to see what's new and restart to update.",
-                                     steps.running.version));
+            steps.notice(
+                *job.core,
+                fmt::format("{} {} is ready", kProductName, manifest_text_for_display(ready->manifest.version)),
+                fmt::format("You have {}. Click to see what's new and restart to update.", steps.running.version));
         }
     }
     request_repaint(*job.core);

@@ -11,8 +11,6 @@
 namespace tavrin {
 namespace {
 
-std::string shown(std::string_view manifest_text) { return manifest_text_for_display(manifest_text); }
-
 // Addresses may run long; they get more room than the other texts.
 std::string shown_address(std::string_view url) { return manifest_text_for_display(url, 2 * kManifestTextShown); }
 
@@ -153,19 +151,20 @@ ManifestVerdict check_manifest(const Manifest& m, const RunningVersion& running,
     const std::string host = host_of(site);
     const std::string product(kProductName);
     if (m.app != kReleaseAppName) {
-        return error(UpdateErrorKind::WrongApp,
-                     "The release information on " + host + " is for “" + shown(m.app) + "”, not " + product + ".");
+        return error(UpdateErrorKind::WrongApp, "The release information on " + host + " is for “" +
+                                                    manifest_text_for_display(m.app) + "”, not " + product + ".");
     }
     bool x64 = false;
     for (const std::string& a : m.architectures) x64 = x64 || a == kReleaseArchitecture;
     if (!x64) {
         return error(UpdateErrorKind::Architecture,
-                     product + " " + shown(m.version) + " on " + host +
+                     product + " " + manifest_text_for_display(m.version) + " on " + host +
                          " isn’t built for 64-bit (x64) Windows, so it can’t be installed.");
     }
     if (!parse_version(m.version) || m.build == 0) {
         return error(UpdateErrorKind::Malformed, "The release information on " + host + " has an invalid version (" +
-                                                     shown(m.version) + ", build " + std::to_string(m.build) + ").");
+                                                     manifest_text_for_display(m.version) + ", build " +
+                                                     std::to_string(m.build) + ").");
     }
     if (!release_information_complete(m)) {
         return error(UpdateErrorKind::Malformed,
@@ -178,11 +177,11 @@ ManifestVerdict check_manifest(const Manifest& m, const RunningVersion& running,
     if (!minimum) {
         return error(UpdateErrorKind::Malformed, "The release information on " + host +
                                                      " has an invalid Windows version (" +
-                                                     shown(m.minimum_system_version) + ").");
+                                                     manifest_text_for_display(m.minimum_system_version) + ").");
     }
     if (windows_older_than(running.windows, *minimum)) {
-        return error(UpdateErrorKind::System, product + " " + shown(m.version) + " needs Windows " +
-                                                  shown(m.minimum_system_version) + " or later.");
+        return error(UpdateErrorKind::System, product + " " + manifest_text_for_display(m.version) + " needs Windows " +
+                                                  manifest_text_for_display(m.minimum_system_version) + " or later.");
     }
     return ApplicableUpdate{std::move(address).value()};
 }

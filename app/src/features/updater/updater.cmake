@@ -4,6 +4,10 @@ target_link_libraries(tavrin_app PUBLIC tavrin_updater_libs)
 # The test release: the same program linked again with a higher version and build (patch + 1, build + 1),
 # for the end-to-end scripts to serve as an update (tools/test-release.py). Only version.cpp and the
 # version resource differ; everything else is the very library the program is linked from.
+# version.cpp stays a library member of its own (out of the unity build) so the test release's
+# copy replaces it.
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/src/platform/version/version.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 function(tavrin_add_test_release)
   set(app "${CMAKE_CURRENT_SOURCE_DIR}")
   file(READ "${app}/src/platform/version/version.cpp" version_source)

@@ -65,7 +65,7 @@ std::string instance_name_for_folder(std::string_view folder_utf8) {
     // The trailing 0xFF byte belongs to the id's definition: copies of every version must
     // agree on the id, or two of them could run on one data folder.
     const std::uint64_t hash = Fnv1a64{}.add(folder_utf8).add_byte(0xFF).hash;
-    return std::string(kInstanceIdBase) + "." + hex16(hash);
+    return fmt::format("{}.{}", kInstanceIdBase, hex16(hash));
 }
 
 std::string instance_name() {

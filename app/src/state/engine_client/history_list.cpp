@@ -12,7 +12,7 @@ using json::Value;
 namespace {
 
 // The reply was parsed before: errors carry no position.
-constexpr json::Decoder kDecoder{false};
+constexpr json::Decoder kListDecoder{false};
 
 using Step = Status<json::Error>;
 
@@ -24,7 +24,7 @@ Step assign(Result<T, json::Error> r, T& out) {
 }
 
 Step read_text(const Value& v, std::string& out) {
-    auto r = kDecoder.read_string(v);
+    auto r = kListDecoder.read_string(v);
     if (!r) return err(std::move(r).error());
     out = std::string(*r);
     return ok_unit;
@@ -51,16 +51,16 @@ const std::array<FieldReader, 16> kFields{{
     {"id", [](const Value& v, ClipItem& c) { return read_text(v, c.id); }},
     {"kind", [](const Value& v, ClipItem& c) { return read_text(v, c.kind); }},
     {"preview", [](const Value& v, ClipItem& c) { return read_text(v, c.preview); }},
-    {"chars", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_usize(v), c.chars); }},
-    {"lines", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_usize(v), c.lines); }},
-    {"rich", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_bool(v), c.rich); }},
-    {"width", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_u32(v), c.width); }},
-    {"height", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_u32(v), c.height); }},
-    {"bytes", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_u64(v), c.bytes); }},
-    {"pinned", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_bool(v), c.pinned); }},
-    {"pinned_at", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_i64(v), c.pinned_at); }},
-    {"copied", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_i64(v), c.copied); }},
-    {"times", [](const Value& v, ClipItem& c) { return assign(kDecoder.read_u32(v), c.times); }},
+    {"chars", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_usize(v), c.chars); }},
+    {"lines", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_usize(v), c.lines); }},
+    {"rich", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_bool(v), c.rich); }},
+    {"width", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_u32(v), c.width); }},
+    {"height", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_u32(v), c.height); }},
+    {"bytes", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_u64(v), c.bytes); }},
+    {"pinned", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_bool(v), c.pinned); }},
+    {"pinned_at", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_i64(v), c.pinned_at); }},
+    {"copied", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_i64(v), c.copied); }},
+    {"times", [](const Value& v, ClipItem& c) { return assign(kListDecoder.read_u32(v), c.times); }},
     {"source", [](const Value& v, ClipItem& c) { return read_text(v, c.source); }},
     {"image", [](const Value& v, ClipItem& c) { return read_optional_text(v, c.image); }},
     {"thumb", [](const Value& v, ClipItem& c) { return read_optional_text(v, c.thumb); }},
@@ -76,21 +76,22 @@ Result<ClipItem, json::Error> read_object_item(const Value& element) {
     bool seen_id = false;
     bool seen_kind = false;
     for (const json::Member& m : sorted.as_object()) {
-        auto field = std::find_if(kFields.begin(), kFields.end(), [&](const FieldReader& f) { return f.name == m.key; });
+        auto field =
+            std::find_if(kFields.begin(), kFields.end(), [&](const FieldReader& f) { return f.name == m.key; });
         if (field == kFields.end()) continue;
         if (auto r = field->read(m.value, item); !r) return err(std::move(r).error());
         seen_id = seen_id || m.key == "id";
         seen_kind = seen_kind || m.key == "kind";
     }
-    if (!seen_id) return err(kDecoder.missing_field(element, "id"));
-    if (!seen_kind) return err(kDecoder.missing_field(element, "kind"));
+    if (!seen_id) return err(kListDecoder.missing_field(element, "id"));
+    if (!seen_kind) return err(kListDecoder.missing_field(element, "kind"));
     return item;
 }
 
 Result<ClipItem, json::Error> read_array_item(const Value& element) {
     const json::Array& values = element.as_array();
     if (values.size() < 2) {
-        return err(kDecoder.invalid_length(element, values.size(), "struct ClipItem with 16 elements"));
+        return err(kListDecoder.invalid_length(element, values.size(), "struct ClipItem with 16 elements"));
     }
     ClipItem item;
     const std::size_t present = std::min(values.size(), kFields.size());
@@ -98,7 +99,7 @@ Result<ClipItem, json::Error> read_array_item(const Value& element) {
         if (auto r = kFields[i].read(values[i], item); !r) return err(std::move(r).error());
     }
     if (values.size() > kFields.size()) {
-        return err(kDecoder.invalid_length(element, values.size(), "fewer elements in array"));
+        return err(kListDecoder.invalid_length(element, values.size(), "fewer elements in array"));
     }
     return item;
 }
@@ -106,7 +107,7 @@ Result<ClipItem, json::Error> read_array_item(const Value& element) {
 }  // namespace
 
 Result<ClipItem, std::string> clip_item_from_value(const Value& element) {
-    Result<ClipItem, json::Error> item = err(kDecoder.invalid_type(element, "struct ClipItem"));
+    Result<ClipItem, json::Error> item = err(kListDecoder.invalid_type(element, "struct ClipItem"));
     if (element.is_object()) item = read_object_item(element);
     if (element.is_array()) item = read_array_item(element);
     if (!item) return err(item.error().describe());
@@ -131,7 +132,7 @@ Result<HistoryList, std::string> history_list_from_value(const Value& ok) {
     static const Value kNull;
     const Value* items = last_member(ok, "items");
     if (!items) items = &kNull;
-    if (!items->is_array()) return err(kDecoder.invalid_type(*items, "a sequence").describe());
+    if (!items->is_array()) return err(kListDecoder.invalid_type(*items, "a sequence").describe());
 
     HistoryList list;
     list.items.reserve(items->size());
@@ -159,7 +160,8 @@ std::vector<ClipItem> order_items(std::vector<ClipItem> items) {
         if (a.pinned_at != b.pinned_at) return a.pinned_at < b.pinned_at;
         return a.id < b.id;
     });
-    std::stable_sort(first_unpinned, items.end(), [](const ClipItem& a, const ClipItem& b) { return a.copied > b.copied; });
+    std::stable_sort(first_unpinned, items.end(),
+                     [](const ClipItem& a, const ClipItem& b) { return a.copied > b.copied; });
     return items;
 }
 

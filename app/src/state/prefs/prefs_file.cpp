@@ -44,7 +44,7 @@ bool set_aside(const std::filesystem::path& file, std::string_view why) {
 // "windows-settings.json.tmp-<digits>": the temporary file of a save that never finished (the
 // program was ended while saving). Only one copy runs on a data folder, and it has not saved yet.
 bool is_unfinished_save(const std::string& name) {
-    const std::string prefix = std::string(kPrefsFileName) + ".tmp-";
+    const std::string prefix = fmt::format("{}.tmp-", kPrefsFileName);
     if (name.size() <= prefix.size() || !name.starts_with(prefix)) return false;
     return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                        [](char c) { return c >= '0' && c <= '9'; });

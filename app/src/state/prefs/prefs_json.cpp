@@ -22,7 +22,7 @@ using json::Value;
 template <class T>
 using Read = Result<T, Error>;
 
-constexpr Decoder kDecoder{true};
+constexpr Decoder kPrefsDecoder{true};
 
 // A record field: its key, how its value is read into the record and how it is written.
 template <class Rec>
@@ -48,21 +48,21 @@ std::string_view enum_text(const EnumNames<E>& names, E value) {
 }
 
 Status<Error> read_u32_into(const Value& v, std::uint32_t& out) {
-    auto r = kDecoder.read_u32(v);
+    auto r = kPrefsDecoder.read_u32(v);
     if (!r) return err(std::move(r).error());
     out = *r;
     return ok_unit;
 }
 
 Status<Error> read_bool_into(const Value& v, bool& out) {
-    auto r = kDecoder.read_bool(v);
+    auto r = kPrefsDecoder.read_bool(v);
     if (!r) return err(std::move(r).error());
     out = *r;
     return ok_unit;
 }
 
 Status<Error> read_text_into(const Value& v, std::string& out) {
-    auto r = kDecoder.read_string(v);
+    auto r = kPrefsDecoder.read_string(v);
     if (!r) return err(std::move(r).error());
     out = std::string(*r);
     return ok_unit;
@@ -70,9 +70,9 @@ Status<Error> read_text_into(const Value& v, std::string& out) {
 
 // A finite number only: a non-finite time could not be written back as a number.
 Status<Error> read_time_into(const Value& v, double& out) {
-    auto r = kDecoder.read_f64(v);
+    auto r = kPrefsDecoder.read_f64(v);
     if (!r) return err(std::move(r).error());
-    if (!std::isfinite(*r)) return err(kDecoder.invalid_value(v, "a finite number"));
+    if (!std::isfinite(*r)) return err(kPrefsDecoder.invalid_value(v, "a finite number"));
     out = *r;
     return ok_unit;
 }
@@ -86,24 +86,24 @@ Status<Error> read_shortcut_into(const Value& v, std::optional<Shortcut>& out) {
     Shortcut s;
     if (v.is_array()) {
         const json::Array& a = v.as_array();
-        if (a.size() != 2) return err(kDecoder.invalid_length(v, a.size(), "an array of 2 elements"));
+        if (a.size() != 2) return err(kPrefsDecoder.invalid_length(v, a.size(), "an array of 2 elements"));
         if (auto r = read_u32_into(a[0], s.vk); !r) return r;
         if (auto r = read_u32_into(a[1], s.mods); !r) return r;
         out = s;
         return ok_unit;
     }
-    if (!v.is_object()) return err(kDecoder.invalid_type(v, "struct Shortcut"));
+    if (!v.is_object()) return err(kPrefsDecoder.invalid_type(v, "struct Shortcut"));
     bool seen_vk = false;
     bool seen_mods = false;
     for (const Member& m : v.as_object()) {
         bool* seen = m.key == "vk" ? &seen_vk : m.key == "mods" ? &seen_mods : nullptr;
         if (!seen) continue;
-        if (*seen) return err(kDecoder.duplicate_field(m));
+        if (*seen) return err(kPrefsDecoder.duplicate_field(m));
         *seen = true;
         if (auto r = read_u32_into(m.value, m.key == "vk" ? s.vk : s.mods); !r) return r;
     }
-    if (!seen_vk) return err(kDecoder.missing_field(v, "vk"));
-    if (!seen_mods) return err(kDecoder.missing_field(v, "mods"));
+    if (!seen_vk) return err(kPrefsDecoder.missing_field(v, "vk"));
+    if (!seen_mods) return err(kPrefsDecoder.missing_field(v, "mods"));
     out = s;
     return ok_unit;
 }
@@ -113,24 +113,24 @@ template <class E>
 Status<Error> read_enum_into(const Value& v, E& out, std::string_view type_name, const EnumNames<E>& variants) {
     const auto expected = [&variants] { return json::expected_one_of({variants[0].first, variants[1].first}); };
     if (v.is_object()) {
-        if (v.size() != 1) return err(kDecoder.invalid_value(v, "map with a single key"));
+        if (v.size() != 1) return err(kPrefsDecoder.invalid_value(v, "map with a single key"));
         const Member& m = v.as_object().front();
         for (const auto& [text, value] : variants) {
             if (m.key != text) continue;
-            if (!m.value.is_null()) return err(kDecoder.invalid_type(m.value, "unit variant"));
+            if (!m.value.is_null()) return err(kPrefsDecoder.invalid_type(m.value, "unit variant"));
             out = value;
             return ok_unit;
         }
-        return err(kDecoder.unknown_variant(Value(m.key), expected()));
+        return err(kPrefsDecoder.unknown_variant(Value(m.key), expected()));
     }
-    if (!v.is_string()) return err(kDecoder.invalid_type(v, type_name));
+    if (!v.is_string()) return err(kPrefsDecoder.invalid_type(v, type_name));
     for (const auto& [text, value] : variants) {
         if (v.as_string() == text) {
             out = value;
             return ok_unit;
         }
     }
-    return err(kDecoder.unknown_variant(v, expected()));
+    return err(kPrefsDecoder.unknown_variant(v, expected()));
 }
 
 // Reads a record given as an object (by key) or an array (by position, trailing fields keep
@@ -140,13 +140,13 @@ Status<Error> read_record(const Value& v, Rec& out, std::string_view type_name,
                           const std::array<Field<Rec>, N>& fields, bool allow_array, Unknown unknown) {
     if (v.is_array() && allow_array) {
         const json::Array& a = v.as_array();
-        if (a.size() > N) return err(kDecoder.invalid_length(v, a.size(), "fewer elements in array"));
+        if (a.size() > N) return err(kPrefsDecoder.invalid_length(v, a.size(), "fewer elements in array"));
         for (std::size_t i = 0; i < a.size(); ++i) {
             if (auto r = fields[i].read(a[i], out); !r) return r;
         }
         return ok_unit;
     }
-    if (!v.is_object()) return err(kDecoder.invalid_type(v, type_name));
+    if (!v.is_object()) return err(kPrefsDecoder.invalid_type(v, type_name));
     std::array<bool, N> seen{};
     for (const Member& m : v.as_object()) {
         std::size_t i = 0;
@@ -155,7 +155,7 @@ Status<Error> read_record(const Value& v, Rec& out, std::string_view type_name,
             unknown(m);
             continue;
         }
-        if (seen[i]) return err(kDecoder.duplicate_field(m));
+        if (seen[i]) return err(kPrefsDecoder.duplicate_field(m));
         seen[i] = true;
         if (auto r = fields[i].read(m.value, out); !r) return r;
     }
@@ -189,7 +189,7 @@ Status<Error> check_time_in_range(std::string_view text, const Value& object) {
     if (v == nullptr || !v->is_number() || v->to_f64() != 0) return ok_unit;
     for (char c : value_text(text, *v)) {
         if (c == 'e' || c == 'E') break;
-        if (c >= '1' && c <= '9') return err(kDecoder.invalid_value(*v, "a number a double can hold"));
+        if (c >= '1' && c <= '9') return err(kPrefsDecoder.invalid_value(*v, "a number a double can hold"));
     }
     return ok_unit;
 }
@@ -363,7 +363,7 @@ Prefs normalize_prefs(Prefs p) {
 Result<Shortcut, Error> deserialize_shortcut(std::string_view text) {
     auto parsed = json::parse(text);
     if (!parsed) return err(std::move(parsed).error());
-    if (!parsed->is_object()) return err(kDecoder.invalid_type(*parsed, "struct Shortcut"));
+    if (!parsed->is_object()) return err(kPrefsDecoder.invalid_type(*parsed, "struct Shortcut"));
     std::optional<Shortcut> s;
     if (auto r = read_shortcut_into(*parsed, s); !r) return err(std::move(r).error());
     return *s;
