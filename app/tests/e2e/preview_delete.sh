@@ -30,7 +30,11 @@ screenshot_in_preview() {
   file=$(shot_png)
   shot_name=$(basename "$file")
   expect_true "$1: the thumbnail shows" wait_until 10 eval '[ -n "$(thumb)" ]'
-  eval "$(xdotool getwindowgeometry --shell "$(thumb)")"
+  # Without it there is nothing to click: the script ends here and says what it saw.
+  local id
+  id=$(thumb)
+  [ -n "$id" ] || fail_now "$1: no thumbnail to click"
+  eval "$(xdotool getwindowgeometry --shell "$id")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
   expect_true "$1: a click opens the Preview" wait_until 10 eval '[ -n "$(preview)" ]'
 }
