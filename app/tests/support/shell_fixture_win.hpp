@@ -163,7 +163,14 @@ protected:
     // Ends the shell thread (WM_CLOSE quits, which here ends the thread) and waits for it.
     void stop() {
         if (thread_.joinable()) {
-            if (shell_ != nullptr && IsWindow(shell_)) PostMessageW(shell_, WM_CLOSE, 0, 0);
+            // After a start whose report came too late the handle is unknown here: the thread puts
+            // its window in Core once it made it (for at most a minute; a thread without a window ends).
+            HWND window = shell_;
+            for (int i = 0; window == nullptr && core_ != nullptr && i < 6000; ++i) {
+                window = reinterpret_cast<HWND>(core_->shell.load());
+                if (window == nullptr) Sleep(10);
+            }
+            if (window != nullptr && IsWindow(window)) PostMessageW(window, WM_CLOSE, 0, 0);
             thread_.join();
         }
         shell_ = nullptr;
