@@ -40,7 +40,7 @@ no_balloon() { [ -z "$(balloon)" ]; }
 # error_line_shown WINDOW: the footer's status text stands in the warning colour (light theme,
 # 460 x 540 at 100 %), read from a picture of the window.
 error_line_shown() {
-  xwd -silent -id "$1" | convert xwd:- "ppm:$scratch/list.ppm" &&
+  screen_png "$scratch/list.ppm" --window "$1" &&
     [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/settings_pixels.py" "$scratch/list.ppm" count c96a00 0 507 300 540 40)" -gt 20 ]
 }
 

@@ -32,7 +32,7 @@ copy() {
 # A picture of the screen's top left corner (the tray and its balloons) to look at; kept in
 # ENGINE_PROBLEMS_SHOTS when that names a folder.
 picture() {
-  xwd -root -silent 2>/dev/null | convert xwd:- -crop 520x140+0+0 "$scratch/$1.png" 2>/dev/null &&
+  screen_png "$scratch/$1.png" 520x140+0+0 2>/dev/null &&
     cp "$scratch/$1.png" "${ENGINE_PROBLEMS_SHOTS:-$scratch}/" 2>/dev/null
   return 0
 }
@@ -54,7 +54,7 @@ post_message 0x8008 5000 >/dev/null
 expect_true "the list opens" wait_until 20 is_mapped
 expect_true "the error line says it at the opening" wait_until 10 error_line_shown "$(main_window)"
 expect_true "no second balloon for the same kind of problem" no_balloon
-[ -n "${ENGINE_PROBLEMS_SHOTS:-}" ] && xwd -silent -id "$(main_window)" | convert xwd:- "$ENGINE_PROBLEMS_SHOTS/list-error.png"
+[ -n "${ENGINE_PROBLEMS_SHOTS:-}" ] && screen_png "$ENGINE_PROBLEMS_SHOTS/list-error.png" --window "$(main_window)"
 xdotool key Escape
 expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
 post_message 0x8009 5000 >/dev/null

@@ -47,7 +47,7 @@ expect_true "the items stay in history.json" file_has "$data/history.json" "git 
 post_message 0x8008 5000 >/dev/null
 expect_true "the list opens" wait_until 20 is_mapped
 expect_true "its error line says Clear History failed" wait_until 10 error_line_shown "$main_id"
-[ -n "${HIDDEN_ERRORS_SHOTS:-}" ] && xwd -silent -id "$main_id" | convert xwd:- "$HIDDEN_ERRORS_SHOTS/clear-failed.png"
+[ -n "${HIDDEN_ERRORS_SHOTS:-}" ] && screen_png "$HIDDEN_ERRORS_SHOTS/clear-failed.png" --window "$main_id"
 xdotool key Escape
 expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
 post_message 0x8009 5000 >/dev/null

@@ -121,6 +121,11 @@ screen_size() {
   return 1
 }
 
+# The screen, or an area of it (WxH+X+Y), as a PNG; and the #rrggbb colour of one pixel. One read of
+# the root window: xwd reads window by window and fails when one closes meanwhile.
+screen_png() { python3 "$(dirname "${BASH_SOURCE[0]}")/screen_grab.py" "$@"; }
+screen_pixel() { python3 "$(dirname "${BASH_SOURCE[0]}")/screen_grab.py" --pixel "$1" "$2"; }
+
 # The Windows form of a Unix path (Wine maps / to Z:).
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
 

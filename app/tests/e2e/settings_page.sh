@@ -44,7 +44,7 @@ click() {
   xdotool mousemove $((win_x + $1)) $((win_y + $2)) click 1
 }
 # A picture of the window as PPM.
-picture() { xwd -silent -id "$(main_window)" | convert xwd:- "ppm:$scratch/window.ppm"; }
+picture() { screen_png "$scratch/window.ppm" --window "$(main_window)"; }
 
 start_bg --background
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45

@@ -52,7 +52,7 @@ box_shown() { [ -n "$(window_named 'Tavrin Clipboard Manager')" ]; }
 expect_true "a message box says so" wait_until 20 box_shown
 box=$(window_named 'Tavrin Clipboard Manager')
 # TAVRIN_E2E_SHOTS names a folder that keeps a picture of the box, for a look at it.
-[ -n "${TAVRIN_E2E_SHOTS:-}" ] && xwd -root -silent | convert xwd:- "$TAVRIN_E2E_SHOTS/update-start-box.png"
+[ -n "${TAVRIN_E2E_SHOTS:-}" ] && screen_png "$TAVRIN_E2E_SHOTS/update-start-box.png"
 [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
 wait_pid_for "$blocked" 20
 expect_eq "its exit code" 1 "$?"

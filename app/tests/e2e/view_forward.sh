@@ -47,7 +47,7 @@ cover() {
 }
 # A picture of the screen to look at (VIEW_FORWARD_SHOTS names a folder to keep it in).
 picture() {
-  xwd -root -silent 2>/dev/null | convert xwd:- "$scratch/$1.png" 2>/dev/null &&
+  screen_png "$scratch/$1.png" 2>/dev/null &&
     cp "$scratch/$1.png" "${VIEW_FORWARD_SHOTS:-$scratch}/" 2>/dev/null
 }
 

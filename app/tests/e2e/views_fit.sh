@@ -36,7 +36,7 @@ expect_geometry() { # NAME GEOMETRY: waits for it, and says what it was instead
   fi
 }
 picture() {
-  [ -n "${VIEWS_FIT_SHOTS:-}" ] && xwd -root -silent 2>/dev/null | convert xwd:- "$VIEWS_FIT_SHOTS/$1.png" 2>/dev/null
+  [ -n "${VIEWS_FIT_SHOTS:-}" ] && screen_png "$VIEWS_FIT_SHOTS/$1.png" 2>/dev/null
   return 0
 }
 

@@ -22,7 +22,7 @@ red='#d93a2f'
 tray_shot() {
   local w
   w=$(xdotool search --name '^Wine System Tray$' 2>/dev/null | head -n 1)
-  [ -n "$w" ] && xwd -id "$w" -silent 2>/dev/null | convert xwd:- "PNG24:$1" 2>/dev/null
+  [ -n "$w" ] && screen_png "$1" --window "$w" 2>/dev/null
 }
 red_pixels() { python3 "$(dirname "$0")/../../e2e/png_pixels.py" "$1" "$red" | sed -n 2p; }
 # The recording face: a red square with the seconds, in place of the program's icon.
@@ -51,9 +51,6 @@ tray_changed_from() { tray_shot "$scratch/tray-now.png" && [ "$(pixels_differing
 # see-through corners (24 of its 256 pixels); the recording face differs in most of them.
 tray_idle_again() {
   tray_shot "$scratch/tray-after.png" && [ "$(pixels_differing "$scratch/tray-after.png" "$scratch/tray-idle.png")" -le 48 ]
-}
-screen_pixel() {
-  xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- | awk 'NR == 2 { print tolower($3) }'
 }
 recording_files() { find "$recs" -maxdepth 1 -name '*.mp4' 2>/dev/null | sort; }
 
