@@ -30,7 +30,7 @@ std::vector<std::string> command_line_arguments() {
 }
 
 void report_start_error(const tavrin::LaunchPlan& plan, const std::string& error) {
-    tavrin::log_line("app.log", tavrin::start_error_log_line(error));
+    tavrin::log_line(tavrin::kAppLog, tavrin::start_error_log_line(error));
     if (plan.snapshot_named) {
         tavrin::console_write(tavrin::start_error_console_line(error));
         return;

@@ -65,7 +65,7 @@ void screenshot_thread_main(std::shared_ptr<Core> core) {
     steps.save = [](const std::filesystem::path& folder, const Picture& picture, PictureFormat format) {
         return save_screenshot(folder, picture, format);
     };
-    steps.log = [](std::string_view line) { log_line("capture.log", line); };
+    steps.log = [](std::string_view line) { log_line(kCaptureLog, line); };
     steps.notice = [&c](std::string_view title, std::string_view text, NoticeAction action) {
         post_notice(c, title, text, std::move(action));
     };

@@ -26,7 +26,7 @@ namespace {
 
 using namespace recording;
 
-void log_capture(std::string_view line) { log_line("capture.log", line); }
+void log_capture(std::string_view line) { log_line(kCaptureLog, line); }
 
 std::string folder_error(const std::filesystem::path& folder, const std::error_code& ec) {
     return "The folder " + path_to_utf8(folder) + " can't be made (" + error_code_text(ec) + ").";

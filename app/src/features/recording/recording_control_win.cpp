@@ -69,7 +69,7 @@ RecordingThreadSteps real_thread_steps() {
     };
     s.stop_media = [] { MFShutdown(); };
     s.record = record_screen;
-    s.log = [](std::string_view line) { log_line("capture.log", line); };
+    s.log = [](std::string_view line) { log_line(kCaptureLog, line); };
     return s;
 }
 

@@ -50,7 +50,7 @@ void register_hotkeys() {
         register_hotkey_requests(hotkey_requests(prefs), [hwnd](int id, const Shortcut& shortcut) {
             return RegisterHotKey(hwnd, id, shortcut.mods | kModNoRepeat, shortcut.vk) != FALSE;
         });
-    log_line("app.log", hotkey_log_line(outcome));
+    log_line(kAppLog, hotkey_log_line(outcome));
     core->refused.set(outcome.refused);
     send_ui_event(*core, ui_event::ShortcutsChanged{});
 }

@@ -188,7 +188,7 @@ void quit_shell() {
     const auto end_process = state->hooks.end_process;
     stop_recording_and_wait(*core);
     remove_tray_icon();
-    log_line("app.log", "quit");
+    log_line(kAppLog, "quit");
     if (end_process) {
         end_process(0);
     } else {

@@ -78,29 +78,29 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
     auto parsed = parse_manifest(*body);
     if (!parsed) return err(std::move(parsed).error());
     const Manifest& manifest = *parsed;
+    const std::string version_shown = manifest_text_for_display(manifest.version);
 
     const ManifestVerdict verdict = check_manifest(manifest, steps.running, job.site);
     if (const auto* error = std::get_if<UpdateError>(&verdict)) return err(*error);
     if (std::holds_alternative<UpToDate>(verdict)) {
-        steps.log(fmt::format("up to date: {} ({}) offered, running {} ({})",
-                              manifest_text_for_display(manifest.version), manifest.build, steps.running.version,
-                              steps.running.build));
+        steps.log(fmt::format("up to date: {} ({}) offered, running {} ({})", version_shown, manifest.build,
+                              steps.running.version, steps.running.build));
         return UpdateStatus{update_status::UpToDate{}};
     }
     const std::string& download = std::get<ApplicableUpdate>(verdict).download_url;
     if (!job.skipped.empty() && job.skipped == manifest.version) {
-        steps.log(fmt::format("{} is available but was skipped", manifest_text_for_display(manifest.version)));
+        steps.log(fmt::format("{} is available but was skipped", version_shown));
         return UpdateStatus{update_status::Idle{}};
     }
 
-    steps.log(fmt::format("{} ({}) is available; downloading {}", manifest_text_for_display(manifest.version),
-                          manifest.build, manifest_text_for_display(download, kAddressShown)));
+    steps.log(fmt::format("{} ({}) is available; downloading {}", version_shown, manifest.build,
+                          manifest_text_for_display(download, kAddressShown)));
     job.core->update.with([&](UpdateState& state) { state.status = update_status::Downloading{manifest}; });
     request_repaint(*job.core);
 
     const std::chrono::milliseconds budget = download_deadline(steps.deadlines, manifest.size);
     const Deadline zip_deadline{steps.steady, steps.steady() + budget};
-    const UpdateError zip_late = download_too_slow(host, manifest_text_for_display(manifest.version));
+    const UpdateError zip_late = download_too_slow(host, version_shown);
     const std::string download_shown = manifest_text_for_display(download, kAddressShown);
     auto zip_answer = get(download, budget);
     if (!zip_answer) {
@@ -108,8 +108,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
             gave_up(download_shown, budget);
             return err(zip_late);
         }
-        return err(
-            release_download_error(zip_answer.error(), host, manifest_text_for_display(manifest.version), steps.log));
+        return err(release_download_error(zip_answer.error(), host, version_shown, steps.log));
     }
     auto zip = read_body_limited(*zip_answer, manifest.size, host, &zip_deadline, &zip_late);
     if (!zip) {
@@ -133,7 +132,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
     }
     auto staged = steps.stage(job.staging, manifest, *program);
     if (!staged) return err(std::move(staged).error());
-    steps.log(fmt::format("staged {} ({}) at {}", manifest_text_for_display(manifest.version), manifest.build,
+    steps.log(fmt::format("staged {} ({}) at {}", version_shown, manifest.build,
                           path_to_utf8(staged->program)));
     return UpdateStatus{update_status::Ready{manifest, staged->program, staged->program_sha256}};
 }

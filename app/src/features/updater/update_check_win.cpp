@@ -26,7 +26,7 @@ CheckSteps real_check_steps() {
     s.stage = [](const std::filesystem::path& updates, const Manifest& m, std::string_view program) {
         return stage_program(updates, m, program);
     };
-    s.log = [](std::string_view line) { log_line("updates.log", line); };
+    s.log = [](std::string_view line) { log_line(kUpdatesLog, line); };
     s.print = [](std::string_view line) { console_write(line); };
     s.env = [](std::string_view name) { return env_var(name); };
     s.now = [] { return unix_seconds_now(); };

@@ -40,7 +40,7 @@ void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSourc
         state.asked = false;
         state.status = update_status::Failed{UpdateError{UpdateErrorKind::System, std::string(kCheckNotStarted)}};
     });
-    log_line("updates.log", fmt::format("check failed: {}", kCheckNotStarted));
+    log_line(kUpdatesLog, fmt::format("check failed: {}", kCheckNotStarted));
     request_repaint(*core);
 }
 
@@ -151,7 +151,7 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn) {
     if (const auto* r = std::get_if<update_status::Ready>(&drawn)) manifest = &r->manifest;
     if (manifest == nullptr) return false;
     const std::string version = manifest->version;
-    log_line("updates.log", fmt::format("skipping {}", manifest_text_for_display(version)));
+    log_line(kUpdatesLog, fmt::format("skipping {}", manifest_text_for_display(version)));
     (void)change_prefs(core, [&](Prefs& p) { p.skipped_version = version; });  // a failed save is logged
     core.update.with([&](UpdateState& state) {
         state.status = update_status::Idle{};

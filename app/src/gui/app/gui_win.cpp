@@ -46,7 +46,7 @@ void log_toolkit_check(const char* expression, const char* file, int line) {
     if (!logged.emplace(file, line).second) return;
     std::string_view name(file);
     if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    log_line("app.log", fmt::format("toolkit check failed: {} ({}:{})", expression, name, line));
+    log_line(kAppLog, fmt::format("toolkit check failed: {} ({}:{})", expression, name, line));
 }
 
 Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, std::optional<SnapshotRun> snapshot) {

@@ -38,7 +38,7 @@ void set_status(PreviewState& s, std::string text, bool long_kind) {
 
 // The player is given up: the first frame shows again, with "Play in your video app".
 void end_player(PreviewState& s, std::string error, const char* log_template_prefix) {
-    log_line("capture.log", std::string(log_template_prefix) + path_text(s.path) + ": " + error);
+    log_line(kCaptureLog, std::string(log_template_prefix) + path_text(s.path) + ": " + error);
     s.player.reset();
     s.video_texture.reset();
     s.frame_wait_since.reset();

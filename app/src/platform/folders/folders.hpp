@@ -73,9 +73,10 @@ LocalTime local_time_now();
 // writing and deleting). False when the file cannot be opened or the write fails.
 bool append_to_file(const std::filesystem::path& file, std::string_view bytes);
 
-// The logs in the Logs folder: the program's and the updater's.
+// The logs in the Logs folder: the program's, the updater's and the screenshots' and recordings'.
 inline constexpr std::string_view kAppLog = "app.log";
 inline constexpr std::string_view kUpdatesLog = "updates.log";
+inline constexpr std::string_view kCaptureLog = "capture.log";
 
 // Appends the line for `message` to Logs/<file_name>; every failure is ignored.
 void log_line(std::string_view file_name, std::string_view message);

@@ -31,11 +31,11 @@ UnreadFiles& unread_files() {
 bool set_aside(const std::filesystem::path& file, std::string_view why) {
     auto aside = keep_file_aside(file);
     if (aside) {
-        log_line("app.log", fmt::format("couldn't read the preferences: {}; the file is kept as {}", why,
+        log_line(kAppLog, fmt::format("couldn't read the preferences: {}; the file is kept as {}", why,
                                         path_to_utf8(aside->filename())));
         return true;
     }
-    log_line("app.log", fmt::format("couldn't read the preferences: {}; the file couldn't be moved aside ({}) "
+    log_line(kAppLog, fmt::format("couldn't read the preferences: {}; the file couldn't be moved aside ({}) "
                                     "and won't be saved over",
                                     why, aside.error()));
     return false;
@@ -64,7 +64,7 @@ void remove_unfinished_saves(const std::filesystem::path& data_dir) {
         if (std::filesystem::remove(path, gone)) ++removed;
     }
     if (removed > 0) {
-        log_line("app.log", fmt::format("{} temporary {} of preference saves that never finished {} removed", removed,
+        log_line(kAppLog, fmt::format("{} temporary {} of preference saves that never finished {} removed", removed,
                                         removed == 1 ? "file" : "files", removed == 1 ? "was" : "were"));
     }
 }
@@ -82,7 +82,7 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
                 return err(fmt::format("{} couldn't be read at start and is kept as it is ({})", kPrefsFileName,
                                        aside.error()));
             }
-            log_line("app.log", fmt::format("the preferences file that couldn't be read is kept as {}",
+            log_line(kAppLog, fmt::format("the preferences file that couldn't be read is kept as {}",
                                             path_to_utf8(aside->filename())));
             unread.paths.erase(target);
         }

@@ -48,7 +48,7 @@ Status<std::string> change_prefs(Core& core, const std::function<void(Prefs&)>& 
         change(p);
         if (core.snapshot) return ok_unit;
         auto saved = save_prefs(p, core.data_dir);
-        if (!saved) log_line("app.log", fmt::format("couldn't save the preferences: {}", saved.error()));
+        if (!saved) log_line(kAppLog, fmt::format("couldn't save the preferences: {}", saved.error()));
         return saved;
     });
 }
@@ -84,7 +84,7 @@ Core* published_core() {
 void on_engine_event_in(const CoreSlot& slot, std::string_view event_json) {
     // The engine has no log of its own: its problems (a damaged file kept aside, a failed save) go to app.log.
     if (auto problem = engine_problem(event_json)) {
-        log_line("app.log", problem->message);
+        log_line(kAppLog, problem->message);
         return;
     }
     if (event_json.find("history_changed") == std::string_view::npos) return;
