@@ -11,7 +11,7 @@ set(TAVRIN_WINE_TEMPLATE "${CMAKE_BINARY_DIR}/wine-template")
 
 # Seconds the longer tests take on eight busy cores. ctest starts the costliest first; a fresh build
 # has no timings of an earlier run, and in the order of definition the longest started last and
-# made the run about 40 s longer. Once a run has timed them, ctest uses its own figures.
+# made the run about half a minute longer. Once a run has timed them, ctest uses its own figures.
 set(TAVRIN_WINE_TEST_COSTS
   app_features_shell=99 e2e_update_start=97 app_features_capture=78 e2e_test_capture=73 e2e_snapshot=66
   e2e_settings_page=66 e2e_preview_delete=62 e2e_update_check=60 e2e_record_screen=54 e2e_engine_problems=49
