@@ -16,12 +16,15 @@ menu_geometry() {
     awk '/"tavrin clipboard manager.exe"/ && /has no name/ && $0 !~ / 1x1\+/ { print $(NF - 1); exit }'
 }
 menu_shown() { [ -n "$(menu_geometry)" ]; }
+# Wine's explorer drops its tray window a little after the last icon goes and makes a new one for
+# the next icon: after a restart the tray may be mapped a moment after the program's own windows.
+tray_window() { window_named 'Wine System Tray'; }
+tray_shown() { [ -n "$(tray_window)" ]; }
 # pick_from_menu MENU_VALUE: opens the menu and clicks that entry.
 pick_from_menu() {
-  local tray w h x y
-  tray=$(window_named 'Wine System Tray')
-  [ -n "$tray" ] || { echo "no tray window"; return 1; }
-  IFS='x+' read -r w h x y <<<"$(geometry_of "$tray")"
+  local w h x y
+  wait_until 20 tray_shown || { echo "no tray window"; return 1; }
+  IFS='x+' read -r w h x y <<<"$(geometry_of "$(tray_window)")"
   xdotool mousemove $((x + 8)) $((y + 10)) click 3
   wait_until 10 menu_shown || { echo "no menu"; return 1; }
   IFS='x+' read -r w h x y <<<"$(menu_geometry)"
