@@ -18,7 +18,6 @@ menu_geometry() {
 menu_shown() { [ -n "$(menu_geometry)" ]; }
 # Wine's explorer drops its tray window a little after the last icon goes and makes a new one for
 # the next icon: after a restart the tray may be mapped a moment after the program's own windows.
-tray_window() { window_named 'Wine System Tray'; }
 tray_shown() { [ -n "$(tray_window)" ]; }
 # pick_from_menu MENU_VALUE: opens the menu and clicks that entry.
 pick_from_menu() {

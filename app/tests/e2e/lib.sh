@@ -226,6 +226,8 @@ window_info() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null; }
 # A visible window by its whole title; the capture selection overlay on screen.
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 overlay_shown() { [ -n "$(window_named 'Select an area')" ]; }
+# Wine's own tray window, where the notification-area icons show on a display without a tray.
+tray_window() { window_named 'Wine System Tray'; }
 
 # wait_pid_for PID SECONDS: the exit code of a background job, or 124 after the time is up.
 wait_pid_for() {

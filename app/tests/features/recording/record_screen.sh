@@ -21,7 +21,7 @@ red='#d93a2f'
 # The notification-area icons, as Wine's own tray window draws them on a display without a tray.
 tray_shot() {
   local w
-  w=$(xdotool search --name '^Wine System Tray$' 2>/dev/null | head -n 1)
+  w=$(tray_window)
   [ -n "$w" ] && screen_png "$1" --window "$w" 2>/dev/null
 }
 red_pixels() { python3 "$(dirname "$0")/../../e2e/png_pixels.py" "$1" "$red" | sed -n 2p; }
