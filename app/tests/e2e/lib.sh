@@ -65,26 +65,27 @@ finish() {
 # ctest ends a script that runs past its time limit without a word. Shortly before that, a watcher
 # prints what the script is still waiting on (its process tree) and the end of its logs.
 start_watchdog() {
-  # By the clock, not by counting sleeps: on a busy machine a second's sleep takes longer. The
+  # By the clock, not by counting naps: on a busy machine a second's nap takes longer. The
   # session's set-up ran before this script, so the margin is wide.
   local script_pid=$$ deadline=$((SECONDS + ${TAVRIN_TEST_TIMEOUT:-300} - 40))
   (
     while [ "$SECONDS" -lt "$deadline" ]; do
-      sleep 1
+      nap 1
       kill -0 "$script_pid" 2>/dev/null || exit 0
     done
     waited=$SECONDS
     # (the watcher keeps no output of its own open, so a script that ends is never kept waiting)
     exec >"/proc/$script_pid/fd/1" 2>&1 || exit 0
     echo "FAIL the script still runs after $waited s; what it is waiting on:"
-    pstree -a -p "$script_pid" 2>/dev/null | grep -v -e 'pstree' -e 'sleep 1$' | sed 's/^/    /'
+    pstree -a -p "$script_pid" 2>/dev/null | grep -v -e 'pstree' | sed 's/^/    /'
     explain_failure
   ) >/dev/null 2>&1 &
 }
 
 # --- Running copies of the program in the background (start-up scripts) ---
 export LC_ALL=C.UTF-8  # Wine turns the environment into UTF-16 by the locale
-HELPER="$(dirname "$EXE")/post-message.exe"
+HELPER="${EXE%/*}/post-message.exe"
+e2e_dir=${BASH_SOURCE[0]%/*}
 started_pids=()
 xvfb_pid=
 scratch=
@@ -93,7 +94,7 @@ scratch=
 # same screen size as the test run's own display, since window placement depends on it.
 ensure_display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  source "$(dirname "${BASH_SOURCE[0]}")/../../../tools/xvfb.sh"
+  source "$e2e_dir/../../../tools/xvfb.sh"
   start_xvfb || { echo "Xvfb did not start"; exit 125; }
 }
 
@@ -123,8 +124,8 @@ screen_size() {
 
 # The screen, or an area of it (WxH+X+Y), as a PNG; and the #rrggbb colour of one pixel. One read of
 # the root window: xwd reads window by window and fails when one closes meanwhile.
-screen_png() { python3 "$(dirname "${BASH_SOURCE[0]}")/screen_grab.py" "$@"; }
-screen_pixel() { python3 "$(dirname "${BASH_SOURCE[0]}")/screen_grab.py" --pixel "$1" "$2"; }
+screen_png() { python3 "$e2e_dir/screen_grab.py" "$@"; }
+screen_pixel() { python3 "$e2e_dir/screen_grab.py" --pixel "$1" "$2"; }
 
 # The Windows form of a Unix path (Wine maps / to Z:).
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -157,13 +158,19 @@ start_site() {
   wait_until 60 test -s "$port_file" || { cat "$port_file.errors"; fail_now "the test site did not start"; }
 }
 
+# A sleep without a process: a read that times out on a pipe nobody writes to. The scripts poll
+# several times a second, and with a dozen tests side by side each sleep process costs more CPU
+# than what the poll looks at.
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" _; return 0; }
+
 # poll SECONDS COMMAND...: true once COMMAND succeeds, false when the time is up.
 poll() {
   local deadline=$((SECONDS + $1))
   shift
   while [ $SECONDS -lt "$deadline" ]; do
     "$@" && return 0
-    sleep 0.2
+    nap 0.2
   done
   return 1
 }
@@ -219,12 +226,12 @@ main_in_front() {
     "Tavrin Clipboard Manager|Tavrin Clipboard Manager|" ]
 }
 # The program's main window: the one titled exactly so (the shell window carries the instance id).
-main_window() { xdotool search --name '^Tavrin Clipboard Manager$' 2>/dev/null | head -n 1; }
+main_window() { xdotool search --limit 1 --name '^Tavrin Clipboard Manager$' 2>/dev/null; }
 # xwininfo of one window. Never without an id: xwininfo would then wait for a mouse click.
 window_info() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null; }
 
 # A visible window by its whole title; the capture selection overlay on screen.
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+window_named() { xdotool search --limit 1 --onlyvisible --name "^$1\$" 2>/dev/null; }
 overlay_shown() { [ -n "$(window_named 'Select an area')" ]; }
 # Wine's own tray window, where the notification-area icons show on a display without a tray.
 tray_window() { window_named 'Wine System Tray'; }
@@ -234,7 +241,7 @@ wait_pid_for() {
   local deadline=$((SECONDS + $2))
   while kill -0 "$1" 2>/dev/null; do
     [ $SECONDS -lt "$deadline" ] || return 124
-    sleep 0.2
+    nap 0.2
   done
   wait "$1"
 }
