@@ -185,11 +185,22 @@ wait_until() {
   return 1
 }
 
-file_has() { note_read "$1"; grep -qF -- "$2" "$1" 2>/dev/null; }
-file_count_is() { note_read "$1"; [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" = "$3" ]; }
-# lines_with FILE TEXT: how many lines of FILE hold TEXT (0 when there is no FILE).
-lines_with() { local n; n=$(grep -cF -- "$2" "$1" 2>/dev/null); echo "${n:-0}"; }
-file_count_over() { note_read "$1"; [ "$(lines_with "$1" "$2")" -gt "$3" ]; }
+# count_lines FILE TEXT: $line_count is how many lines of FILE hold TEXT (0 when there is no FILE).
+# In the shell itself, as the waits below look several times a second.
+count_lines() {
+  local line lines=()
+  line_count=0
+  [ -r "$1" ] && mapfile -t lines <"$1" 2>/dev/null
+  for line in "${lines[@]}"; do
+    [[ $line == *"$2"* ]] && line_count=$((line_count + 1))
+  done
+  return 0
+}
+file_has() { note_read "$1"; count_lines "$1" "$2"; [ "$line_count" -gt 0 ]; }
+file_count_is() { note_read "$1"; count_lines "$1" "$2"; [ "$line_count" -eq "$3" ]; }
+# lines_with FILE TEXT: the same count on standard output.
+lines_with() { count_lines "$1" "$2"; echo "$line_count"; }
+file_count_over() { note_read "$1"; count_lines "$1" "$2"; [ "$line_count" -gt "$3" ]; }
 
 # wait_for_text FILE TEXT SECONDS: true once FILE holds TEXT.
 wait_for_text() {
@@ -203,9 +214,8 @@ wait_for_text() {
 wait_for_count() {
   waited_for=
   poll "$4" file_count_is "$1" "$2" "$3" && return 0
-  local found
-  found=$(grep -cF -- "$2" "$1" 2>/dev/null)
-  waited_for="waited $4 s for $3 lines with \"$2\" in $1 (there are ${found:-none})"
+  count_lines "$1" "$2"
+  waited_for="waited $4 s for $3 lines with \"$2\" in $1 (there are $line_count)"
   return 1
 }
 
