@@ -10,7 +10,9 @@ jobs=$(nproc)
 tools/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
 
 summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+host_build=
+# The host build in the background (below) is a process group of its own, ended with the run.
+trap '[ -n "$host_build" ] && kill -- "-$host_build" 2>/dev/null; rm -f "$summary"' EXIT
 
 # Adds one preset's results to the summary: gtest cases from the XML reports, one count per other test.
 tally() {
@@ -39,33 +41,65 @@ tally() {
               print name, ($0 ~ / Passed +[0-9.]+ sec$/ ? "Passed" : "Failed") }' "$log")
 }
 
-run_preset() {
-  local preset=$1 build="$root/build/$1" log test_jobs=$2
-  shift 2
-  log="$build/ctest.log"
-  if ! cmake --preset "$preset" "$@" >/dev/null || ! cmake --build "$build" -j "$jobs"; then
+# Configures and builds one preset; false (and a failure in the summary) when either fails.
+build_preset() {
+  local preset=$1
+  shift
+  if ! cmake --preset "$preset" "$@" >/dev/null || ! cmake --build "$root/build/$preset" -j "$jobs"; then
     echo "build of the $preset preset failed"
     echo "0 1" >>"$summary"
-    return
+    return 1
   fi
-  rm -rf "$build/test-results"
-  mkdir -p "$build/test-results"
-  ctest --test-dir "$build" -j "$test_jobs" --output-on-failure 2>&1 | tee "$log"
-  tally "$build" "$log"
 }
 
-run_preset host "$jobs"
+test_preset() {
+  local build="$root/build/$1" test_jobs=$2
+  rm -rf "$build/test-results"
+  mkdir -p "$build/test-results"
+  ctest --test-dir "$build" -j "$test_jobs" --output-on-failure 2>&1 | tee "$build/ctest.log"
+  tally "$build" "$build/ctest.log"
+}
+
+# The Windows build and tests are the long part of a run, and the tests wait on Wine and the display
+# more than they compute. The host build runs beside them at the idle priority, on the cores they
+# leave free, so it never slows them; its tests run once the Windows tests are done. Its output is
+# shown when it fails.
+host_log="$root/build/host-build.log"
+mkdir -p "$root/build"
+set -m
+(
+  trap - EXIT
+  idle=(chrt --idle 0)
+  "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
+  if "${idle[@]}" cmake --preset host >/dev/null && "${idle[@]}" cmake --build "$root/build/host" -j "$jobs"; then
+    exit 0
+  fi
+  exit 1
+) >"$host_log" 2>&1 &
+host_build=$!
+set +m
 
 # Each Windows test runs in a Wine session of its own (tools/wine-session: its own X display and
 # prefix), so they run side by side like the host tests.
 # The Windows tests also build the copy of the program with the recorder's test services.
-run_preset windows "$jobs" -DTAVRIN_TEST_BACKENDS=ON
+build_preset windows -DTAVRIN_TEST_BACKENDS=ON && test_preset windows "$jobs"
 # A test that was stopped may have left its session's wineserver behind.
 for session in "$root"/build/windows/wine-sessions/*/; do
   [ -d "$session" ] || continue
   WINEPREFIX=$session wineserver -k 2>/dev/null
   rm -rf "$session"
 done
+
+if wait "$host_build"; then
+  host_build=
+  tail -n 1 "$host_log"
+  test_preset host "$jobs"
+else
+  host_build=
+  cat "$host_log"
+  echo "build of the host preset failed"
+  echo "0 1" >>"$summary"
+fi
 
 read -r passed failed < <(awk '{p += $1; f += $2} END {print p + 0, f + 0}' "$summary")
 echo "$passed passed, $failed failed"
