@@ -10,9 +10,10 @@ jobs=$(nproc)
 tools/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
 
 summary=$(mktemp)
-host_build=
-# The host build in the background (below) is a process group of its own, ended with the run.
-trap '[ -n "$host_build" ] && kill -- "-$host_build" 2>/dev/null; rm -f "$summary"' EXIT
+host_run=
+# The host build and tests in the background (below) are a process group of their own, ended with
+# the run.
+trap '[ -n "$host_run" ] && kill -- "-$host_run" 2>/dev/null; rm -f "$summary"' EXIT
 
 # Adds one preset's results to the summary: gtest cases from the XML reports, one count per other test.
 tally() {
@@ -60,23 +61,17 @@ test_preset() {
   tally "$build" "$build/ctest.log"
 }
 
-# The Windows build and tests are the long part of a run, and the tests wait on Wine and the display
-# more than they compute. The host build runs beside them at the idle priority, on the cores they
-# leave free, so it never slows them; its tests run once the Windows tests are done. Its output is
-# shown when it fails.
-host_log="$root/build/host-build.log"
+# The two presets build side by side: a build keeps every core busy only until its last few long
+# compiles and links, and the other fills the gaps. The host tests run as soon as their build is
+# done, often while the Windows build still runs; their output follows the Windows tests'.
+host_log="$root/build/host.log"
 mkdir -p "$root/build"
 set -m
 (
   trap - EXIT
-  idle=(chrt --idle 0)
-  "${idle[@]}" true 2>/dev/null || idle=(nice -n 19)
-  if "${idle[@]}" cmake --preset host >/dev/null && "${idle[@]}" cmake --build "$root/build/host" -j "$jobs"; then
-    exit 0
-  fi
-  exit 1
+  build_preset host && test_preset host "$jobs"
 ) >"$host_log" 2>&1 &
-host_build=$!
+host_run=$!
 set +m
 
 # Each Windows test runs in a Wine session of its own (tools/wine-session: its own X display and
@@ -90,16 +85,9 @@ for session in "$root"/build/windows/wine-sessions/*/; do
   rm -rf "$session"
 done
 
-if wait "$host_build"; then
-  host_build=
-  tail -n 1 "$host_log"
-  test_preset host "$jobs"
-else
-  host_build=
-  cat "$host_log"
-  echo "build of the host preset failed"
-  echo "0 1" >>"$summary"
-fi
+wait "$host_run"
+host_run=
+cat "$host_log"
 
 read -r passed failed < <(awk '{p += $1; f += $2} END {print p + 0, f + 0}' "$summary")
 echo "$passed passed, $failed failed"
