@@ -10,10 +10,7 @@ jobs=$(nproc)
 tools/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
 
 summary=$(mktemp)
-host_run=
-# The host build and tests in the background (below) are a process group of their own, ended with
-# the run.
-trap '[ -n "$host_run" ] && kill -- "-$host_run" 2>/dev/null; rm -f "$summary"' EXIT
+trap 'rm -f "$summary"' EXIT
 
 # Adds one preset's results to the summary: gtest cases from the XML reports, one count per other test.
 tally() {
@@ -42,52 +39,33 @@ tally() {
               print name, ($0 ~ / Passed +[0-9.]+ sec$/ ? "Passed" : "Failed") }' "$log")
 }
 
-# Configures and builds one preset; false (and a failure in the summary) when either fails.
-build_preset() {
-  local preset=$1
-  shift
-  if ! cmake --preset "$preset" "$@" >/dev/null || ! cmake --build "$root/build/$preset" -j "$jobs"; then
+run_preset() {
+  local preset=$1 build="$root/build/$1" log test_jobs=$2
+  shift 2
+  log="$build/ctest.log"
+  if ! cmake --preset "$preset" "$@" >/dev/null || ! cmake --build "$build" -j "$jobs"; then
     echo "build of the $preset preset failed"
     echo "0 1" >>"$summary"
-    return 1
+    return
   fi
-}
-
-test_preset() {
-  local build="$root/build/$1" test_jobs=$2
   rm -rf "$build/test-results"
   mkdir -p "$build/test-results"
-  ctest --test-dir "$build" -j "$test_jobs" --output-on-failure 2>&1 | tee "$build/ctest.log"
-  tally "$build" "$build/ctest.log"
+  ctest --test-dir "$build" -j "$test_jobs" --output-on-failure 2>&1 | tee "$log"
+  tally "$build" "$log"
 }
 
-# The two presets build side by side: a build keeps every core busy only until its last few long
-# compiles and links, and the other fills the gaps. The host tests run as soon as their build is
-# done, often while the Windows build still runs; their output follows the Windows tests'.
-host_log="$root/build/host.log"
-mkdir -p "$root/build"
-set -m
-(
-  trap - EXIT
-  build_preset host && test_preset host "$jobs"
-) >"$host_log" 2>&1 &
-host_run=$!
-set +m
+run_preset host "$jobs"
 
 # Each Windows test runs in a Wine session of its own (tools/wine-session: its own X display and
 # prefix), so they run side by side like the host tests.
 # The Windows tests also build the copy of the program with the recorder's test services.
-build_preset windows -DTAVRIN_TEST_BACKENDS=ON && test_preset windows "$jobs"
+run_preset windows "$jobs" -DTAVRIN_TEST_BACKENDS=ON
 # A test that was stopped may have left its session's wineserver behind.
 for session in "$root"/build/windows/wine-sessions/*/; do
   [ -d "$session" ] || continue
   WINEPREFIX=$session wineserver -k 2>/dev/null
   rm -rf "$session"
 done
-
-wait "$host_run"
-host_run=
-cat "$host_log"
 
 read -r passed failed < <(awk '{p += $1; f += $2} END {print p + 0, f + 0}' "$summary")
 echo "$passed passed, $failed failed"
