@@ -57,9 +57,11 @@ run_preset() {
 run_preset host "$jobs"
 
 # Each Windows test runs in a Wine session of its own (tools/wine-session: its own X display and
-# prefix), so they run side by side like the host tests.
+# prefix), so they run side by side like the host tests. They spend much of their time waiting on
+# Wine, the display and the program's own timers, so half again as many as there are cores keep the
+# cores busy (on two cores: 502 s two at a time, 402 s three at a time).
 # The Windows tests also build the copy of the program with the recorder's test services.
-run_preset windows "$jobs" -DTAVRIN_TEST_BACKENDS=ON
+run_preset windows "$((jobs + jobs / 2))" -DTAVRIN_TEST_BACKENDS=ON
 # A test that was stopped may have left its session's wineserver behind.
 for session in "$root"/build/windows/wine-sessions/*/; do
   [ -d "$session" ] || continue
