@@ -25,6 +25,7 @@ namespace tavrin {
 namespace {
 
 using testing::mouse_button;
+using testing::mouse_button_at;
 using testing::move_to;
 using testing::overlay_window;
 using testing::send_key;
@@ -110,10 +111,10 @@ protected:
 
     void drag(int x0, int y0, int x1, int y1) {
         move_to(x0, y0);
-        mouse_button(MOUSEEVENTF_LEFTDOWN);
+        mouse_button_at(x0, y0, MOUSEEVENTF_LEFTDOWN);
         move_to((x0 + x1) / 2, (y0 + y1) / 2);
         move_to(x1, y1);
-        mouse_button(MOUSEEVENTF_LEFTUP);
+        mouse_button_at(x1, y1, MOUSEEVENTF_LEFTUP);
     }
 
     // One window for the suite: under Wine without a window manager each window that goes takes
@@ -163,7 +164,7 @@ TEST_F(Overlay, DuringADragTheSelectionShowsAtFullBrightness) {
     move_to(400, 300);
     // The hint's box at the top of the monitor (its fill just above the text), then gone once dragging.
     EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(32, 32, 32); })) << std::hex << screen_pixel(960, 26);
-    mouse_button(MOUSEEVENTF_LEFTDOWN);
+    mouse_button_at(400, 300, MOUSEEVENTF_LEFTDOWN);
     // Gone at the press, before any move: its paint may come first (as on a busy machine), and the
     // moves after it repaint only around the selection.
     EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(0, 0, 0); })) << std::hex << screen_pixel(960, 26);
@@ -172,16 +173,16 @@ TEST_F(Overlay, DuringADragTheSelectionShowsAtFullBrightness) {
     EXPECT_EQ(screen_pixel(599, 449), kColour);
     EXPECT_EQ(screen_pixel(395, 295), kDimmed);
     EXPECT_EQ(screen_pixel(399, 380), RGB(255, 255, 255));  // the frame just outside
-    mouse_button(MOUSEEVENTF_LEFTUP);
+    mouse_button_at(600, 450, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(result().has_value());
 }
 
 TEST_F(Overlay, AClickTakesTheWholeMonitor) {
     open(SelectionMode::Screenshot);
     move_to(500, 400);
-    mouse_button(MOUSEEVENTF_LEFTDOWN);
+    mouse_button_at(500, 400, MOUSEEVENTF_LEFTDOWN);
     move_to(503, 403);  // 3 pixels both ways is still a click
-    mouse_button(MOUSEEVENTF_LEFTUP);
+    mouse_button_at(503, 403, MOUSEEVENTF_LEFTUP);
     const std::optional<AreaSelection> s = result();
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->rect.left, 0);

@@ -62,10 +62,10 @@ TEST_F(ScreenshotRoad, ShortcutDragClipboardFileAndLog) {
     ASSERT_TRUE(wait_until([] { return GetForegroundWindow() == overlay_window(); }));
 
     move_to(100, 120);
-    mouse_button(MOUSEEVENTF_LEFTDOWN);
+    mouse_button_at(100, 120, MOUSEEVENTF_LEFTDOWN);
     move_to(150, 150);
     move_to(200, 180);
-    mouse_button(MOUSEEVENTF_LEFTUP);
+    mouse_button_at(200, 180, MOUSEEVENTF_LEFTUP);
 
     ASSERT_TRUE(wait_until([&] { return read_file(capture_log()).find("screenshot ") != std::string::npos; }));
     EXPECT_NE(read_file(capture_log()).find("screenshot 101x61 saved to "), std::string::npos) << read_file(capture_log());
