@@ -23,8 +23,8 @@ inline void set_absolute(INPUT& input, int x, int y) {
     input.mi.dy = static_cast<LONG>((y * 65536LL + h - 1) / h);
 }
 
-// Moves the pointer exactly there: an absolute SendInput, mended with SetCursorPos when its
-// scaling lands a pixel off.
+// Moves the pointer exactly there: an absolute SendInput, then waits until the pointer is there;
+// SetCursorPos only when the move hasn't arrived within 300 ms.
 inline void move_to(int x, int y) {
     INPUT input{};
     input.type = INPUT_MOUSE;
