@@ -12,6 +12,11 @@ tools/deps.sh || { echo "0 passed, 1 failed"; exit 1; }
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 
+# The Windows tests' template prefix (cmake/wine_tests.cmake) is made while the builds run: made by
+# the first tests instead, it held every one of them back for about 16 s.
+tools/wine-session "$root/build/windows/wine-template" </dev/null >/dev/null 2>&1 &
+template_job=$!
+
 # Adds one preset's results to the summary: gtest cases from the XML reports, one count per other test.
 tally() {
   local build=$1 log=$2
@@ -61,6 +66,7 @@ run_preset host "$jobs"
 # Wine, the display and the program's own timers, so half again as many as there are cores keep the
 # cores busy (on two cores: 502 s two at a time, 402 s three at a time).
 # The Windows tests also build the copy of the program with the recorder's test services.
+wait "$template_job"
 run_preset windows "$((jobs + jobs / 2))" -DTAVRIN_TEST_BACKENDS=ON
 # A test that was stopped may have left its session's wineserver behind.
 for session in "$root"/build/windows/wine-sessions/*/; do
