@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.hpp"
 #include "gui/preview/preview_actions_win.hpp"
 #include "gui/preview/preview_files.hpp"
 #include "support/dialog_answerer_win.hpp"
@@ -49,7 +50,11 @@ TEST(SaveCaptureAsWin, ATargetOpenByAnotherProgramIsKeptAndReported) {
 TEST(RecycleBin, MovesTheFileAway) {
     ScratchDir dir("preview");
     write_file(dir / "Screenshot 2026-12-10 090503.png", "x");
+    // With a Recycle Bin nothing is asked; a question means the shell found none, and the No
+    // ends it rather than leaving the test to its time-out.
+    testing::DialogAnswerer answerer([](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDNO, 0); });
     const RecycleAnswer moved = recycle_file(nullptr, dir / "Screenshot 2026-12-10 090503.png");
+    EXPECT_FALSE(answerer.answered()) << "asked: " << wide_to_utf8(answerer.dialog_title()) << " " << wide_to_utf8(answerer.dialog_text());
     EXPECT_EQ(moved.kind, RecycleAnswer::Kind::Recycled) << moved.error;
     EXPECT_FALSE(path_exists(dir / "Screenshot 2026-12-10 090503.png"));
 }
