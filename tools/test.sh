@@ -44,30 +44,53 @@ tally() {
               print name, ($0 ~ / Passed +[0-9.]+ sec$/ ? "Passed" : "Failed") }' "$log")
 }
 
-run_preset() {
-  local preset=$1 build="$root/build/$1" log test_jobs=$2
-  shift 2
-  log="$build/ctest.log"
-  if ! cmake --preset "$preset" "$@" >/dev/null || ! cmake --build "$build" -j "$jobs"; then
-    echo "build of the $preset preset failed"
-    echo "0 1" >>"$summary"
-    return
+# Configures and builds one preset, its output in build/PRESET/build.log (shown when it fails).
+build_preset() {
+  local preset=$1 build="$root/build/$1"
+  shift
+  mkdir -p "$build"
+  local started=$SECONDS
+  if cmake --preset "$preset" "$@" >"$build/build.log" 2>&1 && cmake --build "$build" -j "$jobs" >>"$build/build.log" 2>&1; then
+    echo "build of the $preset preset: $((SECONDS - started)) s"
+    return 0
   fi
+  tail -n 60 "$build/build.log"
+  echo "build of the $preset preset failed (the whole output: $build/build.log)"
+  return 1
+}
+
+test_preset() {
+  local preset=$1 build="$root/build/$1" test_jobs=$2
+  local log="$build/ctest.log"
   rm -rf "$build/test-results"
   mkdir -p "$build/test-results"
   ctest --test-dir "$build" -j "$test_jobs" --output-on-failure 2>&1 | tee "$log"
   tally "$build" "$log"
 }
 
-run_preset host "$jobs"
+# The two builds side by side: each alone leaves cores idle (its configure, its links, its last
+# long compiles), and together they keep them busy. The Windows tests also build the copy of the
+# program with the recorder's test services.
+build_preset host &
+host_build=$!
+windows_built=0
+build_preset windows -DTAVRIN_TEST_BACKENDS=ON && windows_built=1
+if wait "$host_build"; then
+  test_preset host "$jobs"
+else
+  echo "0 1" >>"$summary"
+fi
 
 # Each Windows test runs in a Wine session of its own (tools/wine-session: its own X display and
 # prefix), so they run side by side like the host tests. They spend much of their time waiting on
 # Wine, the display and the program's own timers, so half again as many as there are cores keep the
 # cores busy (on two cores: 502 s two at a time, 402 s three at a time).
-# The Windows tests also build the copy of the program with the recorder's test services.
 wait "$template_job"
-run_preset windows "$((jobs + jobs / 2))" -DTAVRIN_TEST_BACKENDS=ON
+if [ "$windows_built" -eq 1 ]; then
+  test_preset windows "$((jobs + jobs / 2))"
+else
+  echo "0 1" >>"$summary"
+fi
 # A test that was stopped may have left its session's wineserver behind.
 for session in "$root"/build/windows/wine-sessions/*/; do
   [ -d "$session" ] || continue
