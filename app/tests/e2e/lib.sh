@@ -143,8 +143,20 @@ start_bg() {
   started_pids+=("$last_pid")
 }
 
-# post-message.exe MESSAGE [TIMEOUT_MS]: prints the shell window owner's process id.
-post_message() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" "$@" 2>/dev/null | tr -d '\r'; }
+# post-message.exe MESSAGE [TIMEOUT_MS]: prints the shell window owner's process id; false when the
+# helper failed. Its errors (Wine's own included: a start Wine refused) and failures go to
+# helper.log in the scratch folder, which a failing script prints.
+run_helper() {
+  local log=/dev/null out rc
+  [ -n "${scratch:-}" ] && [ -d "$scratch" ] && log="$scratch/helper.log"
+  out=$("$WINE_RUN" --prefix="$PREFIX" "$HELPER" "$@" 2>>"$log")
+  rc=$?
+  [ "$rc" -eq 0 ] || echo "$(date +%T) post-message.exe $*: exit code $rc" >>"$log"
+  out=${out//$'\r'/}
+  [ -z "$out" ] || printf '%s\n' "$out"
+  return "$rc"
+}
+post_message() { run_helper "$@"; }
 
 # start_site PORT_FILE COMMAND...: starts a test web site in the background ($site_pid) and waits
 # for the port it writes. Python starts slowly on busy cores (over 10 s seen): a generous limit, and
@@ -230,10 +242,9 @@ wait_for_more() {
 # Wine's foreground window (1) and the window with the keyboard focus (2), by their titles. Keys
 # pressed before a window just shown is in front go to the window that was; keys pressed after it
 # is in front but before its thread took the focus (on a busy machine, a while later) are lost.
-foreground() { "$WINE_RUN" --prefix="$PREFIX" "$HELPER" --foreground 2>/dev/null | tr -d '\r' | sed -n "${1}p"; }
+foreground() { run_helper --foreground | sed -n "${1}p"; }
 main_in_front() {
-  [ "$("$WINE_RUN" --prefix="$PREFIX" "$HELPER" --foreground 2>/dev/null | tr -d '\r' | tr '\n' '|')" = \
-    "Tavrin Clipboard Manager|Tavrin Clipboard Manager|" ]
+  [ "$(run_helper --foreground | tr '\n' '|')" = "Tavrin Clipboard Manager|Tavrin Clipboard Manager|" ]
 }
 # The program's main window: the one titled exactly so (the shell window carries the instance id).
 main_window() { xdotool search --limit 1 --name '^Tavrin Clipboard Manager$' 2>/dev/null; }
