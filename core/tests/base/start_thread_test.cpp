@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -46,6 +51,33 @@ TEST(StartThread, TheThreadCarriesItsName) {
     EXPECT_EQ(name, "test-named");
 }
 #endif
+
+// Waits up to 20 s for `done`.
+bool eventually(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(StartDetachedThread, RunsTheBodyAndThenFreesWhatItCarries) {
+    const std::thread::id caller = std::this_thread::get_id();
+    auto carried = std::make_shared<int>(7);
+    const std::weak_ptr<int> watch = carried;
+    // The thread's own: nobody waits for it to let go.
+    auto ran_on = std::make_shared<std::promise<std::thread::id>>();
+    std::future<std::thread::id> ran = ran_on->get_future();
+    ASSERT_TRUE(start_detached_thread("test-detached", [carried = std::move(carried), ran_on]() mutable {
+                    ran_on->set_value(*carried == 7 ? std::this_thread::get_id() : std::thread::id());
+                }).ok());
+    ASSERT_EQ(ran.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const std::thread::id id = ran.get();
+    EXPECT_NE(id, std::thread::id());
+    EXPECT_NE(id, caller);
+    EXPECT_TRUE(eventually([&watch] { return watch.expired(); })) << "the body's captures outlived the thread";
+}
 
 }  // namespace
 }  // namespace tavrin

@@ -310,10 +310,9 @@ bool run_capture_test(const std::filesystem::path& folder, bool keep, const Line
         auto [sender, receiver] = make_channel<HWND>();
         const PixelPoint at{run.geometry.window.left, run.geometry.window.top};
         // Not waited for: it ends with the process.
-        auto thread = start_thread("test-window", [at, s = std::move(sender)]() mutable {
+        static_cast<void>(start_detached_thread("test-window", [at, s = std::move(sender)]() mutable {
             capture_test_window_thread(at, std::move(s));
-        });
-        if (thread) thread->detach();
+        }));
         std::optional<HWND> got;
         if (receiver.recv_for(milliseconds(5000), &got) == RecvStatus::Received && got) window = *got;
     }

@@ -39,12 +39,9 @@ namespace {
 
 // Starts the thread that keeps trying to delete the previous program.
 bool start_retry_thread(std::filesystem::path old_program) {
-    auto thread = start_thread("old-program", [old_program = std::move(old_program)]() mutable {
-        remove_previous_program(std::move(old_program));
-    });
-    if (!thread) return false;
-    thread->detach();
-    return true;
+    return start_detached_thread("old-program", [old_program = std::move(old_program)]() mutable {
+               remove_previous_program(std::move(old_program));
+           }).ok();
 }
 
 // Every normal copy holds the lock of its cache folder for its whole life (the handle is never
@@ -82,7 +79,7 @@ class ShellThread {
 public:
     ShellThread() {
         auto [go, wait] = make_channel<HandOver>();
-        auto thread = start_thread("shell", [wait = std::move(wait)]() mutable {
+        auto started = start_detached_thread("shell", [wait = std::move(wait)]() mutable {
             // GetCursorPos is the cheapest call that sets up the thread's window-system
             // connection; on Windows it costs next to nothing.
             POINT pointer{};
@@ -96,8 +93,7 @@ public:
             shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background);
         });
         // No thread: the start goes on without the shell, and without waiting for it.
-        if (!thread) return;
-        thread->detach();
+        if (!started) return;
         go_ = std::move(go);
     }
 

@@ -19,12 +19,9 @@ namespace {
 
 bool start_worker(std::shared_ptr<Core> core) {
     if (core == nullptr) return false;
-    auto thread = start_thread("screenshot", [core = std::move(core)]() mutable {
-        screenshot_thread_main(std::move(core));
-    });
-    if (!thread) return false;
-    thread->detach();
-    return true;
+    return start_detached_thread("screenshot", [core = std::move(core)]() mutable {
+               screenshot_thread_main(std::move(core));
+           }).ok();
 }
 
 std::optional<std::filesystem::path> keep_copy(const std::string& png) {

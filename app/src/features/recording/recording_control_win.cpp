@@ -25,9 +25,8 @@ namespace tavrin {
 namespace {
 
 std::optional<std::string> launch_named(const char* name, std::function<void()> body) {
-    auto thread = start_thread(name, std::move(body));
-    if (!thread) return error_code_text(thread.error());
-    thread->detach();
+    auto started = start_detached_thread(name, std::move(body));
+    if (!started) return error_code_text(started.error());
     return std::nullopt;
 }
 

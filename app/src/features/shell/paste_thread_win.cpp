@@ -89,9 +89,9 @@ void paste_thread_main(PasteJob job) {
 
 void start_paste(std::shared_ptr<Core> core, const std::string& id, bool plain, HWND target, bool paste) {
     PasteJob job{id, std::move(core), target, plain, paste};
-    auto thread = start_thread("paste", [job = std::move(job)]() mutable { paste_thread_main(std::move(job)); });
     // No thread: the job is dropped.
-    if (thread) thread->detach();
+    static_cast<void>(
+        start_detached_thread("paste", [job = std::move(job)]() mutable { paste_thread_main(std::move(job)); }));
 }
 
 }  // namespace tavrin

@@ -46,12 +46,9 @@ CheckSteps real_check_steps() {
 
 CheckLauncher real_check_launcher() {
     return [](UpdateJob job) {
-        auto thread = start_thread("updates", [job = std::move(job)]() mutable {
-            updates_thread_main_with(std::move(job), real_check_steps());
-        });
-        if (!thread) return false;
-        thread->detach();
-        return true;
+        return start_detached_thread("updates", [job = std::move(job)]() mutable {
+                   updates_thread_main_with(std::move(job), real_check_steps());
+               }).ok();
     };
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "base/start_thread.hpp"
+
 namespace tavrin {
 namespace {
 
@@ -61,7 +63,9 @@ int bar_column(HWND window) {
 
 TEST(CaptureTestWindow, ShowsTheColouredWindowWithAMovingBarAndClosesOnRequest) {
     auto [sender, receiver] = make_channel<HWND>();
-    std::thread([s = std::move(sender)]() mutable { capture_test_window_thread({120, 90}, std::move(s)); }).detach();
+    ASSERT_TRUE(start_detached_thread("test-window", [s = std::move(sender)]() mutable {
+                    capture_test_window_thread({120, 90}, std::move(s));
+                }).ok());
     std::optional<HWND> got;
     ASSERT_EQ(receiver.recv_for(5s, &got), RecvStatus::Received);
     const HWND window = got.value_or(nullptr);

@@ -8,8 +8,9 @@
 #include <fstream>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "base/start_thread.hpp"
 
 #include "features/recording/mp4_mux.hpp"
 #include "support/scratch_dir.hpp"
@@ -147,7 +148,7 @@ TEST_F(Mp4EntriesTest, HostileBoxLayoutsEndTheWalk) {
         // On its own thread, so a walk that never ends fails the case instead of hanging the run.
         std::packaged_task<SampleEntries()> task([p = path] { return read_sample_entries(p); });
         std::future<SampleEntries> read = task.get_future();
-        std::thread(std::move(task)).detach();
+        ASSERT_TRUE(start_detached_thread("mp4-walk", std::move(task)).ok());
         if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "the walk did not end";
             continue;

@@ -119,12 +119,11 @@ Result<std::uint64_t, PasteboardWriteError> send_write_request(HWND hwnd, Watche
 Result<std::unique_ptr<WindowsPasteboard>, EngineError> start_watcher() {
     auto watcher = std::make_shared<WatcherShared>();
     auto handoff = std::make_shared<WindowHandoff>();
-    auto thread = start_thread("clip-clipboard", [handoff, watcher] { watcher_thread_main(handoff, watcher); });
-    if (!thread) {
+    auto started = start_detached_thread("clip-clipboard", [handoff, watcher] { watcher_thread_main(handoff, watcher); });
+    if (!started) {
         return err(engine_error(error_code::pasteboard, fmt::format("The clipboard watcher couldn't start: {}",
-                                                                     error_code_text(thread.error()))));
+                                                                     error_code_text(started.error()))));
     }
-    thread->detach();
     const std::uintptr_t window = handoff->await();
     if (window == 0) return err(watcher_window_failed());
     return std::make_unique<WindowsPasteboard>(std::move(watcher), reinterpret_cast<HWND>(window));
