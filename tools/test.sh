@@ -83,11 +83,12 @@ fi
 
 # Each Windows test runs in a Wine session of its own (tools/wine-session: its own X display and
 # prefix), so they run side by side like the host tests. They spend much of their time waiting on
-# Wine, the display and the program's own timers, so half again as many as there are cores keep the
-# cores busy (on two cores: 502 s two at a time, 402 s three at a time).
+# Wine, the display and the program's own timers, so twice as many as there are cores keep the cores
+# busy (on two cores: 239 s three at a time, 188 s four at a time; on eight, the longest test sets
+# the pace: 75 s at twelve and at sixteen).
 wait "$template_job"
 if [ "$windows_built" -eq 1 ]; then
-  test_preset windows "$((jobs + jobs / 2))"
+  test_preset windows "$((jobs * 2))"
 else
   echo "0 1" >>"$summary"
 fi
