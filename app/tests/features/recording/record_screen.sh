@@ -56,13 +56,16 @@ recording_files() { find "$recs" -maxdepth 1 -name '*.mp4' 2>/dev/null | sort; }
 
 colour='#5046c8'
 setsid "$WINE_RUN" --prefix="$PREFIX" "$(dirname "$EXE")/colour-window.exe" 300 200 400 300 5046c8 \
-  </dev/null >/dev/null 2>&1 &
+  </dev/null >"$scratch/colour-window.log" 2>&1 &
 started_pids+=("$!")
 start_bg
 expect_true "started" wait_for_text "$app_log" "started " 45
 expect_true "the program's icon shows in the tray" wait_until 10 tray_shot "$scratch/tray-idle.png"
 expect_eq "the idle icon isn't the recording face" "0" "$(red_pixels "$scratch/tray-idle.png")"
-expect_true "the test window shows" wait_until 10 eval '[ "$(screen_pixel 500 350)" = "$colour" ]'
+# Its start is a program start as the program's own above, which takes over 10 s on busy cores.
+colour_window_shown() { [ -n "$(window_named 'Colour window')" ]; }
+expect_true "the test window shows" wait_until 45 colour_window_shown
+expect_true "in its colour" wait_until 10 eval '[ "$(screen_pixel 500 350)" = "$colour" ]'
 
 post_message 0x0312 5000 3 >/dev/null
 expect_true "WM_HOTKEY 3 opens the overlay" wait_until 20 overlay_shown
