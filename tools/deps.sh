@@ -23,7 +23,9 @@ flock 9
 packages=(
   cmake ninja-build g++ make
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth xclip x11-utils x11-apps imagemagick xdotool libgl1-mesa-dri fonts-dejavu-core
+  # The preloader reserves Wine's fixed addresses before the loader's own heap, which may otherwise
+  # land on the page every Wine process maps at 0x7ffe0000 ("failed to map the shared user data").
+  wine wine64 wine64-preloader xvfb xauth xclip x11-utils x11-apps imagemagick xdotool libgl1-mesa-dri fonts-dejavu-core
   fonts-wqy-microhei fonts-symbola  # CJK and emoji fall-backs the font tests find
   googletest libfmt-dev libstb-dev libz-mingw-w64-dev unicode-data python3-fonttools
   libspng-dev libdeflate-dev zlib1g-dev
