@@ -54,7 +54,8 @@ TEST(RecycleBin, MovesTheFileAway) {
     // ends it rather than leaving the test to its time-out.
     testing::DialogAnswerer answerer([](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDNO, 0); });
     const RecycleAnswer moved = recycle_file(nullptr, dir / "Screenshot 2026-12-10 090503.png");
-    EXPECT_FALSE(answerer.answered()) << "asked: " << wide_to_utf8(answerer.dialog_title()) << " " << wide_to_utf8(answerer.dialog_text());
+    EXPECT_FALSE(answerer.answered()) << "asked: " << wide_to_utf8(answerer.dialog_title()) << " "
+                                      << wide_to_utf8(answerer.dialog_text());
     EXPECT_EQ(moved.kind, RecycleAnswer::Kind::Recycled) << moved.error;
     EXPECT_FALSE(path_exists(dir / "Screenshot 2026-12-10 090503.png"));
 }

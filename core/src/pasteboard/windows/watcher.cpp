@@ -119,7 +119,8 @@ Result<std::uint64_t, PasteboardWriteError> send_write_request(HWND hwnd, Watche
 Result<std::unique_ptr<WindowsPasteboard>, EngineError> start_watcher() {
     auto watcher = std::make_shared<WatcherShared>();
     auto handoff = std::make_shared<WindowHandoff>();
-    auto started = start_detached_thread("clip-clipboard", [handoff, watcher] { watcher_thread_main(handoff, watcher); });
+    auto started =
+        start_detached_thread("clip-clipboard", [handoff, watcher] { watcher_thread_main(handoff, watcher); });
     if (!started) {
         return err(engine_error(error_code::pasteboard, fmt::format("The clipboard watcher couldn't start: {}",
                                                                      error_code_text(started.error()))));
