@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/start_thread.hpp"
-
 #include "features/recording/mp4_mux.hpp"
 #include "support/scratch_dir.hpp"
 
