@@ -46,20 +46,24 @@ NewChange read_new_change(EngineShared& shared, const PollFlags& flags) {
         shared.last_seen.store(count);
         return {};
     }
-    PasteboardRead read = shared.pasteboard->read(flags.skip_concealed);
+    PasteboardCapture capture = shared.pasteboard->read(flags.skip_concealed);
+    PasteboardRead& read = capture.read;
+    // Another program may have changed the clipboard after the look at the count: what was read is
+    // then that later change, and it is the one seen.
+    const std::uint64_t read_count = capture.change_count.value_or(count);
     if (const auto* unavailable = std::get_if<PasteboardUnavailable>(&read)) {
-        if (shared.unread_change != count) {
-            shared.unread_change = count;
+        if (shared.unread_change != read_count) {
+            shared.unread_change = read_count;
             shared.unread_attempts = 0;
         }
         if (++shared.unread_attempts < max_reads_of_a_change) return {PasteboardEmpty{}, ChangeRead::ReadAgain};
-        shared.last_seen.store(count);
+        shared.last_seen.store(read_count);
         if (!unavailable->partial) return {PasteboardEmpty{}, ChangeRead::GivenUp};
         PasteboardRead had = read_pasteboard_item(*unavailable->partial, flags.skip_concealed);
         if (std::holds_alternative<PasteboardEmpty>(had)) return {PasteboardEmpty{}, ChangeRead::GivenUp};
         return {std::move(had), ChangeRead::Done};
     }
-    shared.last_seen.store(count);
+    shared.last_seen.store(read_count);
     return {std::move(read), ChangeRead::Done};
 }
 

@@ -57,14 +57,16 @@ std::uint64_t FixturePasteboard::change_count() {
     return state_.change_count;
 }
 
-PasteboardRead FixturePasteboard::read(bool skip_concealed) {
+PasteboardCapture FixturePasteboard::read(bool skip_concealed) {
     std::vector<PasteboardEntry> copy;
+    std::uint64_t count = 0;
     {
         std::lock_guard lock(mutex_);
         copy = state_.entries;
+        count = state_.change_count;
     }
     FixtureSnapshot snapshot(std::move(copy));
-    return read_pasteboard_item(snapshot, skip_concealed);
+    return {read_pasteboard_item(snapshot, skip_concealed), count};
 }
 
 Result<std::uint64_t, PasteboardWriteError> FixturePasteboard::write(const ClipContent& content) {

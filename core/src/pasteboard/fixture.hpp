@@ -58,7 +58,7 @@ public:
     FixturePasteboard& operator=(const FixturePasteboard&) = delete;
 
     std::uint64_t change_count() override;
-    PasteboardRead read(bool skip_concealed) override;
+    PasteboardCapture read(bool skip_concealed) override;
     Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) override;
     std::string source_app() override;
     // Sleeps the whole timeout (WindowsLike: until a change or the timeout).

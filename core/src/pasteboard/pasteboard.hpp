@@ -55,6 +55,15 @@ struct PasteboardUnavailable {
 // Record it, report it as skipped, ignore it, or read it again.
 using PasteboardRead = std::variant<PasteboardEmpty, PasteboardSkipped, PasteboardContent, PasteboardUnavailable>;
 
+// A read with the change count the clipboard had while it was held for the read: none when it
+// couldn't be held. The clipboard can change between a look at the count and the read; the read
+// then holds the later change, which must not be read again as a change of its own.
+struct PasteboardCapture {
+    PasteboardRead read;
+    std::optional<std::uint64_t> change_count;
+    friend bool operator==(const PasteboardCapture&, const PasteboardCapture&) = default;
+};
+
 // A write that failed, with the change count it left behind when it changed the clipboard all the
 // same (emptied it, or put only some of the entries on it): that content is the engine's own too.
 struct PasteboardWriteError {
@@ -86,7 +95,7 @@ public:
     // Changes whenever the content changes, writes included.
     virtual std::uint64_t change_count() = 0;
     // Captures and classifies the current content; Unavailable when it could not be had this time.
-    virtual PasteboardRead read(bool skip_concealed) = 0;
+    virtual PasteboardCapture read(bool skip_concealed) = 0;
     // Replaces the whole content; answers the change count right after this write, which the
     // engine keeps to recognise its own write (a failed write that changed the clipboard names it too).
     virtual Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) = 0;

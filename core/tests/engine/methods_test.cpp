@@ -206,7 +206,7 @@ TEST(FixtureMethods, CopyAndInspectTheTestPasteboard) {
 class ScriptedPasteboard final : public Pasteboard {
 public:
     std::uint64_t change_count() override { return inner.change_count(); }
-    PasteboardRead read(bool skip_concealed) override { return inner.read(skip_concealed); }
+    PasteboardCapture read(bool skip_concealed) override { return inner.read(skip_concealed); }
     Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) override {
         if (fail_writes) return err(engine_error(error_code::pasteboard, "Another app is holding the clipboard"));
         return inner.write(content);

@@ -178,13 +178,19 @@ private:
 class FlakyPasteboard final : public Pasteboard {
 public:
     std::uint64_t change_count() override { return inner.change_count(); }
-    PasteboardRead read(bool skip_concealed) override {
+    PasteboardCapture read(bool skip_concealed) override {
+        if (change_before_read) {
+            // Another program copies after the engine looked at the count and before its read.
+            inner.fixture_set_contents(std::move(*change_before_read), "Notepad");
+            change_before_read.reset();
+        }
         if (failing_reads.load() > 0) {
             --failing_reads;
             if (!missing_types.empty()) {
-                return PasteboardUnavailable{std::make_shared<PartialReader>(inner.fixture_contents(), missing_types)};
+                return {PasteboardUnavailable{std::make_shared<PartialReader>(inner.fixture_contents(), missing_types)},
+                        inner.change_count()};
             }
-            return PasteboardUnavailable{};
+            return {PasteboardUnavailable{}, std::nullopt};
         }
         return inner.read(skip_concealed);
     }
@@ -221,6 +227,8 @@ public:
     // clipboard owner fails to render one format; without, it got nothing (the clipboard was held).
     std::vector<std::string> missing_types;
     bool half_writes = false;
+    // Set: the next read first puts these entries on the clipboard.
+    std::optional<std::vector<PasteboardEntry>> change_before_read;
 
 private:
     std::mutex mutex_;
@@ -246,6 +254,20 @@ TEST(PollStep, AChangeWhoseReadFailedIsReadAgain) {
     // Once read, the change is seen.
     EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
     EXPECT_EQ(events.take(), std::vector<std::string>{});
+}
+
+// The clipboard changes again between the engine's look at the count and its read: the read holds
+// the later change, which is then one copy, not a second one at the next step.
+TEST(PollStep, ACopyMadeJustBeforeTheReadIsRecordedOnce) {
+    ScratchDir dir("copy-before-read");
+    auto board = std::make_shared<FlakyPasteboard>();
+    EventLog events;
+    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
+    board->inner.fixture_set_contents({{"public.utf8-plain-text", "being typed"}}, "Notepad");
+    board->change_before_read = std::vector<PasteboardEntry>{{"public.utf8-plain-text", "typed"}};
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":true}})");
+    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(events.take(), std::vector<std::string>{changed_event(1, "copied")});
 }
 
 TEST(PollStep, AChangeThatCanNeverBeReadIsGivenUpAndReported) {

@@ -50,7 +50,7 @@ public:
     std::atomic<int> throwing{0};  // reads left that throw
 
     std::uint64_t change_count() override { return inner->change_count(); }
-    PasteboardRead read(bool skip_concealed) override {
+    PasteboardCapture read(bool skip_concealed) override {
         if (throwing.load() > 0) {
             throwing.fetch_sub(1);
             throw std::bad_alloc();

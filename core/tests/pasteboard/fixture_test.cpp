@@ -16,16 +16,16 @@ using Clock = std::chrono::steady_clock;
 TEST(FixturePasteboard, CountsEveryChangeAndKeepsTheSourceAcrossWrites) {
     FixturePasteboard board;
     EXPECT_EQ(board.change_count(), 0u);
-    EXPECT_EQ(board.read(false), PasteboardRead(PasteboardEmpty{}));
+    EXPECT_EQ(board.read(false), (PasteboardCapture{PasteboardEmpty{}, 0}));
     EXPECT_EQ(board.source_app(), "");
 
     board.fixture_set_contents({{"public.rtf", ""}, {"com.example.x", ""}}, "Editor");
     EXPECT_EQ(board.change_count(), 1u);
     EXPECT_EQ(board.source_app(), "Editor");
     // Types with no data classify as nothing to record.
-    EXPECT_EQ(board.read(false), PasteboardRead(PasteboardEmpty{}));
+    EXPECT_EQ(board.read(false), (PasteboardCapture{PasteboardEmpty{}, 1}));
     board.fixture_set_contents({{std::string(t::file_url), ""}}, "Files");
-    EXPECT_EQ(board.read(false), PasteboardRead(PasteboardSkipped{SkipReason::Files}));
+    EXPECT_EQ(board.read(false), (PasteboardCapture{PasteboardSkipped{SkipReason::Files}, 2}));
 
     Result<std::uint64_t, PasteboardWriteError> written = board.write(ClipText{"hello", "{\\rtf1 hello}", std::nullopt});
     ASSERT_TRUE(written.ok());
@@ -36,7 +36,7 @@ TEST(FixturePasteboard, CountsEveryChangeAndKeepsTheSourceAcrossWrites) {
                                                    {std::string(t::rtf), "{\\rtf1 hello}"}};
     EXPECT_EQ(board.fixture_contents(), expected);
     EXPECT_EQ(board.read(false),
-              PasteboardRead(PasteboardContent{ClipText{"hello", "{\\rtf1 hello}", std::nullopt}}));
+              (PasteboardCapture{PasteboardContent{ClipText{"hello", "{\\rtf1 hello}", std::nullopt}}, 3}));
 }
 
 TEST(FixturePasteboard, WritesEachContentAsItsEntries) {

@@ -43,20 +43,20 @@ TEST_F(ClipboardRead, TextAndItsFlavours) {
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"Gr\u00FC\u00DFe \U0001F600")},
                             {rtf, std::string("{\\rtf1 hi}\0junk", 15)},
                             {html, std::string("<b>hi</b>\0", 10)}});
-    EXPECT_EQ(describe(windows_read(true)),
+    EXPECT_EQ(describe(windows_read(true).read),
               describe(PasteboardContent{ClipText{"Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80", "{\\rtf1 hi}", "<b>hi</b>"}}));
 }
 
 TEST_F(ClipboardRead, NarrowTextArrivesThroughTheUnicodeFormat) {
     copy_from_other_thread({{CF_TEXT, std::string("plain ascii\0", 12)}});
-    EXPECT_EQ(describe(windows_read(true)), describe(PasteboardContent{ClipText{"plain ascii", {}, {}}}));
+    EXPECT_EQ(describe(windows_read(true).read), describe(PasteboardContent{ClipText{"plain ascii", {}, {}}}));
 }
 
 TEST_F(ClipboardRead, PngIsCutAfterItsEndChunk) {
     const std::string picture = png_of(3, 2, std::vector<unsigned char>(24, 0x7F));
     for (UINT format : {png, image_png}) {
         copy_from_other_thread({{format, picture + std::string(61, '\0')}});
-        const PasteboardRead r = windows_read(true);
+        const PasteboardRead r = windows_read(true).read;
         ASSERT_TRUE(std::holds_alternative<PasteboardContent>(r)) << describe(r);
         EXPECT_EQ(std::get<ClipImage>(std::get<PasteboardContent>(r).content).png, picture);
     }
@@ -65,7 +65,7 @@ TEST_F(ClipboardRead, PngIsCutAfterItsEndChunk) {
 TEST_F(ClipboardRead, DibBecomesAnOpaquePng) {
     // 2 x 1, alpha 0 everywhere: the usual screenshot DIB.
     copy_from_other_thread({{CF_DIB, dib32(2, 1, std::string("\x01\x02\x03\0\x04\x05\x06\0", 8))}});
-    const PasteboardRead r = windows_read(true);
+    const PasteboardRead r = windows_read(true).read;
     ASSERT_TRUE(std::holds_alternative<PasteboardContent>(r)) << describe(r);
     const Picture p = decode_png(std::get<ClipImage>(std::get<PasteboardContent>(r).content).png).value();
     EXPECT_EQ(p.width, 2u);
@@ -103,7 +103,7 @@ TEST_F(ClipboardRead, OutcomesByFormats) {
     };
     for (const Case& c : cases) {
         copy_from_other_thread(c.formats);
-        EXPECT_EQ(describe(windows_read(c.skip_concealed)), c.expected) << c.what;
+        EXPECT_EQ(describe(windows_read(c.skip_concealed).read), c.expected) << c.what;
     }
 }
 
@@ -147,20 +147,20 @@ TEST_F(ClipboardRead, OversizedOutsideInputIsRefusedWithoutTrust) {
     liar[0] = 124;
     for (const std::string& dib : {bomb, liar}) {
         copy_from_other_thread({{CF_DIB, dib}});
-        EXPECT_EQ(describe(windows_read(true)), "Empty");
+        EXPECT_EQ(describe(windows_read(true).read), "Empty");
     }
     // One unit over the text limit; the copy out of the clipboard stops right there.
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(std::u16string(max_text_bytes + 1, u'a'))}});
-    EXPECT_EQ(describe(windows_read(true)), "Skipped too_large");
+    EXPECT_EQ(describe(windows_read(true).read), "Skipped too_large");
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(std::u16string(max_text_bytes, u'a'))}});
-    const PasteboardRead at_limit = windows_read(true);
+    const PasteboardRead at_limit = windows_read(true).read;
     ASSERT_TRUE(std::holds_alternative<PasteboardContent>(at_limit));
     EXPECT_EQ(std::get<ClipText>(std::get<PasteboardContent>(at_limit).content).text.size(), max_text_bytes);
 }
 
 TEST_F(ClipboardRead, HeldClipboardIsUnavailableAfterTheRetries) {
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"held")}});
-    PasteboardRead r = PasteboardEmpty{};
+    PasteboardCapture r{PasteboardEmpty{}, 0};
     std::chrono::steady_clock::duration took{};
     {
         ClipboardHolder holder;
@@ -170,11 +170,14 @@ TEST_F(ClipboardRead, HeldClipboardIsUnavailableAfterTheRetries) {
         took = std::chrono::steady_clock::now() - start;
     }
     // Not Empty: the change has yet to be read.
-    EXPECT_EQ(describe(r), "Unavailable");
+    EXPECT_EQ(describe(r.read), "Unavailable");
+    EXPECT_EQ(r.change_count, std::nullopt) << "a read that never held the clipboard knows no count";
     EXPECT_GE(took, 320ms);
     EXPECT_LT(took, 3000ms);
-    // Once it is free again the same content is read.
-    EXPECT_EQ(describe(windows_read(true)), describe(PasteboardContent{ClipText{"held", {}, {}}}));
+    // Once it is free again the same content is read, with the count of that change.
+    const PasteboardCapture again = windows_read(true);
+    EXPECT_EQ(describe(again.read), describe(PasteboardContent{ClipText{"held", {}, {}}}));
+    EXPECT_EQ(again.change_count, GetClipboardSequenceNumber());
 }
 
 TEST_F(ClipboardRead, AFormatItsOwnerFailsToRenderLeavesWhatCouldBeHad) {
@@ -185,13 +188,13 @@ TEST_F(ClipboardRead, AFormatItsOwnerFailsToRenderLeavesWhatCouldBeHad) {
         // Rendered whole: delayed rendering as such is read like any copy.
         DelayedRenderingOwner owner(formats, {});
         ASSERT_EQ(owner.failure(), "");
-        EXPECT_EQ(describe(windows_read(false)),
+        EXPECT_EQ(describe(windows_read(false).read),
                   describe(PasteboardContent{ClipText{"rendered on request", "{\\rtf1 x}", "<i>x</i>"}}));
         EXPECT_GE(owner.render_requests(rtf), 1);
     }
     DelayedRenderingOwner owner(formats, {rtf});
     ASSERT_EQ(owner.failure(), "");
-    const PasteboardRead r = windows_read(false);
+    const PasteboardRead r = windows_read(false).read;
     ASSERT_EQ(describe(r), "Unavailable") << "the change is read again before a format counts as absent";
     const auto& unavailable = std::get<PasteboardUnavailable>(r);
     ASSERT_NE(unavailable.partial, nullptr);
@@ -231,7 +234,7 @@ TEST_F(ClipboardRead, ReadDuringAnotherProgramsCopyLeavesItsCopyWhole) {
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return stage == 1; });
     }
-    const PasteboardRead during = windows_read(false);
+    const PasteboardRead during = windows_read(false).read;
     {
         std::lock_guard lock(mutex);
         stage = 2;
@@ -241,7 +244,7 @@ TEST_F(ClipboardRead, ReadDuringAnotherProgramsCopyLeavesItsCopyWhole) {
     EXPECT_EQ(describe(during), "Unavailable") << "the read waits for its turn, and has yet to see this change";
     EXPECT_TRUE(set_ok) << "the copier lost the clipboard in the middle of its copy";
     EXPECT_TRUE(close_ok);
-    EXPECT_EQ(describe(windows_read(false)), describe(PasteboardContent{ClipText{"copied meanwhile", {}, {}}}));
+    EXPECT_EQ(describe(windows_read(false).read), describe(PasteboardContent{ClipText{"copied meanwhile", {}, {}}}));
 }
 
 TEST(ClipboardFormatNames, RealFormatIds) {

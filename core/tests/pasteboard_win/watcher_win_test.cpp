@@ -114,7 +114,7 @@ TEST_F(Watcher, WriteIsOwnedByTheWindowAndAnswersTheSequenceNumber) {
     EXPECT_TRUE(starts_with(clipboard_bytes(format_id("Rich Text Format")), std::string("{\\rtf1 c}\0", 10)));
     EXPECT_TRUE(starts_with(clipboard_bytes(format_id("HTML Format")), std::string("<i>c</i>\0", 9)));
     // And the engine reads its own write back as it was.
-    const PasteboardRead back = windows_read(false);
+    const PasteboardRead back = windows_read(false).read;
     ASSERT_TRUE(std::holds_alternative<PasteboardContent>(back));
     EXPECT_EQ(std::get<PasteboardContent>(back).content,
               ClipContent(ClipText{"caf\xC3\xA9 \xF0\x9F\x98\x80", "{\\rtf1 c}", "<i>c</i>"}));

@@ -38,10 +38,11 @@ std::uint64_t windows_change_count();
 // The file stem of the foreground application's program file, or empty.
 std::string windows_source_app();
 
-// Copies out one clipboard state while the clipboard is open, then classifies it. Unavailable when
-// the clipboard could not be opened or a listed format could not be fetched. A DIB is converted in
-// `pictures` when given.
-PasteboardRead windows_read(bool skip_concealed, PictureScratch* pictures = nullptr);
+// Copies out one clipboard state while the clipboard is open, with its sequence number (which
+// nobody else can change while it is open), then classifies it. Unavailable when the clipboard
+// could not be opened or a listed format could not be fetched. A DIB is converted in `pictures`
+// when given.
+PasteboardCapture windows_read(bool skip_concealed, PictureScratch* pictures = nullptr);
 
 // The neutral type names of what is on the clipboard now; none when it can't be opened.
 std::optional<std::vector<std::string>> windows_clipboard_types();

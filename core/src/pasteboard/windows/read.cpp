@@ -186,21 +186,25 @@ struct ReadSession {
 
 }  // namespace
 
-PasteboardRead windows_read(bool skip_concealed, PictureScratch* pictures) {
+PasteboardCapture windows_read(bool skip_concealed, PictureScratch* pictures) {
     ClipboardSnapshot snapshot;
     snapshot.pictures = pictures;
+    std::uint64_t count = 0;
     {
         ReadSession session;
-        if (!session.clipboard.is_open()) return PasteboardUnavailable{};
+        if (!session.clipboard.is_open()) return {PasteboardUnavailable{}, std::nullopt};
+        count = windows_change_count();
         const std::optional<FormatList> formats = enumerate_formats();
-        if (!formats) return PasteboardUnavailable{};
+        if (!formats) return {PasteboardUnavailable{}, count};
         snapshot.type_names = types_of(*formats);
         Fetches fetches;
         if (!has_type(snapshot.type_names, pasteboard_type::file_url)) copy_flavours(snapshot, *formats, fetches);
         // What was had is classified only if the change is given up; most failures pass at the next read.
-        if (fetches.failed) return PasteboardUnavailable{std::make_shared<ClipboardSnapshot>(std::move(snapshot))};
+        if (fetches.failed) {
+            return {PasteboardUnavailable{std::make_shared<ClipboardSnapshot>(std::move(snapshot))}, count};
+        }
     }
-    return read_pasteboard_item(snapshot, skip_concealed);
+    return {read_pasteboard_item(snapshot, skip_concealed), count};
 }
 
 std::optional<std::vector<std::string>> windows_clipboard_types() {

@@ -143,7 +143,7 @@ WindowsPasteboard::~WindowsPasteboard() {
 
 std::uint64_t WindowsPasteboard::change_count() { return windows_change_count(); }
 
-PasteboardRead WindowsPasteboard::read(bool skip_concealed) {
+PasteboardCapture WindowsPasteboard::read(bool skip_concealed) {
     std::unique_lock<std::mutex> lock(pictures_mutex_, std::try_to_lock);
     return windows_read(skip_concealed, lock.owns_lock() ? &pictures_ : nullptr);
 }

@@ -38,7 +38,7 @@ public:
     ~WindowsPasteboard() override;
 
     std::uint64_t change_count() override;
-    PasteboardRead read(bool skip_concealed) override;
+    PasteboardCapture read(bool skip_concealed) override;
     Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) override;
     std::string source_app() override;
     void wait(std::chrono::milliseconds timeout) override;
