@@ -69,17 +69,21 @@ test_preset() {
 }
 
 # The two builds side by side: each alone leaves cores idle (its configure, its links, its last
-# long compiles), and together they keep them busy. The Windows tests also build the copy of the
-# program with the recorder's test services.
-build_preset host &
-host_build=$!
+# long compiles), and together they keep them busy. The host tests follow the host build, which
+# ends first, while the Windows build goes on. The Windows tests also build the copy of the program
+# with the recorder's test services.
+host_part() {
+  if build_preset host; then
+    test_preset host "$jobs"
+  else
+    echo "0 1" >>"$summary"
+  fi
+}
+host_part &
+host_job=$!
 windows_built=0
 build_preset windows -DTAVRIN_TEST_BACKENDS=ON && windows_built=1
-if wait "$host_build"; then
-  test_preset host "$jobs"
-else
-  echo "0 1" >>"$summary"
-fi
+wait "$host_job"
 
 # Each Windows test runs in a Wine session of its own (tools/wine-session: its own X display and
 # prefix), so they run side by side like the host tests. They spend much of their time waiting on
