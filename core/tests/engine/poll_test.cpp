@@ -239,58 +239,58 @@ private:
 
 std::string poll(Engine& engine) { return handle_request(engine, "watch.poll", ""); }
 
-TEST(PollStep, AChangeWhoseReadFailedIsReadAgain) {
-    ScratchDir dir("read-again");
-    auto board = std::make_shared<FlakyPasteboard>();
+// An engine on its own data folder and a flaky test pasteboard, with its events.
+struct FlakyEngine {
+    explicit FlakyEngine(const char* name) : dir(name), engine(engine_with_pasteboard(dir, board, events.callback())) {}
+    ScratchDir dir;
+    std::shared_ptr<FlakyPasteboard> board = std::make_shared<FlakyPasteboard>();
     EventLog events;
-    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
-    board->inner.fixture_set_contents({{"public.utf8-plain-text", "older words"}}, "Notepad");
-    board->failing_reads = 2;
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
-    EXPECT_EQ(events.take(), std::vector<std::string>{}) << "a failed read is neither a copy nor a skip";
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":true}})");
-    EXPECT_EQ(events.take(), std::vector<std::string>{changed_event(1, "copied")});
+    std::unique_ptr<Engine> engine;
+};
+
+TEST(PollStep, AChangeWhoseReadFailedIsReadAgain) {
+    FlakyEngine t("read-again");
+    t.board->inner.fixture_set_contents({{"public.utf8-plain-text", "older words"}}, "Notepad");
+    t.board->failing_reads = 2;
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(t.events.take(), std::vector<std::string>{}) << "a failed read is neither a copy nor a skip";
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":true}})");
+    EXPECT_EQ(t.events.take(), std::vector<std::string>{changed_event(1, "copied")});
     // Once read, the change is seen.
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
-    EXPECT_EQ(events.take(), std::vector<std::string>{});
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(t.events.take(), std::vector<std::string>{});
 }
 
 // The clipboard changes again between the engine's look at the count and its read: the read holds
 // the later change, which is then one copy, not a second one at the next step.
 TEST(PollStep, ACopyMadeJustBeforeTheReadIsRecordedOnce) {
-    ScratchDir dir("copy-before-read");
-    auto board = std::make_shared<FlakyPasteboard>();
-    EventLog events;
-    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
-    board->inner.fixture_set_contents({{"public.utf8-plain-text", "being typed"}}, "Notepad");
-    board->change_before_read = std::vector<PasteboardEntry>{{"public.utf8-plain-text", "typed"}};
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":true}})");
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
-    EXPECT_EQ(events.take(), std::vector<std::string>{changed_event(1, "copied")});
+    FlakyEngine t("copy-before-read");
+    t.board->inner.fixture_set_contents({{"public.utf8-plain-text", "being typed"}}, "Notepad");
+    t.board->change_before_read = std::vector<PasteboardEntry>{{"public.utf8-plain-text", "typed"}};
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":true}})");
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(t.events.take(), std::vector<std::string>{changed_event(1, "copied")});
 }
 
 TEST(PollStep, AChangeThatCanNeverBeReadIsGivenUpAndReported) {
-    ScratchDir dir("never-read");
-    auto board = std::make_shared<FlakyPasteboard>();
-    EventLog events;
-    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
-    board->inner.fixture_set_contents({{"public.utf8-plain-text", "held"}}, "");
-    board->failing_reads = 1000;
+    FlakyEngine t("never-read");
+    t.board->inner.fixture_set_contents({{"public.utf8-plain-text", "held"}}, "");
+    t.board->failing_reads = 1000;
     std::vector<std::string> seen;
     for (int i = 0; i < 100 && seen.empty(); ++i) {
-        EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
-        seen = events.take();
+        EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
+        seen = t.events.take();
     }
     EXPECT_EQ(seen, std::vector<std::string>{skipped_event("unreadable")});
-    const int reads_left = board->failing_reads.load();
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
-    EXPECT_EQ(board->failing_reads.load(), reads_left) << "a change given up is not read again";
+    const int reads_left = t.board->failing_reads.load();
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(t.board->failing_reads.load(), reads_left) << "a change given up is not read again";
 
     // The next change is read as usual.
-    board->failing_reads = 0;
-    board->inner.fixture_set_contents({{"public.utf8-plain-text", "free again"}}, "");
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":true}})");
+    t.board->failing_reads = 0;
+    t.board->inner.fixture_set_contents({{"public.utf8-plain-text", "free again"}}, "");
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":true}})");
 }
 
 TEST(PollStep, WhatCouldBeHadOfAChangeGivenUpIsRecorded) {
@@ -321,23 +321,20 @@ TEST(PollStep, WhatCouldBeHadOfAChangeGivenUpIsRecorded) {
          {"public.utf8-plain-text"}, skipped_event("unreadable"), ""},
     };
     for (const Case& c : cases) {
-        ScratchDir dir("partial");
-        auto board = std::make_shared<FlakyPasteboard>();
-        EventLog events;
-        std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
-        board->inner.fixture_set_contents(c.entries, "Writer");
-        board->missing_types = c.missing;
-        board->failing_reads = 1000;
+        FlakyEngine t("partial");
+        t.board->inner.fixture_set_contents(c.entries, "Writer");
+        t.board->missing_types = c.missing;
+        t.board->failing_reads = 1000;
         std::vector<std::string> seen;
         int steps = 0;
         while (seen.empty() && steps < 100) {
             ++steps;
-            poll(*engine);
-            seen = events.take();
+            poll(*t.engine);
+            seen = t.events.take();
         }
         EXPECT_EQ(steps, 20) << c.what << ": the change is read again before what could be had is taken";
         EXPECT_EQ(seen, std::vector<std::string>{c.event}) << c.what;
-        EngineShared& shared = engine->shared();
+        EngineShared& shared = t.engine->shared();
         std::lock_guard lock(shared.history_mutex);
         const std::vector<Item>& items = shared.history.items;
         if (c.event != changed_event(1, "copied")) {
@@ -360,40 +357,34 @@ TEST(PollStep, WhatCouldBeHadOfAChangeGivenUpIsRecorded) {
 }
 
 TEST(PollLoop, AFailedReadIsTriedAgainSoonWithoutANewChange) {
-    ScratchDir dir("loop-read-again");
-    auto board = std::make_shared<FlakyPasteboard>();
-    EventLog events;
-    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
-    engine->shared().poll_interval = std::chrono::milliseconds(max_poll_ms);
-    board->inner.fixture_set_contents({{"public.utf8-plain-text", "older words"}}, "");
-    board->failing_reads = 1;
-    EXPECT_EQ(handle_request(*engine, "watch.start", ""), "{\"ok\":{}}");
+    FlakyEngine t("loop-read-again");
+    t.engine->shared().poll_interval = std::chrono::milliseconds(max_poll_ms);
+    t.board->inner.fixture_set_contents({{"public.utf8-plain-text", "older words"}}, "");
+    t.board->failing_reads = 1;
+    EXPECT_EQ(handle_request(*t.engine, "watch.start", ""), "{\"ok\":{}}");
     // No other change comes: only a step soon after the failed one records it.
-    EXPECT_TRUE(events.wait_for(changed_event(1, "copied"), std::chrono::seconds(60)));
-    const std::vector<std::chrono::milliseconds> waits = board->waits();
+    EXPECT_TRUE(t.events.wait_for(changed_event(1, "copied"), std::chrono::seconds(60)));
+    const std::vector<std::chrono::milliseconds> waits = t.board->waits();
     ASSERT_FALSE(waits.empty());
     EXPECT_LT(waits.front(), std::chrono::milliseconds(max_poll_ms)) << "the wait after a failed read is short";
-    board->release();
-    engine.reset();
+    t.board->release();
+    t.engine.reset();
 }
 
 TEST(PollStep, WhatAFailedWriteLeftOnTheClipboardIsNotACopy) {
-    ScratchDir dir("half-write");
-    auto board = std::make_shared<FlakyPasteboard>();
-    EventLog events;
-    std::unique_ptr<Engine> engine = engine_with_pasteboard(dir, board, events.callback());
+    FlakyEngine t("half-write");
     for (const char* text : {"first", "second"}) {
-        board->inner.fixture_set_contents({{"public.utf8-plain-text", text}}, "");
-        ASSERT_EQ(poll(*engine), R"({"ok":{"added":true}})");
+        t.board->inner.fixture_set_contents({{"public.utf8-plain-text", text}}, "");
+        ASSERT_EQ(poll(*t.engine), R"({"ok":{"added":true}})");
     }
-    events.take();
-    board->half_writes = true;
+    t.events.take();
+    t.board->half_writes = true;
     const std::string first = content_id(ItemKind::Text, "first");
-    EXPECT_EQ(handle_request(*engine, "history.copy", "{\"id\":\"" + first + "\"}"),
+    EXPECT_EQ(handle_request(*t.engine, "history.copy", "{\"id\":\"" + first + "\"}"),
               R"x({"error":{"code":"pasteboard","message":"Windows didn't take the item onto the clipboard (error 5)"}})x");
-    EXPECT_EQ(engine->shared().own_write.load(), board->inner.change_count());
-    EXPECT_EQ(poll(*engine), R"({"ok":{"added":false}})");
-    EXPECT_EQ(events.take(), std::vector<std::string>{});
+    EXPECT_EQ(t.engine->shared().own_write.load(), t.board->inner.change_count());
+    EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
+    EXPECT_EQ(t.events.take(), std::vector<std::string>{});
 }
 
 TEST(PollStep, FormattedFlavoursComeBackByteForByte) {
