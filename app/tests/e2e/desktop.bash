@@ -11,9 +11,17 @@ geometry_of() { window_info "$1" | awk '/-geometry/ { print $2 }'; }
 MENU_CHECK_FOR_UPDATES=$((12 + 17))
 MENU_SETTINGS=$((12 + 17 * 2))
 MENU_CLEAR_HISTORY=$((12 + 17 * 2 + 9 + 17))
+# Only a window that is mapped and on the screen: the program has other unnamed windows, and one
+# of 720 x 480 at -32000, -32000, there for a moment, once took the click meant for the menu.
 menu_geometry() {
-  xwininfo -root -children |
-    awk '/"tavrin clipboard manager.exe"/ && /has no name/ && $0 !~ / 1x1\+/ { print $(NF - 1); exit }'
+  local id geometry
+  while read -r id geometry; do
+    window_info "$id" | grep -q 'IsViewable' || continue
+    echo "$geometry"
+    return 0
+  done < <(xwininfo -root -children |
+    awk '/"tavrin clipboard manager.exe"/ && /has no name/ && $0 !~ / 1x1\+/ && $(NF - 1) !~ /\+-/ { print $1, $(NF - 1) }')
+  return 1
 }
 menu_shown() { [ -n "$(menu_geometry)" ]; }
 # Wine's explorer drops its tray window a little after the last icon goes and makes a new one for
@@ -27,6 +35,8 @@ pick_from_menu() {
   xdotool mousemove $((x + 8)) $((y + 10)) click 3
   wait_until 10 menu_shown || { echo "no menu"; return 1; }
   IFS='x+' read -r w h x y <<<"$(menu_geometry)"
+  # Printed with the other logs when the script fails.
+  echo "menu ${w}x${h}+${x}+${y}: a click at $((x + 40)),$((y + h - $1))" >>"$scratch/menu.log"
   xdotool mousemove $((x + 40)) $((y + h - $1)) click 1
 }
 
