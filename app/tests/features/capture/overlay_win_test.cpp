@@ -168,13 +168,8 @@ TEST_F(Overlay, DuringADragTheSelectionShowsAtFullBrightness) {
     // Gone at the press, before any move: its paint may come first (as on a busy machine), and the
     // moves after it repaint only around the selection.
     EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(0, 0, 0); })) << std::hex << screen_pixel(960, 26);
-    // Under Wine each SendInput move also moves the X pointer, and the X event that follows is
-    // passed on to the window as a move of its own: read late on a busy machine, the one of the move
-    // to (400, 300) puts the pointer back there after this move. A hand keeps moving; so does the test.
-    EXPECT_TRUE(wait_until([] {
-        move_to(600, 450);
-        return screen_pixel(500, 380) == kColour;
-    }));
+    move_to(600, 450);
+    EXPECT_TRUE(wait_until([] { return screen_pixel(500, 380) == kColour; }));
     EXPECT_EQ(screen_pixel(599, 449), kColour);
     EXPECT_EQ(screen_pixel(395, 295), kDimmed);
     EXPECT_EQ(screen_pixel(399, 380), RGB(255, 255, 255));  // the frame just outside
