@@ -160,8 +160,12 @@ TEST_F(Overlay, DragTakesTheAreaWithExactPixels) {
 }
 
 TEST_F(Overlay, DuringADragTheSelectionShowsAtFullBrightness) {
-    open(SelectionMode::Screenshot);
+    // The pointer rests where the drag begins before the overlay opens. Under Wine the overlay's
+    // thread reads the X pointer's crossing events late, each with where the pointer was when the
+    // window appeared, and passes them on as moves: one from an earlier place, read between the
+    // drag's moves, takes the pointer back there.
     move_to(400, 300);
+    open(SelectionMode::Screenshot);
     // The hint's box at the top of the monitor (its fill just above the text), then gone once dragging.
     EXPECT_TRUE(wait_until([] { return screen_pixel(960, 26) == RGB(32, 32, 32); })) << std::hex << screen_pixel(960, 26);
     mouse_button_at(400, 300, MOUSEEVENTF_LEFTDOWN);
