@@ -87,6 +87,31 @@ inline std::wstring text_of(HWND hwnd) {
     return buffer;
 }
 
+// A key held down through SendInput until release() or the end of the scope.
+class HeldKey {
+public:
+    explicit HeldKey(WORD vk) : vk_(vk) { send(0); }
+    ~HeldKey() { release(); }
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+    void release() {
+        if (!held_) return;
+        held_ = false;
+        send(KEYEVENTF_KEYUP);
+    }
+
+private:
+    void send(DWORD flags) const {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk_;
+        input.ki.dwFlags = flags;
+        SendInput(1, &input, sizeof(input));
+    }
+    WORD vk_;
+    bool held_ = true;
+};
+
 // Notepad in a process of its own, ended with the test: a window of another application.
 class Notepad {
 public:

@@ -20,6 +20,11 @@ inline constexpr std::uint32_t kPasteModifierPollMs = 15;
 inline constexpr std::uint32_t kPasteForegroundWaitMs = 400;
 inline constexpr std::uint32_t kPasteForegroundPollMs = 10;
 inline constexpr std::uint32_t kPastePauseMs = 60;
+// After Ctrl+V: how long the target's thread is given to take the keys, and a pause after that for
+// programs whose paste goes on after their message loop has moved on (a browser's page).
+inline constexpr std::uint32_t kPasteTakenWaitMs = 1000;
+inline constexpr std::uint32_t kPasteTakenPollMs = 5;
+inline constexpr std::uint32_t kPasteSettleMs = 100;
 
 // One keyboard INPUT for SendInput (scan code 0, time 0, no extra information).
 struct PasteKeyInput {

@@ -1,10 +1,9 @@
-// The "paste" thread: puts a history item on the clipboard and, when asked, pastes it into the
-// window that was in front before.
+// Pastes: each puts a history item on the clipboard and, when asked, pastes it into the window
+// that was in front before. They run one at a time, in the order asked, on Core's paste queue.
 #include <windows.h>
 
 #include <chrono>
 
-#include "base/start_thread.hpp"
 #include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "features/shell/shell_texts.hpp"
@@ -51,6 +50,47 @@ void bring_to_front(HWND target) {
     }
 }
 
+// The key state that a window's thread keeps as it takes keys out of its queue, read from here:
+// the two threads share their input while this lives. Nothing when the sharing is refused (a
+// program that runs as administrator, say).
+class TargetKeyState {
+public:
+    explicit TargetKeyState(HWND target)
+        : self_(GetCurrentThreadId()), target_(GetWindowThreadProcessId(target, nullptr)) {
+        attached_ = target_ != 0 && target_ != self_ && AttachThreadInput(self_, target_, TRUE) != FALSE;
+    }
+    ~TargetKeyState() {
+        if (attached_) AttachThreadInput(self_, target_, FALSE);
+    }
+    TargetKeyState(const TargetKeyState&) = delete;
+    TargetKeyState& operator=(const TargetKeyState&) = delete;
+
+    bool shared() const { return attached_; }
+    SHORT key(int vk) const { return GetKeyState(vk); }
+
+private:
+    DWORD self_;
+    DWORD target_;
+    bool attached_ = false;
+};
+
+// Keys go into the target's queue and are handled when its thread gets to them, so the item must
+// stay on the clipboard until then: the next paste would otherwise put its own there first. Once
+// the target's thread has taken V's press (its toggle bit flips) and its release, it has handled
+// the Ctrl+V before them.
+void wait_until_keys_taken(const TargetKeyState& target, SHORT v_before) {
+    if (target.shared()) {
+        const auto start = Clock::now();
+        for (;;) {
+            const SHORT v = target.key(vk::kV);
+            if ((v & 1) != (v_before & 1) && (v & 0x8000) == 0) break;
+            if (Clock::now() - start >= std::chrono::milliseconds(kPasteTakenWaitMs)) break;
+            Sleep(kPasteTakenPollMs);
+        }
+    }
+    Sleep(kPasteSettleMs);
+}
+
 void send_paste_keys() {
     const std::vector<std::uint16_t> held = held_modifier_keys();
     const std::vector<PasteKeyInput> keys = paste_key_inputs(held);
@@ -63,7 +103,7 @@ void send_paste_keys() {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
-void paste_thread_main(PasteJob job) {
+void run_paste(const PasteJob& job) {
     auto copied = history_copy(job.core->engine, job.id, job.plain);
     if (!copied) {
         send_ui_event(*job.core, ui_event::Error{copied.error()});
@@ -82,16 +122,19 @@ void paste_thread_main(PasteJob job) {
         MessageBeep(MB_OK);
         return;
     }
+    const TargetKeyState target_keys(job.target);
+    const SHORT v_before = target_keys.key(vk::kV);
     send_paste_keys();
+    wait_until_keys_taken(target_keys, v_before);
 }
 
 }  // namespace
 
 void start_paste(std::shared_ptr<Core> core, const std::string& id, bool plain, HWND target, bool paste) {
+    Core& queue_owner = *core;
     PasteJob job{id, std::move(core), target, plain, paste};
-    // No thread: the job is dropped.
-    static_cast<void>(
-        start_detached_thread("paste", [job = std::move(job)]() mutable { paste_thread_main(std::move(job)); }));
+    // Without a worker thread the job is dropped.
+    static_cast<void>(queue_owner.pastes.push([job = std::move(job)] { run_paste(job); }));
 }
 
 }  // namespace tavrin

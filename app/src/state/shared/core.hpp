@@ -16,6 +16,7 @@
 #include "base/result.hpp"
 #include "state/engine_client/engine_client.hpp"
 #include "state/prefs/prefs.hpp"
+#include "state/shared/job_queue.hpp"
 #include "state/shared/locked.hpp"
 #include "state/shared/once_slot.hpp"
 #include "state/shared/recording_handle.hpp"
@@ -58,6 +59,9 @@ struct Core {
     // The kinds of engine problem already told with a balloon in this run, one bit each
     // (features/shell/engine_problems.hpp).
     std::atomic<std::uint32_t> problem_notices{0};
+    // Pastes run one at a time in the order asked: each puts its item on the clipboard, waits for
+    // the keys and types Ctrl+V before the next one touches the clipboard.
+    JobQueue pastes{detached_workers("paste")};
 };
 
 // Builds Core; the update state starts Idle with the after-update note of installed.json, kept

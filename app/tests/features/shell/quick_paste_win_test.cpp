@@ -34,6 +34,33 @@ TEST_F(ShellThread, QuickPasteTypesTheItemIntoTheWindowInFront) {
     EXPECT_TRUE(wait_until([&] { return !items().empty() && items()[0].preview == "older words"; }));
 }
 
+// Quick paste 1 and then 2 with the modifiers still held: the first paste waits for the keys to
+// come up before it types Ctrl+V, and the second must not put its item on the clipboard meanwhile.
+TEST_F(ShellThread, PastesAskedForInARowPasteEachItemInTurn) {
+    start(Engine::Windows);
+    ASSERT_TRUE(engine_request(core_->engine, "watch.start", json::Value::object()).ok());
+    put_text_on_clipboard(L"older words");
+    ASSERT_TRUE(wait_until([&] { return items().size() == 1; }));
+    put_text_on_clipboard(L"newer words");
+    ASSERT_TRUE(wait_until([&] { return items().size() == 2; }));
+    const std::string older = items()[1].id;
+    const std::string newer = items()[0].id;
+
+    Notepad notepad;
+    ASSERT_NE(notepad.edit(), nullptr);
+    ASSERT_TRUE(notepad.to_front());
+    HeldKey shift(VK_LSHIFT);
+    ASSERT_TRUE(wait_until([] { return (GetAsyncKeyState(VK_LSHIFT) & 0x8000) != 0; }));
+    start_paste(core_, older, false, notepad.window(), true);
+    start_paste(core_, newer, false, notepad.window(), true);
+    // The first paste has put its item on the clipboard and waits for Shift to come up.
+    ASSERT_TRUE(wait_until([&] { return items()[0].id == older; }));
+    shift.release();
+    EXPECT_TRUE(wait_until([&] { return text_of(notepad.edit()) == L"older wordsnewer words"; },
+                           std::chrono::seconds(10)))
+        << wide_to_utf8(text_of(notepad.edit()));
+}
+
 // A paste target that can't be brought to the front (here a child window, which never is the
 // foreground window): Ctrl+V would go to the window in front, so nothing is pasted and the GUI hears why.
 TEST_F(ShellThread, PasteIntoAWindowThatStaysBehindPastesNothing) {
