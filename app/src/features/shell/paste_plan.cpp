@@ -2,6 +2,12 @@
 
 namespace tavrin {
 
+bool can_take_paste(const WindowFacts& window) { return !window.ours && !window.shell; }
+
+bool is_app_window(const WindowFacts& window) {
+    return can_take_paste(window) && window.visible && !window.minimised && !window.tool && !window.cloaked;
+}
+
 std::vector<PasteKeyInput> paste_key_inputs(std::span<const std::uint16_t> held) {
     std::vector<PasteKeyInput> inputs;
     if (!held.empty()) {

@@ -1,4 +1,5 @@
-// The keystrokes the "paste" thread sends, and its waiting limits.
+// Where a paste goes, the keystrokes the paste sends, and its waiting limits. Pure functions, any
+// thread.
 #pragma once
 
 #include <array>
@@ -25,6 +26,25 @@ inline constexpr std::uint32_t kPastePauseMs = 60;
 inline constexpr std::uint32_t kPasteTakenWaitMs = 1000;
 inline constexpr std::uint32_t kPasteTakenPollMs = 5;
 inline constexpr std::uint32_t kPasteSettleMs = 100;
+
+// What the shell reads of a window when it looks for the one to paste into.
+struct WindowFacts {
+    bool visible = false;  // shown, with an area
+    bool minimised = false;
+    bool ours = false;     // a window of this program
+    bool shell = false;    // the desktop, the taskbar, the notification area, a menu
+    bool tool = false;     // a tool window, or one that can't be activated (tooltips, balloons, palettes)
+    bool cloaked = false;  // "visible" yet not drawn: on another virtual desktop, or a suspended app
+};
+
+// A window that may take a paste once it was in front: another program's, not a part of the
+// Windows shell.
+bool can_take_paste(const WindowFacts& window);
+
+// A window the user may have come from, judged without having seen it come to the front: one that
+// can take a paste and stands on the screen as an application's window (what Alt+Tab lists). The
+// first such window in Z-order is the one the user was in last, as activating a window raises it.
+bool is_app_window(const WindowFacts& window);
 
 // One keyboard INPUT for SendInput (scan code 0, time 0, no extra information).
 struct PasteKeyInput {

@@ -2,11 +2,14 @@
 // that was in front before. They run one at a time, in the order asked, on Core's paste queue.
 #include <windows.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 
 #include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "features/shell/shell_texts.hpp"
+#include "platform/folders/folders.hpp"
 #include "state/engine_client/engine_client.hpp"
 
 namespace tavrin {
@@ -103,6 +106,15 @@ void send_paste_keys() {
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+// The item is on the clipboard but no Ctrl+V went out: the user is told so at once (the list is
+// hidden by now, so a balloon), and the list's error line keeps it for the next opening.
+void tell_not_pasted(const Core& core, std::string_view why) {
+    log_line(kAppLog, fmt::format("couldn't paste: {}", why));
+    send_ui_event(core, ui_event::Error{std::string(kNotPasted)});
+    post_notice(core, kNotPastedTitle, kNotPastedText, notice_action::None{});
+    MessageBeep(MB_OK);
+}
+
 void run_paste(const PasteJob& job) {
     auto copied = history_copy(job.core->engine, job.id, job.plain);
     if (!copied) {
@@ -110,17 +122,17 @@ void run_paste(const PasteJob& job) {
         MessageBeep(MB_OK);
         return;
     }
-    if (!job.paste || job.target == nullptr) return;
-    if (IsWindow(job.target) == FALSE || belongs_to_this_process(job.target)) return;
+    if (!job.paste) return;
+    if (job.target == nullptr) return tell_not_pasted(*job.core, "no window to paste into");
+    if (IsWindow(job.target) == FALSE) return tell_not_pasted(*job.core, "the window to paste into is gone");
+    if (belongs_to_this_process(job.target)) return tell_not_pasted(*job.core, "the window to paste into is ours");
     wait_for_modifiers_up();
     bring_to_front(job.target);
     Sleep(kPastePauseMs);
     // Ctrl+V goes to whatever has the focus: into any other window it would paste into the wrong
     // place, or act as a shortcut there.
     if (GetForegroundWindow() != job.target) {
-        send_ui_event(*job.core, ui_event::Error{std::string(kPasteTargetNotInFront)});
-        MessageBeep(MB_OK);
-        return;
+        return tell_not_pasted(*job.core, "the window to paste into didn't come to the front");
     }
     const TargetKeyState target_keys(job.target);
     const SHORT v_before = target_keys.key(vk::kV);

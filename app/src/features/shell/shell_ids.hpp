@@ -51,9 +51,13 @@ inline constexpr std::uint32_t kTrayIconMaxSize = 64;
 inline constexpr std::string_view kShellWindowClass = "TavrinClipboardManagerShell";
 inline constexpr std::string_view kTaskbarCreatedMessage = "TaskbarCreated";
 
-// Window classes of Windows' own shell; such a window never becomes the paste target.
+// Window classes of Windows' own shell; such a window never becomes the paste target. Besides the
+// desktop window itself, and the notification area's window that Wine shows where the desktop has
+// no tray of its own (a click on an icon brings it to the front).
 inline constexpr std::string_view kWindowsShellClasses[] = {
     "#32768",
+    "#32769",
+    "__winex11_standalone_tray",
     "Progman",
     "WorkerW",
     "Shell_TrayWnd",

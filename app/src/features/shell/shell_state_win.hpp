@@ -38,6 +38,7 @@ struct ShellState {
     HHOOK recorder_hook = nullptr;
     HWND last_foreground = nullptr;
     HWINEVENTHOOK foreground_hook = nullptr;
+    bool foreground_reported = false;  // the hook has reported a window (it never does under Wine)
     UINT taskbar_created = 0;
     std::uint32_t recorder_mods = 0;
     bool quitting = false;  // the quit steps run once
@@ -77,6 +78,11 @@ void clear_history_with_confirm(std::shared_ptr<Core> core, HWND owner);
 
 // Where a paste goes.
 bool is_shell_window(HWND hwnd);
+// The window the user came from when the foreground is the taskbar, the notification area or one of
+// ours: the last foreign window the hook saw in front, or without one the last application window
+// in Z-order. Null when there is none.
+HWND remembered_target();
+// The foreground window when it can take a paste, else remembered_target().
 HWND target_window();
 
 // The paste thread.

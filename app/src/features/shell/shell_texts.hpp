@@ -17,8 +17,12 @@ namespace tavrin {
 
 inline constexpr std::string_view kTrayTip = "Tavrin Clipboard Manager";
 inline constexpr std::string_view kStartNoticeTitle = "Tavrin Clipboard Manager is running";
-inline constexpr std::string_view kPasteTargetNotInFront =
-    "Couldn't paste: the window to paste into didn't come to the front. The item is on the clipboard.";
+// A paste that couldn't reach the window the user came from: the list's error line, and the
+// balloon's title and text.
+inline constexpr std::string_view kNotPasted =
+    "Couldn't paste into the window you came from. The item is on the clipboard: press Ctrl+V to paste it.";
+inline constexpr std::string_view kNotPastedTitle = "Couldn't paste into the window you came from";
+inline constexpr std::string_view kNotPastedText = "The item is on the clipboard: press Ctrl+V to paste it.";
 
 // "It's in the notification area. Win+Alt+V shows the clipboard history." (or how to use the
 // icon when no history shortcut is set).

@@ -2,12 +2,14 @@
 #include "features/shell/shell_thread.hpp"
 
 #include <windows.h>
+#include <dwmapi.h>
 
 #include "base/text.hpp"
 #include "base/thread_name.hpp"
 #include "features/capture/screenshot.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "features/recording/recording_control_win.hpp"
+#include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "features/shell/shell_texts.hpp"
@@ -44,9 +46,43 @@ bool belongs_to_other_process(HWND hwnd) {
     return process != GetCurrentProcessId();
 }
 
+WindowFacts window_facts(HWND hwnd) {
+    WindowFacts facts;
+    RECT rect{};
+    facts.visible = IsWindowVisible(hwnd) != FALSE && GetWindowRect(hwnd, &rect) != FALSE && rect.right > rect.left &&
+                    rect.bottom > rect.top;
+    facts.minimised = IsIconic(hwnd) != FALSE;
+    facts.ours = !belongs_to_other_process(hwnd);
+    facts.shell = is_shell_window(hwnd);
+    const LONG_PTR ex_style = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    facts.tool = (ex_style & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) != 0 && (ex_style & WS_EX_APPWINDOW) == 0;
+    DWORD cloaked = 0;
+    facts.cloaked = SUCCEEDED(DwmGetWindowAttribute(hwnd, DWMWA_CLOAKED, &cloaked, sizeof(cloaked))) && cloaked != 0;
+    return facts;
+}
+
+// A window that can take a paste now that it was in front (null and gone windows can't).
+bool can_paste_into(HWND hwnd) { return hwnd != nullptr && IsWindow(hwnd) != FALSE && can_take_paste(window_facts(hwnd)); }
+
+// The first application window from the top of the Z-order (EnumWindows' order), or null.
+HWND last_app_window() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            // Most windows are hidden: passed over before anything else is read of them.
+            if (IsWindowVisible(hwnd) == FALSE || !is_app_window(window_facts(hwnd))) return TRUE;
+            *reinterpret_cast<HWND*>(param) = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 void CALLBACK foreground_event_proc(HWINEVENTHOOK, DWORD, HWND hwnd, LONG, LONG, DWORD, DWORD) {
-    if (hwnd == nullptr || is_shell_window(hwnd) || !belongs_to_other_process(hwnd)) return;
-    if (ShellState* state = shell_state()) state->last_foreground = hwnd;
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    state->foreground_reported = true;
+    if (can_paste_into(hwnd)) state->last_foreground = hwnd;
 }
 
 void on_tray_callback(WPARAM wparam, LPARAM lparam) {
@@ -54,7 +90,7 @@ void on_tray_callback(WPARAM wparam, LPARAM lparam) {
     if (event == NIN_SELECT || event == NIN_KEYSELECT) {
         ShellState* state = shell_state();
         if (state == nullptr) return;
-        const HWND last = state->last_foreground;
+        const HWND last = remembered_target();
         const std::shared_ptr<Core> core = state->core;
         if (is_recording(*core)) {
             toggle_recording(core);
@@ -173,11 +209,21 @@ bool is_shell_window(HWND hwnd) {
     return is_windows_shell_class(wide_to_utf8(std::wstring_view(name, static_cast<std::size_t>(n))));
 }
 
+HWND remembered_target() {
+    const ShellState* state = shell_state();
+    if (state == nullptr) return nullptr;
+    // Without reports from the hook (Wine sends none) the remembered window may be long gone from
+    // the front: the Z-order knows better, as activating a window raises it. A window that went
+    // away or was hidden is passed over the same way.
+    const HWND last = state->last_foreground;
+    if (state->foreground_reported && can_paste_into(last) && IsWindowVisible(last) != FALSE) return last;
+    return last_app_window();
+}
+
 HWND target_window() {
     const HWND front = GetForegroundWindow();
-    if (front != nullptr && !is_shell_window(front) && belongs_to_other_process(front)) return front;
-    const ShellState* state = shell_state();
-    return state != nullptr ? state->last_foreground : nullptr;
+    if (can_paste_into(front)) return front;
+    return remembered_target();
 }
 
 void quit_shell() {
@@ -219,7 +265,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             const ShellState* state = shell_state();
             if (state != nullptr) {
                 const std::shared_ptr<Core> core = state->core;
-                show_history_window(*core, window_id(state->last_foreground));
+                show_history_window(*core, window_id(remembered_target()));
             }
             return 0;
         }
@@ -267,7 +313,7 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     state.core = core;
     state.hwnd = hwnd;
     state.icon = std::move(icon);
-    state.last_foreground = foreground;
+    state.last_foreground = can_paste_into(foreground) ? foreground : nullptr;
     state.foreground_hook = foreground_hook;
     state.taskbar_created = taskbar_created;
     state.hooks = std::move(hooks);

@@ -189,7 +189,7 @@ void show_tray_menu(int x, int y) {
     if (state == nullptr) return;
     const std::shared_ptr<Core> core = state->core;
     const HWND hwnd = state->hwnd;
-    const HWND last_foreground = state->last_foreground;
+    const HWND last_foreground = remembered_target();
 
     const Prefs prefs = current_prefs(*core);
     auto history = history_list(core->engine);

@@ -61,25 +61,41 @@ TEST_F(ShellThread, PastesAskedForInARowPasteEachItemInTurn) {
         << wide_to_utf8(text_of(notepad.edit()));
 }
 
-// A paste target that can't be brought to the front (here a child window, which never is the
-// foreground window): Ctrl+V would go to the window in front, so nothing is pasted and the GUI hears why.
-TEST_F(ShellThread, PasteIntoAWindowThatStaysBehindPastesNothing) {
+// A paste that can't happen says so: the item is on the clipboard, and the user is to press Ctrl+V.
+// A window that can't be brought to the front is here a child window, which never is the
+// foreground window: Ctrl+V would go to the window in front instead.
+TEST_F(ShellThread, APasteThatCantHappenSaysSoAndTypesNothing) {
     start(Engine::Fixture);
     copy_fixture_text("history words");
-    put_text_on_clipboard(L"clipboard words");
     Notepad in_front;
-    Notepad target;
+    Notepad behind;
     ASSERT_NE(in_front.edit(), nullptr);
-    ASSERT_NE(target.edit(), nullptr);
-    ASSERT_TRUE(in_front.to_front());
-
-    start_paste(core_, items().front().id, false, target.edit(), true);
-    const auto error = next_event<ui_event::Error>(std::chrono::seconds(10));
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->text, kPasteTargetNotInFront);
-    // The paste thread has ended with the report: had it typed Ctrl+V, the text would be here.
+    ASSERT_NE(behind.edit(), nullptr);
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    struct Case {
+        const char* name;
+        HWND target;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"no window", nullptr, "couldn't paste: no window to paste into"},
+        {"a window that went", gone, "couldn't paste: the window to paste into is gone"},
+        {"a window of ours", shell_, "couldn't paste: the window to paste into is ours"},
+        {"a window that stays behind", behind.edit(), "couldn't paste: the window to paste into didn't come to the front"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(in_front.to_front());
+        start_paste(core_, items().front().id, false, c.target, true);
+        const auto error = next_event<ui_event::Error>(std::chrono::seconds(10));
+        ASSERT_TRUE(error.has_value()) << c.name;
+        EXPECT_EQ(error->text, kNotPasted) << c.name;
+        EXPECT_NE(app_log().find(c.log), std::string::npos) << c.name << "\n" << app_log();
+    }
+    // Each paste had ended with its report: had one typed Ctrl+V, the text would be here.
     EXPECT_EQ(text_of(in_front.edit()), L"");
-    EXPECT_EQ(text_of(target.edit()), L"");
+    EXPECT_EQ(text_of(behind.edit()), L"");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The small fixed plans of the shell: paste keystrokes, the Clear History prompt, the start
-// balloon and the window classes it never pastes into.
+// The small fixed plans of the shell: where a paste goes, its keystrokes, the Clear History prompt,
+// the start balloon and the window classes it never pastes into.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -49,6 +49,34 @@ ClipItem clip(bool pinned) {
     return item;
 }
 
+TEST(IsAppWindow, OnlyAnotherProgramsWindowOnTheScreen) {
+    // The first window in Z-order that passes is where the user was before a click on the
+    // notification area brought it, the list or the menu up.
+    struct Case {
+        const char* name;
+        WindowFacts window;
+        bool app;
+    };
+    const Case cases[] = {
+        {"another program's window", {.visible = true}, true},
+        {"the notification area", {.visible = true, .shell = true}, false},
+        {"our list or menu", {.visible = true, .ours = true}, false},
+        {"a hidden window", {}, false},
+        {"a minimised window", {.visible = true, .minimised = true}, false},
+        {"a tooltip or a balloon", {.visible = true, .tool = true}, false},
+        {"a cloaked window", {.visible = true, .cloaked = true}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_app_window(c.window), c.app) << c.name;
+}
+
+TEST(CanTakePaste, AnotherProgramsWindowInFrontTakesItWhateverItsKind) {
+    // Once in front, a tool window or a minimised one takes the keys; ours and the shell's never.
+    EXPECT_TRUE(can_take_paste({.tool = true}));
+    EXPECT_TRUE(can_take_paste({.minimised = true}));
+    EXPECT_FALSE(can_take_paste({.visible = true, .ours = true}));
+    EXPECT_FALSE(can_take_paste({.visible = true, .shell = true}));
+}
+
 TEST(ClearHistoryPrompt, Texts) {
     EXPECT_FALSE(clear_history_prompt({}).has_value());
     EXPECT_FALSE(clear_history_prompt(std::vector<ClipItem>{clip(true), clip(true)}).has_value());
@@ -74,7 +102,9 @@ TEST(StartNotice, NamesTheHistoryShortcut) {
 }
 
 TEST(WindowsShellClass, ExactMatchesOnly) {
-    EXPECT_TRUE(is_windows_shell_class("Progman"));
+    for (const char* name : {"Progman", "Shell_TrayWnd", "#32769", "__winex11_standalone_tray"}) {
+        EXPECT_TRUE(is_windows_shell_class(name)) << name;
+    }
     for (const char* name : {"progman", "Progman ", "Progma", "", "Notepad", "TavrinClipboardManagerShell"}) {
         EXPECT_FALSE(is_windows_shell_class(name)) << name;
     }

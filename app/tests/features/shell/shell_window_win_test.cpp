@@ -259,6 +259,22 @@ TEST_F(ShellThread, HistoryRequestsShowTheListAndRememberTheTarget) {
     }
 }
 
+// A click on the icon brings the taskbar or the notification area to the front; the list then
+// pastes into the window the user was in before, even when the shell saw no window come to the
+// front (the foreground hook never reports under Wine).
+TEST_F(ShellThread, AClickOnTheIconRemembersTheWindowTheUserCameFrom) {
+    Notepad at_start;
+    ASSERT_NE(at_start.window(), nullptr);
+    ASSERT_TRUE(at_start.to_front());
+    start(Engine::Fixture);
+    Notepad later;
+    ASSERT_NE(later.window(), nullptr);
+    ASSERT_TRUE(later.to_front());
+    PostMessageW(shell_, msg(ShellMessage::TrayCallback), 0, NIN_SELECT);
+    EXPECT_TRUE(next_event<ui_event::ListShown>());
+    EXPECT_EQ(core_->target.load(), reinterpret_cast<WindowId>(later.window()));
+}
+
 TEST_F(ShellThread, QuickPasteBeyondTheHistoryPastesNothing) {
     Prefs prefs;
     prefs.paste_after = false;
