@@ -63,24 +63,69 @@ void append_packet_frames(const MixFormat& format, const std::uint8_t* data, std
     }
 }
 
-std::vector<std::int16_t> resample_stereo(std::span<const std::int16_t> samples, std::uint32_t from, std::uint32_t to) {
-    if (from == to || samples.size() < 4 || from == 0) return {samples.begin(), samples.end()};
-    const std::uint64_t in_frames = samples.size() / 2;
-    const std::uint64_t out_frames = std::uint64_t{to} * in_frames / from;
-    std::vector<std::int16_t> out;
-    out.reserve(out_frames * 2);
-    const double step = static_cast<double>(from) / static_cast<double>(to);
-    for (std::uint64_t j = 0; j < out_frames; ++j) {
-        const double p = static_cast<double>(j) * step;
-        const std::uint64_t i0 = std::min<std::uint64_t>(p < 0 ? 0 : static_cast<std::uint64_t>(p), in_frames - 1);
-        const std::uint64_t i1 = std::min<std::uint64_t>(i0 + 1, in_frames - 1);
-        const double t = p - static_cast<double>(i0);
-        for (std::uint64_t ch = 0; ch < 2; ++ch) {
-            const double mixed = samples[i0 * 2 + ch] * (1.0 - t) + samples[i1 * 2 + ch] * t;
+namespace {
+
+bool passes_through(std::uint32_t from, std::uint32_t to) { return from == to || from == 0 || to == 0; }
+
+// Makes every output frame the held input allows: those whose right-hand input frame has come, or
+// at the end of the stream all up to to × frames_in / from. Output frame j lies at input place
+// j × from / to, kept exact as a whole frame and a remainder (128 bits: no product overflows).
+void make_frames(ResampleStream& s, std::uint32_t from, std::uint32_t to, bool at_end, std::vector<std::int16_t>& out) {
+    using Wide = unsigned __int128;
+    const std::uint64_t owed = at_end ? static_cast<std::uint64_t>(Wide{s.frames_in} * to / from) : UINT64_MAX;
+    while (s.frames_out < owed) {
+        const Wide place = Wide{s.frames_out} * from;
+        const auto i0 = static_cast<std::uint64_t>(place / to);
+        if (i0 >= s.frames_in) break;
+        std::uint64_t i1 = i0 + 1;
+        if (i1 >= s.frames_in) {
+            if (!at_end) break;
+            i1 = s.frames_in - 1;
+        }
+        const double t = static_cast<double>(static_cast<std::uint64_t>(place % to)) / static_cast<double>(to);
+        const std::size_t a = static_cast<std::size_t>(i0 - s.held_at) * 2;
+        const std::size_t b = static_cast<std::size_t>(i1 - s.held_at) * 2;
+        for (std::size_t ch = 0; ch < 2; ++ch) {
+            const double mixed = s.held[a + ch] * (1.0 - t) + s.held[b + ch] * t;
             out.push_back(static_cast<std::int16_t>(std::clamp(std::round(mixed), -32768.0, 32767.0)));
         }
+        ++s.frames_out;
     }
+    // What lies before the next output frame's left-hand input frame is never needed again.
+    const auto next_i0 = static_cast<std::uint64_t>(Wide{s.frames_out} * from / to);
+    const std::uint64_t drop = std::min(next_i0, s.frames_in) - s.held_at;
+    s.held.erase(s.held.begin(), s.held.begin() + static_cast<std::ptrdiff_t>(drop * 2));
+    s.held_at += drop;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> resample_stereo(std::span<const std::int16_t> samples, std::uint32_t from, std::uint32_t to) {
+    if (passes_through(from, to) || samples.size() < 4) return {samples.begin(), samples.end()};
+    ResampleStream stream;
+    stream.held.assign(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2 * 2));
+    stream.frames_in = samples.size() / 2;
+    std::vector<std::int16_t> out;
+    out.reserve(static_cast<std::size_t>(std::uint64_t{to} * stream.frames_in / from * 2));
+    make_frames(stream, from, to, true, out);
     return out;
+}
+
+void resample_more(ResampleStream& stream, std::span<const std::int16_t> samples, std::uint32_t from, std::uint32_t to,
+                   std::vector<std::int16_t>& out) {
+    const auto whole = samples.first(samples.size() / 2 * 2);
+    if (passes_through(from, to)) {
+        out.insert(out.end(), whole.begin(), whole.end());
+        return;
+    }
+    stream.held.insert(stream.held.end(), whole.begin(), whole.end());
+    stream.frames_in += whole.size() / 2;
+    make_frames(stream, from, to, false, out);
+}
+
+void finish_resampling(ResampleStream& stream, std::uint32_t from, std::uint32_t to, std::vector<std::int16_t>& out) {
+    if (passes_through(from, to)) return;
+    make_frames(stream, from, to, true, out);
 }
 
 std::uint64_t frames_for_seconds(std::uint32_t rate, double seconds) {

@@ -36,9 +36,29 @@ std::int16_t float_to_i16(float sample);
 void append_packet_frames(const MixFormat& format, const std::uint8_t* data, std::uint32_t frames, bool silent,
                           std::vector<std::int16_t>& out);
 
-// Linear interpolation of interleaved stereo from `from` Hz (not 0) to `to` Hz. Equal rates or
-// fewer than two frames give a copy of the input.
+// Linear interpolation of interleaved stereo from `from` Hz (not 0) to `to` Hz: to × frames / from
+// frames. Equal rates or fewer than two frames give a copy of the input.
 std::vector<std::int16_t> resample_stereo(std::span<const std::int16_t> samples, std::uint32_t from, std::uint32_t to);
+
+// The same interpolation over a stream that comes in batches (the capture's). Each output frame's
+// place is counted from the start of the stream, not of its batch, so no batch loses the fraction
+// of a frame its length leaves over, and the frames between two batches are interpolated across
+// them. An output frame whose right-hand input frame hasn't come yet waits for the next batch.
+struct ResampleStream {
+    std::uint64_t frames_in = 0;     // input frames received
+    std::uint64_t frames_out = 0;    // output frames made
+    std::vector<std::int16_t> held;  // input frames from `held_at` on that later output still needs
+    std::uint64_t held_at = 0;
+};
+
+// Takes one batch at `from` Hz and appends the output frames it completes at `to` Hz to `out`. The
+// rates stay the same for the whole stream; equal rates (or a rate of 0) pass the batch through.
+void resample_more(ResampleStream& stream, std::span<const std::int16_t> samples, std::uint32_t from, std::uint32_t to,
+                   std::vector<std::int16_t>& out);
+
+// The end of the stream: appends the frames still owed, up to to × frames_in / from in all (the
+// last input frame standing in for its missing right-hand neighbour).
+void finish_resampling(ResampleStream& stream, std::uint32_t from, std::uint32_t to, std::vector<std::int16_t>& out);
 
 // rate × seconds as a frame count: negative gives 0, beyond the u64 range the maximum.
 std::uint64_t frames_for_seconds(std::uint32_t rate, double seconds);

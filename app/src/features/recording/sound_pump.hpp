@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "features/recording/mp4_writer.hpp"
+#include "features/recording/sound.hpp"
 
 namespace tavrin::recording {
 
@@ -15,6 +16,7 @@ struct SoundPump {
     std::uint32_t out_rate = 0;  // of the file
     std::vector<std::int16_t> pending;
     std::uint64_t frames_written = 0;
+    ResampleStream resampler;  // from mix_rate to out_rate, across the passes
 };
 
 // One pass: `fresh` (stereo at mix_rate) is resampled and queued; then the silence rule and the
@@ -23,7 +25,8 @@ struct SoundPump {
 Status<WindowsError> pump_sound(SoundPump& pump, std::span<const std::int16_t> fresh, Mp4Writer& writer,
                                 double elapsed_s);
 
-// After the capture loop: bring the sound up to `duration_s` and write the rest; failures ignored.
+// After the capture loop: the resampler's last frames, then silence up to `duration_s`; writes the
+// rest, failures ignored.
 void finish_sound(SoundPump& pump, Mp4Writer& writer, double duration_s);
 
 }  // namespace tavrin::recording

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace tavrin::recording {
@@ -146,6 +148,52 @@ TEST(Sound, ResampleRoundsHalfAwayFromZeroAndKeepsChannels) {
     const std::vector<std::int16_t> in{-1, 1, -2, 2};
     const auto out = resample_stereo(in, 1000, 2000);
     EXPECT_EQ(out, (std::vector<std::int16_t>{-1, 1, -2, 2, -2, 2, -2, 2}));
+}
+
+TEST(Sound, ResamplingInBatchesMatchesResamplingAtOnce) {
+    // However a stream is cut into batches, its frames are those of resampling it whole: none
+    // lost at a batch's end, none duplicated at the next one's start.
+    std::vector<std::int16_t> whole;
+    for (int i = 0; i < 5000; ++i) {
+        whole.push_back(static_cast<std::int16_t>((i * 7919) % 20011 - 10005));
+        whole.push_back(static_cast<std::int16_t>((i * 104729) % 30011 - 15005));
+    }
+    struct Case {
+        std::uint32_t from, to;
+        std::vector<std::size_t> batches;  // frames, repeated until the stream ends
+    };
+    const Case cases[] = {
+        {22'050, 48'000, {441}},
+        {22'050, 48'000, {1, 2, 3, 220, 221, 439, 0, 443}},
+        {96'000, 48'000, {1, 960, 959, 3}},
+        {48'000, 44'100, {480, 7}},
+        {11'025, 44'100, {1}},
+        {44'100, 48'000, {441, 5000}},
+        {48'000, 48'000, {100, 3}},
+    };
+    for (const auto& c : cases) {
+        const auto at_once = resample_stereo(whole, c.from, c.to);
+        ResampleStream stream;
+        std::vector<std::int16_t> out;
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < whole.size() / 2; ++k) {
+            const std::size_t n = std::min(c.batches[k % c.batches.size()], whole.size() / 2 - at);
+            resample_more(stream, std::span(whole).subspan(at * 2, n * 2), c.from, c.to, out);
+            at += n;
+            // Made so far: what the frames received allow, less the few that wait for a neighbour.
+            const std::uint64_t owed = std::uint64_t{c.to} * at / c.from;
+            const std::uint64_t waiting = std::uint64_t{c.to} / c.from + 2;
+            ASSERT_LE(out.size() / 2, owed + 1) << c.from << "->" << c.to << " after " << at;
+            ASSERT_GE(out.size() / 2 + waiting, owed) << c.from << "->" << c.to << " after " << at;
+        }
+        finish_resampling(stream, c.from, c.to, out);
+        // Lowering the rate, the last batch may already have made the one frame that the whole
+        // buffer's count leaves out; it lies between two frames received, as every other does.
+        ASSERT_GE(out.size(), at_once.size()) << c.from << "->" << c.to;
+        ASSERT_LE(out.size(), at_once.size() + 2) << c.from << "->" << c.to;
+        EXPECT_TRUE(std::equal(at_once.begin(), at_once.end(), out.begin())) << c.from << "->" << c.to;
+        EXPECT_LE(stream.held.size(), 2 * (std::size_t{c.from} / c.to + 2)) << "only the frames still needed are held";
+    }
 }
 
 TEST(Sound, FramesForSeconds) {
