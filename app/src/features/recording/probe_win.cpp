@@ -86,7 +86,7 @@ Result<ProbeReport, std::string> probe_video(const std::filesystem::path& video,
     if (!report.h264 || (report.audio && !report.aac)) {
         const SampleEntries entries = read_sample_entries(video);
         report.h264 = report.h264 || is_h264_entry(entries.video);
-        report.aac = report.audio && (report.aac || is_aac_entry(entries.audio));
+        report.aac = report.audio && (report.aac || is_aac_audio(entries));
     }
 
     ComPtr<IMFMediaType> wanted;

@@ -79,6 +79,10 @@ probe_case() {
 probe_case "video and sound" "H.264 320x200, 90 frames, 3.00 s (30.0 fps), sound: AAC" \
   -f lavfi -i "color=c=0x5046C8:s=320x200:r=30:d=3" -f lavfi -i "sine=frequency=440:duration=3" \
   -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest
+# MP3 in MP4 is an "mp4a" entry too: only its object type (0x6B) says it isn't AAC.
+probe_case "video and MP3 sound" "H.264 320x200, 90 frames, 3.00 s (30.0 fps), sound: yes" \
+  -f lavfi -i "color=c=0x5046C8:s=320x200:r=30:d=3" -f lavfi -i "sine=frequency=440:duration=3" \
+  -c:v libx264 -pix_fmt yuv420p -c:a libmp3lame -shortest
 probe_case "video only" "H.264 640x360, 60 frames, 1.00 s (60.0 fps), sound: none" \
   -f lavfi -i "color=c=0x5046C8:s=640x360:r=60:d=1" -c:v libx264 -pix_fmt yuv420p
 "$wine_run" --prefix="$prefix" "$program" --probe "Z:$dir/missing.mp4" >"$dir/probe.txt" 2>/dev/null </dev/null &&

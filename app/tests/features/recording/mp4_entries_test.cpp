@@ -41,7 +41,8 @@ TEST_F(Mp4EntriesTest, VideoAndSound) {
     EXPECT_EQ(e.video, "avc1");
     EXPECT_EQ(e.audio, "mp4a");
     EXPECT_TRUE(is_h264_entry(e.video));
-    EXPECT_TRUE(is_aac_entry(e.audio));
+    EXPECT_EQ(e.audio_object_type, std::optional<std::uint8_t>(0x40));
+    EXPECT_TRUE(is_aac_audio(e));
 }
 
 TEST_F(Mp4EntriesTest, VideoOnly) {
@@ -58,7 +59,7 @@ TEST_F(Mp4EntriesTest, NotAnMp4) {
     EXPECT_EQ(e.audio, "");
     EXPECT_EQ(read_sample_entries(path / "missing").video, "");
     EXPECT_FALSE(is_h264_entry("hvc1"));
-    EXPECT_FALSE(is_aac_entry("ac-3"));
+    EXPECT_FALSE(is_aac_audio(SampleEntries{"avc1", "ac-3", 0x40}));
 }
 
 // Box builders for hand-made files: a 32-bit size, or size 1 with the 64-bit size given.
@@ -99,6 +100,99 @@ Bytes stsd_of(const std::string& entry) {
     Bytes body(4, 0);
     put_be(body, 1, 4);
     return box("stsd", cat({body, box(entry, Bytes(78, 0))}));
+}
+
+// A "trak" of a sound track whose sample description is `entry` with `body`.
+Bytes sound_trak(const std::string& entry, const Bytes& body) {
+    Bytes hdlr(8, 0);
+    hdlr.insert(hdlr.end(), {'s', 'o', 'u', 'n'});
+    hdlr.resize(hdlr.size() + 13, 0);
+    Bytes stsd(4, 0);
+    put_be(stsd, 1, 4);
+    const Bytes stbl = box("stbl", box("stsd", cat({stsd, box(entry, body)})));
+    return box("trak", box("mdia", cat({box("hdlr", hdlr), box("minf", stbl)})));
+}
+// The fields of a sound sample entry before its boxes: 28 bytes, 16 or 36 more in QuickTime's
+// versions 1 and 2.
+Bytes sound_fields(int version = 0) {
+    Bytes out(6, 0);
+    put_be(out, 1, 2);  // data reference
+    put_be(out, static_cast<std::uint64_t>(version), 2);
+    out.resize(out.size() + 6, 0);
+    put_be(out, 2, 2);  // channels
+    put_be(out, 16, 2);
+    out.resize(out.size() + 4, 0);
+    put_be(out, 48000u << 16, 4);
+    out.resize(out.size() + (version == 1 ? 16 : version == 2 ? 36 : 0), 0);
+    return out;
+}
+// An "mp4a" track whose entry holds `boxes` after its fields.
+Bytes mp4a_trak(const Bytes& boxes, int version = 0) { return sound_trak("mp4a", cat({sound_fields(version), boxes})); }
+// A descriptor with its length in one byte, or in `length_bytes` bytes of seven bits.
+Bytes descriptor(std::uint8_t tag, const Bytes& body, int length_bytes = 1) {
+    Bytes out{tag};
+    for (int i = length_bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<std::uint8_t>(((body.size() >> (7 * i)) & 0x7F) | (i > 0 ? 0x80 : 0)));
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+// An "esds" box (version and flags, then `descriptors`).
+Bytes esds_box(const Bytes& descriptors) { return box("esds", cat({Bytes(4, 0), descriptors})); }
+// An "esds" naming `object_type`; `es_extra` follows the ES descriptor's flags byte `flags`.
+Bytes esds(std::uint8_t object_type, std::uint8_t flags = 0, const Bytes& es_extra = {}, int length_bytes = 1) {
+    const Bytes fields{object_type, 0x15, 0, 0, 0, 0, 2, 0xEE, 0, 0, 2, 0xEE, 0};
+    const Bytes config = descriptor(0x04, cat({fields, descriptor(0x05, Bytes{0x11, 0x90})}), length_bytes);
+    const Bytes es = cat({Bytes{0, 1, flags}, es_extra, config, descriptor(0x06, {2})});
+    return esds_box(descriptor(0x03, es, length_bytes));
+}
+
+// "mp4a" holds AAC and MP3 alike: the "esds" object type tells them apart, however the
+// descriptors are written, and a file that doesn't say isn't called AAC.
+TEST_F(Mp4EntriesTest, SoundObjectTypeFromEsds) {
+    const Bytes video = video_trak(stsd_of("avc1"));
+    const Bytes wave = box("wave", cat({box("frma", {'m', 'p', '4', 'a'}), esds(0x6B)}));
+    const Bytes dependent_url_clock{0, 2, 3, 'a', 'b', 'c', 0, 3};
+    struct Case {
+        const char* name;
+        Bytes trak;
+        std::optional<std::uint8_t> object_type;
+        bool aac;
+    };
+    const std::vector<Case> cases{
+        {"AAC (MPEG-4 audio)", mp4a_trak(esds(0x40)), 0x40, true},
+        {"MP3 (MPEG-1 audio)", mp4a_trak(esds(0x6B)), 0x6B, false},
+        {"MP3 (MPEG-2 audio)", mp4a_trak(esds(0x69)), 0x69, false},
+        {"MPEG-2 AAC LC", mp4a_trak(esds(0x67)), 0x67, true},
+        {"lengths in four bytes (as ffmpeg writes them)", mp4a_trak(esds(0x6B, 0, {}, 4)), 0x6B, false},
+        {"depends-on stream, URL and clock stream before the configuration",
+         mp4a_trak(esds(0x6B, 0xE0, dependent_url_clock)), 0x6B, false},
+        {"QuickTime version 1 entry", mp4a_trak(esds(0x40), 1), 0x40, true},
+        {"QuickTime version 2 entry", mp4a_trak(esds(0x6B), 2), 0x6B, false},
+        {"esds inside a wave box", mp4a_trak(wave, 1), 0x6B, false},
+        {"no esds", mp4a_trak({}), std::nullopt, false},
+        {"a configuration without its object type",
+         mp4a_trak(esds_box(descriptor(0x03, cat({Bytes{0, 1, 0}, descriptor(0x04, {})})))), std::nullopt, false},
+        {"an ES descriptor longer than its box", mp4a_trak(esds_box({0x03, 0x7F, 0, 1, 0, 0x04, 1, 0x40})),
+         std::nullopt, false},
+        {"a URL longer than its descriptor", mp4a_trak(esds(0x40, 0x40, {200})), std::nullopt, false},
+        {"a length of five bytes", mp4a_trak(esds_box({0x03, 0x80, 0x80, 0x80, 0x80, 0x01, 0})), std::nullopt, false},
+        {"an entry cut short", sound_trak("mp4a", Bytes(20, 0)), std::nullopt, false},
+        {"another codec", sound_trak("ac-3", cat({sound_fields(), esds(0x40)})), std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = cat({box("ftyp", Bytes(8, 0)), box("moov", cat({video, c.trak}))});
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        }
+        const SampleEntries e = read_sample_entries(path);
+        EXPECT_EQ(e.video, "avc1");
+        EXPECT_EQ(e.audio, c.name == std::string("another codec") ? "ac-3" : "mp4a");
+        EXPECT_EQ(e.audio_object_type, c.object_type);
+        EXPECT_EQ(is_aac_audio(e), c.aac);
+    }
 }
 
 // A file of boxes that lie about their sizes: the reader ends on each (a wrapped walk used to
