@@ -184,7 +184,11 @@ def main():
     if args.mutate == "short":
         served = zip_bytes[:-1]
 
-    url = "/apps/{0}/{1}/{0}-{1}.zip".format(SLUG, version)
+    # A version text that isn't a plain name (a traversal test) can't name the zip's folder: the zip
+    # lies in "hostile" instead, so the check gets as far as staging the program.
+    plain = "/" not in version and "\\" not in version and ".." not in version
+    folder = version if plain else "hostile"
+    url = "/apps/{0}/{1}/{0}-{1}.zip".format(SLUG, folder)
     manifest = {
         "app": "ClipboardManager",
         "displayName": "Tavrin Clipboard Manager",
@@ -201,12 +205,10 @@ def main():
         "critical": False,
     }
     site = os.path.join(args.out, "site", "apps", SLUG)
-    release_dir = os.path.join(site, version)
-    # A version text that isn't a plain name (a traversal test) gets no zip: the check refuses it before.
-    if "/" not in version and "\\" not in version and ".." not in version:
-        os.makedirs(release_dir, exist_ok=True)
-        with open(os.path.join(release_dir, "{}-{}.zip".format(SLUG, version)), "wb") as f:
-            f.write(served)
+    release_dir = os.path.join(site, folder)
+    os.makedirs(release_dir, exist_ok=True)
+    with open(os.path.join(release_dir, "{}-{}.zip".format(SLUG, folder)), "wb") as f:
+        f.write(served)
     os.makedirs(site, exist_ok=True)
     with open(os.path.join(site, "latest.json"), "w") as f:
         json.dump(manifest, f, indent=1)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signed test releases that must be refused, one copy per case on its own folders, all at once: a changed byte,
 # another key's signature, a second zip entry, a version resource that isn't the announced one, an absolute
-# download address, a traversing version text, and a program whose own header asks for a newer Windows than
+# download address, a traversing version text (a version, but its folder is made a plain name and the program
+# isn't that version), and a program whose own header asks for a newer Windows than
 # the running one (the unsigned manifest says it runs here). Each updates.log holds its sentence; nothing is staged and the
 # program file stays. (Empty and encrypted zips and a changed byte with its checksum announced are unit tests.)
 set -u
@@ -24,7 +25,7 @@ declare -A sentence=(
   [second-entry]=$not_exactly
   [build-mismatch]="The downloaded program is version $version ($build), not $version ($((build + 1))) as announced, so it is not installed."
   [absolute-url]="The release’s download address (https://example.invalid/apps/"
-  [traversing]="The release information on 127.0.0.1 has an invalid version (1.0.3-../../x, build $build)."
+  [traversing]="The downloaded program is version $version ($build), not 1.0.3-../../x ($build) as announced, so it is not installed."
   [newer-windows]="Tavrin Clipboard Manager $version needs Windows 11.0 or later."
 )
 
@@ -58,5 +59,10 @@ for c in "${cases[@]}"; do
     cmp -s "$scratch/$c/program/Tavrin Clipboard Manager.exe" "$scratch/$c/before.exe"
   expect_true "$c: nothing beside the program" test "$(ls "$scratch/$c/program" | wc -l)" = 1
 done
-expect_true "traversing: nothing outside the cache" test ! -e "$scratch/x" -a ! -e "$scratch/traversing/x"
+expect_true "traversing: downloaded and verified before the program was staged" \
+  file_has "$scratch/traversing/cache/Logs/updates.log" "download verified:"
+expect_true "traversing: no program but the running ones and their copies" \
+  test -z "$(find "$scratch" -name '*.exe' ! -path "$scratch/*/program/*" ! -path "$scratch/*/before.exe")"
+expect_true "traversing: nothing named by the text after the dots" \
+  test -z "$(find "$scratch" -name 'x' -o -name 'x-*')"
 finish

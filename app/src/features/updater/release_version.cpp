@@ -7,8 +7,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_identifier_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
-
 // Splits at every dot.
 std::vector<std::string_view> split_dots(std::string_view text) {
     std::vector<std::string_view> pieces;
@@ -72,24 +70,13 @@ int compare_numbers(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a >
 
 }  // namespace
 
-bool is_sound_pre_release(std::string_view pre) {
-    if (pre.empty() || pre.size() > kMaxPreReleaseBytes) return false;
-    for (std::string_view identifier : split_dots(pre)) {
-        if (identifier.empty()) return false;
-        for (char c : identifier) {
-            if (!is_identifier_char(c)) return false;
-        }
-    }
-    return true;
-}
-
 std::optional<ReleaseVersion> parse_version(std::string_view text) {
     std::string_view main_part = text;
     std::optional<std::string> pre;
     if (std::size_t hyphen = text.find('-'); hyphen != std::string_view::npos) {
         main_part = text.substr(0, hyphen);
         std::string_view rest = text.substr(hyphen + 1);
-        if (!is_sound_pre_release(rest)) return std::nullopt;
+        if (rest.empty()) return std::nullopt;
         pre = std::string(rest);
     }
     std::vector<std::string_view> pieces = split_dots(main_part);

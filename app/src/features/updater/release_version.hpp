@@ -20,16 +20,10 @@ struct ReleaseVersion {
     friend bool operator==(const ReleaseVersion&, const ReleaseVersion&) = default;
 };
 
-// The version text names the staging folder and the manifest isn't signed, so the pre-release text is held to
-// dot-separated identifiers of [0-9A-Za-z-], at most this many bytes.
-inline constexpr std::size_t kMaxPreReleaseBytes = 32;
-
-// True when `pre` is one or more non-empty identifiers of [0-9A-Za-z-] separated by single dots, no longer than
-// kMaxPreReleaseBytes.
-bool is_sound_pre_release(std::string_view pre);
-
-// Three pieces of one to nine ASCII digits separated by dots, optionally "-" and a sound pre-release text. Anything
-// else gives nothing.
+// Three pieces of one to nine ASCII digits separated by dots, optionally followed by "-" and a
+// non-empty pre-release text of any bytes ("1.0.0-beta+5", "1.1.0-rc_1"). Anything else gives
+// nothing. The text is the manifest's, unsigned: it may name nothing on disk as it is
+// (staging_folder_name makes a folder name of it).
 std::optional<ReleaseVersion> parse_version(std::string_view text);
 
 // Numbers first; a plain release orders above its pre-releases; pre-release texts compare byte by byte, with runs of

@@ -8,7 +8,6 @@
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/updater/download_check.hpp"
-#include "features/updater/release_version.hpp"
 
 namespace tavrin {
 
@@ -16,19 +15,24 @@ VersionReader read_file_version_reader() {
     return [](const std::filesystem::path& path) { return read_file_version(path); };
 }
 
-std::optional<std::string> staging_folder_name(const Manifest& manifest) {
-    // parse_version holds the pre-release text to [0-9A-Za-z-] identifiers between single dots, so the name
-    // can't hold a separator, a drive, "..", or a name Windows reserves.
-    if (!parse_version(manifest.version)) return std::nullopt;
-    return fmt::format("{}-{}", manifest.version, manifest.build);
+std::string staging_folder_name(const Manifest& manifest) {
+    std::string name;
+    const std::string_view version = std::string_view(manifest.version).substr(0, kStagingVersionBytes);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (version.empty() || !digit(version.front())) name.push_back('_');
+    for (const char c : version) {
+        const bool plain = digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                           c == '-' || c == '+' || c == '_';
+        name.push_back(plain ? c : '_');
+    }
+    return fmt::format("{}-{}", name, manifest.build);
 }
 
 std::optional<std::filesystem::path> staging_folder(const std::filesystem::path& updates, const Manifest& manifest) {
-    const auto name = staging_folder_name(manifest);
-    if (!name) return std::nullopt;
+    const std::filesystem::path name = path_from_utf8(staging_folder_name(manifest));
     const std::filesystem::path root = updates.lexically_normal();
-    const std::filesystem::path folder = (root / path_from_utf8(*name)).lexically_normal();
-    if (folder.parent_path() != root || folder.filename() != path_from_utf8(*name)) return std::nullopt;
+    const std::filesystem::path folder = (root / name).lexically_normal();
+    if (folder.parent_path() != root || folder.filename() != name) return std::nullopt;
     return folder;
 }
 

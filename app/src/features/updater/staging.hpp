@@ -1,9 +1,10 @@
 // Staging a verified program in the Updates folder: "Updates/<version>-<build>/Tavrin Clipboard Manager.exe".
-// The manifest isn't signed, so its version text decides a folder name only after it passed as a sound version,
-// and the folder must sit directly in the Updates folder. "updates" thread only.
+// The manifest isn't signed and its version text may hold any bytes, so the folder name is made of it
+// character by character, and the folder must sit directly in the Updates folder. "updates" thread only.
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,10 +20,18 @@ struct StagedProgram {
     std::string program_sha256;     // of the verified bytes, for the install to compare against
 };
 
-// "<version>-<build>" when the version text is a sound release version; none otherwise.
-std::optional<std::string> staging_folder_name(const Manifest& manifest);
+// How much of the version text a staging folder's name keeps.
+inline constexpr std::size_t kStagingVersionBytes = 64;
 
-// The version folder inside `updates`, when its name is sound and its parent is `updates` itself.
+// "<version>-<build>", the version text made a plain folder name whatever it holds: ASCII letters,
+// digits, ".", "-", "+" and "_" stay, every other byte becomes "_", at most kStagingVersionBytes of
+// it are kept, and a "_" goes first unless it begins with a digit (so no separator, drive, stream,
+// ".." or name Windows reserves, such as "CON" or "nul.1"). A release version's name is its own
+// text ("1.0.3-beta.2-202612150000"). Two texts may share a name; one check stages at a time, and
+// the install takes the staged file only while it holds the verified bytes.
+std::string staging_folder_name(const Manifest& manifest);
+
+// The version folder inside `updates`, when its parent is `updates` itself.
 std::optional<std::filesystem::path> staging_folder(const std::filesystem::path& updates, const Manifest& manifest);
 
 // Removes a folder of ours and everything in it without following a link inside it; a folder that is itself a

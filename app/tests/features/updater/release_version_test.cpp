@@ -15,7 +15,8 @@ struct VersionCase {
     std::optional<ReleaseVersion> expected;
 };
 
-TEST(ParseVersion, AcceptsOnlyThreeNumbersAndASoundPreRelease) {
+TEST(ParseVersion, ThreeNumbersAndAnyPreReleaseText) {
+    const std::string long_pre(200, 'x');
     const VersionCase cases[] = {
         {"1.0.2", ReleaseVersion{1, 0, 2, std::nullopt}},
         {"1.0.2-beta.2", ReleaseVersion{1, 0, 2, "beta.2"}},
@@ -23,6 +24,17 @@ TEST(ParseVersion, AcceptsOnlyThreeNumbersAndASoundPreRelease) {
         {"01.0.2", ReleaseVersion{1, 0, 2, std::nullopt}},
         {"999999999.0.0", ReleaseVersion{999999999, 0, 0, std::nullopt}},
         {"1.0.0--", ReleaseVersion{1, 0, 0, "-"}},
+        // Everything after the first hyphen is the pre-release text, whatever it holds.
+        {"1.0.0-beta+5", ReleaseVersion{1, 0, 0, "beta+5"}},
+        {"1.1.0-rc_1", ReleaseVersion{1, 1, 0, "rc_1"}},
+        {"1.0.0-12345678901234567890123456789012", ReleaseVersion{1, 0, 0, "12345678901234567890123456789012"}},
+        {"1.0.0-123456789012345678901234567890123", ReleaseVersion{1, 0, 0, "123456789012345678901234567890123"}},
+        {"1.0.0-beta.", ReleaseVersion{1, 0, 0, "beta."}},
+        {"1.0.0-beta..1", ReleaseVersion{1, 0, 0, "beta..1"}},
+        {"1.0.0-beta 1", ReleaseVersion{1, 0, 0, "beta 1"}},
+        {"1.0.0-b\xC3\xA9ta", ReleaseVersion{1, 0, 0, "b\xC3\xA9ta"}},
+        {"1.0.0-../../evil", ReleaseVersion{1, 0, 0, "../../evil"}},
+        {"1.0.0-a\\b:c", ReleaseVersion{1, 0, 0, "a\\b:c"}},
         {"1.0", std::nullopt},
         {"1.0.0.0", std::nullopt},
         {"a.b.c", std::nullopt},
@@ -32,29 +44,17 @@ TEST(ParseVersion, AcceptsOnlyThreeNumbersAndASoundPreRelease) {
         {"1..0", std::nullopt},
         {"1.0.", std::nullopt},
         {"1.0.0+5", std::nullopt},
+        {"1.0.0+5-beta", std::nullopt},
         {" 1.0.0", std::nullopt},
         {"1.0.0 ", std::nullopt},
         {"1234567890.0.0", std::nullopt},
         {"", std::nullopt},
         {"-beta", std::nullopt},
-        // The pre-release text names the staging folder: only dot-separated [0-9A-Za-z-] identifiers.
-        {"1.0.0-../../evil", std::nullopt},
-        {"1.0.0-a/b", std::nullopt},
-        {"1.0.0-a\\b", std::nullopt},
-        {"1.0.0-..", std::nullopt},
-        {"1.0.0-beta.", std::nullopt},
-        {"1.0.0-.beta", std::nullopt},
-        {"1.0.0-beta..1", std::nullopt},
-        {"1.0.0-beta 1", std::nullopt},
-        {"1.0.0-beta:1", std::nullopt},
-        {"1.0.0-b\xC3\xA9ta", std::nullopt},
-        {"1.0.0-beta+5", std::nullopt},
-        {"1.0.0-12345678901234567890123456789012", ReleaseVersion{1, 0, 0, "12345678901234567890123456789012"}},
-        {"1.0.0-123456789012345678901234567890123", std::nullopt},
     };
     for (const VersionCase& c : cases) {
         EXPECT_EQ(parse_version(c.text), c.expected) << c.text;
     }
+    EXPECT_EQ(parse_version("2.0.0-" + long_pre), (ReleaseVersion{2, 0, 0, long_pre}));
 }
 
 struct OrderCase {
@@ -87,6 +87,14 @@ TEST(CompareVersions, OrdersNumbersThenPreReleases) {
         {"1.0.0-beta.1", "1.0.0-beta", 1},
         {"2.0.0", "1.999999999.999999999", 1},
         {"1.0.3", "1.0.2", 1},
+        {"1.0.0-beta+5", "1.0.0-beta+6", -1},
+        {"1.0.0-beta+5", "1.0.0-beta.5", -1},  // "+" is a smaller byte than "."
+        {"1.0.0-beta+5", "1.0.0", -1},
+        {"1.1.0-rc_1", "1.1.0-rc_2", -1},
+        {"1.1.0-rc_1", "1.1.0-rc.1", 1},  // "_" is a greater byte than "."
+        {"1.0.0-rc.10", "1.0.0-rc.9", 1},
+        {"1.0.0-\xC3\xA9", "1.0.0-z", 1},  // bytes compare unsigned
+        {"1.0.0-12345678901234567890123456789012x", "1.0.0-12345678901234567890123456789012", 1},
     };
     for (const OrderCase& c : cases) {
         auto a = parse_version(c.first);

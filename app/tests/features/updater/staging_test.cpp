@@ -29,16 +29,62 @@ VersionReader reads(std::optional<std::string> text) {
     return [text](const fs::path&) { return text; };
 }
 
-TEST(StagingFolder, OnlySoundVersionsNameAFolderInsideUpdates) {
+TEST(StagingFolder, AnyVersionTextNamesOnePlainFolderInsideUpdates) {
     const fs::path updates = path_from_utf8("cache/Updates");
-    for (const char* bad : {"../../x", "1.0.3-../../x", "1.0.3-a/b", "1.0.3-a\\b", "1.0.3-C:", "1.0.3-..",
-                            "1.0.3-a..b", "1.0.3-\xE2\x80\xAE", "1.0.3-con:", "1.0", ""}) {
-        EXPECT_EQ(staging_folder(updates, release(bad)), std::nullopt) << bad;
+    const std::string long_pre(300, 'x');
+    struct Case {
+        std::string version;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"1.0.3", "1.0.3-202612150000"},
+        {"1.0.3-beta.2", "1.0.3-beta.2-202612150000"},
+        {"1.0.0-beta+5", "1.0.0-beta+5-202612150000"},
+        {"1.1.0-rc_1", "1.1.0-rc_1-202612150000"},
+        {"1.0.3-../../x", "1.0.3-.._.._x-202612150000"},
+        {"1.0.3-..\\..\\x", "1.0.3-.._.._x-202612150000"},
+        {"1.0.3-C:\\Windows", "1.0.3-C__Windows-202612150000"},
+        {"1.0.3-x:stream", "1.0.3-x_stream-202612150000"},
+        {"1.0.3-a\x01" "b\x7F", "1.0.3-a_b_-202612150000"},
+        {"1.0.3-\xE2\x80\xAE", "1.0.3-___-202612150000"},   // a direction override: one "_" a byte
+        {"1.0.3-a*b?c\"d<e>f|g ", "1.0.3-a_b_c_d_e_f_g_-202612150000"},
+        {"..", "_..-202612150000"},
+        {"../../x", "_.._.._x-202612150000"},
+        {"CON", "_CON-202612150000"},
+        {"nul.1", "_nul.1-202612150000"},
+        {"", "_-202612150000"},
+        {"1.0.3-" + long_pre, "1.0.3-" + long_pre.substr(0, kStagingVersionBytes - 6) + "-202612150000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(staging_folder_name(release(c.version)), c.name) << c.version;
+        const auto folder = staging_folder(updates, release(c.version));
+        ASSERT_TRUE(folder) << c.version;
+        EXPECT_EQ(folder->parent_path(), updates) << c.version;
+        EXPECT_EQ(path_to_utf8(folder->filename()), c.name) << c.version;
     }
-    const auto folder = staging_folder(updates, release("1.0.3-beta.2"));
-    ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->parent_path(), updates);
-    EXPECT_EQ(path_to_utf8(folder->filename()), "1.0.3-beta.2-202612150000");
+}
+
+TEST(StageProgram, HostileVersionTextsStageInsideUpdates) {
+    // Each is staged in full (its program announced with its own text): one folder in Updates,
+    // nothing anywhere else.
+    ScratchDir dir("staging");
+    const fs::path updates = dir / "Updates" / "deep";
+    const std::vector<std::string> versions{"1.0.3-../../x", "1.0.3-..\\..\\x", "1.0.3-C:\\x", "1.0.3-x:y",
+                                            "1.0.3-/abs", "1.0.3-a/../../..", "1.0.3-\xE2\x80\xAE", "1.0.3-CON",
+                                            "1.0.3-" + std::string(1000, '.')};
+    for (const std::string& version : versions) {
+        const auto staged = stage_program(updates, release(version), fake_program(),
+                                          reads(version + " (202612150000)"));
+        ASSERT_TRUE(staged) << version << ": " << staged.error().message;
+        EXPECT_EQ(staged->program.parent_path().parent_path(), updates) << version;
+        EXPECT_EQ(staged->program.filename(), "Tavrin Clipboard Manager.exe") << version;
+        EXPECT_TRUE(fs::is_regular_file(staged->program)) << version;
+        EXPECT_TRUE(remove_staging_folder(staged->program.parent_path())) << version;
+        EXPECT_TRUE(fs::is_empty(updates)) << version;
+    }
+    // Nothing beside Updates, nothing beside "deep" in it.
+    for (const auto& entry : fs::directory_iterator(dir.path())) EXPECT_EQ(entry.path().filename(), "Updates");
+    for (const auto& entry : fs::directory_iterator(dir / "Updates")) EXPECT_EQ(entry.path().filename(), "deep");
 }
 
 TEST(StageProgram, WritesTheProgramAndKeepsItsChecksum) {
@@ -73,12 +119,12 @@ TEST(StageProgram, FailuresLeaveNoFolder) {
         UpdateErrorKind kind;
     };
     const std::vector<Case> cases = {
-        {"traversing version text", "1.0.3-../../x", fake_program(), "1.0.3 (202612150000)",
-         UpdateErrorKind::Install},
         {"not a program", "1.0.3", "MZ not really", "1.0.3 (202612150000)", UpdateErrorKind::Archive},
         {"x86 program", "1.0.3", fake_program(0x014C), "1.0.3 (202612150000)", UpdateErrorKind::Architecture},
         {"version-resource mismatch", "1.0.3", fake_program(), "1.0.2 (202612100745)", UpdateErrorKind::Archive},
         {"no version resource", "1.0.3", fake_program(), std::nullopt, UpdateErrorKind::Archive},
+        {"traversing version text, another resource", "1.0.3-../../x", fake_program(), "1.0.3 (202612150000)",
+         UpdateErrorKind::Archive},
     };
     for (const auto& c : cases) {
         bool read = false;

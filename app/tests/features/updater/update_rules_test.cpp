@@ -98,8 +98,9 @@ TEST(CheckManifest, RulesInOrder) {
          ApplicableUpdate{full}},
         {"build 0", [](Manifest& m) { m.build = 0; }, malformed(invalid_version("1.0.3", "0"))},
         {"version 1.0", [](Manifest& m) { m.version = "1.0"; }, malformed(invalid_version("1.0", "202612200900"))},
-        {"traversing version text", [](Manifest& m) { m.version = "1.0.3-../../../Startup"; },
-         malformed(invalid_version("1.0.3-../../../Startup", "202612200900"))},
+        // Any pre-release text is a version; the staging folder's name is made safe on its own.
+        {"pre-release text of any bytes", [](Manifest& m) { m.version = "1.0.3-../../../Startup"; },
+         ApplicableUpdate{full}},
         {"signature without padding", [sig64](Manifest& m) { m.signature = sig64.substr(0, 86); },
          malformed(kIncomplete)},
         {"signature with a line break",
