@@ -2,21 +2,32 @@
 # Automatic update checks against a test site on 127.0.0.1, one copy per case on its own data and
 # cache folders, all at once: a missing release (404), a failing site (503), a release that isn't
 # newer, the skipped version, a download one byte short, a missing download, a download far longer
-# than announced, and a manifest and a download that trickle a byte a second past the request's
-# deadline (shortened to 3 s here). Each case's updates.log holds its sentence, the report line is
-# printed, and nothing is staged. Meanwhile a
+# than announced, a manifest and a download that trickle a byte a second past the request's
+# deadline (shortened to 3 s here), and a manifest and a download that the site redirects (302) to
+# another host, which serves a newer release there and records every request: redirects aren't
+# followed, so it gets none, and the redirect's empty answer is what the check reads. Each case's
+# updates.log holds its sentence, the report line is printed, and nothing is staged. Meanwhile a
 # snapshot run on a cache folder with a staged update leaves that update alone: only the copy that
 # holds the single-instance name clears Updates.
 set -u
 source "$(dirname "$0")/lib.sh"
 ensure_display
 make_scratch
-trap 'quit_cases; [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null; cleanup_started' EXIT
+other_pid=
+trap 'quit_cases; for pid in "$site_pid" "$other_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done
+  cleanup_started' EXIT
 
 site="$scratch/site"
+other_site="$scratch/other-site"
 slug=tavrin-clipboard-manager-windows
-mkdir -p "$site"
-start_site "$scratch/port" python3 "$(dirname "$0")/update_site.py" "$site" "$scratch/port"
+mkdir -p "$site" "$other_site"
+# The other host first: the site's redirects name its address.
+start_site "$scratch/other-port" env UPDATE_SITE_HOST=127.0.0.2 UPDATE_SITE_REQUESTS="$scratch/other-requests" \
+  python3 "$(dirname "$0")/update_site.py" "$other_site" "$scratch/other-port"
+other_pid=$site_pid
+other="http://127.0.0.2:$(cat "$scratch/other-port")"
+start_site "$scratch/port" env UPDATE_SITE_REDIRECT="$other" UPDATE_SITE_REQUESTS="$scratch/requests" \
+  python3 "$(dirname "$0")/update_site.py" "$site" "$scratch/port"
 base="http://127.0.0.1:$(cat "$scratch/port")"
 
 # manifest DIR VERSION BUILD SIZE [ZIP]: latest.json in DIR for a release zip at
@@ -38,10 +49,21 @@ manifest trickle-manifest/trickle 1.0.3 202612200900 10
 manifest trickle-zip 1.0.3 202612200900 100 1.0.3/trickle/release.zip
 mkdir -p "$site/trickle-zip/apps/$slug/1.0.3/trickle" &&
   head -c 100 /dev/zero >"$site/trickle-zip/apps/$slug/1.0.3/trickle/release.zip"
+# The site redirects these paths to the other host, which holds a newer release and its download.
+manifest redirect-zip 1.0.3 202612200900 10 1.0.3/redirect-302/release.zip
+manifest other/redirect-manifest 1.0.3 202612200900 10
+mkdir -p "$site/other/redirect-zip/apps/$slug/1.0.3" &&
+  printf '0123456789' >"$site/other/redirect-zip/apps/$slug/1.0.3/release.zip"
+mv "$site/other/"* "$other_site/" && rmdir "$site/other"
 
 host=127.0.0.1
-cases=(missing status-503 not-newer skipped newer-short no-zip oversized trickle-manifest trickle-zip)
-declare -A case_site=([trickle-manifest]="$base/trickle-manifest/trickle")
+cases=(missing status-503 not-newer skipped newer-short no-zip oversized trickle-manifest trickle-zip
+       redirect-manifest redirect-zip)
+declare -A case_site=([trickle-manifest]="$base/trickle-manifest/trickle"
+                      [redirect-manifest]="$base/redirect-manifest/redirect-302")
+# A redirect comes back from the client as an answer, not an error status: its empty body is read
+# as the manifest or the download.
+unreadable="The release information on updates.tavrin.app can’t be read."
 declare -A sentence=(
   [missing]="check failed: $host has no Tavrin Clipboard Manager release for Windows yet."
   [status-503]="check failed: $host answered 503 when asked for the latest release."
@@ -52,6 +74,8 @@ declare -A sentence=(
   [oversized]="check failed: The download has 11 bytes instead of 10, so it is not installed."
   [trickle-manifest]="check failed: $host took too long to answer when asked for the latest release. It will be tried again later."
   [trickle-zip]="check failed: $host took too long to send the download of version 1.0.3. It will be tried again later."
+  [redirect-manifest]="check failed: $unreadable"
+  [redirect-zip]="check failed: The download has 0 bytes instead of 10, so it is not installed."
 )
 declare -A report=(
   [missing]="update: failed: $host has no Tavrin Clipboard Manager release for Windows yet."
@@ -63,6 +87,8 @@ declare -A report=(
   [oversized]="update: failed: The download has 11 bytes instead of 10, so it is not installed."
   [trickle-manifest]="update: failed: $host took too long to answer when asked for the latest release. It will be tried again later."
   [trickle-zip]="update: failed: $host took too long to send the download of version 1.0.3. It will be tried again later."
+  [redirect-manifest]="update: failed: $unreadable"
+  [redirect-zip]="update: failed: The download has 0 bytes instead of 10, so it is not installed."
 )
 # A request may take 3 s here, instead of a minute or ten; the trickles need 10 s and 100 s.
 declare -A deadline=([trickle-manifest]=3 [trickle-zip]=3)
@@ -105,4 +131,17 @@ expect_true "trickle-manifest: gave up at the deadline" file_has "$scratch/trick
   "gave up on $base/trickle-manifest/trickle/apps/$slug/latest.json after 3 s"
 expect_true "trickle-zip: gave up at the deadline" file_has "$scratch/trickle-zip/cache/Logs/updates.log" \
   "gave up on $base/trickle-zip/apps/$slug/1.0.3/trickle/release.zip after 3 s"
+expect_true "redirect-manifest: the site answered with a redirect" \
+  file_has "$scratch/requests" "GET /redirect-manifest/redirect-302/apps/$slug/latest.json"
+expect_true "redirect-zip: the site answered with a redirect" \
+  file_has "$scratch/requests" "GET /redirect-zip/apps/$slug/1.0.3/redirect-302/release.zip"
+expect_true "redirect-zip: the download was announced" file_has "$scratch/redirect-zip/cache/Logs/updates.log" \
+  "1.0.3 (202612200900) is available; downloading $base/redirect-zip/apps/$slug/1.0.3/redirect-302/release.zip"
+# The other host answers (so its silence means something) and has heard only this one request.
+python3 -c 'import sys, urllib.request
+try: urllib.request.urlopen(sys.argv[1], timeout=30)
+except Exception: pass' "$other/alive"
+expect_true "the other host records requests" file_has "$scratch/other-requests" "GET /alive"
+expect_true "nothing was fetched from the other host" file_count_is "$scratch/other-requests" "GET " 1
+[ "$failures" -eq 0 ] || sed 's/^/  other host: /' "$scratch/other-requests"
 finish

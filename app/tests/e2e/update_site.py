@@ -3,7 +3,12 @@
 answers that HTTP status instead, and any path with a "trickle" folder sends its file one byte a
 second (the whole length announced first), as a site that never quite stops would. With CERT and
 KEY (PEM files) it speaks https. Writes the port it listens on to PORT_FILE, then serves until
-killed.  update_site.py ROOT PORT_FILE [CERT KEY]"""
+killed.  update_site.py ROOT PORT_FILE [CERT KEY]
+
+Environment: UPDATE_SITE_HOST, the address to listen on instead of 127.0.0.1; UPDATE_SITE_REQUESTS,
+a file that gets one line per request (method and path) before it is answered;
+UPDATE_SITE_REDIRECT, an address: a path with a "redirect-NNN" folder answers status NNN with an
+empty body and Location: that address followed by the path without the folder."""
 import http.server
 import os
 import re
@@ -14,6 +19,17 @@ import time
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
+        requests = os.environ.get("UPDATE_SITE_REQUESTS")
+        if requests:
+            with open(requests, "a") as f:
+                f.write("%s %s\n" % (self.command, self.path))
+        m = re.search(r"/redirect-(\d{3})/", self.path)
+        if m and os.environ.get("UPDATE_SITE_REDIRECT"):
+            self.send_response(int(m.group(1)))
+            self.send_header("Location", os.environ["UPDATE_SITE_REDIRECT"] + self.path.replace(m.group(0), "/", 1))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         m = re.search(r"/status-(\d{3})/", self.path)
         if m:
             self.send_error(int(m.group(1)))
@@ -48,7 +64,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 def main():
     root, port_file = sys.argv[1], sys.argv[2]
     os.chdir(root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = http.server.ThreadingHTTPServer((os.environ.get("UPDATE_SITE_HOST", "127.0.0.1"), 0), Handler)
     if len(sys.argv) > 4:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(sys.argv[3], sys.argv[4])
