@@ -73,6 +73,7 @@ bool passes_through(std::uint32_t from, std::uint32_t to) { return from == to ||
 void make_frames(ResampleStream& s, std::uint32_t from, std::uint32_t to, bool at_end, std::vector<std::int16_t>& out) {
     using Wide = unsigned __int128;
     const std::uint64_t owed = at_end ? static_cast<std::uint64_t>(Wide{s.frames_in} * to / from) : UINT64_MAX;
+    out.reserve(out.size() + static_cast<std::size_t>(s.held.size() / 2 * std::uint64_t{to} / from + 2) * 2);
     while (s.frames_out < owed) {
         const Wide place = Wide{s.frames_out} * from;
         const auto i0 = static_cast<std::uint64_t>(place / to);

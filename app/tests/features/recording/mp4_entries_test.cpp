@@ -195,6 +195,27 @@ TEST_F(Mp4EntriesTest, SoundObjectTypeFromEsds) {
     }
 }
 
+// Every byte of a sound entry changed in turn (sizes, lengths, flags): the reader stays inside the
+// file's boxes (the sanitizer build sees every stray read) and the video track before it is found.
+TEST_F(Mp4EntriesTest, ChangedBytesOfASoundEntryAreReadSafely) {
+    const Bytes video = video_trak(stsd_of("avc1"));
+    const Bytes sound = mp4a_trak(esds(0x40, 0xE0, {0, 2, 3, 'a', 'b', 'c', 0, 3}, 4), 1);
+    const auto movie_size = static_cast<std::uint32_t>(8 + video.size() + sound.size());
+    const Bytes head = cat({box("ftyp", Bytes(8, 0)), box_with_size(movie_size, "moov"), video});
+    for (std::size_t at = 0; at < sound.size(); ++at) {
+        for (const std::uint8_t value : {0x00, 0x80, 0xFF}) {
+            Bytes changed = sound;
+            changed[at] = value;
+            const Bytes file = cat({head, changed});
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+            }
+            ASSERT_EQ(read_sample_entries(path).video, "avc1") << "byte " << at << " set to " << int{value};
+        }
+    }
+}
+
 // A file of boxes that lie about their sizes: the reader ends on each (a wrapped walk used to
 // spin for ever), reads nothing beyond the file and finds no entry it wasn't given.
 TEST_F(Mp4EntriesTest, HostileBoxLayoutsEndTheWalk) {

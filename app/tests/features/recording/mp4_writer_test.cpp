@@ -156,18 +156,28 @@ TEST(SoundPump, FailedBatchIsDroppedAndReported) {
     EXPECT_EQ(pump.frames_written, 2400u);
 }
 
-// A sink that holds the written sound against a sine at the file's rate, frame by frame, and keeps
-// only what it found (five minutes of frames would be 58 MB).
-class SineCheckingSink : public MediaSink {
+// One period of a tone at `rate`, rounded to 16 bits: a tone whose period is a whole number of
+// frames at every rate used, so five minutes of it cost a table look-up a frame.
+std::vector<std::int16_t> tone_period(double amplitude, std::uint32_t hertz, std::uint32_t rate) {
+    std::vector<std::int16_t> period(rate / hertz);
+    for (std::size_t i = 0; i < period.size(); ++i) {
+        period[i] = static_cast<std::int16_t>(std::round(amplitude * std::sin(2 * std::numbers::pi * i / period.size())));
+    }
+    return period;
+}
+
+// A sink that holds the written sound against a tone, frame by frame, and keeps only what it found
+// (five minutes of frames would be 58 MB).
+class ToneCheckingSink : public MediaSink {
 public:
-    SineCheckingSink(double amplitude, double hertz, std::uint32_t rate, std::uint64_t checked_frames)
-        : amplitude_(amplitude), step_(2 * std::numbers::pi * hertz / rate), rate_(rate), checked_(checked_frames) {}
+    ToneCheckingSink(std::vector<std::int16_t> period, std::uint32_t rate, std::uint64_t checked_frames)
+        : period_(std::move(period)), rate_(rate), checked_(checked_frames) {}
     Status<WindowsError> write_sample(std::uint32_t, std::span<const std::uint8_t> bytes, std::int64_t time,
                                       std::int64_t) override {
         if (time != sound_stamp(frames, 0, rate_).time) gaps += 1;
         for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4, ++frames) {
             if (frames >= checked_) continue;
-            const double want = std::round(amplitude_ * std::sin(step_ * static_cast<double>(frames)));
+            const int want = period_[frames % period_.size()];
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 const auto got = static_cast<std::int16_t>(bytes[at + 2 * ch] | (bytes[at + 2 * ch + 1] << 8));
                 worst = std::max(worst, std::abs(got - want));
@@ -178,59 +188,65 @@ public:
     Status<WindowsError> finalize() override { return ok_unit; }
 
     std::uint64_t frames = 0;
-    double worst = 0;  // largest distance from the sine
-    int gaps = 0;      // samples not stamped where the previous one ended
+    int worst = 0;  // largest distance from the tone
+    int gaps = 0;   // samples not stamped where the previous one ended
 
 private:
-    double amplitude_, step_;
+    std::vector<std::int16_t> period_;
     std::uint32_t rate_;
     std::uint64_t checked_;
 };
 
 TEST(SoundPump, ResamplingAcrossBatchesFollowsTheClock) {
-    // Five minutes of a 440 Hz tone from a device at another rate, handed over as the sound thread
-    // takes it: every 20 ms give or take a few, so batches leave fractions of a frame over. The
-    // track keeps to the clock without silence and the tone runs on across every batch edge.
-    constexpr double kSeconds = 300, kHertz = 440, kAmplitude = 12000;
-    for (const std::uint32_t mix_rate : {22'050u, 96'000u}) {
+    // A 150 Hz tone from a device at another rate (five minutes of it at 22,050 Hz), handed over
+    // as the sound thread takes it: every 20 ms give or take a few, so batches leave fractions of
+    // a frame over. The track keeps to the clock without silence and the tone runs on across
+    // every batch edge.
+    constexpr double kAmplitude = 12000;
+    constexpr std::uint32_t kHertz = 150;
+    const std::vector<std::int16_t> file_tone = tone_period(kAmplitude, kHertz, 48'000);
+    struct Case {
+        std::uint32_t mix_rate;
+        double seconds;
+    };
+    for (const auto [mix_rate, seconds] : {Case{22'050, 300}, Case{96'000, 60}}) {
         SCOPED_TRACE(mix_rate);
-        const std::uint64_t exact = static_cast<std::uint64_t>(kSeconds * 48'000);
+        const std::uint64_t exact = static_cast<std::uint64_t>(seconds * 48'000);
         Mp4Writer w;
-        // The last few frames of the stream lack a right-hand neighbour: not held to the sine.
-        auto sink = std::make_unique<SineCheckingSink>(kAmplitude, kHertz, 48'000, exact - 4);
-        SineCheckingSink& seen = *sink;
+        // The last few frames of the stream lack a right-hand neighbour: not held to the tone.
+        auto sink = std::make_unique<ToneCheckingSink>(file_tone, 48'000, exact - 4);
+        ToneCheckingSink& seen = *sink;
         w.writer = std::move(sink);
         w.audio = true;
         w.audio_stream = 1;
         w.sample_rate = 48'000;
         SoundPump pump{mix_rate, 48'000, {}, 0};
-        const double step = 2 * std::numbers::pi * kHertz / mix_rate;
+        const std::vector<std::int16_t> device_tone = tone_period(kAmplitude, kHertz, mix_rate);
         std::uint64_t delivered = 0;
         std::uint32_t jitter = 12345;
         std::vector<std::int16_t> fresh;
         for (int pass = 1;; ++pass) {
             jitter = jitter * 1103515245u + 12345u;
-            const double elapsed = std::min(kSeconds, pass * 0.020 + ((jitter >> 16) % 7001) * 1e-6 - 0.0035);
+            const double elapsed = std::min(seconds, pass * 0.020 + ((jitter >> 16) % 7001) * 1e-6 - 0.0035);
             const auto until = static_cast<std::uint64_t>(elapsed * mix_rate);
-            fresh.clear();
-            for (; delivered < until; ++delivered) {
-                const auto v = static_cast<std::int16_t>(std::round(kAmplitude * std::sin(step * delivered)));
-                fresh.insert(fresh.end(), {v, v});
+            fresh.resize(static_cast<std::size_t>(until - delivered) * 2);
+            for (std::size_t i = 0; delivered < until; ++delivered, i += 2) {
+                fresh[i] = fresh[i + 1] = device_tone[delivered % device_tone.size()];
             }
             ASSERT_TRUE(pump_sound(pump, fresh, w, elapsed).ok());
             const std::uint64_t made = pump.frames_written + pump.pending.size() / 2;
             const auto owed = static_cast<std::uint64_t>(delivered * 48'000.0 / mix_rate);
             ASSERT_LE(made, owed + 1) << "pass " << pass;
             ASSERT_GE(made + 4, owed) << "pass " << pass;
-            if (elapsed >= kSeconds) break;
+            if (elapsed >= seconds) break;
         }
-        finish_sound(pump, w, kSeconds);
+        finish_sound(pump, w, seconds);
         EXPECT_EQ(pump.frames_written, exact);
         EXPECT_EQ(seen.frames, exact);
         EXPECT_EQ(seen.gaps, 0);
-        // Linear interpolation of this tone is off by up to 24 (plus rounding); a lost fraction
-        // of a frame shifts the tone, and silence drops it.
-        EXPECT_LE(seen.worst, 32);
+        // Linear interpolation of this tone is off by less than 3, plus rounding; a fraction of a
+        // frame lost shifts the tone by up to 235, and silence drops it.
+        EXPECT_LE(seen.worst, 5);
     }
 }
 
