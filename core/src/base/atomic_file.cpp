@@ -13,6 +13,15 @@ std::filesystem::path pid_suffix(std::string_view prefix) {
     return path_from_utf8(fmt::format("{}tmp-{}", prefix, current_process_id()));
 }
 
+// After a failed save the temporary file is this process's own leftover: removed, so that it
+// neither fills a disk that is already full nor is taken at the next start for a save that was
+// cut off. Only a plain file: whatever else stands at that name (a folder, a link) isn't ours.
+void discard_temporary(const std::filesystem::path& temp) {
+    std::error_code ec;
+    if (std::filesystem::symlink_status(temp, ec).type() != std::filesystem::file_type::regular) return;
+    std::filesystem::remove(temp, ec);
+}
+
 }  // namespace
 
 std::filesystem::path temp_path_replacing_extension(const std::filesystem::path& target) {
@@ -30,8 +39,10 @@ std::filesystem::path temp_path_appending(const std::filesystem::path& target) {
 Status<std::string> write_file_atomic(const std::filesystem::path& target,
                                       const std::filesystem::path& temp, std::string_view bytes,
                                       FlushMode mode) {
-    if (auto written = write_whole_file(temp, bytes, mode); !written) return written;
-    return replace_file(temp, target, mode);
+    auto done = write_whole_file(temp, bytes, mode);
+    if (done) done = replace_file(temp, target, mode);
+    if (!done) discard_temporary(temp);
+    return done;
 }
 
 Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file,

@@ -25,7 +25,7 @@ std::filesystem::path temp_path_appending(const std::filesystem::path& target);
 
 // Writes `bytes` to `temp` (created or emptied), optionally flushes, closes and moves it
 // over `target`. The error is the system's error text (os_error_text). After a failure the
-// target keeps its old content and the temporary file may stay behind. On Windows a file that
+// target keeps its old content and the temporary file is removed. On Windows a file that
 // another process holds for a moment is tried again for up to kFileHoldWait.
 Status<std::string> write_file_atomic(const std::filesystem::path& target,
                                       const std::filesystem::path& temp, std::string_view bytes,

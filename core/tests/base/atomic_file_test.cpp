@@ -55,23 +55,29 @@ TEST_F(AtomicFileTest, CreatesAndReplacesTheTargetAndConsumesTheTemporaryFile) {
     }
 }
 
-TEST_F(AtomicFileTest, FailedMoveKeepsTheTargetAndLeavesTheTemporaryFile) {
+TEST_F(AtomicFileTest, FailedMoveKeepsTheTargetAndRemovesTheTemporaryFile) {
     // A folder in the target's place cannot be replaced by a file.
     const auto target = dir_ / "pinned.json";
     std::filesystem::create_directories(target / "inside");
     const auto temp = temp_path_replacing_extension(target);
+    for (FlushMode mode : {FlushMode::flush, FlushMode::no_flush}) {
+        const auto written = write_file_atomic(target, temp, "new", mode);
+        ASSERT_FALSE(written.ok());
+        EXPECT_NE(written.error().find(" (os error "), std::string::npos) << written.error();
+        EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+        // A failed save cleans up after itself: nothing is left to fill the disk or to be taken,
+        // at the next start, for a save that was cut off.
+        EXPECT_FALSE(std::filesystem::exists(temp));
+    }
+}
 
-    const auto written = write_file_atomic(target, temp, "new", FlushMode::flush);
-    ASSERT_FALSE(written.ok());
-    EXPECT_NE(written.error().find(" (os error "), std::string::npos) << written.error();
-    EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
-    EXPECT_EQ(read(temp), "new");
-
-    // The next save of the same process overwrites the leftover.
-    std::filesystem::remove_all(target);
-    ASSERT_TRUE(write_file_atomic(target, temp, "newer", FlushMode::flush).ok());
-    EXPECT_EQ(read(target), "newer");
-    EXPECT_FALSE(std::filesystem::exists(temp));
+TEST_F(AtomicFileTest, WhatStandsAtTheTemporaryNameAndIsNotAFileStays) {
+    const auto target = dir_ / "pinned.json";
+    const auto temp = temp_path_replacing_extension(target);
+    std::filesystem::create_directories(temp / "inside");
+    ASSERT_FALSE(write_file_atomic(target, temp, "new", FlushMode::flush).ok());
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST_F(AtomicFileTest, FailedCreateLeavesNothing) {

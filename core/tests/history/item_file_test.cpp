@@ -252,7 +252,7 @@ TEST(ItemFileRead, MissingUnreadableAndDamagedFiles) {
     EXPECT_EQ(empty.error(), engine_error("io", "pinned.json is damaged: EOF while parsing a value at line 1 column 1"));
 }
 
-TEST(WriteItemFile, ReplacesThroughPidTemporaryAndLeavesItOnFailure) {
+TEST(WriteItemFile, ReplacesThroughPidTemporaryAndRemovesItOnFailure) {
     ScratchDir dir;
     const std::string target = path_to_utf8(dir / "pinned.json");
     const auto temp = dir / ("pinned.tmp-" + std::to_string(current_process_id()));
@@ -261,7 +261,8 @@ TEST(WriteItemFile, ReplacesThroughPidTemporaryAndLeavesItOnFailure) {
     EXPECT_EQ(read_file(dir / "pinned.json"), item_file_text(file));
     EXPECT_FALSE(testing::path_exists(temp));
 
-    // A folder in the target's place makes the final move fail: the temporary file stays beside it.
+    // A folder in the target's place makes the final move fail: the temporary file goes with the
+    // failure, so the next opening finds no save that looks cut off.
     ScratchDir dir2;
     std::filesystem::create_directories(dir2 / "pinned.json" / "inside");
     const auto temp2 = dir2 / ("pinned.tmp-" + std::to_string(current_process_id()));
@@ -269,7 +270,7 @@ TEST(WriteItemFile, ReplacesThroughPidTemporaryAndLeavesItOnFailure) {
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().code, "io");
     EXPECT_TRUE(failed.error().message.starts_with("Couldn't read or write the history files: "));
-    EXPECT_EQ(read_file(temp2), item_file_text(file));
+    EXPECT_FALSE(testing::path_exists(temp2));
     EXPECT_TRUE(std::filesystem::is_directory(dir2 / "pinned.json" / "inside"));
 }
 

@@ -180,7 +180,7 @@ TEST_F(RulesTest, PictureWriteFailureAddsNothing) {
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error().code, "io");
     EXPECT_TRUE(store.items.empty());
-    EXPECT_TRUE(path_exists(dir / "images" / (id + ".tmp-" + std::to_string(current_process_id()))));
+    EXPECT_FALSE(path_exists(dir / "images" / (id + ".tmp-" + std::to_string(current_process_id()))));
     EXPECT_FALSE(path_exists(thumb_file(id)));  // the thumbnail is made meanwhile, but never written
 }
 
