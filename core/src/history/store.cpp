@@ -238,16 +238,13 @@ void sort_newest_first(HistoryStore& store) {
 
 // Pinned items of pinned.json, then (with keep_all) unpinned items of history.json not yet listed.
 // A damaged file is kept aside and the store opens without its items; a file that can't be read (or
-// set aside) is left as it is, never saved over, and read again later. Answers whether a file was
-// passed over, so that the pictures its items may name stay.
-bool load_items(HistoryStore& store, std::vector<std::string>& notes, MissingPictures& missing) {
-    bool passed_over = false;
+// set aside) is left as it is, never saved over, and read again later.
+void load_items(HistoryStore& store, std::vector<std::string>& notes, MissingPictures& missing) {
     std::vector<Item> incoming;
     const std::string pinned_path = pinned_file_path(store.data_dir);
     ItemFileRead pinned = take_item_file(pinned_path, kPinnedName, store.data_dir, read_data_file(pinned_path),
                                          "its pinned items", kFileHoldWait);
     store.pinned_file = pinned.left;
-    passed_over = passed_over || pinned.left != LeftFile::none || pinned.set_aside;
     if (pinned.note) notes.push_back(std::move(*pinned.note));
     for (Item& item : pinned.items)
         if (item.pinned) incoming.push_back(std::move(item));
@@ -260,7 +257,6 @@ bool load_items(HistoryStore& store, std::vector<std::string>& notes, MissingPic
         ItemFileRead unpinned = take_item_file(history_path, kHistoryName, store.data_dir,
                                                read_data_file(history_path), "its items", kFileHoldWait);
         store.history_file = unpinned.left;
-        passed_over = passed_over || unpinned.left != LeftFile::none || unpinned.set_aside;
         if (unpinned.note) notes.push_back(std::move(*unpinned.note));
         for (Item& item : unpinned.items)
             if (!item.pinned) incoming.push_back(std::move(item));
@@ -269,7 +265,6 @@ bool load_items(HistoryStore& store, std::vector<std::string>& notes, MissingPic
     merge_items(store, incoming, true);
     merge_items(store, incoming, false);
     sort_newest_first(store);
-    return passed_over;
 }
 
 // "<name>.tmp-<digits>": the temporary file of an atomic write (write_file_atomic) whose save
@@ -283,14 +278,15 @@ bool is_unfinished_save(std::string_view name, std::string_view stem) {
 }
 
 // Removes the temporary files of saves that never finished from the data folder; answers how many
-// went, and whether an item file kept aside by an earlier opening lies there.
-std::size_t remove_unfinished_saves(const HistoryStore& store, bool& kept_aside_found) {
+// went, and adds the item files kept aside by earlier openings to `kept_aside`.
+std::size_t remove_unfinished_saves(const HistoryStore& store, std::vector<fs::path>& kept_aside) {
     auto entries = list_folder(path_from_utf8(store.data_dir));
     if (!entries) return 0;
     std::size_t removed = 0;
     for (const FolderEntry& entry : *entries) {
         if (entry.kind != EntryKind::file) continue;
-        if (is_kept_aside(entry.name, "pinned") || is_kept_aside(entry.name, "history")) kept_aside_found = true;
+        if (is_kept_aside(entry.name, "pinned") || is_kept_aside(entry.name, "history"))
+            kept_aside.push_back(path_from_utf8(data_file(store.data_dir, entry.name)));
         const bool ours = is_unfinished_save(entry.name, "pinned") || is_unfinished_save(entry.name, "history") ||
                           is_unfinished_save(entry.name, "settings");
         if (ours && remove_file_only(path_from_utf8(data_file(store.data_dir, entry.name)))) ++removed;
@@ -298,26 +294,101 @@ std::size_t remove_unfinished_saves(const HistoryStore& store, bool& kept_aside_
     return removed;
 }
 
-// Deletes the plain files of "images" that belong to no item: leftovers of dropped items and of
-// saves that never finished. Names are matched whole. Links and folders are never deleted or
-// entered. Without `all` (an item file was passed over, so some items are unknown) only the
-// unfinished saves go. Answers how many unfinished saves went.
-std::size_t clean_images(const HistoryStore& store, bool all) {
-    std::unordered_set<std::string> names;
-    for (const Item& item : store.items) {
-        if (item.kind != ItemKind::Image || !is_safe_item_id(item.id)) continue;
-        names.insert(item.id + ".png");
-        names.insert(item.id + ".thumb.png");
+// ---- the folder "images" -------------------------------------------------------------------
+
+constexpr std::size_t kIdLength = 16;
+
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// An id as the history makes them (content_id): 16 lower-case hexadecimal digits.
+bool has_id_shape(std::string_view text) {
+    return text.size() == kIdLength && std::all_of(text.begin(), text.end(), is_lower_hex);
+}
+
+// A name the history itself gives files in "images": "<id>.png", "<id>.thumb.png", and the
+// temporary files of their saves, "<id>.tmp-<digits>" and "<id>.thumb.tmp-<digits>".
+struct PictureFileName {
+    std::string id;
+    bool temporary = false;
+};
+
+std::optional<PictureFileName> own_picture_file_name(std::string_view name) {
+    if (name.size() <= kIdLength || name[kIdLength] != '.') return std::nullopt;
+    const std::string_view id = name.substr(0, kIdLength);
+    if (!has_id_shape(id)) return std::nullopt;
+    std::string_view rest = name.substr(kIdLength);
+    if (rest == ".png" || rest == ".thumb.png") return PictureFileName{std::string(id), false};
+    if (rest.starts_with(".thumb")) rest.remove_prefix(6);
+    if (!rest.starts_with(".tmp-") || rest.size() == 5) return std::nullopt;
+    rest.remove_prefix(5);
+    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return PictureFileName{std::string(id), true};
+}
+
+// Takes out of `ids` every id that appears in `bytes`. A file that could not be read as a history
+// file is not parsed again: any run of 16 hexadecimal digits in it counts, upper-case ones too,
+// so that what it may name is never taken for unnamed.
+void strike_named_ids(std::string_view bytes, std::unordered_set<std::string>& ids) {
+    std::size_t run = 0;  // hexadecimal digits before position i
+    std::string window(kIdLength, '\0');
+    for (std::size_t i = 0; i < bytes.size() && !ids.empty(); ++i) {
+        const char c = bytes[i];
+        const bool hex = is_lower_hex(c) || (c >= 'A' && c <= 'F');
+        run = hex ? run + 1 : 0;
+        if (run < kIdLength) continue;
+        for (std::size_t k = 0; k < kIdLength; ++k) {
+            const char d = bytes[i + 1 - kIdLength + k];
+            window[k] = d >= 'A' && d <= 'F' ? static_cast<char>(d - 'A' + 'a') : d;
+        }
+        ids.erase(window);
     }
+}
+
+// The files whose items may come back (kept aside, or left in place damaged): the pictures they
+// may name stay.
+struct PictureKeepers {
+    std::vector<fs::path> files;
+    // A file could not be read at all: what it names is unknown, so no picture goes.
+    bool unknown = false;
+};
+
+// Deletes the files of "images" that the history made and no longer needs: pictures and
+// thumbnails of items that are gone, and temporary files of saves that never finished. A name of
+// any other shape is not the history's (the data folder may be one the user keeps other files in)
+// and stays, and so do links and folders. Pictures that a file of `keepers` names stay too.
+// Answers how many unfinished saves went.
+std::size_t clean_images(const HistoryStore& store, const PictureKeepers& keepers) {
+    std::unordered_set<std::string> in_use;
+    for (const Item& item : store.items)
+        if (item.kind == ItemKind::Image) in_use.insert(item.id);
     const fs::path folder = path_from_utf8(images_dir_path(store.data_dir));
     auto entries = list_folder(folder);
     if (!entries) return 0;
     std::size_t unfinished = 0;
+    std::vector<PictureFileName> unused;
+    std::vector<std::string> unused_names;
     for (const FolderEntry& entry : *entries) {
-        if (entry.kind != EntryKind::file || names.contains(entry.name)) continue;
-        const bool temporary = is_unfinished_save(entry.name, "");
-        if (!temporary && !all) continue;
-        if (remove_file_only(folder / path_from_utf8(entry.name)) && temporary) ++unfinished;
+        if (entry.kind != EntryKind::file) continue;
+        std::optional<PictureFileName> own = own_picture_file_name(entry.name);
+        if (!own) continue;
+        if (own->temporary) {
+            if (remove_file_only(folder / path_from_utf8(entry.name))) ++unfinished;
+        } else if (!in_use.contains(own->id)) {
+            unused.push_back(std::move(*own));
+            unused_names.push_back(entry.name);
+        }
+    }
+    if (unused.empty() || keepers.unknown) return unfinished;
+    std::unordered_set<std::string> unnamed;
+    for (const PictureFileName& name : unused) unnamed.insert(name.id);
+    for (const fs::path& file : keepers.files) {
+        if (unnamed.empty()) break;
+        auto bytes = read_file_if_exists(file);
+        if (!bytes) return unfinished;  // can't tell what it names
+        if (*bytes) strike_named_ids(**bytes, unnamed);
+    }
+    for (std::size_t i = 0; i < unused.size(); ++i) {
+        if (unnamed.contains(unused[i].id)) remove_file_only(folder / path_from_utf8(unused_names[i]));
     }
     return unfinished;
 }
@@ -379,7 +450,7 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     std::vector<std::string>& notes = store.open_notes;
     take_settings_file(store, read_data_file(settings_file_path(data_dir)), kFileHoldWait, notes);
     MissingPictures missing;
-    const bool passed_over = load_items(store, notes, missing);
+    load_items(store, notes, missing);
     note_missing_pictures(store, missing, notes);
     if (missing.pinned_dropped + missing.unpinned_dropped > 0) {
         // The files no longer name what is gone; a failure here is put right by the next save.
@@ -387,10 +458,14 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
             notes.push_back(fmt::format("The history couldn't be saved after opening: {}", saved.error().message));
     }
     prune_history(store);
-    bool kept_aside = false;
-    std::size_t unfinished = remove_unfinished_saves(store, kept_aside);
-    // While an item file was passed over or lies aside, its pictures stay: the items may come back.
-    unfinished += clean_images(store, !passed_over && !kept_aside);
+    PictureKeepers keepers;
+    std::size_t unfinished = remove_unfinished_saves(store, keepers.files);
+    // While an item file lies aside or damaged in its place, the pictures it names stay: its items
+    // may come back. One that couldn't be read may name any of them.
+    if (store.pinned_file == LeftFile::unread || store.history_file == LeftFile::unread) keepers.unknown = true;
+    if (store.pinned_file == LeftFile::damaged) keepers.files.push_back(path_from_utf8(pinned_file_path(data_dir)));
+    if (store.history_file == LeftFile::damaged) keepers.files.push_back(path_from_utf8(history_file_path(data_dir)));
+    unfinished += clean_images(store, keepers);
     if (unfinished > 0) {
         notes.push_back(fmt::format("{} of saves that never finished (the program was ended while saving) {} removed",
                                     plural(unfinished, "temporary file", "temporary files"),

@@ -372,7 +372,7 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
 TEST_F(StoreTest, PicturesStayWhileAnItemFileIsPassedOverOrKeptAside) {
     write_settings(R"({"keep_all": true})");
     Item picture = image_item("cccccccccccccccc", 1);
-    write_file(file("history.json"), "{ broken");
+    write_file(file("history.json"), R"({"version": 1, "items": [{"id": "cccccccccccccccc", "kind": "image", broken)");
     write_file(file("images") / "cccccccccccccccc.tmp-7", "x");
     open();
     EXPECT_TRUE(path_exists(file("history.damaged.json")));
@@ -384,6 +384,11 @@ TEST_F(StoreTest, PicturesStayWhileAnItemFileIsPassedOverOrKeptAside) {
     fs::remove(file("history.damaged.json"));
     open();
     EXPECT_FALSE(path_exists(path_from_utf8(image_path(dir.utf8(), picture.id))));
+    // A file that can't be read at all may name any picture: none goes.
+    Item unknown = image_item("dddddddddddddddd", 2);
+    fs::create_directories(file("history.json"));
+    EXPECT_EQ(open().history_file, LeftFile::unread);
+    EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), unknown.id))));
 }
 
 TEST_F(StoreTest, MaxItemsClampedInMemoryOnly) {
@@ -442,25 +447,63 @@ TEST_F(StoreTest, IdsThatAreNotPlainFileNamesCountAsMissingPictures) {
     EXPECT_TRUE(path_exists(file("secret.png")));
 }
 
-TEST_F(StoreTest, ImagesFolderIsCleanedByWholeNamesButFoldersStay) {
+TEST_F(StoreTest, ImagesFolderLosesOnlyTheHistorysOwnFilesThatNoItemNeeds) {
     Item picture = image_item("cccccccccccccccc", 1, true);
     write_items("pinned.json", {picture, text_item("t", 2, true)});
     const std::string text_id = content_id(ItemKind::Text, "t");
-    for (std::string_view name : {"notes.txt", "cccccccccccccccc.tmp-1", "cccccccccccccccc.thumb.tmp-22",
-                                  "cccccccccccccccc.old.png", "cccccccccccccccc", "dddddddddddddddd.thumb.png", "noext"})
-        write_file(file("images") / name, "x");
-    write_file(file("images") / (text_id + ".png"), "x");
+    // The history's own names: pictures and thumbnails of no item, and unfinished saves.
+    const std::vector<std::string> go = {"dddddddddddddddd.png",          "dddddddddddddddd.thumb.png",
+                                         text_id + ".png",                "cccccccccccccccc.tmp-1",
+                                         "cccccccccccccccc.thumb.tmp-22", "0123456789abcdef.tmp-40000"};
+    // Every other name may be the user's: the data folder can be one that holds an "images" of theirs.
+    const std::vector<std::string> stay = {
+        "notes.txt",           "noext",           "holiday.png",          "IMG_0001.png",
+        "ABCDEFABCDEFABCD.png", "cccccccccccccccc", "cccccccccccccccc.old.png", "0123456789abcdef.png.bak",
+        "0123456789abcde.png", "0123456789abcdef0.png", "eeeeeeeeeeeeeeee.tmp-", "eeeeeeeeeeeeeeee.tmp-12x",
+        "report.tmp-2023",     "eeeeeeeeeeeeeeee.thumb.jpg", "eeeeeeeeeeeeeeee.thumbs.png", "ggggggggggggggggg.png"};
+    for (const std::string& name : go) write_file(file("images") / name, "x");
+    for (const std::string& name : stay) write_file(file("images") / name, "x");
     fs::create_directories(file("images") / "empty-folder");
-    fs::create_directories(file("images") / "folder.d" / "inner");
+    fs::create_directories(file("images") / "ffffffffffffffff.png" / "inner");
     HistoryStore store = open();
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(file("images"))) left.push_back(path_to_utf8(entry.path().filename()));
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"cccccccccccccccc.png", "cccccccccccccccc.thumb.png", "empty-folder",
-                                              "folder.d"}));
-    EXPECT_TRUE(fs::is_directory(file("images") / "folder.d" / "inner"));
-    EXPECT_EQ(store.open_notes, (std::vector<std::string>{"2 temporary files of saves that never finished (the program "
+    for (const std::string& name : go) EXPECT_FALSE(path_exists(file("images") / name)) << name;
+    for (const std::string& name : stay) EXPECT_TRUE(path_exists(file("images") / name)) << name;
+    EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), picture.id))));
+    EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(dir.utf8(), picture.id))));
+    EXPECT_TRUE(fs::is_directory(file("images") / "empty-folder"));
+    EXPECT_TRUE(fs::is_directory(file("images") / "ffffffffffffffff.png" / "inner"));
+    EXPECT_EQ(store.open_notes, (std::vector<std::string>{"3 temporary files of saves that never finished (the program "
                                                           "was ended while saving) were removed"}));
+}
+
+TEST_F(StoreTest, PicturesNamedByAFileKeptAsideStayAndTheOthersGo) {
+    write_settings(R"({"keep_all": true})");
+    Item named = image_item("aaaaaaaaaaaaaaaa", 1);
+    Item named_upper = image_item("bbbbbbbbbbbbbbbb", 2);
+    Item unnamed = image_item("cccccccccccccccc", 3);
+    // What a damaged file still holds is found without reading it as JSON: an id cut off at the
+    // damage, or in another letter case, still keeps its picture.
+    write_file(file("history.damaged.json"), "{\"items\": [{\"id\": \"aaaaaaaaaaaaaaaa\", \"kind\": \"image\"}, "
+                                             "{\"id\": \"BBBBBBBBBBBBBBBB");
+    write_file(file("pinned.damaged-2.json"), std::string("\0\xff junk", 7));
+    write_items("history.json", {text_item("kept", 5)});
+    open();
+    EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), named.id))));
+    EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(dir.utf8(), named.id))));
+    EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), named_upper.id))));
+    EXPECT_FALSE(path_exists(path_from_utf8(image_path(dir.utf8(), unnamed.id))));
+    EXPECT_FALSE(path_exists(path_from_utf8(thumb_path(dir.utf8(), unnamed.id))));
+
+    // A damaged file that can't be moved aside (every name for it is taken) is read where it lies.
+    write_file(file("history.damaged.json"), "");
+    fs::remove(file("pinned.damaged-2.json"));
+    for (int n = 2; n <= 100; ++n) write_file(file("history.damaged-" + std::to_string(n) + ".json"), "");
+    Item in_place = image_item("dddddddddddddddd", 4);
+    write_file(file("history.json"), "[1, \"dddddddddddddddd\"");
+    HistoryStore store = open();
+    EXPECT_EQ(store.history_file, LeftFile::damaged);
+    EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), in_place.id))));
+    EXPECT_FALSE(path_exists(path_from_utf8(image_path(dir.utf8(), named.id))));
 }
 
 TEST_F(StoreTest, UnfinishedSavesOfTheHistoryFilesAreRemovedAndNothingElse) {
