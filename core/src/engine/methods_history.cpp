@@ -1,4 +1,6 @@
 // The "history." methods: list, get, pin, copy, delete, clear.
+#include <fmt/format.h>
+
 #include "engine/methods.hpp"
 #include "history/item.hpp"
 #include "history/rules.hpp"
@@ -8,6 +10,14 @@ namespace tavrin {
 namespace {
 
 std::string empty_object() { return "{}"; }
+
+// A change in force whose save failed: the list is told of the change like any other, and the
+// failure goes out as a problem, as for a copy the poll step recorded but couldn't save.
+void report_change(const EngineShared& s, std::uint64_t count, std::string_view reason,
+                   const std::optional<EngineError>& unsaved, std::string_view what) {
+    emit_history_changed(s, count, reason);
+    if (unsaved) emit_problem(s, problem_kind::save, fmt::format("{}: {}", what, unsaved->message));
+}
 
 }  // namespace
 
@@ -53,13 +63,17 @@ MethodResult method_history_pin(Engine& engine, const json::Value& params) {
     if (!pinned) return err(error_param_missing("pinned"));
     EngineShared& s = engine.shared();
     std::uint64_t count = 0;
+    ListChange change;
     {
         std::lock_guard lock(s.history_mutex);
-        Status<EngineError> done = set_pinned(s.history, *id, *pinned, now_ms());
+        Result<ListChange, EngineError> done = set_pinned(s.history, *id, *pinned, now_ms());
         if (!done) return err(std::move(done.error()));
+        change = std::move(done).value();
         count = s.history.items.size();
     }
-    emit_history_changed(s, count, *pinned ? "pinned" : "unpinned");
+    report_change(s, count, *pinned ? "pinned" : "unpinned", change.unsaved,
+                  *pinned ? "The item was pinned, but the change couldn't be saved"
+                          : "The item was unpinned, but the change couldn't be saved");
     return empty_object();
 }
 
@@ -88,13 +102,17 @@ MethodResult method_history_copy(Engine& engine, const json::Value& params) {
     }
 
     std::uint64_t count = 0;
+    ListChange change;
     {
         std::lock_guard lock(s.history_mutex);
-        Status<EngineError> done = mark_pasted(s.history, *id, now_ms());
+        Result<ListChange, EngineError> done = mark_pasted(s.history, *id, now_ms());
         if (!done) return err(std::move(done.error()));
+        change = std::move(done).value();
         count = s.history.items.size();
     }
-    emit_history_changed(s, count, "pasted");
+    // The item is on the clipboard: a history that can't be saved must not keep it from being pasted.
+    report_change(s, count, "pasted", change.unsaved,
+                  "The item was put on the clipboard, but the history couldn't be saved");
     return empty_object();
 }
 
@@ -103,13 +121,15 @@ MethodResult method_history_delete(Engine& engine, const json::Value& params) {
     if (!id) return err(std::move(id.error()));
     EngineShared& s = engine.shared();
     std::uint64_t count = 0;
+    ListChange change;
     {
         std::lock_guard lock(s.history_mutex);
-        Status<EngineError> done = delete_item(s.history, *id);
+        Result<ListChange, EngineError> done = delete_item(s.history, *id);
         if (!done) return err(std::move(done.error()));
+        change = std::move(done).value();
         count = s.history.items.size();
     }
-    emit_history_changed(s, count, "deleted");
+    report_change(s, count, "deleted", change.unsaved, "The item was deleted, but the change couldn't be saved");
     return empty_object();
 }
 
@@ -137,18 +157,16 @@ MethodResult method_history_clear(Engine& engine, const json::Value& params) {
     Result<std::optional<std::vector<std::string>>, EngineError> ids = clear_ids_param(params);
     if (!ids) return err(std::move(ids.error()));
     EngineShared& s = engine.shared();
-    std::uint64_t removed = 0;
+    Cleared done;
     std::uint64_t count = 0;
     {
         std::lock_guard lock(s.history_mutex);
-        Result<std::uint64_t, EngineError> done = clear_history(s.history, keep_pinned, *ids);
-        if (!done) return err(std::move(done.error()));
-        removed = *done;
+        done = clear_history(s.history, keep_pinned, *ids);
         count = s.history.items.size();
     }
-    emit_history_changed(s, count, "cleared");
+    report_change(s, count, "cleared", done.unsaved, "The history was cleared, but the change couldn't be saved");
     json::Value reply = json::Value::object();
-    reply.set("removed", removed);
+    reply.set("removed", done.removed);
     return reply_text(reply);
 }
 

@@ -79,7 +79,7 @@ MethodResult method_settings_set(Engine& engine, const json::Value& params) {
     json::Value reply;
     std::uint64_t count = 0;
     UnreadRetry refreshed;
-    Status<EngineError> applied = ok_unit;
+    Result<ListChange, EngineError> applied = ListChange{};
     {
         std::lock_guard lock(s.history_mutex);
         // The change applies to the user's own settings when their file can be read by now.
@@ -99,6 +99,12 @@ MethodResult method_settings_set(Engine& engine, const json::Value& params) {
     report_unread_retry(s, refreshed, count);
     if (!applied) return err(std::move(applied.error()));
     emit_history_changed(s, count, "settings");
+    if (applied->unsaved) {
+        // The settings are in force and in settings.json; the item files the change touched are not.
+        emit_problem(s, problem_kind::save,
+                     "The history settings were changed, but the history couldn't be saved: " +
+                         applied->unsaved->message);
+    }
     return reply_text(reply);
 }
 

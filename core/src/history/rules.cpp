@@ -171,11 +171,20 @@ Status<EngineError> add_item(HistoryStore& store, const ClipContent& content, st
     return ok_unit;
 }
 
-Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pinned, std::int64_t now) {
+namespace {
+
+ListChange saved_or_not(Status<EngineError> saved) {
+    if (saved) return {};
+    return {std::move(saved).error()};
+}
+
+}  // namespace
+
+Result<ListChange, EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pinned, std::int64_t now) {
     const auto index = find_index(store, id);
     if (!index) return err(error_item_not_found());
     Item& item = store.items[*index];
-    if (item.pinned == pinned) return ok_unit;
+    if (item.pinned == pinned) return ListChange{};
     // The file that would gain the item can't be written yet: moving the item out of the other one
     // would leave it in neither.
     const LeftFile gaining = pinned ? store.pinned_file : store.settings.keep_all ? store.history_file : LeftFile::none;
@@ -187,20 +196,19 @@ Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pi
     item.pinned_at = pinned ? now : 0;
     prune_history(store);
     // The file that gains the item first: the item is in one of them even if the second write fails.
-    return save_history(store, true, pinned ? WriteFirst::pinned : WriteFirst::history);
+    return saved_or_not(save_history(store, true, pinned ? WriteFirst::pinned : WriteFirst::history));
 }
 
-Status<EngineError> delete_item(HistoryStore& store, std::string_view id) {
+Result<ListChange, EngineError> delete_item(HistoryStore& store, std::string_view id) {
     const auto index = find_index(store, id);
     if (!index) return err(error_item_not_found());
     const Item removed = std::move(store.items[*index]);
     store.items.erase(store.items.begin() + static_cast<std::ptrdiff_t>(*index));
     remove_item_files(store, removed);
-    return save_history(store, removed.pinned);
+    return saved_or_not(save_history(store, removed.pinned));
 }
 
-Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_pinned,
-                                                 const std::optional<std::vector<std::string>>& only) {
+Cleared clear_history(HistoryStore& store, bool keep_pinned, const std::optional<std::vector<std::string>>& only) {
     std::unordered_set<std::string_view> chosen;
     if (only) chosen.insert(only->begin(), only->end());
     std::vector<Item> staying;
@@ -218,17 +226,16 @@ Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_
         remove_item_files(store, item);
         pins_changed = pins_changed || item.pinned;
     }
-    if (auto saved = save_history(store, pins_changed); !saved) return err(std::move(saved).error());
-    return static_cast<std::uint64_t>(removed.size());
+    return {static_cast<std::uint64_t>(removed.size()), saved_or_not(save_history(store, pins_changed)).unsaved};
 }
 
-Status<EngineError> mark_pasted(HistoryStore& store, std::string_view id, std::int64_t now) {
+Result<ListChange, EngineError> mark_pasted(HistoryStore& store, std::string_view id, std::int64_t now) {
     const auto index = find_index(store, id);
     if (!index) return err(error_item_not_found());
     store.items[*index].copied = now;
     const bool pinned = store.items[*index].pinned;
     move_to_front(store, *index);
-    return save_history(store, pinned);
+    return saved_or_not(save_history(store, pinned));
 }
 
 const Item* find_item(const HistoryStore& store, std::string_view id) {

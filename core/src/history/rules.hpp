@@ -28,16 +28,20 @@ struct AddOutcome {
 };
 AddOutcome record_copy(HistoryStore& store, const ClipContent& content, std::string_view source, std::int64_t now);
 
-// Errors: "not_found", or the save's error.
-Status<EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pinned, std::int64_t now);
-Status<EngineError> delete_item(HistoryStore& store, std::string_view id);
-Status<EngineError> mark_pasted(HistoryStore& store, std::string_view id, std::int64_t now);
+// Errors (nothing changed): "not_found"; for a pin, a file that would gain the item and can't be
+// written yet.
+Result<ListChange, EngineError> set_pinned(HistoryStore& store, std::string_view id, bool pinned, std::int64_t now);
+Result<ListChange, EngineError> delete_item(HistoryStore& store, std::string_view id);
+Result<ListChange, EngineError> mark_pasted(HistoryStore& store, std::string_view id, std::int64_t now);
 
 // Removes every item, or every unpinned one with keep_pinned; with `only`, just those of the
 // listed ids (unknown ids are passed over), so that items that came after the list was made stay.
-// Number of removed items, or the save's error.
-Result<std::uint64_t, EngineError> clear_history(HistoryStore& store, bool keep_pinned,
-                                                 const std::optional<std::vector<std::string>>& only = std::nullopt);
+struct Cleared {
+    std::uint64_t removed = 0;
+    std::optional<EngineError> unsaved;  // as ListChange
+};
+Cleared clear_history(HistoryStore& store, bool keep_pinned,
+                      const std::optional<std::vector<std::string>>& only = std::nullopt);
 
 // Null when no item has the id. The pointer lives until the list changes.
 const Item* find_item(const HistoryStore& store, std::string_view id);

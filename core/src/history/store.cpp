@@ -617,21 +617,23 @@ Status<EngineError> save_history(const HistoryStore& store, bool pins_changed, W
     return ok_unit;
 }
 
-Status<EngineError> apply_settings(HistoryStore& store, Settings& settings) {
+Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& settings) {
     if (store.settings_file != LeftFile::none) {
         return err(left_file_error(kSettingsName, store.data_dir, store.settings_file,
                                    "the history settings can be changed"));
     }
     settings.max_items = clamp_max_items(settings.max_items);
     auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(settings));
-    if (!written) return written;
+    if (!written) return err(std::move(written).error());
     const bool was_keep_all = store.settings.keep_all;
     store.settings = settings;
     store.settings_stand_in = false;
     prune_history(store);
     if (was_keep_all && !store.settings.keep_all && store.history_file == LeftFile::none)
         remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
-    return save_history(store, false);
+    auto saved = save_history(store, false);
+    if (!saved) return ListChange{std::move(saved).error()};
+    return ListChange{};
 }
 
 void prune_history(HistoryStore& store) {

@@ -67,6 +67,12 @@ EngineError left_file_error(std::string_view name, std::string_view data_dir, Le
 // concealed is left out, since the user may have asked for that.
 Settings stand_in_settings(bool history_file_there);
 
+// A change the store took. It is in force in memory whatever became of the save after it:
+// `unsaved` holds the save's error when the save failed.
+struct ListChange {
+    std::optional<EngineError> unsaved;
+};
+
 // Fails only when the picture folder can't be made or is a link; a settings or item file that
 // can't be used is kept aside or left alone, and said so in open_notes.
 Result<HistoryStore, EngineError> open_history(std::string_view data_dir);
@@ -95,8 +101,8 @@ Status<EngineError> save_history(const HistoryStore& store, bool pins_changed,
                                  WriteFirst first = WriteFirst::pinned);
 
 // Clamps settings.max_items in place, writes settings.json, prunes, saves. A settings.json that
-// couldn't be read is never written over: the error says so.
-Status<EngineError> apply_settings(HistoryStore& store, Settings& settings);
+// couldn't be read is never written over: the error says so, and nothing changes.
+Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& settings);
 
 // Before settings are changed: a settings.json that couldn't be read is tried again (waiting out a
 // brief hold), so that the change applies to the user's settings, not the stand-ins. Notes as above.

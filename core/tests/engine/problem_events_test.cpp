@@ -144,18 +144,79 @@ TEST(ProblemEvents, ACopyWhoseSaveFailedIsReportedAsAddedAndUnsaved) {
     EXPECT_EQ(engine.ids().size(), 1u);
 }
 
-TEST(ProblemEvents, AFailedSaveOfARequestIsReportedToo) {
+// A change in force whose save failed is answered as done: the list hears of it like of any
+// change, and the failed save comes as a problem. A paste whose history can't be saved still pastes.
+TEST(ProblemEvents, AChangeWhoseSaveFailedIsAnsweredAsDoneAndReportedWithTheList) {
+    const std::string pid = std::to_string(current_process_id());
+    struct Case {
+        const char* method;
+        const char* params;  // "A" and "P" stand for the ids of the items "a" and "p"
+        const char* blocked;  // the item file whose save fails
+        const char* reply;
+        const char* reason;
+        std::size_t count;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"history.pin", R"({"id":"A","pinned":true})", "pinned", "{}", "pinned", 2,
+         "The item was pinned, but the change couldn't be saved: "},
+        {"history.pin", R"({"id":"P","pinned":false})", "history", "{}", "unpinned", 2,
+         "The item was unpinned, but the change couldn't be saved: "},
+        {"history.delete", R"({"id":"A"})", "history", "{}", "deleted", 1,
+         "The item was deleted, but the change couldn't be saved: "},
+        {"history.clear", R"({"keep_pinned":true})", "history", R"({"removed":1})", "cleared", 1,
+         "The history was cleared, but the change couldn't be saved: "},
+        {"history.copy", R"({"id":"P"})", "pinned", "{}", "pasted", 2,
+         "The item was put on the clipboard, but the history couldn't be saved: "},
+        {"settings.set", R"({"settings":{"max_items":6}})", "history", nullptr, "settings", 2,
+         "The history settings were changed, but the history couldn't be saved: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + std::string(" ") + c.params);
+        ScratchDir dir;
+        TestEngine engine(dir);
+        engine.ok("settings.set", R"({"settings":{"keep_all":true}})");
+        engine.copy_text("p");
+        const std::string p = engine.ids().at(0);
+        engine.ok("history.pin", R"({"id":")" + p + R"(","pinned":true})");
+        engine.copy_text("a");
+        const std::string a = engine.ids().at(0);
+        std::string params = c.params;
+        if (auto at = params.find("\"A\""); at != std::string::npos) params.replace(at, 3, "\"" + a + "\"");
+        if (auto at = params.find("\"P\""); at != std::string::npos) params.replace(at, 3, "\"" + p + "\"");
+        // The save's temporary file can't be made where a folder stands.
+        std::filesystem::create_directories(dir / (std::string(c.blocked) + ".tmp-" + pid) / "x");
+        engine.fixture().fixture_set_contents({}, "");
+        engine.events.take();
+
+        const std::string reply = engine.request(c.method, params);
+        if (c.reply != nullptr) {
+            EXPECT_EQ(reply, std::string(R"({"ok":)") + c.reply + "}");
+        } else {
+            EXPECT_TRUE(reply.starts_with(R"({"ok":{)")) << reply;
+        }
+        const std::vector<std::string> events = engine.events.take();
+        EXPECT_TRUE(has(events, changed_event(c.count, c.reason))) << ::testing::PrintToString(events);
+        const std::vector<std::string> seen = problems(events);
+        ASSERT_EQ(seen.size(), 1u) << ::testing::PrintToString(events);
+        EXPECT_TRUE(seen[0].starts_with(std::string(c.problem) + "Couldn't read or write the history files: "))
+            << seen[0];
+        EXPECT_EQ(engine.ids().size(), c.count);
+        if (std::string(c.method) == "history.copy") {
+            const json::Value pasteboard = engine.ok("fixture.pasteboard");
+            EXPECT_EQ(pasteboard.find("text")->as_string(), "p");
+            EXPECT_EQ(engine.ids().at(0), p);
+        }
+    }
+}
+
+TEST(ProblemEvents, ARequestRefusedBeforeAnyChangeIsStillAnError) {
     ScratchDir dir;
     TestEngine engine(dir);
-    engine.copy_text("a");
-    const std::string id = engine.ids().at(0);
-    std::filesystem::create_directories(dir / ("pinned.tmp-" + std::to_string(current_process_id())) / "x");
     engine.events.take();
-    const std::string reply = engine.request("history.pin", R"({"id":")" + id + R"(","pinned":true})");
-    EXPECT_TRUE(reply.starts_with(R"({"error":{"code":"io")")) << reply;
-    const std::vector<std::string> seen = problems(engine.events.take());
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].starts_with("history.pin failed: Couldn't read or write the history files: ")) << seen[0];
+    const std::string reply = engine.request("history.pin", R"({"id":"nope","pinned":true})");
+    EXPECT_EQ(reply, R"({"error":{"code":"not_found","message":"That item is no longer in the history"}})");
+    EXPECT_EQ(engine.events.take(), std::vector<std::string>{});
 }
 
 TEST(ExceptionBarrier, ARequestThatThrowsAnswersWithAnError) {

@@ -52,15 +52,19 @@ TEST(ProblemKinds, ACopyThatWasNotSavedIsSave) {
     EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"save"}));
 }
 
-TEST(ProblemKinds, AFailedRequestIsRequest) {
+TEST(ProblemKinds, AFailedRequestIsRequestAndAChangeNotSavedIsSave) {
     ScratchDir dir;
     TestEngine engine(dir);
     engine.copy_text("a");
     const std::string id = engine.ids().at(0);
-    block_saves_of(dir, "pinned");
+    block_saves_of(dir, "settings");
     engine.events.take();
-    engine.request("history.pin", R"({"id":")" + id + R"(","pinned":true})");
+    engine.request("settings.set", R"({"settings":{"max_items":7}})");
     EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"request"}));
+    // A pin is in force though its save failed: the caller is answered that it is done.
+    block_saves_of(dir, "pinned");
+    engine.request("history.pin", R"({"id":")" + id + R"(","pinned":true})");
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"save"}));
 }
 
 }  // namespace

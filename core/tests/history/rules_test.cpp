@@ -271,23 +271,23 @@ TEST_F(RulesTest, ClearKeepsPinnedOrRemovesAll) {
     add(text("p"), 1);
     ASSERT_TRUE(set_pinned(store, id_of("p"), true, 2).ok());
     fs::remove(file("history.json"));
-    auto none = clear_history(store, true);
-    ASSERT_TRUE(none.ok());
-    EXPECT_EQ(*none, 0u);
+    Cleared none = clear_history(store, true);
+    EXPECT_FALSE(none.unsaved.has_value());
+    EXPECT_EQ(none.removed, 0u);
     EXPECT_TRUE(path_exists(file("history.json")));  // saved even with nothing removed
 
     add(picture(make_png(1, 2)), 3);
     const std::string id = store.items[0].id;
     add(text("u"), 4);
-    auto some = clear_history(store, true);
-    ASSERT_TRUE(some.ok());
-    EXPECT_EQ(*some, 2u);
+    Cleared some = clear_history(store, true);
+    EXPECT_FALSE(some.unsaved.has_value());
+    EXPECT_EQ(some.removed, 2u);
     EXPECT_EQ(order(), (std::vector<std::string>{"p"}));
     EXPECT_FALSE(path_exists(picture_file(id)));
 
-    auto all = clear_history(store, false);
-    ASSERT_TRUE(all.ok());
-    EXPECT_EQ(*all, 1u);
+    Cleared all = clear_history(store, false);
+    EXPECT_FALSE(all.unsaved.has_value());
+    EXPECT_EQ(all.removed, 1u);
     EXPECT_TRUE(store.items.empty());
     EXPECT_EQ(read_file(file("pinned.json")), item_file_text(PinnedFile{}));
 }
@@ -337,10 +337,10 @@ TEST_F(RulesTest, APinWaitsForTheFileThatWouldGainTheItem) {
 TEST_F(RulesTest, ClearingWhileAnItemFileIsUnreadKeepsItsItemsFromComingBack) {
     store.history_file = LeftFile::unread;
     store.pinned_file = LeftFile::unread;
-    ASSERT_TRUE(clear_history(store, true).ok());
+    EXPECT_FALSE(clear_history(store, true).unsaved.has_value());
     EXPECT_TRUE(store.unpinned_cleared_while_unread);
     EXPECT_FALSE(store.pinned_cleared_while_unread);
-    ASSERT_TRUE(clear_history(store, false).ok());
+    EXPECT_FALSE(clear_history(store, false).unsaved.has_value());
     EXPECT_TRUE(store.pinned_cleared_while_unread);
 }
 
@@ -351,17 +351,11 @@ TEST_F(RulesTest, ClearWithIdsRemovesOnlyThoseItems) {
     add(text("b"), 4);
     const std::vector<std::string> asked = {id_of("a"), id_of("b"), id_of("p"), "no-such-id"};
     add(text("late"), 5);  // copied while the question was open
-    auto removed = clear_history(store, true, asked);
-    ASSERT_TRUE(removed.ok());
-    EXPECT_EQ(*removed, 2u);
+    EXPECT_EQ(clear_history(store, true, asked).removed, 2u);
     EXPECT_EQ(order(), (std::vector<std::string>{"late", "p"}));
-    auto everything = clear_history(store, false, std::vector<std::string>{id_of("p")});
-    ASSERT_TRUE(everything.ok());
-    EXPECT_EQ(*everything, 1u);
+    EXPECT_EQ(clear_history(store, false, std::vector<std::string>{id_of("p")}).removed, 1u);
     EXPECT_EQ(order(), (std::vector<std::string>{"late"}));
-    auto none = clear_history(store, true, std::vector<std::string>{});
-    ASSERT_TRUE(none.ok());
-    EXPECT_EQ(*none, 0u);
+    EXPECT_EQ(clear_history(store, true, std::vector<std::string>{}).removed, 0u);
     EXPECT_EQ(order(), (std::vector<std::string>{"late"}));
 }
 
@@ -377,7 +371,9 @@ TEST_F(RulesTest, UnpinnedItemIsOnDiskEvenWhenTheSecondWriteFails) {
         const fs::path second = file(pinned ? "history.json" : "pinned.json");
         fs::remove_all(second);
         fs::create_directories(second / "x");
-        ASSERT_FALSE(set_pinned(store, id_of("keep me"), pinned, 3).ok());
+        auto pin = set_pinned(store, id_of("keep me"), pinned, 3);
+        ASSERT_TRUE(pin.ok());
+        ASSERT_TRUE(pin->unsaved.has_value());
         fs::remove_all(second);
         auto reopened = open_history(dir.utf8());
         ASSERT_TRUE(reopened.ok()) << reopened.error().message;
