@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A start whose settings.json is damaged: the program starts all the same, keeps the file as
-# settings.damaged.json, says so once in app.log, and drops no history item, neither at that start
-# (whose default settings would keep only 50 items and none on disk) nor at the next one. A start
-# that can't go on shows a box that names the folder.
+# settings.damaged.json, says so in app.log, and drops no history item, neither at that start
+# (whose default settings would keep only 50 items and none on disk) nor at the next one. Since the
+# user may have paused the history, it records nothing until settings are saved again, and each
+# start says so. A start that can't go on shows a box that names the folder.
 set -u
 source "$(dirname "$0")/lib.sh"
 trap cleanup_started EXIT
@@ -30,10 +31,13 @@ EOF
 items_in() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["items"]))' "$1" 2>/dev/null ||
   echo unreadable; }
 notice="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
+paused="Until the history settings are saved again, the history records no copies, drops no item and leaves out \
+content marked as concealed; changing a setting in the History section of Settings saves them"
+still_missing="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside. $paused"
 started="started 1.0.2 (202612100745)"
 
 show_log() {
-  echo "--- waited in $app_log for \"$started\", \"$notice\" and the copy; it holds:"
+  echo "--- waited in $app_log for \"$started\" and \"$notice\"; it holds:"
   cat "$app_log" 2>/dev/null || echo "(no app.log)"
 }
 
@@ -51,23 +55,18 @@ expect_eq "no start-up error" 0 "$(grep -c "couldn't start" "$app_log")"
 expect_eq "the damaged file is kept as settings.damaged.json" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
 expect_true "settings.json itself is not written" test ! -e "$data/settings.json"
 expect_eq "the notice names the file and its folder, once" 1 "$(grep -cF -- "$notice" "$app_log")"
+expect_eq "the notice says that nothing is recorded meanwhile" 1 "$(grep -cF -- "$paused" "$app_log")"
 expect_eq "every unpinned item is still in history.json" 120 "$(items_in "$data/history.json")"
 expect_eq "the pinned item is still in pinned.json" 1 "$(items_in "$data/pinned.json")"
-
-text="copied after a damaged start $RANDOM$RANDOM"
-printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
-xclip_pid=$!
-expect_true "a copy is kept on disk with the others" wait_for_text "$data/history.json" "$text" 20
-kill "$xclip_pid" 2>/dev/null
-expect_eq "history.json after the copy" 121 "$(items_in "$data/history.json")"
 quit_and_wait "$first" "first start"
 
-# The next start finds only the file kept aside: still nothing dropped, and nothing said again.
+# The next start finds only the file kept aside: still nothing dropped, and the pause said again.
 start_bg --background
 second=$last_pid
 expect_true "starts again" wait_for_count "$app_log" "$started" 2 60
-expect_eq "history.json after the second start" 121 "$(items_in "$data/history.json")"
-expect_eq "the notice is not repeated" 1 "$(grep -cF -- "$notice" "$app_log")"
+expect_eq "history.json after the second start" 120 "$(items_in "$data/history.json")"
+expect_eq "the damage is not told again" 1 "$(grep -cF -- "$notice" "$app_log")"
+expect_true "the pause is told again" wait_for_text "$app_log" "$still_missing" 20
 expect_eq "settings.damaged.json is kept" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
 quit_and_wait "$second" "second start"
 

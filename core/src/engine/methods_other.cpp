@@ -85,7 +85,7 @@ MethodResult method_settings_set(Engine& engine, const json::Value& params) {
         // The change applies to the user's own settings when their file can be read by now.
         refreshed = refresh_unread_settings(s.history);
         count = s.history.items.size();
-        json::Value merged = settings_to_json(s.history.settings);
+        json::Value merged = settings_to_json(settings_for_change(s.history));
         for (const json::Member& member : given->as_object()) merged.set(member.key, member.value);
         Result<Settings, std::string> settings = settings_from_json(merged);
         if (!settings) {

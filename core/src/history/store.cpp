@@ -61,8 +61,11 @@ bool kept_aside_file_there(std::string_view data_dir, std::string_view stem) {
 // ---- settings.json -------------------------------------------------------------------------
 
 std::string stand_in_clause(bool until_read) {
-    return fmt::format("{} the history drops no item and leaves out content marked as concealed",
-                       until_read ? "Until it can be read," : "Until the history settings are saved again,");
+    if (until_read)
+        return "Until it can be read, the history records no copies, drops no item and leaves out content marked as "
+               "concealed";
+    return "Until the history settings are saved again, the history records no copies, drops no item and leaves out "
+           "content marked as concealed; changing a setting in the History section of Settings saves them";
 }
 
 void use_stand_in_settings(HistoryStore& store) {
@@ -86,7 +89,10 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
     store.settings_file = LeftFile::none;
     if (!*bytes) {
         if (kept_aside_file_there(store.data_dir, "settings")) {
+            // Said at every start while it lasts: nothing is recorded meanwhile.
             use_stand_in_settings(store);
+            notes.push_back(fmt::format("{} is missing since a damaged one was kept aside. {}", name,
+                                        stand_in_clause(false)));
         } else {
             store.settings = Settings{};
             store.settings_stand_in = false;
@@ -424,7 +430,15 @@ Settings stand_in_settings(bool history_file_there) {
     Settings settings;
     settings.max_items = max_max_items;
     settings.skip_concealed = true;
+    settings.paused = true;
     settings.keep_all = history_file_there;
+    return settings;
+}
+
+Settings settings_for_change(const HistoryStore& store) {
+    Settings settings = store.settings;
+    // Nothing in Settings shows the pause: carried into the file, it would never end.
+    if (store.settings_stand_in && !store.pause_unsaved) settings.paused = false;
     return settings;
 }
 
@@ -526,6 +540,7 @@ void retry_settings_file(HistoryStore& store, std::chrono::milliseconds hold_wai
         return;
     }
     out.notes.push_back(fmt::format("{} could be read again; its settings are in force", name));
+    if (store.pause_unsaved) store.settings.paused = true;  // asked for meanwhile
     adopt_settings(store, before, out);
 }
 
@@ -618,16 +633,25 @@ Status<EngineError> save_history(const HistoryStore& store, bool pins_changed, W
 }
 
 Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& settings) {
+    // A pause that can't be saved is the user's all the same: nothing more is recorded meanwhile.
+    const auto not_written = [&](EngineError error) -> Result<ListChange, EngineError> {
+        if (settings.paused) {
+            store.settings.paused = true;
+            store.pause_unsaved = true;
+        }
+        return err(std::move(error));
+    };
     if (store.settings_file != LeftFile::none) {
-        return err(left_file_error(kSettingsName, store.data_dir, store.settings_file,
-                                   "the history settings can be changed"));
+        return not_written(left_file_error(kSettingsName, store.data_dir, store.settings_file,
+                                           "the history settings can be changed"));
     }
     settings.max_items = clamp_max_items(settings.max_items);
     auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(settings));
-    if (!written) return err(std::move(written).error());
+    if (!written) return not_written(std::move(written).error());
     const bool was_keep_all = store.settings.keep_all;
     store.settings = settings;
     store.settings_stand_in = false;
+    store.pause_unsaved = false;
     prune_history(store);
     if (was_keep_all && !store.settings.keep_all && store.history_file == LeftFile::none)
         remove_file_only(path_from_utf8(history_file_path(store.data_dir)));

@@ -30,8 +30,12 @@ struct HistoryStore {
     LeftFile history_file = LeftFile::none;
     LeftFile settings_file = LeftFile::none;
     // settings.json was damaged or could not be read: the settings in force are stand-ins that drop
-    // nothing (stand_in_settings) until settings are applied or the file can be read again.
+    // nothing and record nothing (stand_in_settings) until settings are applied or the file can be
+    // read again.
     bool settings_stand_in = false;
+    // A pause was asked for while settings.json couldn't be written: it is in force in memory, and
+    // stays when the user's settings can be read again, until settings are applied.
+    bool pause_unsaved = false;
     // Clear History ran while an item file was left unread: its items are not brought back when it
     // can be read, since the user asked for them to go.
     bool unpinned_cleared_while_unread = false;
@@ -63,9 +67,13 @@ std::string file_in_folder(std::string_view name, std::string_view data_dir);
 EngineError left_file_error(std::string_view name, std::string_view data_dir, LeftFile how, std::string_view what);
 
 // The settings in force while settings.json can't be used: nothing is dropped that any setting
-// would keep (the largest history, kept on disk when history.json is there), and content marked as
-// concealed is left out, since the user may have asked for that.
+// would keep (the largest history, kept on disk when history.json is there), and nothing is
+// recorded, nor would content marked as concealed be, since the user may have asked for that.
 Settings stand_in_settings(bool history_file_there);
+
+// What a change of the settings starts from: the settings in force, except the stand-ins' pause,
+// which is not the user's: saving settings ends it (unless a pause was asked for meanwhile).
+Settings settings_for_change(const HistoryStore& store);
 
 // A change the store took. It is in force in memory whatever became of the save after it:
 // `unsaved` holds the save's error when the save failed.
@@ -100,8 +108,9 @@ enum class WriteFirst { pinned, history };
 Status<EngineError> save_history(const HistoryStore& store, bool pins_changed,
                                  WriteFirst first = WriteFirst::pinned);
 
-// Clamps settings.max_items in place, writes settings.json, prunes, saves. A settings.json that
-// couldn't be read is never written over: the error says so, and nothing changes.
+// Clamps settings.max_items in place, writes settings.json, prunes, saves. The error: settings.json
+// couldn't be written (one that couldn't be read is never written over, and the error says so);
+// the settings in force stay, but a pause asked for applies at once, in memory.
 Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& settings);
 
 // Before settings are changed: a settings.json that couldn't be read is tried again (waiting out a

@@ -79,22 +79,55 @@ TEST(ProblemEvents, DamagedHistoryFileAtOpeningIsKeptAsideAndReported) {
     EXPECT_EQ(read_file(dir / "history.damaged.json"), "{\"version\": 1, \"items\": [");
 }
 
-TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideReportedOnceAndTheHistoryOpens) {
+// The user may have paused the history: with its settings lost, nothing is recorded until
+// settings are saved again, and every start says so meanwhile.
+TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntilSettingsAreSaved) {
     ScratchDir dir;
     write_file(dir / "settings.json", R"({"keep_all": true, "max_items": 8)");
     write_file(dir / "history.json", item_file_text(PinnedFile{1, {text_item("kept", 1)}}));
+    const std::string paused_until_saved = "Until the history settings are saved again, the history records no "
+                                           "copies, drops no item and leaves out content marked as concealed; "
+                                           "changing a setting in the History section of Settings saves them";
     {
         TestEngine engine(dir);
         const std::vector<std::string> seen = problems(engine.events.take());
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_TRUE(seen[0].starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << seen[0];
+        EXPECT_TRUE(seen[0].ends_with(paused_until_saved)) << seen[0];
         EXPECT_EQ(engine.ids().size(), 1u);
         EXPECT_EQ(engine.ok("settings.get").find("max_items")->as_u64(), 1000u);
+        EXPECT_TRUE(engine.ok("settings.get").find("paused")->as_bool());
+        engine.request("fixture.copy", R"({"text":"while paused"})");
+        EXPECT_EQ(engine.request("watch.poll"), R"({"ok":{"added":false}})");
     }
     TestEngine again(dir);
-    EXPECT_EQ(problems(again.events.take()), std::vector<std::string>{});
+    EXPECT_EQ(problems(again.events.take()),
+              std::vector<std::string>{"settings.json in " + dir.utf8() +
+                                       " is missing since a damaged one was kept aside. " + paused_until_saved});
     EXPECT_EQ(again.ids().size(), 1u);
     EXPECT_TRUE(path_exists(dir / "history.json"));
+
+    // Any setting saved ends the pause, which was never the user's own choice.
+    const json::Value saved = again.ok("settings.set", R"({"settings":{"max_items":20}})");
+    EXPECT_FALSE(saved.find("paused")->as_bool());
+    EXPECT_EQ(saved.find("max_items")->as_u64(), 20u);
+    again.copy_text("recorded again");
+    EXPECT_EQ(again.ids().size(), 2u);
+    TestEngine after(dir);
+    EXPECT_EQ(problems(after.events.take()), std::vector<std::string>{});
+    EXPECT_FALSE(after.ok("settings.get").find("paused")->as_bool());
+}
+
+TEST(ProblemEvents, APauseAskedForWhileTheSettingsCantBeWrittenAppliesAtOnce) {
+    ScratchDir dir;
+    TestEngine engine(dir);
+    std::filesystem::create_directories(dir / ("settings.tmp-" + std::to_string(current_process_id())) / "x");
+    const std::string reply = engine.request("settings.set", R"({"settings":{"paused":true}})");
+    EXPECT_TRUE(reply.starts_with(R"({"error":{"code":"io")")) << reply;
+    EXPECT_TRUE(engine.ok("settings.get").find("paused")->as_bool());
+    engine.request("fixture.copy", R"({"text":"private"})");
+    EXPECT_EQ(engine.request("watch.poll"), R"({"ok":{"added":false}})");
+    EXPECT_TRUE(engine.ids().empty());
 }
 
 TEST(ProblemEvents, AFileThatCouldNotBeReadIsTakenInByALaterPollStep) {

@@ -178,10 +178,11 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     ASSERT_EQ(store.open_notes.size(), 1u);
     const std::string& note = store.open_notes[0];
     EXPECT_TRUE(note.starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << note;
-    EXPECT_NE(note.find("It was kept as settings.damaged.json. Until the history settings are saved again, the "
-                        "history drops no item and leaves out content marked as concealed"),
-              std::string::npos)
-        << note;
+    const std::string until_saved = "Until the history settings are saved again, the history records no copies, "
+                                    "drops no item and leaves out content marked as concealed; changing a setting in "
+                                    "the History section of Settings saves them";
+    EXPECT_TRUE(note.ends_with("It was kept as settings.damaged.json. " + until_saved)) << note;
+    EXPECT_TRUE(store.settings.paused);
 
     // A copy while the stand-ins are in force is kept on disk with the rest.
     store.items.insert(store.items.begin(), text_item("new", 2000));
@@ -190,20 +191,29 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 61u);
 
-    // The next start finds only the file kept aside: the stand-ins again, said once only.
+    // The next start finds only the file kept aside: the stand-ins again, and since nothing is
+    // recorded meanwhile, said again.
     HistoryStore again = open();
     EXPECT_TRUE(again.settings_stand_in);
+    EXPECT_TRUE(again.settings.paused);
     EXPECT_EQ(again.items.size(), 62u);
-    EXPECT_TRUE(again.open_notes.empty());
+    EXPECT_EQ(again.open_notes, std::vector<std::string>{"settings.json in " + dir.utf8() +
+                                                         " is missing since a damaged one was kept aside. " +
+                                                         until_saved});
 
-    // Settings saved by the user end the stand-ins; what the user chose applies from then on.
-    Settings chosen = again.settings;
+    // Settings saved by the user end the stand-ins, their pause with them (nothing in Settings
+    // shows it); what the user chose applies from then on.
+    Settings chosen = settings_for_change(again);
+    EXPECT_FALSE(chosen.paused);
     chosen.max_items = 20;
     ASSERT_TRUE(apply_settings(again, chosen).ok());
     EXPECT_FALSE(again.settings_stand_in);
+    EXPECT_FALSE(again.settings.paused);
     EXPECT_EQ(again.items.size(), 21u);
     HistoryStore after = open();
     EXPECT_FALSE(after.settings_stand_in);
+    EXPECT_FALSE(after.settings.paused);
+    EXPECT_TRUE(after.open_notes.empty());
     EXPECT_EQ(after.settings.max_items, 20u);
     EXPECT_EQ(read_file(file("settings.damaged.json")), damaged);
 }
@@ -228,12 +238,15 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
     EXPECT_TRUE(store.open_notes[0].starts_with("settings.json in " + dir.utf8() + " couldn't be read: "))
         << store.open_notes[0];
     EXPECT_TRUE(store.open_notes[0].ends_with(
-        "It is left as it is and not saved over. Until it can be read, the history drops no item and leaves out "
-        "content marked as concealed"))
+        "It is left as it is and not saved over. Until it can be read, the history records no copies, drops no item "
+        "and leaves out content marked as concealed"))
         << store.open_notes[0];
     EXPECT_FALSE(path_exists(file("settings.damaged.json")));
+    EXPECT_TRUE(store.settings.paused);
 
-    Settings change = store.settings;
+    // A pause asked for meanwhile can't be saved, but stays when the file can be read again.
+    Settings change = settings_for_change(store);
+    EXPECT_FALSE(change.paused);
     change.paused = true;
     auto applied = apply_settings(store, change);
     ASSERT_FALSE(applied.ok());
@@ -241,7 +254,8 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
                                            " couldn't be read, so it isn't saved over; the history settings can be "
                                            "changed once another program lets go of it");
     EXPECT_TRUE(fs::is_directory(file("settings.json")));
-    EXPECT_FALSE(store.settings.paused);
+    EXPECT_TRUE(store.settings.paused);
+    EXPECT_TRUE(settings_for_change(store).paused);
 
     // Still unreadable: nothing changes and nothing more is said.
     UnreadRetry retry = retry_unread_files(store);
@@ -258,8 +272,10 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
     EXPECT_EQ(store.settings_file, LeftFile::none);
     EXPECT_FALSE(store.settings_stand_in);
     EXPECT_EQ(store.settings.max_items, 10u);
+    EXPECT_TRUE(store.settings.paused);
     EXPECT_EQ(store.items.size(), 11u);
     ASSERT_TRUE(apply_settings(store, change).ok());
+    EXPECT_TRUE(store.settings.paused);
 }
 
 TEST_F(StoreTest, AnUnreadablePinnedFileIsNeverSavedOverAndItsPinsComeBack) {
@@ -640,14 +656,26 @@ TEST_F(StoreTest, ApplySettingsClampsWritesPrunesAndHandlesKeepAll) {
     EXPECT_FALSE(path_exists(file("history.json")));
 }
 
-TEST_F(StoreTest, ApplySettingsFailureKeepsOldSettings) {
+TEST_F(StoreTest, ApplySettingsFailureKeepsOldSettingsButAPauseAppliesAtOnce) {
     HistoryStore store = open();
     fs::create_directories(file("settings.json") / "x");
     Settings s;
-    s.paused = true;
+    s.max_items = 7;
     auto applied = apply_settings(store, s);
     ASSERT_FALSE(applied.ok());
     EXPECT_EQ(applied.error().code, "io");
+    EXPECT_EQ(store.settings, Settings{});
+    // Recording stops when asked to, even though the choice can't be saved.
+    s.paused = true;
+    ASSERT_FALSE(apply_settings(store, s).ok());
+    EXPECT_TRUE(store.settings.paused);
+    EXPECT_EQ(store.settings.max_items, Settings{}.max_items);
+    // Resuming is only what the file says: it waits until it can be saved.
+    s.paused = false;
+    ASSERT_FALSE(apply_settings(store, s).ok());
+    EXPECT_TRUE(store.settings.paused);
+    fs::remove_all(file("settings.json"));
+    ASSERT_TRUE(apply_settings(store, s).ok());
     EXPECT_FALSE(store.settings.paused);
 }
 
