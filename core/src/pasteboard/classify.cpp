@@ -105,7 +105,10 @@ PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_conceale
 
     if (!has_picture) return PasteboardEmpty{};
     std::optional<std::string> png = fetch_picture(reader, types);
-    if (!png || png->empty()) return PasteboardEmpty{};
+    if (!png || png->empty()) {
+        if (reader.picture_too_large()) return PasteboardSkipped{SkipReason::TooLarge};
+        return PasteboardEmpty{};
+    }
     if (png->size() > max_picture_bytes) return PasteboardSkipped{SkipReason::TooLarge};
     return PasteboardContent{ClipImage{std::move(*png)}};
 }

@@ -51,7 +51,30 @@ bool decoder_reads(const DibLayout& layout) {
     const std::uint64_t entry_bytes = layout.header_size == 12 ? 3 : 4;
     if (layout.bit_count <= 8 && layout.colour_bytes > 256 * entry_bytes) return false;
     if (layout.header_size == 12 || layout.compression == bi_rgb) return true;
-    return layout.compression == bi_bitfields && (layout.bit_count == 16 || layout.bit_count == 32);
+    if (layout.bit_count != 16 && layout.bit_count != 32) return false;
+    // Alpha bit fields: four masks after a 40-byte header, read as the V4 header they amount to.
+    return layout.compression == bi_bitfields || (layout.compression == bi_alphabitfields && layout.header_size == 40);
+}
+
+bool has_alpha_bitfields(const DibLayout& layout) {
+    return layout.header_size == dib_header_size && layout.compression == bi_alphabitfields;
+}
+
+// A BI_ALPHABITFIELDS DIB (a 40-byte header, then red, green, blue and alpha masks) as the same
+// picture with a V4 header and BI_BITFIELDS, which holds the four masks itself: the kind the
+// decoders read. The colour space is calibrated RGB with no end points or gammas: none is used.
+std::string alpha_bitfields_as_v4(std::string_view dib) {
+    constexpr std::size_t v4_header_size = 108;
+    constexpr std::size_t masks_end = dib_header_size + 16;
+    std::string v4;
+    v4.reserve(dib.size() + v4_header_size - masks_end);
+    put_u32(v4, v4_header_size);
+    v4.append(dib.substr(4, 12));  // width, height, planes, bit count
+    put_u32(v4, bi_bitfields);
+    v4.append(dib.substr(20, masks_end - 20));  // sizes, resolutions, colour counts, the masks
+    v4.append(v4_header_size - masks_end, '\0');
+    v4.append(dib.substr(masks_end));
+    return v4;
 }
 
 // The BMP file in memory: the 14-byte file header, then the DIB unchanged.
@@ -247,8 +270,19 @@ bool dib_within_limits(std::string_view dib) {
     return stride * rows <= file_size - layout->pixel_offset;
 }
 
+bool dib_too_large(std::string_view dib) {
+    const std::optional<DibLayout> layout = dib_layout(dib);
+    if (!layout) return false;
+    if (dib.size() > max_dib_bytes) return true;
+    if (layout->width <= 0 || layout->height == 0) return false;
+    return static_cast<std::uint64_t>(layout->width) * static_cast<std::uint64_t>(std::llabs(layout->height)) >
+           max_picture_pixels;
+}
+
 std::optional<Picture> dib_to_picture(std::string_view dib, DibDecoder decoder) {
     if (!dib_within_limits(dib)) return std::nullopt;
+    std::string v4;
+    if (has_alpha_bitfields(*dib_layout(dib))) dib = v4 = alpha_bitfields_as_v4(dib);
     const DibLayout layout = *dib_layout(dib);
     if (const std::optional<DirectDib> direct = direct_dib(dib, layout, decoder)) {
         const bool keep_alpha = direct->alpha && uses_alpha(*direct);
@@ -265,6 +299,8 @@ std::optional<Picture> dib_to_picture(std::string_view dib, DibDecoder decoder) 
 
 std::optional<std::string> dib_to_png(std::string_view dib, PictureScratch* scratch) {
     if (!dib_within_limits(dib)) return std::nullopt;
+    std::string v4;
+    if (has_alpha_bitfields(*dib_layout(dib))) dib = v4 = alpha_bitfields_as_v4(dib);
     const DibLayout layout = *dib_layout(dib);
     PictureScratch own;
     PictureScratch& work = scratch != nullptr ? *scratch : own;

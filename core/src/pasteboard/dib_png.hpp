@@ -29,11 +29,16 @@ struct DibLayout {
 std::optional<DibLayout> dib_layout(std::string_view dib);
 
 // Whether DIB bytes (a clipboard block, before it is copied) may be converted: a sound layout of a
-// kind the BMP decoder reads (uncompressed rows, or bit-field masks at 16 and 32 bits; no run
-// lengths, embedded JPEG or PNG, or unknown compressions), a width and height whose pixel count is
-// within the picture cap, every pixel row inside the data, and no more data than such a picture
-// can need. So decoding an accepted DIB costs time and memory in proportion to its bytes.
+// kind the BMP decoder reads (uncompressed rows, or bit-field masks at 16 and 32 bits, alpha bit
+// fields included; no run lengths, embedded JPEG or PNG, or unknown compressions), a width and
+// height whose pixel count is within the picture cap, every pixel row inside the data, and no more
+// data than such a picture can need. So decoding an accepted DIB costs time and memory in
+// proportion to its bytes.
 bool dib_within_limits(std::string_view dib);
+
+// Whether the header of DIB bytes declares a picture beyond the picture cap, or the bytes are more
+// than such a picture can need: a copy of it is too large, not unreadable.
+bool dib_too_large(std::string_view dib);
 
 // CF_DIB bytes as an 8-bit RGBA PNG (encoded for speed); none when refused or undecodable. A
 // 32-bit DIB whose alpha is 0 everywhere becomes opaque. Works in `scratch` when given.

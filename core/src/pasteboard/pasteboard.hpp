@@ -85,6 +85,9 @@ public:
     virtual std::optional<std::string> read(std::string_view type_name) = 0;
     // PNG bytes for TIFF bytes, none when the reader cannot convert.
     virtual std::optional<std::string> tiff_to_png(std::string_view tiff) = 0;
+    // Whether the picture was left unread for its size (a bitmap beyond the picture cap): no
+    // picture then comes from read, and the copy is too large rather than empty.
+    virtual bool picture_too_large() { return false; }
 };
 
 // A clipboard. Every operation may be called from several threads at once, and the engine calls

@@ -219,6 +219,31 @@ TEST(ReadPasteboardItem, TiffIsTriedWhenPngIsMissingOrUnavailable) {
     EXPECT_EQ(read_pasteboard_item(fixture_like, false), empty);
 }
 
+TEST(ReadPasteboardItem, APictureLeftUnreadForItsSizeIsTooLarge) {
+    // A bitmap beyond the picture cap is never converted: the copy is too large, not empty.
+    class OversizedBitmapReader final : public PasteboardReader {
+    public:
+        explicit OversizedBitmapReader(bool with_text) : with_text_(with_text) {}
+        std::vector<std::string> types() override {
+            if (with_text_) return {std::string(t::plain_text), std::string(t::png)};
+            return {std::string(t::png)};
+        }
+        std::optional<std::string> read(std::string_view type) override {
+            if (with_text_ && type == t::plain_text) return std::string("caption");
+            return std::nullopt;
+        }
+        std::optional<std::string> tiff_to_png(std::string_view) override { return std::nullopt; }
+        bool picture_too_large() override { return true; }
+
+    private:
+        bool with_text_;
+    };
+    OversizedBitmapReader alone(false);
+    EXPECT_EQ(read_pasteboard_item(alone, false), skipped(SkipReason::TooLarge));
+    OversizedBitmapReader with_text(true);
+    EXPECT_EQ(read_pasteboard_item(with_text, false), text_read("caption"));
+}
+
 TEST(SkipReasonWord, NamesTheEventWords) {
     EXPECT_EQ(skip_reason_word(SkipReason::Files), "files");
     EXPECT_EQ(skip_reason_word(SkipReason::Concealed), "concealed");

@@ -247,7 +247,8 @@ TEST(DibLimits, OnlyCompressionsTheDecoderReadsPass) {
         {"info header, 4 bit, run-length 4", info_header(4, 4, 4, 2, 2) + std::string(8 + 16, '\x01')},
         {"info header, 32 bit, JPEG", info_header(4, 4, 32, 4) + rows_4x4_32},
         {"info header, 32 bit, PNG", info_header(4, 4, 32, 5) + rows_4x4_32},
-        {"info header, 32 bit, alpha bit fields", info_header(4, 4, 32, 6) + std::string(16, '\xFF') + rows_4x4_32},
+        {"v5 header, 32 bit, alpha bit fields", info_header(4, 4, 32, 6, 0, 124) + rows_4x4_32},
+        {"info header, 24 bit, alpha bit fields", info_header(4, 4, 24, 6) + std::string(16, '\xFF') + rows_4x4_32},
         {"info header, 32 bit, CMYK", info_header(4, 4, 32, 11) + rows_4x4_32},
         {"info header, 24 bit, bit fields", info_header(4, 4, 24, 3) + std::string(12, '\xFF') + rows_4x4_32},
         {"info header, 2 bit", info_header(4, 4, 2, 0, 4) + std::string(16 + 16, '\x01')},
@@ -266,12 +267,49 @@ TEST(DibLimits, OnlyCompressionsTheDecoderReadsPass) {
         {"info header, 32 bit, none", info_header(4, 4, 32, 0) + rows_4x4_32},
         {"info header, 32 bit, bit fields", bit_fields + rows_4x4_32},
         {"info header, 16 bit, none", info_header(4, 4, 16, 0) + std::string(4 * 8, '\x01')},
+        {"info header, 32 bit, alpha bit fields", info_header(4, 4, 32, 6) + masks + rows_4x4_32},
         {"info header, 1 bit", info_header(4, 4, 1, 0, 2) + std::string(8 + 16, '\x01')},
         {"core header, 24 bit", core_header(4, 4, 24) + std::string(4 * 12, '\x01')},
     };
     for (const Case& c : accepted) {
         EXPECT_TRUE(dib_within_limits(c.dib)) << c.what;
         EXPECT_NE(dib_to_png(c.dib), std::nullopt) << c.what;
+    }
+}
+
+// BI_ALPHABITFIELDS: a 40-byte header, then red, green, blue and alpha masks, at 16 or 32 bits.
+TEST(DibToPng, AlphaBitFieldsAreReadWithTheirFourMasks) {
+    auto alpha_bit_fields = [](std::int32_t width, std::uint32_t bits, std::initializer_list<std::uint32_t> masks,
+                               const std::string& rows) {
+        std::string dib = info_header(width, 1, bits, 6);
+        for (std::uint32_t mask : masks) put32(dib, mask);
+        return dib + rows;
+    };
+    struct Case {
+        const char* what;
+        std::string dib;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {"the usual masks", alpha_bit_fields(2, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                             std::string("\x01\x02\x03\x80\x04\x05\x06\xFF", 8)),
+         Rgba{3, 2, 1, 0x80, 6, 5, 4, 255}},
+        {"alpha 0 everywhere is opaque", alpha_bit_fields(1, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                                          std::string("\x01\x02\x03\x00", 4)),
+         Rgba{3, 2, 1, 255}},
+        {"red in the low byte", alpha_bit_fields(1, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000},
+                                                 std::string("\x11\x22\x33\x44", 4)),
+         Rgba{0x11, 0x22, 0x33, 0x44}},
+        {"16 bit, 4-4-4-4", alpha_bit_fields(2, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, std::string("\x21\xF3\x00\x0F", 4)),
+         Rgba{0x33, 0x22, 0x11, 0xFF, 0xFF, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dib_within_limits(c.dib)) << c.what;
+        EXPECT_FALSE(dib_too_large(c.dib)) << c.what;
+        EXPECT_EQ(decoded(dib_to_png(c.dib)).rgba, c.expected) << c.what;
+        const std::optional<Picture> picture = dib_to_picture(c.dib);
+        ASSERT_TRUE(picture.has_value()) << c.what;
+        EXPECT_EQ(picture->rgba, c.expected) << c.what;
     }
 }
 
@@ -289,6 +327,13 @@ TEST(DibLimits, PixelCapAppliesBeforeAnyPixelIsRead) {
     EXPECT_TRUE(dib_within_limits(one_bit(8192, 8192)));  // exactly the cap
     EXPECT_FALSE(dib_within_limits(one_bit(8193, 8192)));
     EXPECT_FALSE(dib_within_limits(one_bit(8192, -8193)));
+    // Beyond the cap is too large (a copy to report as such); within it, or broken, is not.
+    EXPECT_TRUE(dib_too_large(bomb));
+    EXPECT_TRUE(dib_too_large(one_bit(8193, 8192)));
+    EXPECT_TRUE(dib_too_large(one_bit(8192, -8193)));
+    EXPECT_FALSE(dib_too_large(one_bit(8192, 8192)));
+    EXPECT_FALSE(dib_too_large(info_header(-100000, 100000, 32, 0) + std::string(16, '\0')));
+    EXPECT_FALSE(dib_too_large(std::string("\x7D\0\0\0", 4) + std::string(200, '\0')));
 }
 
 // The kinds of DIB programs put on the clipboard, written from known pixels.

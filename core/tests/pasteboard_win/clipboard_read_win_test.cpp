@@ -62,6 +62,20 @@ TEST_F(ClipboardRead, PngIsCutAfterItsEndChunk) {
     }
 }
 
+TEST_F(ClipboardRead, AlphaBitFieldsDibBecomesAPng) {
+    // BI_ALPHABITFIELDS: red, green, blue and alpha masks after the 40-byte header.
+    std::string dib = dib32(1, 1, "");
+    dib[16] = 6;
+    for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) put32(dib, mask);
+    dib += std::string("\x01\x02\x03\x80", 4);
+    copy_from_other_thread({{CF_DIB, dib}});
+    const PasteboardRead read = windows_read(true).read;
+    ASSERT_TRUE(std::holds_alternative<PasteboardContent>(read)) << describe(read);
+    Result<Picture, std::string> picture = decode_png(std::get<ClipImage>(std::get<PasteboardContent>(read).content).png);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(picture->rgba, (std::vector<unsigned char>{3, 2, 1, 0x80}));
+}
+
 TEST_F(ClipboardRead, DibBecomesAnOpaquePng) {
     // 2 x 1, alpha 0 everywhere: the usual screenshot DIB.
     copy_from_other_thread({{CF_DIB, dib32(2, 1, std::string("\x01\x02\x03\0\x04\x05\x06\0", 8))}});
@@ -140,15 +154,25 @@ TEST_F(ClipboardRead, NeutralTypesOfRealClipboardStates) {
 }
 
 TEST_F(ClipboardRead, OversizedOutsideInputIsRefusedWithoutTrust) {
-    // A DIB header announcing 100000 x 100000 pixels in a few bytes.
+    // A picture beyond the cap is too large, as a PNG beyond the size limit is, whether its rows
+    // are all there or only announced: 8193 x 8192 pixels at 1 bit, and 100000 x 100000 pixels in
+    // a few bytes. Neither is read further than its header.
+    std::string over_cap = dib32(8193, 8192, std::string(8, '\0') + std::string(std::size_t{1028} * 8192, '\0'));
+    over_cap[14] = 1;  // bits per pixel
+    over_cap[32] = 2;  // colours used
     std::string bomb = dib32(100000, 100000, std::string(64, '\0'));
-    // A header size larger than the block.
+    for (const std::string& dib : {over_cap, bomb}) {
+        copy_from_other_thread({{CF_DIB, dib}});
+        EXPECT_EQ(describe(windows_read(true).read), "Skipped too_large");
+    }
+    // A header size larger than the block is no picture at all.
     std::string liar = dib32(1, 1, std::string(4, '\0'));
     liar[0] = 124;
-    for (const std::string& dib : {bomb, liar}) {
-        copy_from_other_thread({{CF_DIB, dib}});
-        EXPECT_EQ(describe(windows_read(true).read), "Empty");
-    }
+    copy_from_other_thread({{CF_DIB, liar}});
+    EXPECT_EQ(describe(windows_read(true).read), "Empty");
+    // With a text beside it the text is the copy.
+    copy_from_other_thread({{CF_DIB, bomb}, {CF_UNICODETEXT, utf16z(u"caption")}});
+    EXPECT_EQ(describe(windows_read(true).read), describe(PasteboardContent{ClipText{"caption", {}, {}}}));
     // One unit over the text limit; the copy out of the clipboard stops right there.
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(std::u16string(max_text_bytes + 1, u'a'))}});
     EXPECT_EQ(describe(windows_read(true).read), "Skipped too_large");

@@ -22,6 +22,7 @@ public:
     std::optional<std::string> html;
     std::optional<std::string> png;
     std::optional<std::string> dib;  // only when no PNG bytes were obtained
+    bool dib_too_large = false;          // the DIB was left on the clipboard for its size
     PictureScratch* pictures = nullptr;  // where a DIB is converted, when given
 
     std::vector<std::string> types() override { return type_names; }
@@ -38,6 +39,8 @@ public:
     }
 
     std::optional<std::string> tiff_to_png(std::string_view) override { return std::nullopt; }
+
+    bool picture_too_large() override { return !png && dib_too_large; }
 };
 
 struct FormatList {
@@ -112,7 +115,7 @@ std::optional<std::string> copy_png(std::uint32_t format, Fetches& fetches) {
     });
 }
 
-std::optional<std::string> copy_dib(Fetches& fetches) {
+std::optional<std::string> copy_dib(Fetches& fetches, bool& too_large) {
     HANDLE data = GetClipboardData(clipboard_format::dib);
     if (data == nullptr) {
         fetches.failed = true;
@@ -124,7 +127,10 @@ std::optional<std::string> copy_dib(Fetches& fetches) {
         return std::nullopt;
     }
     // The header is checked against the block before anything is copied.
-    if (!dib_within_limits(view.bytes())) return std::nullopt;
+    if (!dib_within_limits(view.bytes())) {
+        too_large = dib_too_large(view.bytes());
+        return std::nullopt;
+    }
     return std::string(view.bytes());
 }
 
@@ -165,7 +171,7 @@ void copy_flavours(ClipboardSnapshot& snapshot, const FormatList& formats, Fetch
         Fetches png_fetch;
         if (id) snapshot.png = copy_png(*id, png_fetch);
         // A PNG that can't be had is made up for by the DIB.
-        if (!snapshot.png) snapshot.dib = copy_dib(fetches);
+        if (!snapshot.png) snapshot.dib = copy_dib(fetches, snapshot.dib_too_large);
     }
 }
 
