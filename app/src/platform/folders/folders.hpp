@@ -37,8 +37,10 @@ std::string instance_name();
 // The instance id for a data folder text (UTF-8), hashed as given: pass canonical_folder_text.
 std::string instance_name_for_folder(std::string_view folder_utf8);
 
-// One text for one folder however it is spelled: the full path with `.` and `..` resolved and no
-// trailing separator; on Windows with backslashes and upper-cased as NTFS compares names.
+// One text for one folder however it is spelled or reached: the full path with `.` and `..`
+// resolved and no trailing separator; for an existing folder, the path through every symbolic
+// link, junction and `subst` drive; on Windows with backslashes and upper-cased as NTFS compares
+// names.
 std::string canonical_folder_text(const std::filesystem::path& folder);
 
 // Joins with one separator unless `base` is empty or already ends in one. Unlike

@@ -18,7 +18,9 @@ std::filesystem::path user_temp_folder() {
 
 std::string canonical_folder_text(const std::filesystem::path& folder) {
     std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(folder, ec);
+    // An existing folder by its path through every link; another one as spelled, made absolute.
+    std::filesystem::path full = std::filesystem::canonical(folder, ec);
+    if (ec) full = std::filesystem::absolute(folder, ec);
     if (ec) full = folder;
     std::string text = full.lexically_normal().native();
     while (text.size() > 1 && text.back() == '/') text.pop_back();

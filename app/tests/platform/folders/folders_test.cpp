@@ -127,6 +127,25 @@ TEST_F(FoldersTest, OneFolderHoweverSpelledGivesOneInstanceId) {
 #endif
 }
 
+TEST_F(FoldersTest, OneFolderReachedThroughALinkGivesOneInstanceId) {
+    std::filesystem::create_directories(in_scratch({"Data"}));
+    std::filesystem::create_directories(in_scratch({"Other"}));
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(in_scratch({"Data"}), in_scratch({"Link"}), ec);
+    if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+    std::filesystem::create_directory_symlink(in_scratch({"Other"}), in_scratch({"Elsewhere"}), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", path_to_utf8(in_scratch({"Data"})));
+    const std::string id = instance_name();
+    const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    for (const std::string& value : {path_to_utf8(in_scratch({"Link"})), "Link" + sep, "Link" + sep + "."}) {
+        set_env_var("CLIPBOARD_MANAGER_DATA_DIR", value);
+        EXPECT_EQ(instance_name(), id) << value;
+    }
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", path_to_utf8(in_scratch({"Elsewhere"})));
+    EXPECT_NE(instance_name(), id);
+}
+
 TEST_F(FoldersTest, AppDataEmptyGivesRelativeFolderAndUnsetGivesTemporaryFolder) {
     set_env_var("CLIPBOARD_MANAGER_DATA_DIR", std::nullopt);
     set_env_var("APPDATA", "");
