@@ -13,8 +13,8 @@
 namespace tavrin {
 
 enum class FlushMode {
-    flush,    // flush to the disk before the move (history files)
-    no_flush  // just close it (preferences)
+    flush,    // flush to the disk before the move: every file that replaces another
+    no_flush  // just close it: scratch files nothing depends on after a power cut
 };
 
 // "pinned.json" -> "pinned.tmp-<pid>"; "<id>.thumb.png" -> "<id>.thumb.tmp-<pid>".

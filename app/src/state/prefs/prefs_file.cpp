@@ -87,7 +87,9 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
             unread.paths.erase(target);
         }
     }
-    return write_file_atomic(target, temp_path_appending(target), prefs_to_text(p), FlushMode::no_flush);
+    // Flushed before it replaces the file, as the history's files are: after a power cut the file
+    // then holds the old preferences or the new ones, never nothing.
+    return write_file_atomic(target, temp_path_appending(target), prefs_to_text(p), FlushMode::flush);
 }
 
 Prefs load_prefs(const std::filesystem::path& data_dir) {
