@@ -31,9 +31,10 @@ EOF
 items_in() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["items"]))' "$1" 2>/dev/null ||
   echo unreadable; }
 notice="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
-paused="Until the history settings are saved again, the history records no copies, drops no item and leaves out \
-content marked as concealed; changing a setting in the History section of Settings saves them"
-still_missing="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside. $paused"
+paused="The history records no copies until its settings are saved again: change a setting in the History section \
+of Settings. "
+still_missing="${paused}settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside. \
+Until then the history drops no item and leaves out content marked as concealed"
 started="started 1.0.2 (202612100745)"
 
 show_log() {
@@ -55,7 +56,7 @@ expect_eq "no start-up error" 0 "$(grep -c "couldn't start" "$app_log")"
 expect_eq "the damaged file is kept as settings.damaged.json" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
 expect_true "settings.json itself is not written" test ! -e "$data/settings.json"
 expect_eq "the notice names the file and its folder, once" 1 "$(grep -cF -- "$notice" "$app_log")"
-expect_eq "the notice says that nothing is recorded meanwhile" 1 "$(grep -cF -- "$paused" "$app_log")"
+expect_eq "the notice begins with: nothing is recorded meanwhile" 1 "$(grep -cF -- "$paused$notice" "$app_log")"
 expect_eq "every unpinned item is still in history.json" 120 "$(items_in "$data/history.json")"
 expect_eq "the pinned item is still in pinned.json" 1 "$(items_in "$data/pinned.json")"
 quit_and_wait "$first" "first start"

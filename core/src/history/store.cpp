@@ -60,12 +60,14 @@ bool kept_aside_file_there(std::string_view data_dir, std::string_view stem) {
 
 // ---- settings.json -------------------------------------------------------------------------
 
-std::string stand_in_clause(bool until_read) {
-    if (until_read)
-        return "Until it can be read, the history records no copies, drops no item and leaves out content marked as "
-               "concealed";
-    return "Until the history settings are saved again, the history records no copies, drops no item and leaves out "
-           "content marked as concealed; changing a setting in the History section of Settings saves them";
+// A note of the stand-ins: what the user meets first (nothing is recorded; notices may show only
+// the beginning), then what happened to the file, then what else the stand-ins do.
+std::string stand_in_note(bool until_read, std::string_view what_happened) {
+    return fmt::format("{} {}. Until then the history drops no item and leaves out content marked as concealed",
+                       until_read ? "The history records no copies until settings.json can be read."
+                                  : "The history records no copies until its settings are saved again: change a "
+                                    "setting in the History section of Settings.",
+                       what_happened);
 }
 
 void use_stand_in_settings(HistoryStore& store) {
@@ -82,8 +84,8 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
     if (!bytes) {
         store.settings_file = LeftFile::unread;
         use_stand_in_settings(store);
-        notes.push_back(fmt::format("{} couldn't be read: {}. It is left as it is and not saved over. {}", name,
-                                    bytes.error(), stand_in_clause(true)));
+        notes.push_back(stand_in_note(
+            true, fmt::format("{} couldn't be read: {}. It is left as it is and not saved over", name, bytes.error())));
         return;
     }
     store.settings_file = LeftFile::none;
@@ -91,8 +93,7 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
         if (kept_aside_file_there(store.data_dir, "settings")) {
             // Said at every start while it lasts: nothing is recorded meanwhile.
             use_stand_in_settings(store);
-            notes.push_back(fmt::format("{} is missing since a damaged one was kept aside. {}", name,
-                                        stand_in_clause(false)));
+            notes.push_back(stand_in_note(false, fmt::format("{} is missing since a damaged one was kept aside", name)));
         } else {
             store.settings = Settings{};
             store.settings_stand_in = false;
@@ -109,14 +110,14 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
     use_stand_in_settings(store);
     auto aside = set_damaged_file_aside(path, hold_wait);
     if (aside) {
-        notes.push_back(fmt::format("{} is damaged: {}. It was kept as {}. {}", name, settings.error(), *aside,
-                                    stand_in_clause(false)));
+        notes.push_back(stand_in_note(
+            false, fmt::format("{} is damaged: {}. It was kept as {}", name, settings.error(), *aside)));
         return;
     }
     store.settings_file = LeftFile::damaged;
-    notes.push_back(fmt::format("{} is damaged: {}. It couldn't be kept aside ({}), so it is left as it is and not "
-                                "saved over. {}",
-                                name, settings.error(), aside.error(), stand_in_clause(false)));
+    notes.push_back(stand_in_note(false, fmt::format("{} is damaged: {}. It couldn't be kept aside ({}), so it is "
+                                                     "left as it is and not saved over",
+                                                     name, settings.error(), aside.error())));
 }
 
 // ---- pinned.json and history.json ----------------------------------------------------------

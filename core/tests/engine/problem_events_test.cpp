@@ -85,15 +85,15 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
     ScratchDir dir;
     write_file(dir / "settings.json", R"({"keep_all": true, "max_items": 8)");
     write_file(dir / "history.json", item_file_text(PinnedFile{1, {text_item("kept", 1)}}));
-    const std::string paused_until_saved = "Until the history settings are saved again, the history records no "
-                                           "copies, drops no item and leaves out content marked as concealed; "
-                                           "changing a setting in the History section of Settings saves them";
+    const std::string until_saved = "The history records no copies until its settings are saved again: change a "
+                                    "setting in the History section of Settings. ";
+    const std::string until_then = ". Until then the history drops no item and leaves out content marked as concealed";
     {
         TestEngine engine(dir);
         const std::vector<std::string> seen = problems(engine.events.take());
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_TRUE(seen[0].starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << seen[0];
-        EXPECT_TRUE(seen[0].ends_with(paused_until_saved)) << seen[0];
+        EXPECT_TRUE(seen[0].starts_with(until_saved + "settings.json in " + dir.utf8() + " is damaged: ")) << seen[0];
+        EXPECT_TRUE(seen[0].ends_with(until_then)) << seen[0];
         EXPECT_EQ(engine.ids().size(), 1u);
         EXPECT_EQ(engine.ok("settings.get").find("max_items")->as_u64(), 1000u);
         EXPECT_TRUE(engine.ok("settings.get").find("paused")->as_bool());
@@ -102,8 +102,8 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
     }
     TestEngine again(dir);
     EXPECT_EQ(problems(again.events.take()),
-              std::vector<std::string>{"settings.json in " + dir.utf8() +
-                                       " is missing since a damaged one was kept aside. " + paused_until_saved});
+              std::vector<std::string>{until_saved + "settings.json in " + dir.utf8() +
+                                       " is missing since a damaged one was kept aside" + until_then});
     EXPECT_EQ(again.ids().size(), 1u);
     EXPECT_TRUE(path_exists(dir / "history.json"));
 

@@ -108,7 +108,8 @@ TEST_F(StoreHold, AHeldSettingsOrPinnedFileDoesNotStopTheOpeningAndIsNeverSavedO
         ASSERT_TRUE(opened.ok()) << opened.error().message;
         HistoryStore store = std::move(opened).value();
         ASSERT_EQ(store.open_notes.size(), 1u);
-        EXPECT_TRUE(store.open_notes[0].starts_with(std::string(name) + " in " + dir.utf8() + " couldn't be read: "))
+        EXPECT_NE(store.open_notes[0].find(std::string(name) + " in " + dir.utf8() + " couldn't be read: "),
+                  std::string::npos)
             << store.open_notes[0];
         // Every item of history.json is there, whatever the settings file holds.
         EXPECT_GE(store.items.size(), 25u);

@@ -177,11 +177,12 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     expect_nothing_dropped(store);
     ASSERT_EQ(store.open_notes.size(), 1u);
     const std::string& note = store.open_notes[0];
-    EXPECT_TRUE(note.starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << note;
-    const std::string until_saved = "Until the history settings are saved again, the history records no copies, "
-                                    "drops no item and leaves out content marked as concealed; changing a setting in "
-                                    "the History section of Settings saves them";
-    EXPECT_TRUE(note.ends_with("It was kept as settings.damaged.json. " + until_saved)) << note;
+    // What the user meets comes first: a notice may show no more than the beginning.
+    const std::string until_saved = "The history records no copies until its settings are saved again: change a "
+                                    "setting in the History section of Settings. ";
+    const std::string until_then = ". Until then the history drops no item and leaves out content marked as concealed";
+    EXPECT_TRUE(note.starts_with(until_saved + "settings.json in " + dir.utf8() + " is damaged: ")) << note;
+    EXPECT_TRUE(note.ends_with("It was kept as settings.damaged.json" + until_then)) << note;
     EXPECT_TRUE(store.settings.paused);
 
     // A copy while the stand-ins are in force is kept on disk with the rest.
@@ -197,9 +198,9 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     EXPECT_TRUE(again.settings_stand_in);
     EXPECT_TRUE(again.settings.paused);
     EXPECT_EQ(again.items.size(), 62u);
-    EXPECT_EQ(again.open_notes, std::vector<std::string>{"settings.json in " + dir.utf8() +
-                                                         " is missing since a damaged one was kept aside. " +
-                                                         until_saved});
+    EXPECT_EQ(again.open_notes, std::vector<std::string>{until_saved + "settings.json in " + dir.utf8() +
+                                                         " is missing since a damaged one was kept aside" +
+                                                         until_then});
 
     // Settings saved by the user end the stand-ins, their pause with them (nothing in Settings
     // shows it); what the user chose applies from then on.
@@ -235,11 +236,12 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
     EXPECT_TRUE(store.settings_stand_in);
     expect_nothing_dropped(store);
     ASSERT_EQ(store.open_notes.size(), 1u);
-    EXPECT_TRUE(store.open_notes[0].starts_with("settings.json in " + dir.utf8() + " couldn't be read: "))
+    EXPECT_TRUE(store.open_notes[0].starts_with("The history records no copies until settings.json can be read. "
+                                                "settings.json in " +
+                                                dir.utf8() + " couldn't be read: "))
         << store.open_notes[0];
-    EXPECT_TRUE(store.open_notes[0].ends_with(
-        "It is left as it is and not saved over. Until it can be read, the history records no copies, drops no item "
-        "and leaves out content marked as concealed"))
+    EXPECT_TRUE(store.open_notes[0].ends_with("It is left as it is and not saved over. Until then the history drops "
+                                              "no item and leaves out content marked as concealed"))
         << store.open_notes[0];
     EXPECT_FALSE(path_exists(file("settings.damaged.json")));
     EXPECT_TRUE(store.settings.paused);
