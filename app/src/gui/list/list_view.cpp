@@ -80,6 +80,7 @@ bool draw_search_bar(ListState& state, const Theme& theme, ImGuiID search_id, bo
                                                   state.query.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
                                                   resize_string, &state.query);
     const ImVec2 field_max = ImGui::GetItemRectMax();
+    keep_clear_of_tooltips(field_min, field_max);
     // The field draws its text itself: report what it showed, typed characters included.
     note_text(font, kSearchHint);
     note_text(font, state.query);

@@ -71,6 +71,7 @@ void draw_status(const Theme& theme, const PreviewStatus& status, float panel_le
     const ImVec2 box(size.x + 28, size.y + 14);
     const ImVec2 min(panel_left + (panel_width - box.x) * 0.5f, content_bottom - 16 - box.y);
     const ImVec2 max(min.x + box.x, min.y + box.y);
+    ui::keep_clear_of_tooltips(min, max);  // the toolbar's hover texts mustn't hide what an action said
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddRectFilled(min, max, im_col(p.control_bg), 8);
     draw->AddRect(min, max, im_col(p.border), 8, 0, 1);
@@ -114,6 +115,7 @@ void player_row(const Theme& theme, const PlayerView& player, float left, float 
     const bool released = ImGui::IsItemDeactivated();
     if (hovered || active) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     const double current = std::isfinite(player.current_s) && player.current_s > 0 ? player.current_s : 0;
+    ui::keep_clear_of_tooltips(ImVec2(line_left, top), ImVec2(line_right, top + kPlayerRowHeight));
     const float fraction = duration > 0 ? static_cast<float>(std::clamp(current / duration, 0.0, 1.0)) : 0.0f;
     const float knob_x = line_left + (line_right - line_left) * fraction;
     draw->AddRectFilled(ImVec2(line_left, mid - 2), ImVec2(line_right, mid + 2), im_col(p.separator), 2);

@@ -1,8 +1,10 @@
 #include "gui/widgets/widgets.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include <imgui_internal.h>
 
@@ -24,10 +26,25 @@ struct TooltipBounds {
 };
 TooltipBounds g_tooltip_bounds;
 
+// GUI thread only: what tooltips keep clear of, per context (one per OS window), as registered in
+// the current frame and in the one before.
+struct ClearAreas {
+    ImGuiContext* context = nullptr;
+    int frame = -1;
+    std::vector<ScreenBox> now;
+    std::vector<ScreenBox> before;
+};
+std::array<ClearAreas, 4> g_clear_areas;
+std::size_t g_clear_areas_next = 0;  // the slot a new context takes when all are in use
+
 constexpr float kTooltipTextSize = 13.0f;
 constexpr float kTooltipMaxWidth = 360.0f;
 constexpr float kTooltipEdge = 4.0f;  // from the bounds' edges
 constexpr float kTooltipGap = 6.0f;   // from the widget
+constexpr float kTooltipClearance = 2.0f;  // from what it keeps clear of
+// A side further down the order counts as this much further away: a tooltip moves a little along
+// its side before it goes to the next one.
+constexpr float kTooltipSidePenalty = 24.0f;
 
 constexpr float kRadius = 6.0f;
 constexpr ImU32 kCloseHoverFill = IM_COL32(0xc4, 0x2b, 0x1c, 0xff);
@@ -65,6 +82,32 @@ struct Focusable {
 
 bool area_disabled() { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0; }
 
+ClearAreas& clear_areas() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    ClearAreas* slot = nullptr;
+    for (ClearAreas& a : g_clear_areas) {
+        if (a.context == context) slot = &a;
+    }
+    if (slot == nullptr) {
+        slot = &g_clear_areas[g_clear_areas_next];
+        g_clear_areas_next = (g_clear_areas_next + 1) % g_clear_areas.size();
+        *slot = ClearAreas{};
+        slot->context = context;
+    }
+    const int frame = ImGui::GetFrameCount();
+    if (slot->frame != frame) {
+        // Only the frame right before counts: a context made anew at the same address starts empty.
+        if (slot->frame + 1 == frame) {
+            slot->before = std::move(slot->now);
+        } else {
+            slot->before.clear();
+        }
+        slot->now.clear();
+        slot->frame = frame;
+    }
+    return *slot;
+}
+
 // Registers a clickable widget with the page's keyboard focus, also while it is scrolled out of
 // view (so that Tab can reach it and scroll it in); a keyboard click counts as a press.
 void take_part_in_focus(const Theme& theme, ImGuiID id, Hit& hit, const Focusable& focusable) {
@@ -90,6 +133,7 @@ Hit reserve(const Theme& theme, ImGuiID id, ImVec2 size, bool clickable, const F
     ImGui::ItemSize(size);
     hit.visible = ImGui::ItemAdd(hit.bb, id);
     if (hit.visible) {
+        keep_clear_of_tooltips(hit.bb.Min, hit.bb.Max);
         if (clickable) {
             hit.pressed = ImGui::ButtonBehavior(hit.bb, id, &hit.hovered, &hit.held, flags);
         } else {
@@ -365,6 +409,7 @@ std::optional<int> segmented_choice(const Theme& theme, std::string_view id_text
     const bool visible = ImGui::ItemAdd(track, ImGui::GetID("##track"));
     ImDrawList* draw = ImGui::GetWindowDrawList();
     if (visible) {
+        keep_clear_of_tooltips(track.Min, track.Max);
         draw->AddRectFilled(track.Min, track.Max, im_col(p.header_bg), kRadius);
         outline_inside(draw, track.Min, track.Max, im_col(p.border), kRadius);
     }
@@ -438,6 +483,7 @@ bool draw_page_header(const Theme& theme, std::string_view title) {
     const ImGuiID close_id = ImGui::GetID("##page-header-close");
     bool close_hovered = false, close_held = false;
     ImGui::ItemAdd(close, close_id);
+    keep_clear_of_tooltips(close.Min, close.Max);
     bool clicked = ImGui::ButtonBehavior(close, close_id, &close_hovered, &close_held);
     Hit close_hit;
     close_hit.bb = close;
@@ -487,27 +533,119 @@ void paint_small_popup_frame(ImDrawList* draw, ImVec2 min, ImVec2 max, const Pal
     draw->PopClipRect();
 }
 
-ImVec2 tooltip_position(ImVec2 anchor_min, ImVec2 anchor_max, ImVec2 size, ImVec2 bounds_min, ImVec2 bounds_max) {
+namespace {
+
+bool boxes_overlap(const ScreenBox& a, const ScreenBox& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+float covered_area(const ScreenBox& box, std::span<const ScreenBox> boxes) {
+    float area = 0;
+    for (const ScreenBox& b : boxes) {
+        const float w = std::min(box.max.x, b.max.x) - std::max(box.min.x, b.min.x);
+        const float h = std::min(box.max.y, b.max.y) - std::max(box.min.y, b.min.y);
+        if (w > 0 && h > 0) area += w * h;
+    }
+    return area;
+}
+
+// Where a tooltip goes when it fits beside the anchor on no side.
+ImVec2 tooltip_fallback(ImVec2 anchor_min, ImVec2 anchor_max, ImVec2 size, float x, float top, float bottom) {
+    const float below = anchor_max.y + kTooltipGap;
+    const float above = anchor_min.y - kTooltipGap - size.y;
+    float y = bottom - anchor_max.y >= anchor_min.y - top ? below : above;
+    y = std::max(std::min(y, bottom - size.y), top);
+    return ImVec2(x, y);
+}
+
+}  // namespace
+
+ImVec2 tooltip_position(ImVec2 anchor_min, ImVec2 anchor_max, ImVec2 size, ImVec2 bounds_min, ImVec2 bounds_max,
+                        std::span<const ScreenBox> keep_clear) {
     const float left = bounds_min.x + kTooltipEdge;
     const float right = bounds_max.x - kTooltipEdge;
     const float top = bounds_min.y + kTooltipEdge;
     const float bottom = bounds_max.y - kTooltipEdge;
-    // Centred on the widget, pushed in from the sides (a box wider than the room keeps its left).
-    float x = (anchor_min.x + anchor_max.x - size.x) * 0.5f;
-    x = std::max(std::min(x, right - size.x), left);
-    // Below the widget, else above it, else on the side with more room, kept inside.
-    const float below = anchor_max.y + kTooltipGap;
-    const float above = anchor_min.y - kTooltipGap - size.y;
-    float y = below;
-    if (below + size.y > bottom) {
-        if (above >= top) {
-            y = above;
+    const ScreenBox anchor{anchor_min, anchor_max};
+    // A box wider (taller) than the room keeps its left (top) edge.
+    const auto inside_x = [&](float x) { return std::max(std::min(x, right - size.x), left); };
+    const auto inside_y = [&](float y) { return std::max(std::min(y, bottom - size.y), top); };
+
+    // What the anchor overlaps is the anchor itself or holds it: no place beside it avoids that.
+    std::vector<ScreenBox> others;
+    for (const ScreenBox& b : keep_clear) {
+        if (boxes_overlap(b, anchor)) continue;
+        others.push_back({ImVec2(b.min.x - kTooltipClearance, b.min.y - kTooltipClearance),
+                          ImVec2(b.max.x + kTooltipClearance, b.max.y + kTooltipClearance)});
+    }
+
+    const float centred_x = inside_x((anchor_min.x + anchor_max.x - size.x) * 0.5f);
+    const float centred_y = inside_y((anchor_min.y + anchor_max.y - size.y) * 0.5f);
+    bool found = false;
+    ImVec2 best(0, 0);
+    float best_covered = 0, best_cost = 0;
+    const auto consider = [&](ImVec2 at, float cost) {
+        const ScreenBox box{at, ImVec2(at.x + size.x, at.y + size.y)};
+        const float covered = covered_area(box, others);
+        if (found && (covered > best_covered || (covered == best_covered && cost >= best_cost))) return;
+        found = true;
+        best = at;
+        best_covered = covered;
+        best_cost = cost;
+    };
+
+    enum Side { Below, Above, Right, Left };
+    for (const Side side : {Below, Above, Right, Left}) {
+        const float penalty = kTooltipSidePenalty * static_cast<float>(side);
+        if (side == Below || side == Above) {
+            const float first_y = side == Below ? anchor_max.y + kTooltipGap : anchor_min.y - kTooltipGap - size.y;
+            if (first_y < top || first_y + size.y > bottom) continue;
+            std::vector<float> xs{centred_x};
+            std::vector<float> ys{first_y};
+            for (const ScreenBox& b : others) {
+                xs.push_back(inside_x(b.min.x - size.x));
+                xs.push_back(inside_x(b.max.x));
+                ys.push_back(side == Below ? b.max.y : b.min.y - size.y);
+            }
+            for (const float y : ys) {
+                // Further out only, and still inside.
+                if ((side == Below ? y < first_y : y > first_y) || y < top || y + size.y > bottom) continue;
+                for (const float x : xs) {
+                    // Still beside the anchor, unless it is wider than the room.
+                    if (x != centred_x && (x >= anchor_max.x || x + size.x <= anchor_min.x)) continue;
+                    consider(ImVec2(x, y), penalty + std::fabs(x - centred_x) + std::fabs(y - first_y));
+                }
+            }
         } else {
-            y = bottom - anchor_max.y >= anchor_min.y - top ? below : above;
-            y = std::max(std::min(y, bottom - size.y), top);
+            const float first_x = side == Right ? anchor_max.x + kTooltipGap : anchor_min.x - kTooltipGap - size.x;
+            if (first_x < left || first_x + size.x > right) continue;
+            std::vector<float> xs{first_x};
+            std::vector<float> ys{centred_y};
+            for (const ScreenBox& b : others) {
+                xs.push_back(side == Right ? b.max.x : b.min.x - size.x);
+                ys.push_back(inside_y(b.min.y - size.y));
+                ys.push_back(inside_y(b.max.y));
+            }
+            for (const float x : xs) {
+                if ((side == Right ? x < first_x : x > first_x) || x < left || x + size.x > right) continue;
+                for (const float y : ys) {
+                    if (y != centred_y && (y >= anchor_max.y || y + size.y <= anchor_min.y)) continue;
+                    consider(ImVec2(x, y), penalty + std::fabs(x - first_x) + std::fabs(y - centred_y));
+                }
+            }
         }
     }
-    return ImVec2(std::floor(x + 0.5f), std::floor(y + 0.5f));
+    if (!found) best = tooltip_fallback(anchor_min, anchor_max, size, centred_x, top, bottom);
+    return ImVec2(std::floor(best.x + 0.5f), std::floor(best.y + 0.5f));
+}
+
+void keep_clear_of_tooltips(ImVec2 min, ImVec2 max) {
+    // Only what shows: a widget scrolled out of view hides nothing.
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    const ImVec2 a(std::max(min.x, clip.Min.x), std::max(min.y, clip.Min.y));
+    const ImVec2 b(std::min(max.x, clip.Max.x), std::min(max.y, clip.Max.y));
+    if (b.x <= a.x || b.y <= a.y) return;
+    clear_areas().now.push_back({a, b});
 }
 
 void set_tooltip_bounds(ImVec2 min, ImVec2 max) { g_tooltip_bounds = TooltipBounds{ImGui::GetCurrentContext(), min, max}; }
@@ -528,7 +666,10 @@ void show_tooltip(const Theme& theme, std::string_view text, ImVec2 anchor_min, 
     const float wrap = std::max(std::min(kTooltipMaxWidth, room), 40.0f);
     const ImVec2 text_size = font->CalcTextSizeA(kTooltipTextSize, FLT_MAX, wrap, text.data(), text.data() + text.size());
     const ImVec2 size(std::ceil(text_size.x) + 2 * kSmallPopupMargin, std::ceil(text_size.y) + 2 * kSmallPopupMargin);
-    const ImVec2 pos = tooltip_position(anchor_min, anchor_max, size, bounds_min, bounds_max);
+    const ClearAreas& areas = clear_areas();
+    std::vector<ScreenBox> keep_clear = areas.before;
+    keep_clear.insert(keep_clear.end(), areas.now.begin(), areas.now.end());
+    const ImVec2 pos = tooltip_position(anchor_min, anchor_max, size, bounds_min, bounds_max, keep_clear);
 
     // The views push zero window padding around their content: the tooltip sets its own look.
     ImGui::SetNextWindowPos(pos);

@@ -145,6 +145,43 @@ TEST(PreviewPage, ToolbarTooltipsKeepOffTheRowAndInsideTheWindow) {
     }
 }
 
+// A hover text hides neither the status line nor the player's row and the toolbar's buttons: over
+// a long status the toolbar's goes elsewhere, and Play's stays off Save As below it and the seek
+// bar beside it.
+TEST(PreviewPage, HoverTextsKeepClearOfTheStatusAndTheOtherControls) {
+    PageGui gui(ImVec2(800, 600));
+    PageInput in = picture_input(100, 100);
+    in.now = Clock::time_point{} + 10s;
+    const std::string long_text(150, 'x');
+    std::optional<PreviewStatus> status = make_status(long_text, true, in.now);
+    std::optional<bool> resume;
+    auto tooltip_at = [&](ImVec2 at) {
+        gui.io().MousePos = at;
+        for (int i = 0; i < 3; ++i) gui.frame(in, status, resume);
+        return testing::shown_tooltip();
+    };
+    auto tip = tooltip_at(ImVec2(120, 600 - 30));  // Copy
+    ASSERT_TRUE(tip);
+    // The status box as the page draws it: centred, 16 above the content's bottom.
+    const float wrap = 800 - 80;
+    const ImVec2 text = ui::measure_wrapped_text(ui::text_font(nullptr, 13), 13, long_text, wrap);
+    const ImVec2 box(text.x + 28, text.y + 14);
+    const ImVec2 status_min((800 - box.x) / 2, 600 - 60 - 16 - box.y);
+    const ImVec2 status_max(status_min.x + box.x, status_min.y + box.y);
+    ASSERT_GT(box.x, 600) << "a status as wide as the toolbar";
+    EXPECT_FALSE(testing::overlaps(tip->min, tip->max, status_min, status_max))
+        << tip->min.x << "," << tip->min.y << ".." << tip->max.x << "," << tip->max.y;
+    EXPECT_FALSE(testing::overlaps(tip->min, tip->max, ImVec2(0, 600 - 60), ImVec2(800, 600))) << "nor the toolbar";
+
+    status.reset();
+    in.is_video = true;
+    in.player = PlayerView{false, false, 3, 10};
+    tip = tooltip_at(ImVec2(8 + 22, 600 - 104 + 22));  // Pause
+    ASSERT_TRUE(tip);
+    EXPECT_FALSE(testing::overlaps(tip->min, tip->max, ImVec2(0, 600 - 60), ImVec2(800, 600))) << "Save As";
+    EXPECT_FALSE(testing::overlaps(tip->min, tip->max, ImVec2(60, 600 - 104), ImVec2(800, 600 - 60))) << "the seek bar";
+}
+
 // The toolbar from the keyboard: Tab in reading order, Enter and Space as clicks, and a Space
 // that clicks a focused button doesn't also play or pause.
 TEST(PreviewPage, ToolbarTakesTheKeyboard) {

@@ -190,6 +190,23 @@ TEST_F(SettingsView, MoreAndFewerFollowTheLadder) {
     EXPECT_EQ(state_.engine.max_items, start);
 }
 
+// More's hover text stands clear of the switch in the row below it and of the other buttons.
+TEST_F(SettingsView, MoresHoverTextHidesNoOtherControl) {
+    gui_.io().MousePos = at("History", "Items to remember", 15);
+    for (int i = 0; i < 3; ++i) frame();
+    const auto tip = testing::shown_tooltip();
+    ASSERT_TRUE(tip);
+    const DrawnRow& keep = row("History", "Keep the history after a restart");
+    const float mid = (keep.top + keep.bottom) * 0.5f;
+    EXPECT_FALSE(testing::overlaps(tip->min, tip->max, ImVec2(keep.right - 44, mid - 14), ImVec2(keep.right, mid + 14)))
+        << "over the switch: " << tip->min.y << ".." << tip->max.y;
+    const DrawnRow& items = row("History", "Items to remember");
+    const float items_mid = (items.top + items.bottom) * 0.5f;
+    EXPECT_FALSE(testing::overlaps(tip->min, tip->max, ImVec2(items.right - 30 - 8 - 48 - 8 - 30, items_mid - 15),
+                                   ImVec2(items.right, items_mid + 15)))
+        << "over the row's buttons";
+}
+
 TEST_F(SettingsView, EngineSwitchShowsWhatTheEngineStored) {
     const bool before = state_.engine.keep_all;
     click(at("History", "Keep the history after a restart", 22));
