@@ -22,7 +22,7 @@ std::optional<ViewAction> as_view_action(std::optional<Action> action) {
 }  // namespace
 
 std::optional<ViewAction> draw_view(View view, ListState& list, Core& core, const ViewInput& in) {
-    // The pages take part in keyboard focus; the list keeps its own keys.
+    // The pages take part in keyboard focus; the list only with its search bar.
     const Theme page_theme{in.palette, in.fonts, in.focus};
     switch (view) {
         case View::Settings:
@@ -47,6 +47,7 @@ std::optional<ViewAction> draw_view(View view, ListState& list, Core& core, cons
     input.prefs = list_prefs(current_prefs(core));
     input.thumbnail = in.thumbnail;
     input.on_screen = in.on_screen;
+    input.focus = in.focus;
     return as_view_action(draw_list(list, input));
 }
 

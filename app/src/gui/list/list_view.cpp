@@ -10,6 +10,7 @@
 #include "gui/list/list_model.hpp"
 #include "gui/theme/glyph_sink.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/focus.hpp"
 #include "gui/widgets/keys.hpp"
 #include "state/shared/core.hpp"
 
@@ -57,14 +58,22 @@ int resize_string(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-// The search field and the settings button; true when the text changed.
+// The search field and the settings button; true when the text changed. `theme` carries the
+// window's keyboard focus, which Tab moves between the two.
 bool draw_search_bar(ListState& state, const Theme& theme, ImGuiID search_id, bool keep_focus, float bar_width,
                      std::optional<ListAction>& action) {
     const Palette& p = *theme.palette;
     const float field_width = bar_width - 40;
     ImFont* font = text_font(theme.fonts, 14);
 
-    if (state.focus_search || keep_focus) {
+    const ImVec2 field_min = ImGui::GetCursorScreenPos();
+    if (state.focus_search && theme.focus != nullptr) theme.focus->focused = search_id;
+    // The field has the keyboard unless Tab took it to the settings button.
+    const bool field_focus =
+        focus_text_field(theme.focus, search_id, field_min, ImVec2(field_min.x + field_width, field_min.y + kSearchHeight))
+            .focused;
+    if (!field_focus && ImGui::GetActiveID() == search_id) ImGui::ClearActiveID();
+    if (state.focus_search || (keep_focus && field_focus)) {
         // A field that is still active keeps its own copy of the text: let it start again from ours.
         if (state.focus_search && ImGui::GetActiveID() == search_id) ImGui::ClearActiveID();
         ImGui::SetKeyboardFocusHere();
@@ -74,11 +83,13 @@ bool draw_search_bar(ListState& state, const Theme& theme, ImGuiID search_id, bo
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(30, std::max(6.0f, (kSearchHeight - 14) * 0.5f)));
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, im_vec4(p.text_hint));
     ImGui::SetNextItemWidth(field_width);
-    const ImVec2 field_min = ImGui::GetCursorScreenPos();
     state.query.reserve(64);
+    // Tab is the focus's (gui/widgets/focus.hpp): 1.86's own Tab would take the field back.
+    ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
     const bool changed = ImGui::InputTextWithHint("##search", kSearchHint.data(), state.query.data(),
                                                   state.query.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
                                                   resize_string, &state.query);
+    ImGui::PopItemFlag();
     const ImVec2 field_max = ImGui::GetItemRectMax();
     keep_clear_of_tooltips(field_min, field_max);
     // The field draws its text itself: report what it showed, typed characters included.
@@ -241,7 +252,11 @@ int enabled_menu_entries(const ListState& state, bool paste_after) {
 }  // namespace
 
 std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
+    // The rows and the item menu keep their own keys: only the search bar takes part in focus,
+    // whose frame comes first, so that Enter or Space on the focused settings button is its own.
     const Theme theme{in.palette, in.fonts};
+    const Theme bar_theme{in.palette, in.fonts, in.focus};
+    const FocusFrame focus_frame(bar_theme, kFocusList);
     const Palette& p = *in.palette;
     const ImGuiStyle& style = ImGui::GetStyle();
     std::optional<ListAction> action;
@@ -286,7 +301,7 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
     const float height = ImGui::GetContentRegionAvail().y;
     const bool keep_focus = !any_popup && !ImGui::IsAnyMouseDown() && ImGui::GetActiveID() == 0;
     ImGui::SetCursorPos(ImVec2(origin.x + 12, origin.y + 12));
-    draw_search_bar(state, theme, search_id, keep_focus, width - 24, action);
+    draw_search_bar(state, bar_theme, search_id, keep_focus, width - 24, action);
     ImGui::SetCursorPos(ImVec2(origin.x, origin.y + 12 + kSearchHeight + 8 + style.ItemSpacing.y));
 
     // 4. Separator, rows, separator, footer.

@@ -22,6 +22,10 @@ namespace tavrin {
 struct Core;
 struct Prefs;
 
+namespace ui {
+struct KeyFocus;
+}
+
 // What the list keeps between frames (the App's list fields).
 struct ListState {
     std::string query;
@@ -93,6 +97,8 @@ struct ListInput {
     ListPrefs prefs;
     ThumbnailLookup thumbnail;
     bool on_screen = true;  // the window is shown: an error line drawn now has been seen
+    // The window's keyboard focus: Tab goes between the search field and the settings button.
+    ui::KeyFocus* focus = nullptr;
 };
 
 // Draws one frame of the list into the current ImGui window, which the App makes fill the

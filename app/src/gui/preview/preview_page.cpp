@@ -110,12 +110,25 @@ void player_row(const Theme& theme, const PlayerView& player, float left, float 
     const float line_right = std::max(text_left - 16, line_left + 1);
     ImGui::SetCursorScreenPos(ImVec2(line_left, top));
     ImGui::InvisibleButton("##timeline", ImVec2(line_right - line_left, kPlayerRowHeight));
+    const ImGuiID line_id = ImGui::GetItemID();
     const bool hovered = ImGui::IsItemHovered();
     const bool active = ImGui::IsItemActive();
     const bool released = ImGui::IsItemDeactivated();
     if (hovered || active) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     const double current = std::isfinite(player.current_s) && player.current_s > 0 ? player.current_s : 0;
     ui::keep_clear_of_tooltips(ImVec2(line_left, top), ImVec2(line_right, top + kPlayerRowHeight));
+
+    // The keyboard reaches the line too: Space plays or pauses, the arrows and Home and End seek.
+    const ui::FocusHit focus =
+        ui::focus_item(theme.focus, line_id, ImVec2(line_left, top), ImVec2(line_right, top + kPlayerRowHeight),
+                       ImVec2(line_left - 10, mid - 11), ImVec2(line_right + 10, mid + 11), 11, {});
+    if (focus.activated) out.commands.push_back({PlayerCommand::Kind::Toggle});
+    // Also after a click on the line, as a slider takes the keys once clicked.
+    if (theme.focus != nullptr && theme.focus->focused == line_id && duration > 0) {
+        if (const auto to = keyboard_seek_target(current, duration, read_seek_keys())) {
+            out.commands.push_back({PlayerCommand::Kind::Seek, *to});
+        }
+    }
     const float fraction = duration > 0 ? static_cast<float>(std::clamp(current / duration, 0.0, 1.0)) : 0.0f;
     const float knob_x = line_left + (line_right - line_left) * fraction;
     draw->AddRectFilled(ImVec2(line_left, mid - 2), ImVec2(line_right, mid + 2), im_col(p.separator), 2);
@@ -232,6 +245,33 @@ PageOutput preview_content(const PageInput& in, std::optional<PreviewStatus>& st
         if (!out.action) out.action = a;
     }
     return out;
+}
+
+SeekKeys read_seek_keys() {
+    const ImGuiIO& io = ImGui::GetIO();
+    SeekKeys k;
+    if (io.KeyCtrl || io.KeyAlt || io.KeySuper) return k;
+    auto take = [](int vk, bool repeat) {
+        if (!ui::key_pressed(vk, repeat)) return false;
+        ui::take_key(vk);
+        return true;
+    };
+    if (take(ui::kVkLeft, true)) --k.steps;
+    if (take(ui::kVkRight, true)) ++k.steps;
+    k.home = take(ui::kVkHome, false);
+    k.end = take(ui::kVkEnd, false);
+    return k;
+}
+
+double seek_step_seconds(double duration) { return std::clamp(duration / 20.0, 1.0, 5.0); }
+
+std::optional<double> keyboard_seek_target(double current, double duration, const SeekKeys& keys) {
+    if (!(duration > 0) || !std::isfinite(duration)) return std::nullopt;
+    if (keys.end) return duration;
+    if (keys.home) return 0.0;
+    if (keys.steps == 0) return std::nullopt;
+    const double from = std::isfinite(current) ? std::clamp(current, 0.0, duration) : 0.0;
+    return std::clamp(from + keys.steps * seek_step_seconds(duration), 0.0, duration);
 }
 
 PreviewKeys read_preview_keys() {

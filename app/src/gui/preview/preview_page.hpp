@@ -73,6 +73,23 @@ PageOutput preview_content(const PageInput& in, std::optional<PreviewStatus>& st
 // The toolbar row at the cursor; answers the clicked button's action.
 std::optional<PreviewAction> preview_toolbar(const ui::Theme& theme, bool is_video, float right);
 
+// The seek bar's keys of this frame, taken out of its input (without Ctrl, Alt or Win): Left and
+// Right (auto-repeating) step back and on, Home and End go to the start and the end.
+struct SeekKeys {
+    int steps = 0;  // Right counts +1, Left -1
+    bool home = false;
+    bool end = false;
+};
+SeekKeys read_seek_keys();
+
+// A step of Left or Right: a twentieth of the recording, at least 1 s and at most 5 s, so that a
+// short recording can be gone through too.
+double seek_step_seconds(double duration);
+
+// Where the keys move the video, kept within 0..duration; none when no key asks (or the duration
+// is unknown). End wins over Home, and both over the steps.
+std::optional<double> keyboard_seek_target(double current, double duration, const SeekKeys& keys);
+
 // The Preview's keys of this frame, taken out of its input: Ctrl+S, the copy command (Ctrl+C),
 // and Delete, Escape and Space without Ctrl.
 struct PreviewKeys {

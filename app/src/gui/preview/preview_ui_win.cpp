@@ -86,7 +86,11 @@ void apply_commands(PreviewState& s, const std::vector<PlayerCommand>& commands)
         switch (c.kind) {
             case PlayerCommand::Kind::Toggle: player::player_toggle(engine); break;
             case PlayerCommand::Kind::Pause: engine->Pause(); break;
-            case PlayerCommand::Kind::Seek: engine->SetCurrentTime(c.seconds); break;
+            case PlayerCommand::Kind::Seek:
+                engine->SetCurrentTime(c.seconds);
+                // A paused video shows the new place once its frame comes: repaint until then.
+                if (engine->IsPaused()) s.frame_wait_since = Clock::now();
+                break;
             case PlayerCommand::Kind::PlayOn:
                 if (engine->IsEnded()) engine->SetCurrentTime(0.0);
                 engine->Play();

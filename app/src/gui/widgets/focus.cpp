@@ -18,6 +18,12 @@ bool contains(const std::vector<FocusEntry>& entries, ImGuiID id) {
     return id != 0 && std::any_of(entries.begin(), entries.end(), [id](const FocusEntry& e) { return e.id == id; });
 }
 
+// A focused entry that Space and Enter click: a widget, not a text field.
+bool clickable_focus(const std::vector<FocusEntry>& entries, ImGuiID id) {
+    return id != 0 &&
+           std::any_of(entries.begin(), entries.end(), [id](const FocusEntry& e) { return e.id == id && !e.text_field; });
+}
+
 // The popup the current window belongs to, or 0 for the page.
 ImGuiID current_layer() {
     const ImGuiWindow* root = ImGui::GetCurrentWindow()->RootWindow;
@@ -112,7 +118,7 @@ FocusFrame::FocusFrame(const Theme& theme, int owner) : theme_(theme) {
         f.scroll = f.ring;
         return;
     }
-    if (f.ring && contains(f.order, f.focused)) {
+    if (f.ring && clickable_focus(f.order, f.focused)) {
         // Both are looked at, so that neither reaches the page as well.
         const bool space = take_press(kVkSpace, false);
         const bool enter = take_press(kVkReturn, false);
@@ -154,7 +160,7 @@ FocusFrame::~FocusFrame() {
         if (e.id == f.focused) focused = &e;
     }
     if (focused != nullptr) f.last_seen = *focused;
-    if (focused == nullptr || !f.ring) return;
+    if (focused == nullptr || !f.ring || focused->text_field) return;
     paint_ring(*focused, *theme_.palette);
     // The hover text of a widget reached by keyboard, unless the pointer shows one already.
     if (!focused->hover_text.empty() && !tooltip_shown()) {
@@ -192,6 +198,17 @@ FocusHit focus_item(KeyFocus* focus, ImGuiID id, ImVec2 min, ImVec2 max, ImVec2 
         ask_repaint_after(0);
     }
     return FocusHit{f.ring && id == f.focused, f.activate == id};
+}
+
+FocusHit focus_text_field(KeyFocus* focus, ImGuiID id, ImVec2 min, ImVec2 max) {
+    if (focus == nullptr || id == 0) return {true, false};
+    KeyFocus& f = *focus;
+    // Typing into it (after a click, or as the page opened) puts the focus there.
+    if (ImGui::GetActiveID() == id && !f.ring) f.focused = id;
+    const FocusHit hit = focus_item(focus, id, min, max, min, max, 0, {});
+    f.drawn.back().text_field = true;
+    const bool elsewhere = f.ring && f.focused != 0 && f.focused != id && contains(f.order, f.focused);
+    return FocusHit{!elsewhere, hit.activated};
 }
 
 void focus_prefer_next(KeyFocus* focus) {

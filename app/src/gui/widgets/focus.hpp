@@ -30,6 +30,8 @@ struct FocusEntry {
     ImVec2 max{0, 0};
     ImGuiID layer = 0;     // the popup it is drawn in; 0: the page itself
     bool initial = false;  // where the focus lands when it enters the layer
+    // A text field: it has no ring, and Space and Enter stay its own (and its page's).
+    bool text_field = false;
     // For the ring and the tooltip at the end of the frame; valid during the frame only.
     ImGuiWindow* window = nullptr;
     ImVec4 clip{0, 0, 0, 0};
@@ -80,6 +82,7 @@ private:
 inline constexpr int kFocusSettings = 1;
 inline constexpr int kFocusUpdate = 2;
 inline constexpr int kFocusPreview = 3;
+inline constexpr int kFocusList = 4;
 
 // What registering a widget told it.
 struct FocusHit {
@@ -92,6 +95,11 @@ struct FocusHit {
 // so that a pointer press there becomes the place the next Tab starts from.
 FocusHit focus_item(KeyFocus* focus, ImGuiID id, ImVec2 min, ImVec2 max, ImVec2 ring_min, ImVec2 ring_max,
                     float ring_radius, std::string_view hover_text);
+
+// Registers a text field at min..max: Tab reaches it as it reaches the widgets, and an active
+// field holds the focus while the ring shows nowhere else. `focused`: the field is to have the
+// keyboard (it is the focused entry, or the keyboard is not on another one).
+FocusHit focus_text_field(KeyFocus* focus, ImGuiID id, ImVec2 min, ImVec2 max);
 
 // The next widget registered is where the focus lands when it enters that widget's popup.
 void focus_prefer_next(KeyFocus* focus);

@@ -6,6 +6,7 @@
 
 #include "gui/list/list_draw.hpp"
 #include "gui/list/list_model.hpp"
+#include "gui/widgets/focus.hpp"
 #include "support/app_core.hpp"
 #include "support/gui_harness.hpp"
 
@@ -335,6 +336,35 @@ TEST_F(ListView, EnterWithNothingVisibleReachesTheSearchField) {
     EXPECT_FALSE(gui_.key(state_, input_, 'P', true));
     EXPECT_EQ(state_.query, "zzz");
     EXPECT_EQ(footer_text(state_, 0).text, "0 of 1");
+}
+
+// The settings button from the keyboard: Tab takes the focus there from the search field (which
+// lets go of the keys), Enter and Space open Settings instead of choosing an item, and Tab or
+// Shift+Tab bring the typing back to the field.
+TEST_F(ListView, TabReachesTheSettingsButtonAndBringsTheTypingBack) {
+    KeyFocus focus;
+    input_.focus = &focus;
+    open_with({"b", "a"});
+    ASSERT_TRUE(gui_.search_active());
+    for (const int open_key : {kVkReturn, kVkSpace}) {
+        EXPECT_FALSE(gui_.key(state_, input_, kVkTab)) << open_key;
+        gui_.frame(state_, input_);
+        EXPECT_FALSE(gui_.search_active()) << "the field lets go while the button has the focus";
+        const auto action = gui_.key(state_, input_, open_key);
+        ASSERT_TRUE(action) << open_key;
+        EXPECT_EQ(*action, ListAction(list_action::OpenSettings{})) << open_key;
+        // Shift+Tab (then Tab) goes back to the field, where typing searches again.
+        gui_.key(state_, input_, kVkTab, false, false, open_key == kVkSpace);
+        gui_.frame(state_, input_);
+        EXPECT_TRUE(gui_.search_active()) << open_key;
+    }
+    gui_.type(state_, input_, "a");
+    EXPECT_EQ(state_.query, "a");
+    gui_.frame(state_, input_);
+    // And Enter chooses the selected item, as before.
+    const auto chosen = gui_.key(state_, input_, kVkReturn);
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(std::holds_alternative<list_action::Choose>(*chosen));
 }
 
 // Where the footer's status text and key hint were painted: the boxes of their glyphs, found by

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "gui/preview/preview_page.hpp"
@@ -214,13 +215,17 @@ TEST(PreviewPage, ToolbarTakesTheKeyboard) {
             if (e.id == focus.focused) lefts.push_back(e.min.x);
         }
     }
-    // The play button on the player's row, then Save As, Copy, Show in folder, Open and Delete.
+    // The play button and the seek bar on the player's row, then Save As, Copy, Show in folder,
+    // Open and Delete.
     ASSERT_EQ(lefts.size(), 6u);
     EXPECT_EQ(lefts[0], 8);
-    EXPECT_EQ(lefts[1], 16);
-    for (std::size_t i = 2; i < lefts.size(); ++i) EXPECT_GT(lefts[i], lefts[i - 1]) << i;
-    EXPECT_GT(lefts[5], 600) << "Delete at the right end";
+    EXPECT_EQ(lefts[1], 60);
+    EXPECT_EQ(lefts[2], 16);
+    for (std::size_t i = 3; i < lefts.size(); ++i) EXPECT_GT(lefts[i], lefts[i - 1]) << i;
+    press(ui::kVkTab);
+    EXPECT_GT(focus.last_seen->min.x, 600) << "Delete at the right end";
     press(ui::kVkTab);  // round to Play
+    press(ui::kVkTab);  // the seek bar
     press(ui::kVkTab);  // Save As
     press(ui::kVkTab);  // Copy
     press(ui::kVkReturn);
@@ -228,6 +233,66 @@ TEST(PreviewPage, ToolbarTakesTheKeyboard) {
     press(ui::kVkSpace);
     EXPECT_EQ(keys.action, PreviewAction::Copy);
     EXPECT_FALSE(keys.toggle) << "the focused button took the Space";
+}
+
+// The seek bar from the keyboard: Tab reaches it, Left and Right step, Home and End go to the
+// ends, Space plays or pauses; without the focus the arrows do nothing.
+TEST(PreviewPage, SeekBarTakesTheKeyboard) {
+    PageGui gui(ImVec2(800, 600));
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    ui::KeyFocus focus;
+    PageInput in = picture_input(100, 100);
+    in.is_video = true;
+    in.player = PlayerView{true, false, 30, 100};
+    in.theme.focus = &focus;
+    KeyOutcome keys;
+    // The commands of a key's press frame; the page's own keys in `keys`.
+    auto press = [&](int vk) {
+        gui.io().KeysDown[vk] = true;
+        const PageOutput out = gui.frame(in, status, resume, &keys);
+        gui.io().KeysDown[vk] = false;
+        gui.frame(in, status, resume);
+        return out.commands;
+    };
+    using Kind = PlayerCommand::Kind;
+    gui.frame(in, status, resume);
+    EXPECT_TRUE(press(ui::kVkRight).empty()) << "the arrows are the bar's only while it has the focus";
+    press(ui::kVkTab);
+    press(ui::kVkTab);
+    ASSERT_TRUE(focus.last_seen);
+    EXPECT_EQ(focus.last_seen->min.x, 60) << "the seek bar";
+    EXPECT_EQ(press(ui::kVkRight), (std::vector<PlayerCommand>{{Kind::Seek, 35}}));
+    EXPECT_EQ(press(ui::kVkLeft), (std::vector<PlayerCommand>{{Kind::Seek, 25}}));
+    EXPECT_EQ(press(ui::kVkEnd), (std::vector<PlayerCommand>{{Kind::Seek, 100}}));
+    EXPECT_EQ(press(ui::kVkHome), (std::vector<PlayerCommand>{{Kind::Seek, 0}}));
+    EXPECT_EQ(press(ui::kVkSpace), (std::vector<PlayerCommand>{{Kind::Toggle}}));
+    EXPECT_FALSE(keys.toggle) << "the bar's Space, not the page's as well";
+    // Tab moves on to Save As, and the arrows are nobody's again.
+    press(ui::kVkTab);
+    EXPECT_TRUE(press(ui::kVkRight).empty());
+}
+
+TEST(SeekKeys, StepsAndEnds) {
+    const struct {
+        const char* what;
+        double current, duration;
+        SeekKeys keys;
+        std::optional<double> to;
+    } cases[] = {
+        {"no key", 30, 100, {}, std::nullopt},
+        {"Right: a twentieth", 30, 100, {1, false, false}, 35},
+        {"two Lefts", 30, 100, {-2, false, false}, 20},
+        {"at least 1 s", 3, 6, {1, false, false}, 4},
+        {"at most 5 s", 30, 600, {1, false, false}, 35},
+        {"not past the end", 98, 100, {1, false, false}, 100},
+        {"not before the start", 2, 100, {-1, false, false}, 0},
+        {"Home", 30, 100, {1, true, false}, 0},
+        {"End wins", 30, 100, {0, true, true}, 100},
+        {"unknown duration", 30, 0, {1, false, true}, std::nullopt},
+        {"a place that isn't a number", std::nan(""), 100, {1, false, false}, 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keyboard_seek_target(c.current, c.duration, c.keys), c.to) << c.what;
 }
 
 TEST(PreviewPage, RecordingWithoutPlayerOffersItsVideoApp) {
