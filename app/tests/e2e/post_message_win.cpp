@@ -9,6 +9,9 @@
 //                                           window with the keyboard focus, one per line
 //   post-message.exe --close TITLE          asks the top-level window of that title to close
 //                                           (WM_CLOSE); exit 2 when there is none
+//   post-message.exe --theme-changed        tells every top-level window that the light or dark
+//                                           setting changed, as Windows does: WM_SETTINGCHANGE
+//                                           with "ImmersiveColorSet", sent to all of them
 #include <windows.h>
 
 #include <cstdio>
@@ -43,6 +46,14 @@ int wmain(int argc, wchar_t** argv) {
         HWND window = FindWindowW(nullptr, argv[2]);
         if (window == nullptr) return 2;
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (std::wstring(argv[1]) == L"--theme-changed") {
+        static const wchar_t kArea[] = L"ImmersiveColorSet";
+        DWORD_PTR answer = 0;
+        return SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(kArea),
+                                   SMTO_ABORTIFHUNG, 5000, &answer) != 0
+                   ? 0
+                   : 1;
     }
     const UINT message = static_cast<UINT>(std::wcstoul(argv[1], nullptr, 0));
     const DWORD timeout = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 10000;

@@ -53,6 +53,17 @@ void apply_style(App& app, bool dark) {
 
 void end_recorder(App& app) { end_shortcut_recording(app.settings_state, *app.core, settings_platform()); }
 
+// Windows' light or dark setting may have changed: both windows take it now, without waiting for
+// something else to repaint them.
+void follow_system_theme(App& app) {
+    app.theme_checked_at = 0;  // the main window's next frame reads it again
+    app.dark = system_uses_dark_mode();
+    if (app.style_dark != app.dark) apply_style(app, app.dark);
+    preview::recheck_preview_theme(app.preview);
+    app.host->repaint_now(SurfaceId::Main);
+    app.host->repaint_now(SurfaceId::Preview);
+}
+
 void handle_event(App& app, ListEvents& list_events, const UiEvent& event) {
     // HistoryChanged, ListShown and Error: the list folds the reloads into one after the last event.
     take_list_event(app.list, list_events, event);
@@ -250,6 +261,8 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
 }
 
 void app_tick(App& app) {
+    // Between frames only: the styles change there.
+    if (!app.snapshot && !app.host->in_frame() && app.host->take_system_theme_change()) follow_system_theme(app);
     if (app.snapshot) return;
     // The count before the view: request_view sets the view first, so this view is at least as new.
     const std::uint64_t requests = app.core->view_requests.load();

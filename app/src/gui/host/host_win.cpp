@@ -204,6 +204,13 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
             reset_focus(s.focus);
             break;
         }
+        case WM_SETTINGCHANGE:
+        case WM_THEMECHANGED:
+        case WM_SYSCOLORCHANGE:
+            // Windows sends "ImmersiveColorSet" when the light or dark setting changes; any of these
+            // has the theme read again (lParam is not looked at), also while nothing else repaints.
+            theme_changed_ = true;
+            break;
         case WM_ERASEBKGND: return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/result.hpp"
 #include "gui/host/gl_win.hpp"
@@ -64,6 +65,10 @@ public:
 
     LRESULT window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
+    // Windows told a window that a setting, the theme or the system colours changed (the light or
+    // dark setting among them) since the last call.
+    bool take_system_theme_change() { return std::exchange(theme_changed_, false); }
+
     // Frames drawn so far, per surface (benchmarks and tests).
     std::uint64_t frames(SurfaceId id) const { return frame_counts_[static_cast<std::size_t>(id)]; }
 
@@ -81,6 +86,7 @@ private:
     std::array<bool, 2> gl_ready_{};
     bool in_frame_ = false;
     bool nested_loop_ = false;
+    bool theme_changed_ = false;
 };
 
 }  // namespace tavrin::ui

@@ -121,6 +121,10 @@ std::optional<bool> update_preview(PreviewView& view) {
     return changed ? std::optional<bool>(dark) : std::nullopt;
 }
 
+void recheck_preview_theme(PreviewView& view) {
+    if (view.open) view.open->dark.reset();
+}
+
 void close_preview(PreviewView& view) {
     view.open.reset();
     const HWND window = g_preview_window.load();

@@ -92,6 +92,9 @@ void set_dark_title_bar(HWND window, bool dark);
 // Answers the theme the GUI is to take when it changed.
 std::optional<bool> update_preview(PreviewView& view);
 
+// Windows' light or dark setting may have changed: the next frame of an open preview reads it again.
+void recheck_preview_theme(PreviewView& view);
+
 // One frame of the open preview's page in the current window: the player's steps, the page and
 // its keys. Acts on nothing outside the preview; what it chose comes back.
 std::optional<PreviewChoice> draw_preview(PreviewState& state, const PreviewInput& input);
