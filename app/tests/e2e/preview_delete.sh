@@ -4,6 +4,8 @@
 # the Preview. Without one (XDG_DATA_HOME where no folder can be made, as a network folder has no
 # Recycle Bin): after the first Yes the file is not deleted for good unasked; the second question
 # answered No keeps the file and the Preview, answered Yes deletes it and closes the Preview.
+# Each question is looked at on the screen: its face and its text are drawn (the first run in the
+# light theme at 96 DPI, the second in the dark theme at 144 DPI).
 set -u
 source "$(dirname "$0")/lib.sh"
 trap cleanup_started EXIT
@@ -48,6 +50,24 @@ press_delete() {
   xdotool windowactivate --sync "$(preview)" 2>/dev/null || true
   wait_until 20 asked
 }
+# question_drawn TITLE: the question's window, read from the screen, shows its face with text on
+# it: mostly light (the dialog's face), with dark text, where a box never drawn is all black.
+question_drawn() {
+  local id
+  id=$(question "$1")
+  [ -n "$id" ] && screen_png "$scratch/question.ppm" --window "$id" || return 1
+  python3 - "$scratch/question.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+magic, size, depth, pixels = data.split(b"\n", 3)
+width, height = map(int, size.split())
+sums = [sum(pixels[i:i + 3]) for i in range(0, width * height * 3, 3)]
+dark = sum(1 for v in sums if v < 3 * 90)
+light = sum(1 for v in sums if v > 3 * 200)
+if light <= len(sums) // 2 or dark <= len(sums) // 200:
+    sys.exit(f"the question's {width}x{height} pixels: {light} light, {dark} dark")
+PY
+}
 # answer_delete: the confirming button of the task dialog "Delete", left of Cancel, its default:
 # a click on the dialog's text gives it the keyboard, then Shift+Tab and Enter.
 answer_delete() {
@@ -63,6 +83,7 @@ expect_true "started" wait_for_text "$app_log" "started " 45
 screenshot_in_preview 1
 look "preview"
 expect_true "with a Recycle Bin: Delete asks first" press_delete
+expect_true "the question is drawn, with its text" wait_until 20 question_drawn Delete
 look "delete-question"
 answer_delete
 expect_true "the screenshot leaves its folder" wait_until 20 eval '[ ! -e "$file" ]'
@@ -72,12 +93,17 @@ expect_true "the Preview closes" wait_until 20 eval '[ -z "$(preview)" ]'
 post_message 0x8009 >/dev/null
 wait_pid_for "$last_pid" 20 >/dev/null 2>&1
 
-# --- Without a Recycle Bin ---
+# --- Without a Recycle Bin, in the dark theme at 144 DPI ---
 export XDG_DATA_HOME=/proc/tavrin-no-trash
+"$WINE_RUN" --prefix="$PREFIX" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+"$WINE_RUN" --prefix="$PREFIX" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
+  /v AppsUseLightTheme /t REG_DWORD /d 0 /f >/dev/null 2>&1
 start_bg --background
 expect_true "started again" wait_for_count "$app_log" "started " 2 45
 screenshot_in_preview 2
 expect_true "without a Recycle Bin: Delete asks first" press_delete
+expect_true "the question is drawn at 144 DPI, with its text" wait_until 20 question_drawn Delete
+look "delete-question-144"
 answer_delete
 expect_true "then asks before deleting for good" wait_until 20 eval '[ -n "$(question "Confirm file deletion")" ]'
 look "delete-for-good-question"

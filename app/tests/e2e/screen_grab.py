@@ -8,7 +8,9 @@
 
 xwd can't be used while windows come and go: with windows of more than one visual on the screen
 (Wine's GL windows) it reads each window on its own and fails with BadDrawable when one of them is
-destroyed meanwhile. The root's image is what the server shows and exists for as long as the display."""
+destroyed meanwhile; and `xwd -root` then shows a window that lies over a GL window (a dialog over
+the Preview) as an all-black box, though the screen shows it drawn. The root's image is what the
+server shows and exists for as long as the display."""
 import ctypes
 import re
 import struct
