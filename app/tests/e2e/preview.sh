@@ -41,7 +41,8 @@ expect_eq "800 x 500 shown whole: a client area of 832 x 592" "832x592" "${WIDTH
 expect_true "centred across (x $X)" eval '[ $(( (1920 - WIDTH) / 2 - X )) -le 1 ] && [ $(( X - (1920 - WIDTH) / 2 )) -le 1 ]'
 
 clip="$scratch/clipboard.png"
-clipboard_png() { xclip -o -selection clipboard -t image/png >"$clip" 2>/dev/null && cmp -s "$clip" "$file"; }
+# A read Wine leaves unanswered (its clipboard busy at that moment) ends after 5 s, for the next try.
+clipboard_png() { timeout 5 xclip -o -selection clipboard -t image/png >"$clip" 2>/dev/null && cmp -s "$clip" "$file"; }
 xdotool windowactivate --sync "$(preview)" 2>/dev/null || true
 # Under load the new window may not take keys at once: Ctrl+C again until the clipboard has the PNG.
 copied() { clipboard_png || { xdotool key --window "$(preview)" ctrl+c; false; }; }
