@@ -13,6 +13,7 @@
 #include "features/recording/mp4_writer.hpp"
 #include "features/recording/recorder_loop.hpp"
 #include "features/recording/recording_control.hpp"
+#include "features/recording/sound_thread_win.hpp"
 
 namespace tavrin {
 
@@ -27,6 +28,8 @@ struct RecorderSeams {
     std::function<Result<recording::AudioCapture, std::string>()> open_sound;
     // Stands between the writer and its sink, as a test does to make writes fail.
     std::function<std::unique_ptr<recording::MediaSink>(std::unique_ptr<recording::MediaSink>)> wrap_sink;
+    // Starts the sound's thread in place of start_thread, as a test does to make the start fail.
+    recording::SoundThreadStarter start_sound_thread;
 };
 
 RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& stop,

@@ -153,10 +153,11 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     if (FAILED(made)) return err("Direct3D isn't available (" + hr_text(made) + ")");
     if (!device) return err(std::string("Direct3D gave no device"));
     if (!context) return err(std::string("Direct3D gave no context"));
-    DXGI_OUTPUT_DESC desc_out{};
-    pick.output->GetDesc(&desc_out);
-    const LONG left = capture->left - desc_out.DesktopCoordinates.left;
-    const LONG top = capture->top - desc_out.DesktopCoordinates.top;
+    // The output's place on the desktop as its description gave it while walking the outputs: asked
+    // again, a failure would leave it zero and the copy would come from the wrong part of the output.
+    const PixelRect& desktop = candidates[chosen->index].desktop;
+    const LONG left = capture->left - desktop.left;
+    const LONG top = capture->top - desktop.top;
     const D3D11_BOX box{static_cast<UINT>(left), static_cast<UINT>(top), 0,
                         static_cast<UINT>(left) + capture->width, static_cast<UINT>(top) + capture->height, 1};
     ComPtr<ID3D11Device> duplicating_device;  // a second reference, for the duplicator

@@ -51,13 +51,24 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     const std::uint32_t fps = effective_fps(request.fps);
 
     std::optional<AudioCapture> audio;
+    std::unique_ptr<SoundThread> sound;  // ends before the capture it reads
     if (request.audio) {
         // Sound is never essential: without it the recording goes on, and the log says why.
-        Result<AudioCapture, std::string> sound = seams.open_sound ? seams.open_sound() : open_audio_capture();
-        if (sound) {
-            audio.emplace(std::move(sound).value());
+        Result<AudioCapture, std::string> opened_sound = seams.open_sound ? seams.open_sound() : open_audio_capture();
+        if (opened_sound) {
+            audio.emplace(std::move(opened_sound).value());
+            // Before the writer, which gets a sound stream only when the sound has its thread.
+            Result<std::unique_ptr<SoundThread>, std::string> thread =
+                SoundThread::start(*audio, log_capture, seams.start_sound_thread);
+            if (thread) {
+                sound = std::move(thread).value();
+            } else {
+                log_capture("recording without sound: " + thread.error());
+                drop_audio_capture(*audio);
+                audio.reset();
+            }
         } else {
-            log_capture("recording without sound: " + sound.error());
+            log_capture("recording without sound: " + opened_sound.error());
         }
     }
 
@@ -114,13 +125,12 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
         if (!w) return err(windows_error_text(w.error()));
         return ok_unit;
     };
-    std::optional<SoundThread> sound;
-    if (audio) sound.emplace(*audio, mp4, pump, start, log_capture);
+    if (sound) sound->begin(mp4, pump, start);
     const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms, seams.stats);
 
     const std::chrono::nanoseconds duration = recorded_duration(steps.elapsed(), shape.longest);
     if (audio) {
-        sound.reset();  // stopped: the pump is this thread's again
+        sound->stop();  // the pump is this thread's again
         finish_sound(pump, mp4, std::chrono::duration<double>(duration).count());
         drop_audio_capture(*audio);
     }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/env.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "colour_window_win.hpp"
 #include "com_fake_win.hpp"
@@ -161,8 +162,9 @@ TEST_F(RecordScreenTest, TimeLimitEndsIt) {
     EXPECT_EQ(log.find("recording without sound: ") != std::string::npos, !o.audio) << log;
 }
 
-// Sound is never essential. A capture that can't be opened leaves the recording silent, a sound
-// write that fails drops that batch; the recording goes on either way, and capture.log says why.
+// Sound is never essential. A capture that can't be opened, or whose thread can't start, leaves
+// the recording silent, a sound write that fails drops that batch; the recording goes on either
+// way, and capture.log says why.
 TEST_F(RecordScreenTest, SoundFailuresAreLoggedAndTheRecordingGoesOn) {
     // The writer's sink with every write on the sound stream refused.
     class NoSoundSink : public recording::MediaSink {
@@ -184,15 +186,23 @@ TEST_F(RecordScreenTest, SoundFailuresAreLoggedAndTheRecordingGoesOn) {
     struct Case {
         const char* name;
         bool opens;
+        bool thread_starts;
         bool sound;  // the Outcome's sound
     };
     const std::string refused = recording::windows_error_text({static_cast<std::int32_t>(E_FAIL)});
     const std::string cant_open = "the sound output can't be opened (" +
                                   recording::windows_error_text({static_cast<std::int32_t>(0x80070490)}) + ")";
-    for (const Case& c : {Case{"the capture endpoint can't be opened", false, false},
-                          Case{"every sound write fails", true, true}}) {
+    const std::error_code no_thread = std::make_error_code(std::errc::resource_unavailable_try_again);
+    const std::string cant_start = "the sound thread can't start (" + error_code_text(no_thread) + ")";
+    for (const Case& c : {Case{"the capture endpoint can't be opened", false, true, false},
+                          Case{"the sound's thread can't start", true, false, false},
+                          Case{"every sound write fails", true, true, true}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(scratch / "cache" / "Logs" / "capture.log");
+        seams.start_sound_thread = [&](std::function<void()> body) -> Result<std::thread, std::error_code> {
+            if (!c.thread_starts) return err(no_thread);
+            return std::thread(std::move(body));
+        };
         seams.open_sound = [&]() -> Result<recording::AudioCapture, std::string> {
             if (!c.opens) return err(cant_open);
             // A capture that hears nothing: the pump fills the time with silence and writes it.
@@ -210,16 +220,19 @@ TEST_F(RecordScreenTest, SoundFailuresAreLoggedAndTheRecordingGoesOn) {
         EXPECT_EQ(o.audio, c.sound);
         EXPECT_GE(o.frames, 1u);
         const std::string log = capture_log();
-        if (c.opens) {
+        if (c.sound) {
             EXPECT_NE(log.find("sound couldn't be written: " + refused + "\n"), std::string::npos) << log;
             EXPECT_EQ(log.find("recording without sound: "), std::string::npos) << log;
             EXPECT_NE(log.find("fps, sound Some(48000), to "), std::string::npos) << log;
         } else {
-            EXPECT_NE(log.find("recording without sound: " + cant_open + "\n"), std::string::npos) << log;
+            EXPECT_NE(log.find("recording without sound: " + (c.opens ? cant_start : cant_open) + "\n"),
+                      std::string::npos)
+                << log;
             EXPECT_EQ(log.find("sound couldn't be written: "), std::string::npos) << log;
             EXPECT_NE(log.find("fps, sound None, to "), std::string::npos) << log;
         }
         EXPECT_NE(log.find("recorded " + std::to_string(o.frames) + " frames in "), std::string::npos) << log;
+        EXPECT_EQ(recording::read_mp4(o.path).tracks.size(), c.sound ? 2u : 1u);
         std::filesystem::remove(o.path);
     }
 }
