@@ -12,18 +12,141 @@
 //   post-message.exe --theme-changed        tells every top-level window that the light or dark
 //                                           setting changed, as Windows does: WM_SETTINGCHANGE
 //                                           with "ImmersiveColorSet", sent to all of them
+//   post-message.exe --to CLASS MESSAGE [WPARAM [LPARAM]]
+//                                           posts MESSAGE to every window of that class (top-level
+//                                           and message-only) of the process that owns this
+//                                           instance's shell window; prints how many; exit 2 when
+//                                           there is none, 1 when a post failed
+//   post-message.exe --flood CLASS          posts to every such window each system message whose
+//                                           wParam or lParam the system fills with an address,
+//                                           with lParam 0, then 1; prints "N windows, P posted,
+//                                           R refused; let through: IDS" (refused: the system
+//                                           wouldn't post it);
+//                                           exit 2 when there is none
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "base/text.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "platform/folders/folders.hpp"
 
+namespace {
+
+struct ClassSearch {
+    std::wstring klass;
+    DWORD process = 0;
+    std::vector<HWND> found;
+};
+
+bool of_search(HWND window, const ClassSearch& search) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[256] = {};
+    return owner == search.process && GetClassNameW(window, name, 256) > 0 && search.klass == name;
+}
+
+// Every window of the class in the process: top-level ones, and message-only ones, which only
+// FindWindowEx under HWND_MESSAGE lists.
+std::vector<HWND> windows_of_class(const std::wstring& klass, DWORD process) {
+    ClassSearch search{klass, process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<ClassSearch*>(param);
+            if (of_search(window, s)) s.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, klass.c_str(), nullptr)) != nullptr;) {
+        if (of_search(window, search)) search.found.push_back(window);
+    }
+    return search.found;
+}
+
+// The messages, as the Windows headers number them; WM_DEVICECHANGE with an event that carries a
+// header (DBT_DEVICEREMOVECOMPLETE).
+struct Pointered {
+    UINT message;
+    WPARAM wparam;
+};
+constexpr Pointered kPointered[] = {
+    {0x0001, 0},  // WM_CREATE
+    {0x000C, 0},  // WM_SETTEXT
+    {0x000D, 64}, // WM_GETTEXT
+    {0x001A, 0},  // WM_SETTINGCHANGE
+    {0x001B, 0},  // WM_DEVMODECHANGE
+    {0x0024, 0},  // WM_GETMINMAXINFO
+    {0x002B, 0},  // WM_DRAWITEM
+    {0x002C, 0},  // WM_MEASUREITEM
+    {0x002D, 0},  // WM_DELETEITEM
+    {0x0039, 0},  // WM_COMPAREITEM
+    {0x0046, 0},  // WM_WINDOWPOSCHANGING
+    {0x0047, 0},  // WM_WINDOWPOSCHANGED
+    {0x004A, 0},  // WM_COPYDATA
+    {0x004E, 0},  // WM_NOTIFY
+    {0x0053, 0},  // WM_HELP
+    {0x007C, 0},  // WM_STYLECHANGING
+    {0x007D, static_cast<WPARAM>(-16)},  // WM_STYLECHANGED, GWL_STYLE
+    {0x0081, 0},  // WM_NCCREATE
+    {0x0083, 1},  // WM_NCCALCSIZE
+    {0x0087, 0},  // WM_GETDLGCODE
+    {0x0213, 0},  // WM_NEXTMENU
+    {0x0214, 0},  // WM_SIZING
+    {0x0216, 0},  // WM_MOVING
+    {0x0219, 0x8004},  // WM_DEVICECHANGE
+    {0x0288, 0},  // WM_IME_REQUEST
+    {0x02E0, 0x00900090},  // WM_DPICHANGED, 144 dpi
+    {0x02E4, 144},  // WM_GETDPISCALEDSIZE
+    {0x0309, 0},  // WM_PAINTCLIPBOARD
+    {0x030B, 0},  // WM_SIZECLIPBOARD
+    {0x030C, 64},  // WM_ASKCBFORMATNAME
+};
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 64;
+    const std::wstring mode = argv[1];
+    if ((mode == L"--to" && argc > 3) || (mode == L"--flood" && argc > 2)) {
+        const std::wstring shell_class = tavrin::utf8_to_wide(tavrin::kShellWindowClass);
+        const std::wstring title = tavrin::utf8_to_wide(tavrin::instance_name());
+        HWND shell = FindWindowW(shell_class.c_str(), title.c_str());
+        if (shell == nullptr) return 2;
+        DWORD process = 0;
+        GetWindowThreadProcessId(shell, &process);
+        if (mode == L"--flood") {
+            const std::vector<HWND> windows = windows_of_class(argv[2], process);
+            int posted = 0;
+            int refused = 0;
+            std::string kinds;  // the messages the system let through
+            for (HWND window : windows) {
+                for (LPARAM lparam : {LPARAM{0}, LPARAM{1}}) {
+                    for (const Pointered& p : kPointered) {
+                        const bool sent = PostMessageW(window, p.message, p.wparam, lparam) != FALSE;
+                        (sent ? posted : refused) += 1;
+                        char id[16];
+                        std::snprintf(id, sizeof id, " 0x%04X", p.message);
+                        if (sent && window == windows.front() && lparam == 0) kinds += id;
+                    }
+                }
+            }
+            std::printf("%zu windows, %d posted, %d refused; let through:%s\n", windows.size(), posted, refused,
+                        kinds.c_str());
+            return windows.empty() ? 2 : 0;
+        }
+        const UINT message = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0));
+        const WPARAM wparam = argc > 4 ? static_cast<WPARAM>(std::wcstoull(argv[4], nullptr, 0)) : 0;
+        const LPARAM lparam = argc > 5 ? static_cast<LPARAM>(std::wcstoll(argv[5], nullptr, 0)) : 0;
+        const std::vector<HWND> windows = windows_of_class(argv[2], process);
+        std::printf("%zu\n", windows.size());
+        if (windows.empty()) return 2;
+        bool all = true;
+        for (HWND window : windows) all = PostMessageW(window, message, wparam, lparam) != FALSE && all;
+        return all ? 0 : 1;
+    }
     if (std::wstring(argv[1]) == L"--data-dir") {
         std::printf("%s\n", tavrin::path_to_utf8(tavrin::data_dir()).c_str());
         return 0;

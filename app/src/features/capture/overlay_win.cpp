@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/geometry_win.hpp"
+#include "base/posted_messages_win.hpp"
 #include "base/text.hpp"
 #include "features/capture/overlay.hpp"
 #include "features/capture/overlay_gdi_win.hpp"
@@ -282,6 +283,8 @@ std::optional<AreaSelection> select_area(SelectionMode mode) {
     POINT cursor{0, 0};
     GetCursorPos(&cursor);
     state.pointer = from_point(cursor);
+    // What other processes post the overlay never carries a pointer its procedure would read.
+    const MessageHook posted_pointers = filter_posted_pointers();
     open_selection = &state;
     const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kOverlayClassName, kOverlayTitle, WS_POPUP,
                                       state.x, state.y, state.width, state.height, nullptr, nullptr, module, nullptr);

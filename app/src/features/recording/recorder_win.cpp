@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/os_error.hpp"
+#include "base/posted_messages_win.hpp"
 #include "base/text.hpp"
 #include "features/recording/frame_geometry.hpp"
 #include "features/recording/frame_window_win.hpp"
@@ -95,6 +96,8 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     if (audio) mp4.writer = shared_sink(std::move(mp4.writer));
     log_capture(recording_log_line(capture, out.width, out.height, fps,
                                    audio ? std::optional<std::uint32_t>(audio->out_rate) : std::nullopt, path));
+    // The frame window's messages are dispatched on this thread: none posted carries a pointer.
+    const MessageHook posted_pointers = request.frame ? filter_posted_pointers() : MessageHook();
     HWND frame = request.frame ? show_frame_window(capture) : nullptr;
     report.send(StartReport{});
 

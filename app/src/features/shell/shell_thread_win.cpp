@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <dwmapi.h>
 
+#include "base/posted_messages_win.hpp"
 #include "base/text.hpp"
 #include "base/thread_name.hpp"
 #include "features/capture/screenshot.hpp"
@@ -294,6 +295,8 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     const std::wstring class_name = utf8_to_wide(kShellWindowClass);
     register_shell_class(module, class_name);
     const std::wstring title = utf8_to_wide(instance_name());
+    // Before the window exists: what other processes post it never carries a pointer it reads.
+    const MessageHook posted_pointers = filter_posted_pointers();
     const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0,
                                       nullptr, nullptr, module, nullptr);
     if (hwnd == nullptr) {

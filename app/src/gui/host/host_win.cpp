@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "base/env.hpp"
@@ -98,12 +99,31 @@ void set_tooltip_bounds_on_monitor(const Surface& s, double scale) {
     set_tooltip_bounds(ImVec2(pt(corners[0].x), pt(corners[0].y)), ImVec2(pt(corners[1].x), pt(corners[1].y)));
 }
 
+// The message comes from this thread (the system's own, or a call of ours), not from another
+// thread or process: only then is a pointer in it the system's.
+bool from_own_thread() { return (InSendMessageEx(nullptr) & ISMEX_SEND) == 0; }
+
+// Keeps the client area's size in points when the scale changed from `before` to `after`.
+void resize_for_scale(HWND hwnd, double before, double after) {
+    if (before <= 0 || after <= 0 || before == after) return;
+    RECT client{};
+    if (!GetClientRect(hwnd, &client)) return;
+    const double ratio = after / before;
+    RECT frame{0, 0, static_cast<LONG>(std::lround((client.right - client.left) * ratio)),
+               static_cast<LONG>(std::lround((client.bottom - client.top) * ratio))};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), GetDpiForWindow(hwnd));
+    SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Host>, std::string> Host::create(const HostOptions& options) {
     if (!register_class(options.icon)) return err(std::string("the window class can't be registered"));
     std::unique_ptr<Host> host(new Host());
     g_host = host.get();
+    host->posted_pointers_ = filter_posted_pointers();
     const auto system_dir = system_fonts_dir(env_var("WINDIR"));
     const auto user_dir = user_fonts_dir(env_var("LOCALAPPDATA"));
     host->fonts_ = FontCatalogue(build_font_set(system_dir, user_dir, real_file_reader()), system_dir, user_dir,
@@ -228,15 +248,26 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
             pace_now(s.pacing, now);
             return 0;
         case WM_DPICHANGED: {
+            const double before = s.scale();
             s.dpi_changed();
-            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            if (from_own_thread() && lparam != 0) {
+                // Windows' own rectangle keeps a window dragged across monitors from flipping
+                // between the two scales. Posted copies never get here (posted_pointers_).
+                const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+                SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            } else {
+                // From another thread, whose lParam nobody vouches for: the size from the window's
+                // own DPI, which a message can't change.
+                resize_for_scale(hwnd, before, s.scale());
+            }
             pace_input(s.pacing, now);
             return 0;
         }
         case WM_GETMINMAXINFO:
-            if (s.min_width_pt > 0) {
+            // Only the system's own, from a move or size on this thread: a move from another thread
+            // (the Preview's placing) is sized within the limits already.
+            if (s.min_width_pt > 0 && lparam != 0 && from_own_thread()) {
                 auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
                 RECT frame{0, 0, points_to_pixels(s.min_width_pt, s.scale()), points_to_pixels(s.min_height_pt, s.scale())};
                 AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,

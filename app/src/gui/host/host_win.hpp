@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "base/posted_messages_win.hpp"
 #include "base/result.hpp"
 #include "gui/host/gl_win.hpp"
 #include "gui/host/surface_win.hpp"
@@ -87,6 +88,8 @@ private:
     bool in_frame_ = false;
     bool nested_loop_ = false;
     bool theme_changed_ = false;
+    // Posted system messages that carry a pointer never reach the windows (base/posted_messages_win.hpp).
+    MessageHook posted_pointers_;
 };
 
 }  // namespace tavrin::ui

@@ -219,5 +219,42 @@ TEST_F(HostFixture, TextureReplacedInPlaceOnlyAtItsSize) {
     EXPECT_FALSE(texture.replace_rgba(second, 2, 2)) << "no texture to replace";
 }
 
+RECT window_rect(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+bool same_rect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The system fills lParam of WM_DPICHANGED and WM_GETMINMAXINFO with an address when it sends them
+// from the window's own thread. Any process may post them, and any thread send them, with any
+// value: none is read as an address (here 0 and 1, which would crash), and since the DPI didn't
+// change, the windows keep their size.
+TEST_F(HostFixture, DpiAndSizeMessagesFromElsewhereCarryNoAddress) {
+    show(host->main(), 300, 200);
+    show(host->surface(SurfaceId::Preview), 700, 400);
+    const RECT main_before = window_rect(host->main().hwnd());
+    const RECT preview_before = window_rect(host->surface(SurfaceId::Preview).hwnd());
+    const WPARAM dpi_144 = MAKEWPARAM(144, 144);
+    std::thread other([&] {
+        for (HWND hwnd : {host->main().hwnd(), host->surface(SurfaceId::Preview).hwnd()}) {
+            for (LPARAM lparam : {LPARAM{0}, LPARAM{1}}) {
+                PostMessageW(hwnd, WM_DPICHANGED, dpi_144, lparam);
+                PostMessageW(hwnd, WM_GETMINMAXINFO, 0, lparam);
+                SendMessageW(hwnd, WM_DPICHANGED, dpi_144, lparam);
+                SendMessageW(hwnd, WM_GETMINMAXINFO, 0, lparam);
+            }
+        }
+        PostMessageW(host->main().hwnd(), WM_QUIT, 0, 0);
+    });
+    host->main().draw = [] { fill(ImVec4(0, 0, 1, 1)); };
+    host->run();
+    other.join();
+    EXPECT_TRUE(same_rect(window_rect(host->main().hwnd()), main_before));
+    EXPECT_TRUE(same_rect(window_rect(host->surface(SurfaceId::Preview).hwnd()), preview_before));
+}
+
 }  // namespace
 }  // namespace tavrin::ui

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/os_error.hpp"
+#include "base/posted_messages_win.hpp"
 #include "base/start_thread.hpp"
 #include "pasteboard/system.hpp"
 #include "pasteboard/windows/clipboard.hpp"
@@ -55,6 +56,9 @@ void run_message_loop(const WatcherShared& watcher) {
 // Body of "clip-clipboard". Its reference keeps the shared state (whose address the window
 // holds) alive until the window is gone.
 void watcher_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr<WatcherShared> watcher) {
+    // Any process can find the window and post to it: a system message it posts never carries a
+    // pointer that DefWindowProcW would read.
+    const MessageHook posted_pointers = filter_posted_pointers();
     WindowOwner window(create_watcher_window());
     if (window.get() == nullptr) {
         handoff->report(0);
