@@ -101,10 +101,16 @@ void Engine::start_watching() {
     if (watching_) return;
     std::weak_ptr<EngineShared> weak = shared_;
     const std::chrono::milliseconds interval = shared_->poll_interval;
-    auto thread =
-        start_thread("clip-watcher", [weak = std::move(weak), interval] { poll_thread_main(weak, interval); });
+    std::promise<void> ended;
+    std::future<void> ended_future = ended.get_future();
+    auto thread = start_thread("clip-watcher", [weak = std::move(weak), interval, ended = std::move(ended)]() mutable {
+        poll_thread_main(weak, interval);
+        ended.set_value();
+    });
     // Nothing kept: the next "watch.start" tries again.
-    if (thread) watching_.emplace(std::move(thread).value());
+    if (!thread) return;
+    watching_.emplace(std::move(thread).value());
+    watching_ended_.emplace(std::move(ended_future));
 }
 
 void Engine::stop_watching() {
@@ -119,6 +125,35 @@ void Engine::stop_watching() {
         watching_->join();
     }
     watching_.reset();
+    watching_ended_.reset();
+}
+
+EngineError engine_closed_error() {
+    return engine_error(error_code::internal, "The history is closed: the program is quitting");
+}
+
+bool Engine::close(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    shared_->stop.store(true);
+    bool in_time = true;
+    {
+        std::lock_guard lock(watching_mutex_);
+        if (watching_) {
+            // The thread notices `stop` when its step and its wait are over; a step that reads and
+            // saves a large picture may take seconds, and the program's end waits that long at most.
+            if (watching_ended_->wait_until(deadline) == std::future_status::ready) {
+                watching_->join();
+                watching_.reset();
+                watching_ended_.reset();
+            } else {
+                in_time = false;  // left running: it ends with the process
+            }
+        }
+    }
+    std::unique_lock requests(shared_->requests, std::defer_lock);
+    if (!requests.try_lock_until(deadline)) return false;
+    shared_->closed = true;
+    return in_time;
 }
 
 bool Engine::is_watching() {
@@ -168,6 +203,8 @@ std::string failed_request_reply(const EngineShared& shared, std::string_view me
 
 std::string handle_request(Engine& engine, std::string_view method, std::string_view params_json) {
     std::string what;
+    std::shared_lock running(engine.shared().requests);
+    if (engine.shared().closed) return envelope_text(err(engine_closed_error()));
     try {
         const Result<std::string, EngineError> result = run_request(engine, method, params_json);
         // A history file that couldn't be read or written is worth a line in the log, whoever asked

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <future>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -79,6 +81,12 @@ struct EngineShared {
     // by write_gate.
     std::uint64_t unread_change = unseen_change_count;
     int unread_attempts = 0;
+
+    // Held shared by each request for its whole run, and whole by Engine::close: once the engine is
+    // closed no request runs, and those that come later answer an error, so nothing writes the
+    // history files while the process ends.
+    std::shared_timed_mutex requests;
+    bool closed = false;  // guarded by `requests`
 };
 
 // The application's handle. Destroying it stops the poll thread and releases the shared state.
@@ -97,11 +105,21 @@ public:
     void stop_watching();
     bool is_watching();
 
+    // The program quits: the poll step in progress finishes (its read and its save), no step
+    // follows, and no request runs after this returns. False when that took longer than `limit`
+    // (a poll step or a request still runs); the engine is closed for requests either way unless a
+    // request held on past the limit. Not from the poll thread or inside a request.
+    bool close(std::chrono::milliseconds limit);
+
 private:
     std::shared_ptr<EngineShared> shared_;
     std::mutex watching_mutex_;
     std::optional<std::thread> watching_;  // guarded by watching_mutex_
+    std::optional<std::future<void>> watching_ended_;  // ready once the poll thread's body returned
 };
+
+// What a request to a closed engine answers.
+EngineError engine_closed_error();
 
 // Opens the store in the data folder and the pasteboard. On failure the callback is released
 // without being called.
