@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "features/capture/capture_files.hpp"
 #include "features/capture/screenshot.hpp"
@@ -75,15 +76,17 @@ void run_recording_thread(RecordingJob job, const RecordingThreadSteps& steps) {
 Result<RecordingHandle, std::string> start_recording_with(RecordRequest request, RecordingFinished finished,
                                                            const RecordingThreadSteps& steps,
                                                            const ThreadLauncher& launch,
-                                                           std::chrono::milliseconds limit) {
-    RecordingHandle cells;
+                                                           std::chrono::milliseconds limit, RecordingHandle cells) {
     auto [sender, receiver] = make_channel<StartReport>();
     auto claim = std::make_shared<std::atomic<int>>(static_cast<int>(StartClaim::Waiting));
     RecordingJob job{std::move(request), cells, std::move(sender), std::move(finished), claim};
     auto body = [job = std::make_shared<RecordingJob>(std::move(job)), steps]() mutable {
         run_recording_thread(std::move(*job), steps);
     };
-    if (std::optional<std::string> failed = launch(std::move(body))) return err(std::move(*failed));
+    if (std::optional<std::string> failed = launch(std::move(body))) {
+        cells.finished->store(true);  // no thread: a quit waiting for these cells must not wait in vain
+        return err(std::move(*failed));
+    }
 
     std::optional<StartReport> report;
     const RecvStatus status = receiver.recv_for(limit, &report);
@@ -122,15 +125,25 @@ void toggle_recording_with(Core& core, const ToggleSteps& steps) {
 }
 
 void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit) {
+    // From here on no recording starts; one that is starting is not in the recording slot yet (a
+    // record-select worker stores it only once it started) and would be cut by the process's end.
+    const std::optional<RecordingHandle> starting = core.recording_start.with([](RecordingStart& start) {
+        start.closed = true;
+        return start.starting;
+    });
     // The slot stays locked while waiting: a record-select worker can't store a new recording
     // after the quit has begun.
-    core.recording.with([limit](std::optional<RecordingHandle>& handle) {
-        if (!handle) return;
-        handle->stop->store(true);
+    core.recording.with([&](std::optional<RecordingHandle>& handle) {
+        std::vector<RecordingHandle> waited;
+        if (handle) waited.push_back(*handle);
+        if (starting) waited.push_back(*starting);
+        for (const RecordingHandle& h : waited) h.stop->store(true);
         const auto until = std::chrono::steady_clock::now() + limit;
-        while (!handle->finished->load()) {
-            if (std::chrono::steady_clock::now() > until) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const RecordingHandle& h : waited) {
+            while (!h.finished->load()) {
+                if (std::chrono::steady_clock::now() > until) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         }
     });
 }
@@ -158,12 +171,28 @@ void run_record_select(Core& core, const RecordSelectSteps& steps) {
     request.pointer = prefs.pointer;
     request.audio = prefs.audio;
     request.frame = true;
-    Result<RecordingHandle, std::string> started = steps.start(std::move(request), steps.on_finished(*area));
+    // Known to the quit before its thread starts, so that a quit meanwhile stops it and waits for it;
+    // once the quit has begun, nothing starts.
+    RecordingHandle cells;
+    const bool may_start = core.recording_start.with([&cells](RecordingStart& start) {
+        if (start.closed) return false;
+        start.starting = cells;
+        return true;
+    });
+    if (!may_start) {
+        release_capture(core);
+        return;
+    }
+    Result<RecordingHandle, std::string> started = steps.start(std::move(request), steps.on_finished(*area), cells);
     if (!started) {
         steps.notice(kCantRecordTitle, started.error(), notice_action::None{});
     } else {
         core.recording.set(std::move(started).value());
     }
+    // Only now: stored first, the recording is in one of the two slots the quit looks at all along.
+    core.recording_start.with([&cells](RecordingStart& start) {
+        if (start.starting && start.starting->stop == cells.stop) start.starting.reset();
+    });
     release_capture(core);
     steps.refresh_tray();
 }

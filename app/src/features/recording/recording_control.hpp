@@ -99,11 +99,13 @@ void run_recording_thread(RecordingJob job, const RecordingThreadSteps& steps);
 // Starts `body` on a new thread; an error text when it can't.
 using ThreadLauncher = std::function<std::optional<std::string>(std::function<void()> body)>;
 
-// Starts the recording thread and waits up to `limit` for its start report.
+// Starts the recording thread with the cells `cells` and waits up to `limit` for its start report.
+// A thread that can't start leaves the cells finished: nothing runs that could end them.
 Result<RecordingHandle, std::string> start_recording_with(RecordRequest request, RecordingFinished finished,
                                                            const RecordingThreadSteps& steps,
                                                            const ThreadLauncher& launch,
-                                                           std::chrono::milliseconds limit = kStartReportLimit);
+                                                           std::chrono::milliseconds limit = kStartReportLimit,
+                                                           RecordingHandle cells = RecordingHandle{});
 
 struct ToggleSteps {
     std::function<bool()> begin_capture;
@@ -116,7 +118,9 @@ struct ToggleSteps {
 void toggle_recording_with(Core& core, const ToggleSteps& steps);
 
 // The quit path: asks a running recording to stop and waits for it, at most about 15 s, holding
-// the recording slot so that no other recording is stored meanwhile.
+// the recording slot so that no other recording is stored meanwhile. A recording that is still
+// starting (its thread runs, its start not yet reported) is stopped and waited for as well, and no
+// recording starts afterwards.
 void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 struct RecordSelectSteps {
@@ -125,7 +129,8 @@ struct RecordSelectSteps {
     std::function<std::optional<PixelRect>()> select;  // none: cancelled
     std::function<std::filesystem::path()> default_folder;
     std::function<LocalTime()> local_time;
-    std::function<Result<RecordingHandle, std::string>(RecordRequest, RecordingFinished)> start;
+    // Starts the recording with the cells the quit already knows it by (start_recording_with).
+    std::function<Result<RecordingHandle, std::string>(RecordRequest, RecordingFinished, RecordingHandle)> start;
     std::function<RecordingFinished(PixelRect)> on_finished;
     std::function<void(std::string_view title, std::string_view text, NoticeAction action)> notice;
     std::function<void()> refresh_tray;

@@ -80,9 +80,12 @@ void start_select_worker(std::shared_ptr<Core> core, bool& started) {
 
 }  // namespace
 
-Result<RecordingHandle, std::string> start_recording(RecordRequest request, RecordingFinished finished) {
-    return start_recording_with(std::move(request), std::move(finished), real_thread_steps(),
-                                [](std::function<void()> body) { return launch_named("recording", std::move(body)); });
+Result<RecordingHandle, std::string> start_recording(RecordRequest request, RecordingFinished finished,
+                                                     RecordingHandle cells) {
+    return start_recording_with(
+        std::move(request), std::move(finished), real_thread_steps(),
+        [](std::function<void()> body) { return launch_named("recording", std::move(body)); }, kStartReportLimit,
+        std::move(cells));
 }
 
 RecordingFinished on_recording_finished(Core& core, PixelRect area) {
@@ -112,8 +115,8 @@ void record_select_thread_main(Core& core) {
     };
     s.default_folder = [] { return recordings_folder(); };
     s.local_time = [] { return local_time_now(); };
-    s.start = [](RecordRequest request, RecordingFinished finished) {
-        return start_recording(std::move(request), std::move(finished));
+    s.start = [](RecordRequest request, RecordingFinished finished, RecordingHandle cells) {
+        return start_recording(std::move(request), std::move(finished), std::move(cells));
     };
     s.on_finished = [&core](PixelRect area) { return on_recording_finished(core, area); };
     s.notice = [&core](std::string_view title, std::string_view text, NoticeAction action) {

@@ -6,7 +6,8 @@
 namespace tavrin {
 
 // Any thread: starts the "recording" thread and waits up to 10 s for its start report.
-Result<RecordingHandle, std::string> start_recording(RecordRequest request, RecordingFinished finished);
+Result<RecordingHandle, std::string> start_recording(RecordRequest request, RecordingFinished finished,
+                                                     RecordingHandle cells = RecordingHandle{});
 
 // The program's finish callback; `core` outlives every recording (the process's Core).
 RecordingFinished on_recording_finished(Core& core, PixelRect area);

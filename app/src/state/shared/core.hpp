@@ -49,6 +49,7 @@ struct Core {
     std::atomic<WindowId> target{0};  // where a chosen item is pasted
     Locked<std::vector<Shortcut>> refused;  // shortcuts another program holds
     Locked<std::optional<RecordingHandle>> recording;
+    Locked<RecordingStart> recording_start;
     Locked<UpdateState> update;
     const bool snapshot;
     Locked<View> view;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace tavrin {
 
@@ -15,6 +16,14 @@ struct RecordingHandle {
     std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<std::uint64_t>> recorded_ms = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+// A recording whose thread runs but whose start isn't reported yet (it is in Core's `recording` only
+// once started), so that the quit stops and waits for it too. Closed by the quit: no recording
+// starts after that.
+struct RecordingStart {
+    std::optional<RecordingHandle> starting;
+    bool closed = false;
 };
 
 }  // namespace tavrin

@@ -166,9 +166,11 @@ TEST(StartRecording, MediaFoundationFailureIsAStartFailure) {
 TEST(StartRecording, ThreadThatCantStart) {
     Harness h;
     auto refuse = [](std::function<void()>) { return std::optional<std::string>("no threads (os error 8)"); };
-    auto handle = start_recording_with(any_request(), h.callback(), h.steps({}), refuse, seconds(20));
+    RecordingHandle cells;
+    auto handle = start_recording_with(any_request(), h.callback(), h.steps({}), refuse, seconds(20), cells);
     ASSERT_FALSE(handle);
     EXPECT_EQ(handle.error(), "no threads (os error 8)");
+    EXPECT_TRUE(cells.finished->load());  // nothing runs: a quit doesn't wait for it
 }
 
 // A recorder that reports its start only after the waiter gave up: the waiter's "didn't start" is
@@ -203,10 +205,11 @@ protected:
         s.select = [dragged] { return dragged; };
         s.default_folder = [this] { return dir_ / "Screen Recordings"; };
         s.local_time = [] { return LocalTime{2026, 12, 10, 9, 5, 3}; };
-        s.start = [this](RecordRequest r, RecordingFinished) -> Result<RecordingHandle, std::string> {
+        s.start = [this](RecordRequest r, RecordingFinished, RecordingHandle cells) -> Result<RecordingHandle, std::string> {
             requests_.push_back(r);
+            if (starting_) starting_(cells);
             if (start_error_) return err(*start_error_);
-            return RecordingHandle{};
+            return cells;
         };
         s.on_finished = [](PixelRect) { return RecordingFinished{}; };
         s.notice = [this](std::string_view title, std::string_view text, NoticeAction) {
@@ -224,6 +227,7 @@ protected:
     std::string journal_;
     std::vector<RecordRequest> requests_;
     std::optional<std::string> start_error_;
+    std::function<void(const RecordingHandle&)> starting_;  // while the start waits for its report
 };
 
 TEST_F(ControlWithCore, ToggleStopsARunningRecording) {
@@ -269,6 +273,47 @@ TEST_F(ControlWithCore, QuitWaitsNoLongerThanItsLimit) {
 
     core_->recording.set(std::nullopt);
     stop_recording_and_wait(*core_);  // nothing recording: returns at once
+}
+
+// A quit while a recording starts (its thread runs, its start report not in yet, so it isn't in the
+// recording slot): the recording is asked to stop and its end is waited for, rather than cut off
+// by the process's end; and it is stored like any other once its start is reported.
+TEST_F(ControlWithCore, QuitWaitsForARecordingThatIsStillStarting) {
+    std::atomic<bool> quit_returned{false};
+    std::atomic<bool> stopped_before_quit_returned{false};
+    std::thread quitter;
+    starting_ = [&](const RecordingHandle& cells) {
+        quitter = std::thread([this, &quit_returned] {
+            stop_recording_and_wait(*core_);
+            quit_returned = true;
+        });
+        // The recorder sees the stop, finishes its file and ends.
+        const auto until = std::chrono::steady_clock::now() + seconds(10);
+        while (!cells.stop->load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(2));
+        EXPECT_TRUE(cells.stop->load());
+        std::this_thread::sleep_for(milliseconds(100));
+        stopped_before_quit_returned = !quit_returned.load();
+        cells.finished->store(true);
+    };
+    ASSERT_TRUE(claim_capture(*core_));
+    run_record_select(*core_, select_steps(Prefs{}, PixelRect{0, 0, 320, 240}));
+    quitter.join();
+    EXPECT_TRUE(stopped_before_quit_returned.load());
+    EXPECT_EQ(requests_.size(), 1u);
+    EXPECT_FALSE(core_->capturing.load());
+    EXPECT_FALSE(core_->recording_start.get().starting.has_value());
+}
+
+// Once the quit has begun, a recording whose area was just chosen doesn't start: no thread, no
+// notice, the capture slot free.
+TEST_F(ControlWithCore, NoRecordingStartsOnceTheQuitBegan) {
+    stop_recording_and_wait(*core_);
+    ASSERT_TRUE(claim_capture(*core_));
+    run_record_select(*core_, select_steps(Prefs{}, PixelRect{0, 0, 320, 240}));
+    EXPECT_TRUE(requests_.empty());
+    EXPECT_EQ(journal_, "");
+    EXPECT_FALSE(core_->capturing.load());
+    EXPECT_FALSE(is_recording(*core_));
 }
 
 TEST_F(ControlWithCore, StopRecordingWaitsForTheRecordingToFinish) {
