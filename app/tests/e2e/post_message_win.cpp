@@ -17,6 +17,11 @@
 //                                           and message-only) of the process that owns this
 //                                           instance's shell window; prints how many; exit 2 when
 //                                           there is none, 1 when a post failed
+//   post-message.exe --on FILE MESSAGE [TIMEOUT_MS]
+//                                           started ahead: posts MESSAGE to this instance's shell
+//                                           window as soon as FILE exists (the script makes it), so
+//                                           the post doesn't wait for a program start; exit 2 when
+//                                           FILE or the window didn't appear in time
 //   post-message.exe --flood CLASS          posts to every such window each system message whose
 //                                           wParam or lParam the system fills with an address,
 //                                           with lParam 0, then 1; prints "N windows, P posted,
@@ -110,6 +115,20 @@ constexpr Pointered kPointered[] = {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 64;
     const std::wstring mode = argv[1];
+    if (mode == L"--on" && argc > 3) {
+        const UINT message = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0));
+        const DWORD timeout = argc > 4 ? std::wcstoul(argv[4], nullptr, 10) : 60000;
+        const ULONGLONG deadline = GetTickCount64() + timeout;
+        while (GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES) {
+            if (GetTickCount64() >= deadline) return 2;
+            Sleep(5);
+        }
+        const std::wstring klass = tavrin::utf8_to_wide(tavrin::kShellWindowClass);
+        const std::wstring title = tavrin::utf8_to_wide(tavrin::instance_name());
+        HWND window = FindWindowW(klass.c_str(), title.c_str());
+        if (window == nullptr) return 2;
+        return PostMessageW(window, message, 0, 0) ? 0 : 1;
+    }
     if ((mode == L"--to" && argc > 3) || (mode == L"--flood" && argc > 2)) {
         const std::wstring shell_class = tavrin::utf8_to_wide(tavrin::kShellWindowClass);
         const std::wstring title = tavrin::utf8_to_wide(tavrin::instance_name());

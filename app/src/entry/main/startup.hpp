@@ -48,6 +48,7 @@ enum class NameTake : std::uint8_t {
 struct NameAnswer {
     NameTake take = NameTake::failed;
     std::string error;
+    std::function<void()> release;  // ours only: lets go of the name (the quit calls it)
 };
 
 // The Windows side of the single-instance step, replaceable for tests.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "entry/main/startup_win.hpp"
 #include "entry/selftest/self_test.hpp"
 #include "features/shell/engine_problems.hpp"
+#include "features/shell/quit_win.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_thread.hpp"
 #include "features/updater/leftovers.hpp"
@@ -175,14 +177,22 @@ NameAnswer take_single_instance_name(std::string_view mutex_name) {
         CloseHandle(mutex);
         return NameAnswer{NameTake::held, {}};
     }
-    // Never closed: the name stays taken until the process ends.
-    return NameAnswer{NameTake::ours, {}};
+    // Closed only by the quit, once nothing of this copy uses the data folder any more; else the name
+    // stays taken until the process ends.
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    return NameAnswer{NameTake::ours, {}, [mutex, closed] {
+                          if (!closed->exchange(true)) CloseHandle(mutex);
+                      }};
 }
 
-InstanceSteps real_instance_steps(std::string_view instance_id) {
+InstanceSteps real_instance_steps(std::string_view instance_id, std::shared_ptr<std::function<void()>> release) {
     InstanceSteps steps;
     const std::string mutex_name = single_instance_mutex_name(instance_id);
-    steps.take = [mutex_name] { return take_single_instance_name(mutex_name); };
+    steps.take = [mutex_name, release] {
+        NameAnswer answer = take_single_instance_name(mutex_name);
+        if (release && answer.take == NameTake::ours) *release = answer.release;
+        return answer;
+    };
     steps.tell_running_copy = [id = std::string(instance_id)] { return signal_running_copy(id); };
     steps.pause = [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); };
     steps.clock = [] {
@@ -205,12 +215,13 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
 
     Result<Started, std::string> started = err(std::string());
     std::optional<ShellThread> shell;
+    auto release_name = std::make_shared<std::function<void()>>();
     if (snapshot_folder) {
         started = start_snapshot(*snapshot_folder, std::move(sender));
     } else {
         const std::string instance = instance_name();
         auto claimed = claim_single_instance(single_instance_mutex_name(instance), after_update,
-                                             real_instance_steps(instance));
+                                             real_instance_steps(instance, release_name));
         if (!claimed) return err(std::move(claimed).error());
         if (*claimed == InstanceOutcome::told_running_copy) return ok_unit;
         shell.emplace();
@@ -220,6 +231,7 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     const std::shared_ptr<Core> core = started->core;
 
     publish_core(core);
+    if (*release_name) core->quit.release_instance.fill(*release_name);
     // Only the copy that holds the single-instance name may clear Updates: a snapshot run beside a
     // running copy would delete that copy's staged update.
     if (!snapshot_folder) remove_update_leftovers();
@@ -237,7 +249,14 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     // The shell window now shows balloons: what the engine found wrong at opening reaches the user.
     if (started->engine_events) started->engine_events->start_reporting(core);
     log_line(kAppLog, started_line());
-    return ui::run_gui(core, std::move(receiver), std::nullopt);
+    auto ended = ui::run_gui(core, std::move(receiver), std::nullopt);
+    if (!ended) return ended;
+    // However the loop ended (the quit stopped it, or a WM_QUIT from any process), the program quits as
+    // Quit does, and the process ends once that is over: when this returns.
+    core->quit.gui_stopped.set();
+    request_quit(*core);
+    (void)core->quit.done.wait_for(kQuitEndWait);
+    return ok_unit;
 }
 
 }  // namespace tavrin

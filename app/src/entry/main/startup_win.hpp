@@ -1,6 +1,8 @@
 // The single-instance steps of the start-up routine, apart for tests.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,12 +10,14 @@
 
 namespace tavrin {
 
-// Creates the named mutex ("Local\<instance id>"); keeps the handle for the process's life only when
-// this process made it.
+// Creates the named mutex ("Local\<instance id>"); keeps the handle only when this process made
+// it, until the answer's `release` closes it or the process ends.
 NameAnswer take_single_instance_name(std::string_view mutex_name);
 
-// The real steps of claim_single_instance for an instance id.
-InstanceSteps real_instance_steps(std::string_view instance_id);
+// The real steps of claim_single_instance for an instance id. The name's `release`, once taken,
+// goes to `release` when given.
+InstanceSteps real_instance_steps(std::string_view instance_id,
+                                  std::shared_ptr<std::function<void()>> release = nullptr);
 
 // Asks the running copy's shell window to show the history; false when no window was found or
 // the message couldn't be posted.

@@ -79,6 +79,10 @@ if(WIN32)
       COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/record_screen.sh"
               "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
       LABELS e2e)
+    tavrin_add_wine_test(e2e_record_quit
+      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/record_quit.sh"
+              "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
+      LABELS e2e)
   endif()
 endif()
 

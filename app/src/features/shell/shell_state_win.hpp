@@ -15,7 +15,8 @@
 
 namespace tavrin {
 
-// What tests replace: ending the process, and learning whether the icon was added.
+// What tests replace: ending the process once the quit is over (end_process_after_quit), and
+// learning whether the icon was added.
 struct ShellHooks {
     std::function<void(int code)> end_process;
     std::function<void(bool added)> tray_icon_added;
@@ -41,7 +42,6 @@ struct ShellState {
     bool foreground_reported = false;  // the hook has reported a window (it never does under Wine)
     UINT taskbar_created = 0;
     std::uint32_t recorder_mods = 0;
-    bool quitting = false;  // the quit steps run once
     ShellHooks hooks;
 };
 
@@ -62,6 +62,7 @@ void remove_tray_icon();
 void refresh_tray_icon();
 void show_tray_menu(int x, int y);
 void show_notice(std::unique_ptr<Notice> notice);
+// The quit (features/shell/quit.hpp) on the shell thread: once; the window goes at its end.
 void quit_shell();
 
 // Global shortcuts and the recorder.

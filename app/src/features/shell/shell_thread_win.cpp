@@ -11,6 +11,7 @@
 #include "features/capture/thumbnail_window.hpp"
 #include "features/recording/recording_control_win.hpp"
 #include "features/shell/paste_plan.hpp"
+#include "features/shell/quit_win.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "features/shell/shell_texts.hpp"
@@ -229,17 +230,22 @@ HWND target_window() {
 
 void quit_shell() {
     ShellState* state = shell_state();
-    if (state == nullptr || state->quitting) return;
-    state->quitting = true;
+    if (state == nullptr) return;
     const std::shared_ptr<Core> core = state->core;
+    const HWND hwnd = state->hwnd;
     const auto end_process = state->hooks.end_process;
-    stop_recording_and_wait(*core);
-    remove_tray_icon();
-    log_line(kAppLog, "quit");
+    QuitSteps steps = quit_steps(*core);
+    // A later start finds the running copy by this window's title and hands it the start: a copy
+    // that quits (and might hang while it does) must not take it.
+    steps.hide_from_new_copies = [hwnd] { SetWindowTextW(hwnd, L""); };
+    steps.remove_icon = [] { remove_tray_icon(); };
+    const std::optional<QuitOutcome> outcome = run_quit(core->quit, steps);
+    if (!outcome) return;  // it began before: it runs, or ran, elsewhere on this thread
+    DestroyWindow(hwnd);  // the loop ends, and the thread with it
     if (end_process) {
         end_process(0);
     } else {
-        ExitProcess(0);
+        end_process_after_quit(outcome->gui_stopped);
     }
 }
 
@@ -273,6 +279,15 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         case msg(ShellMessage::Quit): quit_shell(); return 0;
         // Closing the window (taskkill without /f) is the user asking the program to quit.
         case WM_CLOSE: quit_shell(); return 0;
+        case WM_QUERYENDSESSION: return TRUE;
+        // The session ends (sign-out, shutdown, an installer closing the program): the process may end
+        // as soon as this returns, so the whole quit runs here, with the limits Windows allows.
+        case WM_ENDSESSION:
+            if (wparam != FALSE) {
+                if (const ShellState* state = shell_state()) state->core->quit.session_ending.store(true);
+                quit_shell();
+            }
+            return 0;
         case msg(ShellMessage::ShowThumbnail): on_show_thumbnail(lparam); return 0;
         case msg(ShellMessage::HideThumbnail): return hide_thumbnail() ? 1 : 0;
         case WM_HOTKEY: on_hotkey(static_cast<int>(wparam)); return 0;
@@ -339,7 +354,8 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     destroy_thumbnail_window();
     if (state.foreground_hook != nullptr) UnhookWinEvent(state.foreground_hook);
     // However the loop ended (a WM_QUIT or WM_DESTROY from any process), a copy without its shell
-    // window has no icon and no shortcuts yet holds the single-instance name: it quits instead.
+    // window has no icon and no shortcuts yet holds the single-instance name: it quits instead
+    // (nothing, when the loop ended because the quit destroyed the window).
     quit_shell();
     t_state = nullptr;
     // The handle is gone with the window; later posts must fail rather than reach a reused handle.

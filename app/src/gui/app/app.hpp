@@ -59,8 +59,13 @@ struct App {
 std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventReceiver events,
                                 std::optional<SnapshotRun> snapshot);
 
-// Every turn of the host loop: shows, places or hides the window as Core's view asks.
+// Every turn of the host loop: shows, places or hides the window as Core's view asks; once the quit
+// asks the GUI to stop, closes the Preview (its player stops) and ends the host's loop.
 void app_tick(App& app);
+
+// WM_ENDSESSION: the program quits before this returns (Windows may end the process then). Between
+// frames the GUI stops here; inside one (a modal loop) it stops when the frame is over.
+void app_session_ends(App& app, bool in_frame);
 
 // The raw input hook: in snapshot mode the real mouse never reaches the GUI.
 void raw_input_hook(App& app);

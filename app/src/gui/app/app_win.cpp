@@ -10,6 +10,7 @@
 #include "base/geometry_win.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
+#include "features/shell/quit_win.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "features/updater/update_services.hpp"
 #include "gui/app/app.hpp"
@@ -222,6 +223,12 @@ void carry_out(App& app, const ViewAction& action) {
     }
 }
 
+// The quit asked the GUI to stop: no frame after this one, the Preview's player stopped.
+void stop_for_quit(App& app) {
+    preview::close_preview(app.preview);
+    app.host->stop();
+}
+
 }  // namespace
 
 std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventReceiver events,
@@ -261,6 +268,11 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
 }
 
 void app_tick(App& app) {
+    // Between frames only: inside one (a list choice ticks at once) the Preview's state may be in use.
+    if (app.core->quit.stop_gui.load() && !app.host->in_frame()) {
+        stop_for_quit(app);
+        return;
+    }
     // Between frames only: the styles change there.
     if (!app.snapshot && !app.host->in_frame() && app.host->take_system_theme_change()) follow_system_theme(app);
     if (app.snapshot) return;
@@ -279,6 +291,19 @@ void app_tick(App& app) {
     }
     app.window_view = view;
     app.window_requests = requests;
+}
+
+void app_session_ends(App& app, bool in_frame) {
+    Core& core = *app.core;
+    if (core.snapshot) return;
+    core.quit.session_ending.store(true);
+    if (!in_frame) {
+        // Between frames the GUI's part of the quit is done here: no frame follows.
+        stop_for_quit(app);
+        core.quit.gui_stopped.set();
+    }
+    request_quit(core);
+    (void)wait_answering_sent_messages(core.quit.done, kSessionEndWait);
 }
 
 void raw_input_hook(App& app) {

@@ -16,7 +16,9 @@ namespace tavrin::ui {
 // (a check inside a frame would fail every frame), and the program goes on.
 void log_toolkit_check(const char* expression, const char* file, int line);
 
-// Fails only when the windows or the GL context can't be made.
+// Returns when the loop ended (the quit asked it to stop, or a WM_QUIT from any process), the
+// Preview's player stopped and the windows gone. Fails only when the windows or the GL context
+// can't be made.
 Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, std::optional<SnapshotRun> snapshot);
 
 }  // namespace tavrin::ui

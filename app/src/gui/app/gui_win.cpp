@@ -68,6 +68,7 @@ Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, 
         }
     };
     h.main().draw = [a = app.get()] { app_frame(*a); };
+    h.session_ends = [a = app.get()](bool in_frame) { app_session_ends(*a, in_frame); };
     h.run();
     return ok_unit;
 }

@@ -264,6 +264,10 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
             pace_input(s.pacing, now);
             return 0;
         }
+        case WM_QUERYENDSESSION: return TRUE;
+        case WM_ENDSESSION:
+            if (wparam != FALSE && session_ends) session_ends(in_frame_);
+            return 0;
         case WM_GETMINMAXINFO:
             // Only the system's own, from a move or size on this thread: a move from another thread
             // (the Preview's placing) is sized within the limits already.
@@ -385,6 +389,7 @@ int Host::run() {
             if (is_press_or_release(msg.message)) break;
         }
         if (tick) tick();
+        if (stop_) return 0;
         std::int64_t now = now_ms();
         for (auto& s : surfaces_) {
             if (!s->visible()) continue;  // a hidden window runs no frames

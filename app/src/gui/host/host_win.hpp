@@ -56,8 +56,13 @@ public:
     // frame; the glyphs come with the texts of the first frame that draws them.
     void prepare(Surface& s);
 
-    // Runs until WM_QUIT; returns its exit code.
+    // Runs until WM_QUIT or stop(); returns WM_QUIT's exit code, 0 after stop().
     int run();
+    // The loop ends after the frame in progress, before another starts. Any code of the GUI thread.
+    void stop() { stop_ = true; }
+    // The Windows session ends (WM_ENDSESSION to one of the windows); `in_frame`: it came through a
+    // modal loop inside a frame. Windows may end the process as soon as the call returns.
+    std::function<void(bool in_frame)> session_ends;
 
     std::int64_t now_ms() const;
     // A frame is being drawn: a window message now comes from a nested modal loop inside it
@@ -88,6 +93,7 @@ private:
     bool in_frame_ = false;
     bool nested_loop_ = false;
     bool theme_changed_ = false;
+    bool stop_ = false;
     // Posted system messages that carry a pointer never reach the windows (base/posted_messages_win.hpp).
     MessageHook posted_pointers_;
 };

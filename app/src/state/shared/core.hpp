@@ -19,6 +19,7 @@
 #include "state/shared/job_queue.hpp"
 #include "state/shared/locked.hpp"
 #include "state/shared/once_slot.hpp"
+#include "state/shared/quit.hpp"
 #include "state/shared/recording_handle.hpp"
 #include "state/shared/ui_event.hpp"
 #include "state/shared/update_state.hpp"
@@ -63,6 +64,7 @@ struct Core {
     // Pastes run one at a time in the order asked: each puts its item on the clipboard, waits for
     // the keys and types Ctrl+V before the next one touches the clipboard.
     JobQueue pastes{detached_workers("paste")};
+    QuitState quit;
 };
 
 // Builds Core; the update state starts Idle with the after-update note of installed.json, kept

@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "base/picture.hpp"
+#include "base/text.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "features/shell/shell_ids.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "support/dialog_answerer_win.hpp"
@@ -211,6 +213,57 @@ TEST_F(ShellThread, QuitWaitsForTheRecordingRemovesTheIconLogsAndEndsWithZero) {
     EXPECT_TRUE(recording.finished->load());  // waited for before quitting
     const std::string log = app_log();
     EXPECT_GE(log.size(), 25u);
+    EXPECT_EQ(log.substr(log.size() - 5), "quit\n") << log;
+}
+
+// While the quit waits for a recording, a later start can't find this copy's window (it would hand
+// its start to a copy on its way out); the single-instance name goes once "quit" is written.
+TEST_F(ShellThread, AQuittingCopyIsNotFoundByALaterStart) {
+    start(Engine::Fixture);
+    const std::wstring klass = utf8_to_wide(kShellWindowClass);
+    const std::wstring title = utf8_to_wide(instance_name());
+    ASSERT_EQ(FindWindowW(klass.c_str(), title.c_str()), shell_);
+    std::atomic<int> released{0};  // 1: after "quit" was written, 2: before
+    core_->quit.release_instance.fill(
+        [this, &released] { released = app_log().ends_with("quit\n") ? 1 : 2; });
+    RecordingHandle recording;
+    core_->recording.set(recording);
+    PostMessageW(shell_, msg(ShellMessage::Quit), 0, 0);
+    ASSERT_TRUE(wait_until([&] { return recording.stop->load(); }));
+    EXPECT_EQ(FindWindowW(klass.c_str(), title.c_str()), nullptr);
+    EXPECT_EQ(released.load(), 0);
+    recording.finished->store(true);
+    ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(released.load(), 1);
+    EXPECT_TRUE(core_->quit.done.is_set());
+}
+
+// The end of the Windows session: WM_QUERYENDSESSION lets it end, and WM_ENDSESSION is answered only
+// once the program has quit, since Windows may end the process as soon as it is: the recording
+// finished, the icon gone, "quit" last in app.log. A session end called off changes nothing.
+TEST_F(ShellThread, TheSessionEndQuitsBeforeItIsAnswered) {
+    start(Engine::Fixture);
+    EXPECT_EQ(SendMessageW(shell_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(shell_, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    sync();
+    EXPECT_FALSE(core_->quit.begun.load());
+    EXPECT_TRUE(tray_icon_present(shell_));
+
+    RecordingHandle recording;
+    core_->recording.set(recording);
+    std::thread recorder([stop = recording.stop, finished = recording.finished] {
+        while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        finished->store(true);
+    });
+    SendMessageW(shell_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    recorder.join();
+    EXPECT_TRUE(recording.finished->load());
+    EXPECT_EQ(exit_code_.load(), 0);
+    EXPECT_EQ(icon_at_exit_.load(), 0);
+    EXPECT_TRUE(core_->quit.session_ending.load());
+    const std::string log = app_log();
+    ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log.substr(log.size() - 5), "quit\n") << log;
 }
 

@@ -256,5 +256,39 @@ TEST_F(HostFixture, DpiAndSizeMessagesFromElsewhereCarryNoAddress) {
     EXPECT_TRUE(same_rect(window_rect(host->surface(SurfaceId::Preview).hwnd()), preview_before));
 }
 
+// stop() ends the loop before the next frame, with 0; the frame that asked is drawn whole.
+TEST_F(HostFixture, StopEndsTheLoopAfterTheFrame) {
+    show(host->main(), 200, 100);
+    int frames = 0;
+    bool finished_frame = false;
+    host->main().draw = [&] {
+        ++frames;
+        fill(ImVec4(0, 1, 0, 1));
+        host->repaint_now(SurfaceId::Main);  // would draw for ever
+        if (frames == 3) host->stop();
+        finished_frame = true;
+    };
+    host->repaint_now(SurfaceId::Main);
+    EXPECT_EQ(host->run(), 0);
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(finished_frame);
+}
+
+// The end of the session reaches the host's hook from either window, between frames; asking
+// whether the session may end is answered yes.
+TEST_F(HostFixture, TheEndOfTheSessionReachesItsHook) {
+    std::vector<bool> calls;  // in_frame of each call
+    host->session_ends = [&](bool in_frame) { calls.push_back(in_frame); };
+    std::thread other([&] {
+        EXPECT_EQ(SendMessageW(host->main().hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+        SendMessageW(host->main().hwnd(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // called off
+        SendMessageW(host->surface(SurfaceId::Preview).hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        PostMessageW(host->main().hwnd(), WM_QUIT, 0, 0);
+    });
+    host->run();
+    other.join();
+    EXPECT_EQ(calls, std::vector<bool>{false});
+}
+
 }  // namespace
 }  // namespace tavrin::ui

@@ -1,0 +1,48 @@
+// The program's quit: one routine for every way out. It runs once, on the shell thread when there is
+// one: a running or starting recording is stopped and waited for, the notification icon removed,
+// the GUI thread stops after its frame (its video player stopped), the engine finishes the poll
+// step in progress and takes no request after, "quit" goes to app.log, the single-instance name is
+// let go, and then the process ends with 0 (the main thread returns; ending it from here is only
+// the last resort when the GUI thread never stopped). Each wait has its limit (QuitLimits), shorter
+// when the Windows session ends. The steps are replaceable, so that the order runs in plain tests.
+// run_quit runs on whichever thread asked first (quit_win.hpp says which); any thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/shared/quit.hpp"
+
+namespace tavrin {
+
+struct QuitSteps {
+    // Another start of the program no longer finds this copy's window to hand its start to.
+    std::function<void()> hide_from_new_copies;
+    // Stops a running or starting recording and waits for it, at most the limit.
+    std::function<void(std::chrono::milliseconds limit)> stop_recording;
+    std::function<void()> remove_icon;
+    // Asks the GUI thread to stop after its frame; true when it did within the limit.
+    std::function<bool(std::chrono::milliseconds limit)> stop_gui;
+    // The engine's poll step in progress and any request end; true when they did within the limit.
+    std::function<bool(std::chrono::milliseconds limit)> close_engine;
+    std::function<void(std::string_view line)> log;  // app.log
+    std::function<void()> release_instance;
+};
+
+struct QuitOutcome {
+    bool gui_stopped = true;
+    bool engine_closed = true;
+};
+
+// app.log lines of the steps that ran out of time.
+std::string gui_still_busy_line(std::chrono::milliseconds waited);
+std::string engine_still_busy_line(std::chrono::milliseconds waited);
+
+// Runs the steps when the quit hasn't begun yet (none when it had: another caller runs it), each
+// wait with the limit that holds when it starts (quit_limits), then sets `done`.
+std::optional<QuitOutcome> run_quit(QuitState& quit, const QuitSteps& steps);
+
+}  // namespace tavrin

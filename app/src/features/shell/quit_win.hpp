@@ -1,0 +1,40 @@
+// The quit on Windows (features/shell/quit.hpp): asking for it from any thread, its steps, waiting
+// for its end on a window's thread, and the last resort that ends the process.
+#pragma once
+
+#include <chrono>
+
+#include "features/shell/quit.hpp"
+#include "state/shared/core.hpp"
+
+namespace tavrin {
+
+// The main thread waits this long at most for the quit to be over: its waits one after the other.
+inline constexpr std::chrono::milliseconds kQuitEndWait =
+    kQuitLimits.recording + kQuitLimits.gui + kQuitLimits.engine + std::chrono::seconds(5);
+// A window thread given WM_ENDSESSION waits this long at most: Windows may end the process as soon as
+// it returns.
+inline constexpr std::chrono::milliseconds kSessionEndWait =
+    kSessionEndLimits.recording + kSessionEndLimits.gui + kSessionEndLimits.engine + std::chrono::seconds(1);
+// Once the quit is over, the main thread ends the process at once; should that hang, this ends it.
+inline constexpr std::chrono::milliseconds kProcessEndGrace{10'000};
+
+// Any thread: starts the quit unless it began. The shell thread runs it (Quit is posted to its
+// window); without a shell window it runs here, on the calling thread. Nothing in snapshot mode.
+void request_quit(Core& core);
+
+// The steps that need no shell window: the recording, the GUI thread, the engine, app.log and the
+// single-instance name.
+QuitSteps quit_steps(Core& core);
+
+// On a window's thread: waits at most `limit` for `signal` while answering what other threads send
+// this thread's windows (a frame of the GUI may be waiting for the shell to answer). True once set.
+bool wait_answering_sent_messages(const QuitSignal& signal, std::chrono::milliseconds limit);
+
+// The shell thread after the quit: when the GUI thread stopped, the main thread ends the process,
+// and this only stands by in case that hangs; when it didn't stop, it can't, and this ends it now.
+// The end is TerminateProcess, with 0: everything worth keeping is saved by then, and unlike
+// ExitProcess it waits for no lock a thread stuck somewhere may hold.
+void end_process_after_quit(bool gui_stopped);
+
+}  // namespace tavrin

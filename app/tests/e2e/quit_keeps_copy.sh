@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A copy the history is still reading or saving when Quit comes is not lost: the quit lets the
+# clipboard watch finish the step in progress (for up to 10 s) before the process ends. A noisy
+# picture of about 15 MB is copied with xclip, and Quit is posted as soon as the program has taken
+# its bytes (xclip then waits for a further request), while the engine still decodes and saves it;
+# after the end, the history on disk holds the picture.
+set -u
+source "$(dirname "$0")/lib.sh"
+trap cleanup_started EXIT
+ensure_display
+make_scratch
+
+unset CLIPBOARD_MANAGER_FIXTURE
+printf '{"keep_all": true}' >"$data/settings.json"
+# Noise does not compress: 4000 x 2500 RGB is a PNG of about 30 MB.
+python3 - "$scratch/big.png" <<'PY'
+import os, struct, sys, zlib
+w, h = 4000, 2500
+rows = b"".join(b"\0" + os.urandom(w * 3) for _ in range(h))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 1)) + chunk(b"IEND", b""))
+PY
+
+start_bg --background
+expect_true "started" wait_for_text "$app_log" "started " 45
+# Quit goes out the moment the trigger file appears: a helper started only then would take a second.
+trigger="$scratch/quit-now"
+run_helper --on "$(win_path "$trigger")" 0x8009 120000 >/dev/null &
+helper_pid=$!
+xclip -selection clipboard -t image/png -i "$scratch/big.png" -quiet -verbose >/dev/null 2>"$scratch/xclip.log" &
+xclip_pid=$!
+# xclip waits for a second request once the program has the picture's bytes; decoding, hashing and
+# saving them takes the engine seconds more.
+expect_true "the program takes the picture's bytes" wait_for_text "$scratch/xclip.log" "request number 2" 60
+: >"$trigger"
+wait "$helper_pid"
+expect_eq "Quit is posted at once" 0 "$?"
+wait_pid_for "$last_pid" 60
+expect_eq "Quit ends it with 0" 0 "$?"
+kill "$xclip_pid" 2>/dev/null
+expect_eq "the last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
+expect_true "the history on disk holds the picture" grep -q '"kind": "image"' "$data/history.json"
+saved_pictures() { find "$data/images" -maxdepth 1 -name '*.png' ! -name '*.thumb.png' 2>/dev/null | wc -l; }
+expect_eq "and its file" 1 "$(saved_pictures)"
+finish
