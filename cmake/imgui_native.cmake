@@ -3,11 +3,12 @@
 if(NOT WIN32 AND TAVRIN_IMGUI_DIR AND EXISTS "${TAVRIN_IMGUI_DIR}/src/imgui.cpp")
   set(imgui_src "${TAVRIN_IMGUI_DIR}/src")
   add_library(imgui STATIC "${imgui_src}/imgui.cpp" "${imgui_src}/imgui_draw.cpp"
-                           "${imgui_src}/imgui_tables.cpp" "${imgui_src}/imgui_widgets.cpp")
-  target_include_directories(imgui SYSTEM PUBLIC "${imgui_src}")
+                           "${imgui_src}/imgui_tables.cpp" "${imgui_src}/imgui_widgets.cpp"
+                           "${imgui_src}/misc/freetype/imgui_freetype.cpp")
+  target_include_directories(imgui SYSTEM PUBLIC "${imgui_src}" "${imgui_src}/misc/freetype")
   # The same settings as the Windows library.
   target_compile_definitions(imgui PUBLIC "${TAVRIN_IMGUI_CONFIG}")
-  target_link_libraries(imgui PUBLIC tavrin_imgui_check)
+  target_link_libraries(imgui PUBLIC tavrin_imgui_check tavrin_freetype)
   set_target_properties(imgui PROPERTIES CXX_STANDARD 17)
   set(TAVRIN_HAVE_IMGUI ON)
 elseif(NOT WIN32)

@@ -11,3 +11,7 @@
 void tavrin_imgui_check_failed(const char* expression, const char* file, int line);
 #define IM_ASSERT(expression) \
     ((expression) ? (void)0 : tavrin_imgui_check_failed(#expression, __FILE__, __LINE__))
+
+// Fonts are drawn with FreeType (misc/freetype, tools/deps.d/freetype.sh), which checks what it reads
+// of a font file: every font of the fonts folders reaches the atlas, and any program may put one there.
+#define IMGUI_ENABLE_FREETYPE

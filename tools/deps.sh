@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from Debian only, and builds the source packages we
-# cross-compile (Dear ImGui, libspng, libdeflate) into a cache keyed by package version. Idempotent: a
-# second run only checks. Configuring runs it again when the cache's deps.cmake is older than the tree.
+# cross-compile (Dear ImGui with its FreeType builder, libspng, libdeflate) into a cache keyed by
+# package version. Idempotent: a second run only checks. Configuring runs it again when the cache's
+# deps.cmake is older than the tree.
 #
 #   tools/deps.sh            packages + source packages
 #   TAVRIN_DEPS_DIR=...      where the cache lives (default: ~/.cache/tavrin-deps)
@@ -126,10 +127,12 @@ build_imgui() {
   local ver dir
   ver=$(source_version imgui)
   [ -n "$ver" ] || { log "no source package imgui"; return 1; }
-  # Built with the project's settings (32-bit characters, the check handler): the library and every
-  # user must agree, so the settings file is part of the cache key.
-  local config="$root/cmake/imgui_user_config.h"
-  dir="$deps_dir/imgui-$ver-$(sha256sum "$config" | cut -c1-12)"
+  # Built with the project's settings (32-bit characters, the check handler, FreeType as the font
+  # builder): the library and every user must agree, so the settings file is part of the cache key,
+  # as are the FreeType it was built against and the fix to its builder (tools/deps.d/freetype.sh).
+  local config="$root/cmake/imgui_user_config.h" freetype
+  freetype=$(build_freetype_lib) || return 1
+  dir="$deps_dir/imgui-$ver-$({ cat "$config"; basename "$freetype"; imgui_freetype_patch; } | sha256sum | cut -c1-12)"
   if [ -f "$dir/.done" ]; then
     echo "$dir"
     return 0
@@ -137,22 +140,24 @@ build_imgui() {
   log "building imgui $ver for Windows"
   mkdir -p "$dir"
   fetch_source imgui "$dir"
+  patch_imgui_freetype "$dir/src" || return 1
   local src="$dir/src" obj="$dir/obj" inc="$dir/include"
   rm -rf "$obj" "$inc" "$dir/lib"
   mkdir -p "$obj" "$inc" "$dir/lib"
   local cxx=x86_64-w64-mingw32-g++-posix files=(
     imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp imgui_demo.cpp
-    backends/imgui_impl_win32.cpp backends/imgui_impl_opengl3.cpp
+    backends/imgui_impl_win32.cpp backends/imgui_impl_opengl3.cpp misc/freetype/imgui_freetype.cpp
   )
   local pids=() f
   for f in "${files[@]}"; do
     "$cxx" -std=c++17 -O2 -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 -DIMGUI_USER_CONFIG="\"$config\"" -I"$src" -I"$src/backends" \
-      -c "$src/$f" -o "$obj/$(basename "${f%.cpp}").o" &
+      -I"$freetype/include" -c "$src/$f" -o "$obj/$(basename "${f%.cpp}").o" &
     pids+=($!)
   done
   for f in "${pids[@]}"; do wait "$f"; done
   x86_64-w64-mingw32-ar rcs "$dir/lib/libimgui.a" "$obj"/*.o
   cp "$src"/imgui.h "$src"/imconfig.h "$src"/imgui_internal.h "$src"/imstb_*.h "$inc"/ 2>/dev/null || true
+  cp "$src"/misc/freetype/imgui_freetype.h "$inc"/
   cp "$src"/backends/imgui_impl_win32.h "$src"/backends/imgui_impl_opengl3.h \
      "$src"/backends/imgui_impl_opengl3_loader.h "$inc"/ 2>/dev/null || true
   rm -rf "$obj"
