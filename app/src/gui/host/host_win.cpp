@@ -286,26 +286,33 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
     return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
-void Host::rebuild_fonts(Surface& s) {
+bool Host::rebuild_fonts(Surface& s) {
     ImGuiIO& io = ImGui::GetIO();
     const bool texture_made = gl_ready_[static_cast<std::size_t>(s.id())];
     if (texture_made) ImGui_ImplOpenGL3_DestroyFontsTexture();
     s.fonts = build_font_atlas(*io.Fonts, fonts_, s.glyphs, s.scale(), s.ranges);
     s.sink.set_fonts(s.fonts);
     io.FontDefault = s.fonts.text13;
+    // Not even ImGui's own font could be built (no memory): nothing is drawn until it can be.
+    if (!io.Fonts->IsBuilt()) {
+        gl_ready_[static_cast<std::size_t>(s.id())] = false;
+        return false;
+    }
     s.atlas_bytes = atlas_texture_bytes(*io.Fonts);
     // Before the first NewFrame the backend makes the texture itself along with its shaders.
     if (texture_made) ImGui_ImplOpenGL3_CreateFontsTexture();
     s.fonts_dirty = false;
+    return true;
 }
 
-void Host::prepare(Surface& s) {
+bool Host::prepare(Surface& s) {
     gl_.make_current(s.dc());
     ImGui::SetCurrentContext(s.context());
-    if (s.fonts_dirty) rebuild_fonts(s);
+    if (s.fonts_dirty && !rebuild_fonts(s)) return false;
     // Makes the shaders and the font texture when they don't exist yet; draws nothing.
     ImGui_ImplOpenGL3_NewFrame();
     gl_ready_[static_cast<std::size_t>(s.id())] = true;
+    return true;
 }
 
 // NewFrame, the surface's content, Render: everything but putting the pixels on screen.
@@ -352,8 +359,12 @@ void Host::run_frame(Surface& s) {
     // frame drawn again sees no new input: a click or key acted in the first. Three passes cover a
     // second round of new characters that the right widths of the first brought into view.
     constexpr int kPasses = 3;
+    bool drawn = true;
     for (int pass = 1;; ++pass) {
-        if (s.fonts_dirty) rebuild_fonts(s);
+        if (s.fonts_dirty && !rebuild_fonts(s)) {
+            drawn = false;
+            break;
+        }
         build_frame(s, w, h);
         if (pass == kPasses || !grant_wanted_glyphs(s.sink, fonts_, s.glyphs)) break;
         s.fonts_dirty = true;
@@ -361,8 +372,8 @@ void Host::run_frame(Surface& s) {
     glViewport(0, 0, w, h);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (s.picture) {
+    if (drawn) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (drawn && s.picture) {
         PictureCallback callback = std::move(s.picture);
         s.picture = nullptr;
         callback(read_back_buffer(w, h), static_cast<std::uint32_t>(std::max(w, 0)),

@@ -53,8 +53,9 @@ public:
     std::function<void(Surface&)> before_new_frame;
 
     // Makes the surface's GL objects and its first, nearly empty, font atlas ahead of its first
-    // frame; the glyphs come with the texts of the first frame that draws them.
-    void prepare(Surface& s);
+    // frame; the glyphs come with the texts of the first frame that draws them. False when not even
+    // ImGui's own font could be built: the frames then draw nothing until it can be.
+    bool prepare(Surface& s);
 
     // Runs until WM_QUIT or stop(); returns WM_QUIT's exit code, 0 after stop().
     int run();
@@ -82,7 +83,7 @@ private:
     Host() = default;
     void run_frame(Surface& s);
     void build_frame(Surface& s, int w, int h);
-    void rebuild_fonts(Surface& s);
+    bool rebuild_fonts(Surface& s);  // false: the atlas could not be built at all
     void clear_mouse_buttons();
 
     FontCatalogue fonts_;  // the fonts and the fall-backs found so far, shared by both atlases

@@ -3,6 +3,7 @@
 #include "gui/theme/font_atlas.hpp"
 
 #include <imgui.h>
+#include <imgui_freetype.h>
 
 #include <algorithm>
 #include <string>
@@ -13,38 +14,74 @@ namespace tavrin::ui {
 
 namespace {
 
+// FreeType's light hinting fits glyphs to the pixel grid only up and down, as Windows' own text:
+// crisp stems and baselines, the letters' own widths.
+constexpr unsigned kBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+
 std::vector<ImWchar> to_imwchar(const std::vector<std::uint32_t>& ranges) {
     // IMGUI_USE_WCHAR32 makes ImWchar 32 bits wide; without it the planes above U+FFFF are dropped.
     static_assert(sizeof(ImWchar) == 4, "Dear ImGui must be built with IMGUI_USE_WCHAR32");
     return {ranges.begin(), ranges.end()};
 }
 
+// A font given to the atlas, and how, for trying it alone when the build fails.
+struct AddedFont {
+    std::string name;
+    float size_px;
+    const ImWchar* glyphs;
+};
+
+ImFontConfig font_config(FontCatalogue& fonts, const std::string& name) {
+    ImFontConfig config;
+    // The bytes live in the FontSet for the life of the GUI; 1.86 copies font data it doesn't own
+    // for each face and size, and the copies go once the atlas is built.
+    config.FontDataOwnedByAtlas = false;
+    config.PixelSnapH = false;
+    config.FontBuilderFlags = kBuilderFlags | (fonts.font_has_colour(name) ? ImGuiFreeTypeBuilderFlags_LoadColor : 0);
+    return config;
+}
+
+ImFont* add_font_data(ImFontAtlas& atlas, const std::string& bytes, float size_px, ImFontConfig config,
+                      const ImWchar* glyphs) {
+    void* data = const_cast<char*>(bytes.data());
+    return atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size_px, &config, glyphs);
+}
+
 ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const GlyphSet& chars, const ImWchar* glyphs,
-                  double scale) {
+                  double scale, std::vector<AddedFont>& added) {
     const FaceSpec spec = face_spec(face);
     const FontSet& set = fonts.set();
     ImFont* font = nullptr;
     for (const std::string& name : set.family(spec.family)) {
         auto it = set.data.find(name);
         if (it == set.data.end() || it->second.empty()) continue;
-        // A font that adds no glyph is left out: 1.86 never sets up a face whose first font gave
-        // none, and the face would be unusable (an icon font before the first icon is drawn).
+        // A font that adds no glyph is left out (so is one FreeType refuses, which has none): 1.86
+        // never sets up a face whose first font gave none, and the face would be unusable (an icon
+        // font before the first icon is drawn).
         const bool adds = std::any_of(chars.chars().begin(), chars.chars().end(),
                                       [&](char32_t c) { return fonts.font_has(name, c); });
         if (!adds) continue;
-        ImFontConfig config;
-        // The bytes live in the FontSet for the life of the GUI: no copy per face and size.
-        config.FontDataOwnedByAtlas = false;
+        const float size_px = baked_font_size(spec.size_pt, scale);
+        ImFontConfig config = font_config(fonts, name);
         config.MergeMode = font != nullptr;
-        config.OversampleH = 2;
-        config.OversampleV = 1;
-        config.PixelSnapH = false;
-        void* data = const_cast<char*>(it->second.data());
-        ImFont* added = atlas.AddFontFromMemoryTTF(data, static_cast<int>(it->second.size()),
-                                                   baked_font_size(spec.size_pt, scale), &config, glyphs);
-        if (font == nullptr) font = added;
+        ImFont* font_added = add_font_data(atlas, it->second, size_px, config, glyphs);
+        if (font == nullptr) font = font_added;
+        if (std::none_of(added.begin(), added.end(), [&](const AddedFont& a) { return a.name == name; }))
+            added.push_back({name, size_px, glyphs});
     }
     return font;
+}
+
+// Whether the builder builds an atlas of this font alone: the one that fails alone is the one that
+// made the whole build fail.
+bool builds_alone(const ImFontAtlas& like, FontCatalogue& fonts, const AddedFont& font) {
+    auto it = fonts.set().data.find(font.name);
+    if (it == fonts.set().data.end()) return false;
+    ImFontAtlas trial;
+    trial.FontBuilderIO = like.FontBuilderIO;
+    trial.FontBuilderFlags = like.FontBuilderFlags;
+    add_font_data(trial, it->second, font.size_px, font_config(fonts, font.name), font.glyphs);
+    return trial.Build();
 }
 
 // Ignorable characters no font drew: nothing, with no width.
@@ -58,45 +95,76 @@ void add_invisible_glyphs(ImFont* font, const GlyphSet& glyphs) {
     if (added) font->BuildLookupTable();
 }
 
+// ImGui's own font, the last resort; the atlas stays unbuilt when even that fails.
+void build_default_font(ImFontAtlas& atlas, double scale) {
+    atlas.Clear();
+    ImFontConfig config;
+    config.SizePixels = baked_font_size(13, scale);
+    atlas.AddFontDefault(&config);
+    if (!atlas.Build()) atlas.Clear();
+}
+
 }  // namespace
 
 Fonts build_font_atlas(ImFontAtlas& atlas, FontCatalogue& fonts, const FaceGlyphs& glyphs, double scale,
                        AtlasRanges& ranges) {
-    atlas.Clear();
     for (std::size_t i = 0; i < kFaceCount; ++i) ranges.faces[i] = to_imwchar(glyphs[i].ranges());
-    Fonts f;
-    // The first face added is ImGui's default: ordinary text at 13 points.
     constexpr auto kText13 = static_cast<std::size_t>(Face::Text13);
-    f.text13 = bake_face(atlas, fonts, Face::Text13, glyphs[kText13], ranges.faces[kText13].data(), scale);
-    if (f.text13 == nullptr) {
-        ImFontConfig config;
-        config.SizePixels = baked_font_size(13, scale);
-        atlas.AddFontDefault(&config);
-        atlas.Build();
+    // Each failed build drops the fonts that fail alone and tries again, so this ends.
+    for (;;) {
+        atlas.Clear();
+        Fonts f;
+        std::vector<AddedFont> added;
+        // The first face added is ImGui's default: ordinary text at 13 points.
+        f.text13 = bake_face(atlas, fonts, Face::Text13, glyphs[kText13], ranges.faces[kText13].data(), scale, added);
+        if (f.text13 == nullptr) {
+            build_default_font(atlas, scale);
+            return {};
+        }
+        for (std::size_t i = 0; i < kFaceCount; ++i) {
+            const Face face = static_cast<Face>(i);
+            if (face != Face::Text13)
+                f[face] = bake_face(atlas, fonts, face, glyphs[i], ranges.faces[i].data(), scale, added);
+        }
+        if (!atlas.Build()) {
+            // Never drawn on: built again without the font that failed. When none fails alone (the
+            // build ran out of memory), ImGui's own font stands in this time.
+            bool refused = false;
+            for (const AddedFont& font : added) {
+                if (builds_alone(atlas, fonts, font)) continue;
+                fonts.refuse(font.name);
+                refused = true;
+            }
+            if (refused) continue;
+            build_default_font(atlas, scale);
+            return {};
+        }
+        for (std::size_t i = 0; i < kFaceCount; ++i) {
+            ImFont*& font = f[static_cast<Face>(i)];
+            if (font == nullptr) continue;
+            // Should the rasteriser find none of the glyphs the character map promised, the face was
+            // never set up: the views then use another.
+            if (!font->IsLoaded()) {
+                font = nullptr;
+                continue;
+            }
+            add_invisible_glyphs(font, glyphs[i]);
+        }
+        // The fonts' copies, the ranges and the sizes were for the build only.
+        atlas.ClearInputData();
         return f;
     }
-    for (std::size_t i = 0; i < kFaceCount; ++i) {
-        const Face face = static_cast<Face>(i);
-        if (face != Face::Text13) f[face] = bake_face(atlas, fonts, face, glyphs[i], ranges.faces[i].data(), scale);
-    }
-    atlas.Build();
-    for (std::size_t i = 0; i < kFaceCount; ++i) {
-        ImFont*& font = f[static_cast<Face>(i)];
-        if (font == nullptr) continue;
-        // Should the rasteriser find none of the glyphs its character map promised, the face was
-        // never set up: the views then use another.
-        if (!font->IsLoaded()) {
-            font = nullptr;
-            continue;
-        }
-        add_invisible_glyphs(font, glyphs[i]);
-    }
-    return f;
 }
 
 bool grant_wanted_glyphs(GlyphSink& sink, FontCatalogue& fonts, FaceGlyphs& glyphs) {
     bool grew = false;
+    // Searches of the fonts folders take time: what is left when it is up waits for the next round.
+    const std::int64_t until = fonts.now_ms() + kFontSearchBudgetMs;
     for (const WantedGlyph& w : sink.take_wanted()) {
+        if (fonts.now_ms() >= until) {
+            sink.keep_wanted(w);
+            continue;
+        }
         GlyphSet& face = glyphs[static_cast<std::size_t>(w.face)];
         // Baked already and still missing (the rasteriser disagreed with the character map):
         // asking again would rebuild the atlas every frame.

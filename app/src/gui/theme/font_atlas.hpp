@@ -26,15 +26,19 @@ struct AtlasRanges {
 };
 
 // Clears the atlas and adds every face at size x scale with its characters; the font bytes stay
-// owned by `fonts`, which must outlive the atlas. Builds the atlas. A default-ignorable character
-// (a variation selector, a zero-width joiner) that no font has becomes an empty glyph rather than
-// the fallback mark. With no font at all ImGui's own default font stands in.
+// owned by `fonts`, which must outlive the atlas. Builds the atlas with FreeType (colour glyphs in
+// colour). A default-ignorable character (a variation selector, a zero-width joiner) that no font
+// has becomes an empty glyph rather than the fallback mark. A build that fails is made again
+// without the font that fails alone, which `fonts` refuses from then on. With no font at all, or
+// when the build fails with every font fine alone, ImGui's own font stands in and every face is
+// null; should even that fail, the atlas is left unbuilt (atlas.IsBuilt()) and must not be drawn with.
 Fonts build_font_atlas(ImFontAtlas& atlas, FontCatalogue& fonts, const FaceGlyphs& glyphs, double scale,
                        AtlasRanges& ranges);
 
 // Gives each face the characters the sink wanted that its family can draw, finding fall-back fonts
 // as needed (default-ignorable ones are granted anyway, as empty glyphs); the sink gives up on the
-// rest. True when a face gained a character: the atlas must be built again.
+// rest. Looks for kFontSearchBudgetMs at most: the sink keeps what is left for the next call. True
+// when a face gained a character: the atlas must be built again.
 bool grant_wanted_glyphs(GlyphSink& sink, FontCatalogue& fonts, FaceGlyphs& glyphs);
 
 // Bytes of the atlas texture (RGBA) once built.

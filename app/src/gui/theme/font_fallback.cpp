@@ -1,11 +1,12 @@
 #include "gui/theme/font_fallback.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "base/text.hpp"
-#include "state/shared/file_bytes.hpp"
 
 namespace tavrin::ui {
 
@@ -78,23 +79,32 @@ FontFileAccess real_font_file_access() {
             if (!it->is_regular_file(type_ec)) continue;
             std::string name = path_to_utf8(it->path().filename());
             if (is_font_file_name(name)) names.push_back(std::move(name));
+            if (names.size() == kMaxFolderFonts) break;
         }
         std::sort(names.begin(), names.end(),
                   [](const std::string& a, const std::string& b) { return lower_ascii(a) < lower_ascii(b); });
         return names;
     };
-    access.read_slice = [](const std::filesystem::path& file, std::uint64_t offset,
-                           std::uint32_t length) -> std::optional<std::string> {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return std::nullopt;
-        in.seekg(static_cast<std::streamoff>(offset));
-        if (!in) return std::nullopt;
-        std::string bytes(length, '\0');
-        in.read(bytes.data(), static_cast<std::streamsize>(length));
-        if (static_cast<std::uint64_t>(in.gcount()) != length) return std::nullopt;
-        return bytes;
+    access.open = [](const std::filesystem::path& file) -> std::optional<FontStream> {
+        auto in = std::make_shared<std::ifstream>(file, std::ios::binary | std::ios::ate);
+        if (!*in) return std::nullopt;
+        const std::streamoff size = in->tellg();
+        if (size <= 0 || static_cast<std::uint64_t>(size) > kMaxFontFileBytes) return std::nullopt;
+        FontStream stream;
+        stream.size = static_cast<std::uint64_t>(size);
+        stream.read = [in](std::uint64_t offset, std::span<unsigned char> out) {
+            in->clear();
+            in->seekg(static_cast<std::streamoff>(offset));
+            in->read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+            return static_cast<std::size_t>(in->gcount()) == out.size();
+        };
+        return stream;
     };
     access.read_whole = real_file_reader();
+    access.now_ms = [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    };
     return access;
 }
 
@@ -165,27 +175,27 @@ FontCatalogue::FontCatalogue(FontSet set, std::filesystem::path system_dir, std:
       language_(std::move(language)),
       access_(std::move(access)) {}
 
-const CharCoverage& FontCatalogue::loaded_coverage(const std::string& name) {
+const FaceInfo& FontCatalogue::loaded_face(const std::string& name) {
     auto it = loaded_.find(name);
     if (it != loaded_.end()) return it->second;
-    CharCoverage coverage;
+    FaceInfo face;
     auto data = set_.data.find(name);
     if (data != set_.data.end()) {
-        if (auto read = read_face_coverage(bytes_slice_reader(data->second), 0)) coverage = std::move(read->chars);
+        if (auto read = library_.read_face(data->second, deadline_in(kFontFileBudgetMs)).face) face = std::move(*read);
     }
-    return loaded_.emplace(name, std::move(coverage)).first->second;
+    return loaded_.emplace(name, std::move(face)).first->second;
 }
+
+void FontCatalogue::refuse(const std::string& name) { loaded_.insert_or_assign(name, FaceInfo{}); }
 
 const std::optional<CharCoverage>& FontCatalogue::file_coverage(const std::filesystem::path& file) {
     const std::string key = path_to_utf8(file);
     auto it = files_.find(key);
     if (it != files_.end()) return it->second;
     std::optional<CharCoverage> coverage;
-    if (access_.read_slice) {
-        const SliceReader reader = [this, &file](std::uint64_t offset, std::uint32_t length) {
-            return access_.read_slice(file, offset, length);
-        };
-        if (auto read = read_face_coverage(reader, 0)) coverage = std::move(read->chars);
+    if (auto stream = access_.open ? access_.open(file) : std::nullopt) {
+        if (auto read = library_.read_face(*stream, deadline_in(kFontFileBudgetMs)).face)
+            coverage = std::move(read->chars);
     }
     return files_.emplace(key, std::move(coverage)).first->second;
 }
@@ -198,22 +208,22 @@ bool FontCatalogue::is_loaded_file(std::string_view file_name) const {
     return false;
 }
 
-std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find_file(char32_t c) {
+std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find_file(char32_t c,
+                                                                                       const Deadline& deadline) {
     std::vector<std::filesystem::path> dirs;
     for (const auto* dir : {&system_dir_, &user_dir_}) {
         if (!dir->empty()) dirs.push_back(*dir);
     }
-    const auto try_file = [&](const std::filesystem::path& dir, std::string_view name)
-        -> std::optional<std::pair<std::string, std::filesystem::path>> {
-        if (is_loaded_file(name)) return std::nullopt;
-        const std::filesystem::path file = in_folder(dir, name);
+    const auto covers = [&](const std::filesystem::path& file, std::string_view name) {
+        if (is_loaded_file(name)) return false;
         const auto& coverage = file_coverage(file);
-        if (coverage && coverage->has(c)) return std::make_pair(std::string(name), file);
-        return std::nullopt;
+        return coverage && coverage->has(c);
     };
     for (std::string_view name : script_font_files(c, language_)) {
         for (const auto& dir : dirs) {
-            if (auto found = try_file(dir, name)) return found;
+            if (deadline.passed()) return std::nullopt;
+            const std::filesystem::path file = in_folder(dir, name);
+            if (covers(file, name)) return std::make_pair(std::string(name), file);
         }
     }
     if (!listing_) {
@@ -224,46 +234,46 @@ std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find
         }
     }
     for (const auto& file : *listing_) {
-        const std::string text = path_to_utf8(file);
-        const std::string name = file_name_of(text);
-        if (is_loaded_file(name)) continue;
-        const auto& coverage = file_coverage(file);
-        if (coverage && coverage->has(c)) return std::make_pair(name, file);
+        if (deadline.passed()) return std::nullopt;
+        const std::string name = file_name_of(path_to_utf8(file));
+        if (covers(file, name)) return std::make_pair(name, file);
     }
     return std::nullopt;
 }
 
 bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
-    if (unavailable_.count(c) != 0) return false;
     auto& family = set_.families[std::string(family_name)];
     for (const std::string& name : family) {
-        if (loaded_coverage(name).has(c)) return true;
+        if (font_has(name, c)) return true;
     }
     // Fonts already in memory: the ordinary text faces, then the fall-backs found so far.
     std::vector<std::string> candidates = set_.family(kFamilyProportional);
     candidates.insert(candidates.end(), fallbacks_.begin(), fallbacks_.end());
     for (const std::string& name : candidates) {
         if (std::find(family.begin(), family.end(), name) != family.end()) continue;
-        if (loaded_coverage(name).has(c)) {
+        if (font_has(name, c)) {
             family.push_back(name);
             return true;
         }
     }
-    // The fonts folders; a file that turns out unreadable is passed over.
-    while (auto found = find_file(c)) {
+    // The fonts folders, once a character.
+    if (!looked_up_.insert(c).second) return false;
+    const Deadline deadline = deadline_in(kFontSearchBudgetMs);
+    while (auto found = find_file(c, deadline)) {
+        const std::string key = path_to_utf8(found->second);
+        // The whole file must draw what its slices promised: one that doesn't is passed over for good.
         auto bytes = access_.read_whole ? access_.read_whole(found->second) : std::nullopt;
-        if (!bytes) {
-            files_.insert_or_assign(path_to_utf8(found->second), std::nullopt);
+        if (!bytes || !library_.draws(*bytes, c)) {
+            files_.insert_or_assign(key, std::nullopt);
             continue;
         }
         const std::string name = found->first;
-        set_.sources.insert_or_assign(name, path_to_utf8(found->second));
+        set_.sources.insert_or_assign(name, key);
         add_font(set_, name, std::move(*bytes), family_name, false);
         fallbacks_.push_back(name);
-        // The slice read said so; the whole file must say the same, or the atlas would miss it.
-        if (loaded_coverage(name).has(c)) return true;
+        if (font_has(name, c)) return true;
+        files_.insert_or_assign(key, std::nullopt);
     }
-    unavailable_.insert(c);
     return false;
 }
 

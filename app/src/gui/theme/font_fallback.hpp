@@ -2,9 +2,12 @@
 // in the fonts folders only when a drawn text needs a character the set lacks (a Japanese title, an
 // emoji), so that a Latin-only history never reads or holds a 20 MB CJK font. The fonts made for
 // the character's script are tried first (Yu Gothic UI, Microsoft YaHei UI, Malgun Gothic, Nirmala
-// UI, Segoe UI Emoji...), then every other font file of the folders, by name, reading only their
-// character maps. Pure apart from the file access, which tests replace. GUI thread only (one
-// catalogue per host).
+// UI, Segoe UI Emoji...), then every other font file of the folders, by name, FreeType reading only
+// the tables it needs to tell a face's characters (gui/theme/font_face.hpp). Any program of the user
+// may put a file in the user's fonts folder: a face FreeType or the atlas refuses is passed over,
+// files are read up to kMaxFontFileBytes, and a search is bounded in time and made once a character.
+// Pure apart from the file access and the clock, which tests replace. GUI thread only (one catalogue
+// per host).
 #pragma once
 
 #include <cstdint>
@@ -17,18 +20,29 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/theme/font_cmap.hpp"
+#include "gui/theme/font_face.hpp"
 #include "gui/theme/font_set.hpp"
 
 namespace tavrin::ui {
 
+// The search of the fonts folders for one character ends after this much time (the files read so
+// far keep what was learnt of them); the character is then drawn as the fallback mark.
+inline constexpr std::int64_t kFontSearchBudgetMs = 1000;
+// A face that takes longer than this to open and tell its characters is passed over for good (a
+// damaged character map; a real font takes milliseconds).
+inline constexpr std::int64_t kFontFileBudgetMs = 250;
+// Font files listed in one folder, at most.
+inline constexpr std::size_t kMaxFolderFonts = 4096;
+
 struct FontFileAccess {
-    // The font files (.ttf, .ttc, .otf, .otc) of a folder by name; empty when it can't be listed.
+    // The font files (.ttf, .ttc, .otf, .otc) of a folder by name, at most kMaxFolderFonts; empty
+    // when it can't be listed.
     std::function<std::vector<std::string>(const std::filesystem::path& dir)> list;
-    std::function<std::optional<std::string>(const std::filesystem::path& file, std::uint64_t offset,
-                                             std::uint32_t length)>
-        read_slice;
-    FileReader read_whole;
+    // A font file open for FreeType to read slices of; none when it can't be opened or is larger
+    // than kMaxFontFileBytes.
+    std::function<std::optional<FontStream>(const std::filesystem::path& file)> open;
+    FileReader read_whole;  // up to kMaxFontFileBytes
+    std::function<std::int64_t()> now_ms;  // the clock the time limits are measured on
 };
 FontFileAccess real_font_file_access();
 
@@ -50,31 +64,42 @@ public:
 
     // Whether `family` can draw c. When none of its fonts has it, the proportional fonts, the
     // fall-backs already loaded and then the fonts folders are searched, and the first font that
-    // has it joins the end of the family. A character no font has is remembered as such.
+    // has it joins the end of the family. The folders are searched once a character: one that no
+    // font had, or that the search ran out of time for, is never searched for again.
     bool cover(std::string_view family, char32_t c);
 
-    // Whether the loaded font of that name has a glyph for c.
-    bool font_has(const std::string& name, char32_t c) { return loaded_coverage(name).has(c); }
+    // Whether the loaded font of that name has a glyph for c (none when FreeType refuses the face).
+    bool font_has(const std::string& name, char32_t c) { return loaded_face(name).chars.has(c); }
+    // Whether its colour glyphs are drawn in colour.
+    bool font_has_colour(const std::string& name) { return loaded_face(name).colour_layers; }
+
+    // The atlas could not be built with that font: it draws nothing from now on.
+    void refuse(const std::string& name);
 
     // Fall-back fonts read so far, by file name, in the order found.
     const std::vector<std::string>& fallbacks() const { return fallbacks_; }
 
+    // The clock of the time limits.
+    std::int64_t now_ms() const { return access_.now_ms ? access_.now_ms() : 0; }
+
 private:
-    const CharCoverage& loaded_coverage(const std::string& name);
+    const FaceInfo& loaded_face(const std::string& name);
     const std::optional<CharCoverage>& file_coverage(const std::filesystem::path& file);
     bool is_loaded_file(std::string_view file_name) const;
-    std::optional<std::pair<std::string, std::filesystem::path>> find_file(char32_t c);
+    std::optional<std::pair<std::string, std::filesystem::path>> find_file(char32_t c, const Deadline& deadline);
+    Deadline deadline_in(std::int64_t ms) const { return Deadline{access_.now_ms, now_ms() + ms}; }
 
     FontSet set_;
     std::filesystem::path system_dir_;
     std::filesystem::path user_dir_;
     std::string language_;
     FontFileAccess access_;
+    FontLibrary library_;
     std::vector<std::string> fallbacks_;
-    std::map<std::string, CharCoverage, std::less<>> loaded_;
-    std::map<std::string, std::optional<CharCoverage>, std::less<>> files_;  // by path text
+    std::map<std::string, FaceInfo, std::less<>> loaded_;
+    std::map<std::string, std::optional<CharCoverage>, std::less<>> files_;  // by path text; none: refused
     std::optional<std::vector<std::filesystem::path>> listing_;
-    std::set<char32_t> unavailable_;
+    std::set<char32_t> looked_up_;
 };
 
 }  // namespace tavrin::ui

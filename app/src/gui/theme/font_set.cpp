@@ -1,14 +1,31 @@
 #include "gui/theme/font_set.hpp"
 
 #include <algorithm>
+#include <fstream>
 
 #include "base/text.hpp"
-#include "state/shared/file_bytes.hpp"
 
 namespace tavrin::ui {
 
 FileReader real_file_reader() {
-    return [](const std::filesystem::path& path) { return read_file_bytes(path); };
+    return [](const std::filesystem::path& path) -> std::optional<std::string> {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in) return std::nullopt;
+        const std::streamoff size = in.tellg();
+        if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFontFileBytes) return std::nullopt;
+        in.seekg(0);
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(size));
+        // Read in pieces up to the cap, not by the size seen first: the file may grow meanwhile.
+        char piece[64 * 1024];
+        while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+            bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+            if (bytes.size() > kMaxFontFileBytes) return std::nullopt;
+        }
+        // An empty file is no font (and a folder reads as one).
+        if (in.bad() || bytes.empty()) return std::nullopt;
+        return bytes;
+    };
 }
 
 std::optional<FoundFont> find_font_path(const std::filesystem::path& system_dir, const std::filesystem::path& user_dir,

@@ -16,6 +16,13 @@ namespace tavrin::ui {
 
 // The bytes of a whole file, or none when it can't be read for any reason.
 using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
+// Font files larger than this are never read. The largest fonts Windows ships, its CJK collections,
+// take some tens of MB; a font the GUI uses stays in memory as long as the GUI runs, so a file in a
+// fonts folder can't make it hold more than this.
+inline constexpr std::uint64_t kMaxFontFileBytes = 64ull << 20;
+
+// Reads font files whole, up to kMaxFontFileBytes (a larger file can't be read).
 FileReader real_file_reader();
 
 struct FoundFont {

@@ -35,6 +35,8 @@ public:
 
     bool has_wanted() const { return !wanted_.empty(); }
     std::vector<WantedGlyph> take_wanted();
+    // A glyph taken but not looked at yet: wanted again.
+    void keep_wanted(WantedGlyph glyph) { wanted_.insert(glyph); }
 
     // No font has the character for that face: it is drawn as the fallback mark from now on and
     // never asked for again.

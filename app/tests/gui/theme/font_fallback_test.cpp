@@ -1,13 +1,19 @@
 // Fall-back fonts: found only for characters the set lacks, the script's own fonts first, then the
 // rest of the fonts folders by name, read only as far as their character maps until one is chosen;
-// a character no font has is searched for once.
+// a character is searched for once, and a search is bounded in time.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <map>
 
+#include <imgui.h>
+
 #include "base/text.hpp"
+#include "gui/theme/font_atlas.hpp"
 #include "gui/theme/font_fallback.hpp"
 #include "sfnt_builder.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace tavrin::ui {
 namespace {
@@ -19,12 +25,16 @@ using testing::SfntSpec;
 const std::filesystem::path kSys = "C:\\Windows\\Fonts";
 const std::filesystem::path kUser = "C:\\Users\\a\\AppData\\Local\\Microsoft\\Windows\\Fonts";
 
-// Font files by full path text, with a record of what was read how.
+// Font files by full path text, with a record of what was read how, and a clock that moves on
+// `open_ms` at each file opened.
 struct FakeFolder {
     std::map<std::string, std::string> files;
-    std::vector<std::string> slice_reads;  // files whose character map was looked at
+    std::vector<std::string> slice_reads;  // files opened to look at their character maps
     std::vector<std::string> whole_reads;
     std::vector<std::string> unreadable;   // slices work, the whole file doesn't
+    std::int64_t now = 0;
+    std::int64_t open_ms = 0;
+    std::int64_t tick_ms = 0;  // at each reading of the clock
 
     void put(const std::filesystem::path& dir, const std::string& name, std::string bytes) {
         files[path_to_utf8(dir) + "\\" + name] = std::move(bytes);
@@ -40,14 +50,21 @@ struct FakeFolder {
             }
             return names;
         };
-        a.read_slice = [this](const std::filesystem::path& p, std::uint64_t offset,
-                              std::uint32_t length) -> std::optional<std::string> {
+        a.open = [this](const std::filesystem::path& p) -> std::optional<FontStream> {
             const std::string key = path_to_utf8(p);
-            if (slice_reads.empty() || slice_reads.back() != key) slice_reads.push_back(key);
             auto it = files.find(key);
-            if (it == files.end() || offset > it->second.size() || length > it->second.size() - offset)
-                return std::nullopt;
-            return it->second.substr(offset, length);
+            if (it == files.end()) return std::nullopt;
+            slice_reads.push_back(key);
+            now += open_ms;
+            const std::string* bytes = &it->second;
+            FontStream stream;
+            stream.size = bytes->size();
+            stream.read = [bytes](std::uint64_t offset, std::span<unsigned char> out) {
+                if (offset > bytes->size() || out.size() > bytes->size() - offset) return false;
+                std::memcpy(out.data(), bytes->data() + offset, out.size());
+                return true;
+            };
+            return stream;
         };
         a.read_whole = [this](const std::filesystem::path& p) -> std::optional<std::string> {
             const std::string key = path_to_utf8(p);
@@ -57,6 +74,7 @@ struct FakeFolder {
             if (it == files.end()) return std::nullopt;
             return it->second;
         };
+        a.now_ms = [this] { return now += tick_ms; };
         return a;
     }
 };
@@ -192,6 +210,124 @@ TEST(FontFallback, ScriptTableAndIgnorables) {
     EXPECT_TRUE(script_font_files(U'A', "").empty());
     for (char32_t c : {0xFE0Fu, 0x200Du, 0x200Bu, 0x00ADu, 0xE0067u}) EXPECT_TRUE(is_default_ignorable(c)) << std::hex << static_cast<unsigned>(c);
     for (char32_t c : {U'A', U' ', U'日', char32_t(0x1F600)}) EXPECT_FALSE(is_default_ignorable(c)) << std::hex << static_cast<unsigned>(c);
+}
+
+TEST(FontFallback, ASearchEndsInTimeAndEachCharacterIsSearchedForOnce) {
+    FakeFolder folder;
+    folder.open_ms = 100;  // ten files a search
+    for (int i = 0; i < 25; ++i) folder.put(kSys, "latin" + std::to_string(100 + i) + ".ttf", make_font(kLatin));
+    folder.put(kSys, "zcjk.ttf", make_font(kCjk));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    EXPECT_FALSE(fonts.cover(kFamilyProportional, U'日'));
+    EXPECT_EQ(folder.slice_reads.size(), 10u);
+    EXPECT_FALSE(fonts.cover(kFamilyProportional, U'日'));
+    EXPECT_FALSE(fonts.cover(kFamilySemibold, U'日'));
+    EXPECT_EQ(folder.slice_reads.size(), 10u) << "searched for again";
+    // The next character's search goes on where the last one stopped.
+    EXPECT_FALSE(fonts.cover(kFamilyProportional, U'月'));
+    EXPECT_EQ(folder.slice_reads.size(), 20u);
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, U'本'));
+    EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"zcjk.ttf"});
+    std::vector<std::string> opened = folder.slice_reads;
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(std::unique(opened.begin(), opened.end()), opened.end()) << "a file opened twice";
+    // What the search gave up on comes from a fall-back once one is loaded, without a search.
+    EXPECT_TRUE(fonts.cover(kFamilySemibold, U'日'));
+    EXPECT_EQ(folder.slice_reads.size(), 26u);
+}
+
+TEST(FontFallback, AFaceTooSlowToReadIsPassedOverForGood) {
+    // 32,768 ranges, read 64 characters a clock reading, a millisecond each: over the file's time.
+    std::vector<std::pair<char32_t, char32_t>> every_other;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) every_other.push_back({c, c});
+    FakeFolder folder;
+    folder.tick_ms = 1;
+    folder.put(kSys, "a-slow.ttf", make_font({every_other, true}));
+    folder.put(kSys, "b-cjk.ttf", make_font({{{0x4E00, 0x4E10}}, true}));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, U'丁'));  // U+4E01: not in the slow one
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, U'一'));
+    EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"b-cjk.ttf"});
+    EXPECT_EQ(std::count(folder.slice_reads.begin(), folder.slice_reads.end(), sys("a-slow.ttf")), 1);
+    EXPECT_EQ(std::count(folder.whole_reads.begin(), folder.whole_reads.end(), sys("a-slow.ttf")), 0);
+}
+
+TEST(FontFallback, FacesFreeTypeRefusesArePassedOver) {
+    FakeFolder folder;
+    folder.put(kSys, "a-cff.otf", make_font({kCjk.chars, true, true, true}));
+    folder.put(kSys, "b-symbol.ttf", make_font({{{0x3000, 0x9FFF}}, false, true, false, true}));
+    folder.put(kSys, "c-bitmaps.ttf", make_font({kCjk.chars, true, false}));
+    folder.put(kSys, "d-words.ttf", "not a font");
+    folder.put(kSys, "e-cjk.ttf", make_font(kCjk));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, U'日'));
+    EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"e-cjk.ttf"});
+    EXPECT_EQ(folder.whole_reads, std::vector<std::string>{sys("e-cjk.ttf")});
+}
+
+TEST(FontFallback, ARefusedFontDrawsNothing) {
+    FakeFolder folder;
+    folder.put(kSys, "DejaVuSans.ttf", make_font(kLatin));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    EXPECT_TRUE(fonts.font_has("text", U'A'));
+    fonts.refuse("text");
+    EXPECT_FALSE(fonts.font_has("text", U'A'));
+    // Another font of the folders draws it instead.
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, U'A'));
+    EXPECT_EQ(family_text(fonts, kFamilyProportional), "text DejaVuSans.ttf");
+}
+
+TEST(FontFallback, FilesOverTheSizeLimitAreNotRead) {
+    testing::ScratchDir dir("fonts");
+    const auto big = dir / "big.ttf";
+    const auto small = dir / "small.ttf";
+    {
+        std::ofstream out(small, std::ios::binary);
+        out << make_font(kCjk);
+        std::ofstream grown(big, std::ios::binary);
+        grown << make_font(kCjk);
+    }
+    std::filesystem::resize_file(big, kMaxFontFileBytes + 1);
+    const FontFileAccess real = real_font_file_access();
+    EXPECT_FALSE(real.read_whole(big));
+    EXPECT_FALSE(real.open(big));
+    auto whole = real.read_whole(small);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, make_font(kCjk));
+    auto stream = real.open(small);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->size, whole->size());
+    EXPECT_TRUE(FontLibrary().read_face(*stream, Deadline{}).face);
+    EXPECT_FALSE(real.read_whole(dir.path())) << "a folder";
+    EXPECT_FALSE(real.read_whole(dir / "missing.ttf"));
+}
+
+TEST(FontFallback, GrantingGlyphsStopsInTimeAndKeepsTheRestWanted) {
+    FakeFolder folder;
+    folder.open_ms = 600;
+    for (const char* name : {"a.ttf", "b.ttf", "c.ttf"}) folder.put(kSys, name, make_font(kLatin));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    ImFont font;  // a face with no glyphs: every character is wanted
+    Fonts faces;
+    faces.text14 = &font;
+    GlyphSink sink;
+    sink.set_fonts(faces);
+    FaceGlyphs glyphs;
+    sink.note(&font, "日月本");
+    // 日's search opens two files and ends; the time is up, 月 and 本 wait.
+    EXPECT_FALSE(grant_wanted_glyphs(sink, fonts, glyphs));
+    EXPECT_EQ(folder.slice_reads.size(), 2u);
+    auto wanted = sink.take_wanted();
+    ASSERT_EQ(wanted.size(), 2u);
+    EXPECT_EQ(wanted[0].c, U'月');
+    EXPECT_EQ(wanted[1].c, U'本');
+    for (const WantedGlyph& w : wanted) sink.keep_wanted(w);
+    // The next round takes them; given up on, nothing is wanted again.
+    EXPECT_FALSE(grant_wanted_glyphs(sink, fonts, glyphs));
+    EXPECT_FALSE(sink.has_wanted());
+    EXPECT_EQ(folder.slice_reads.size(), 3u);
+    sink.note(&font, "日月本");
+    EXPECT_FALSE(sink.has_wanted());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_freetype.h>
+#include <imgui_internal.h>  // ImFontBuilderIO
 
 #include <algorithm>
 #include <filesystem>
@@ -41,33 +43,35 @@ const std::map<std::string, std::string> kFolder = {
     {"wqy-microhei.ttc", TAVRIN_TEST_CJK_FONT},
 };
 
+using Folder = std::map<std::string, std::string>;
+
 // The folder's Windows paths to the files; absolute POSIX paths (the fixed fall-backs) as they are.
-fs::path real_path(const fs::path& p) {
+fs::path real_path(const Folder& folder, const fs::path& p) {
     const std::string text = path_to_utf8(p);
     const std::string prefix = path_to_utf8(kSystemFonts) + "\\";
     if (text.rfind(prefix, 0) == 0) {
-        auto it = kFolder.find(text.substr(prefix.size()));
-        return it == kFolder.end() ? fs::path() : fs::path(it->second);
+        auto it = folder.find(text.substr(prefix.size()));
+        return it == folder.end() ? fs::path() : fs::path(it->second);
     }
     return p;
 }
 
-FontFileAccess test_folder_access() {
-    FontFileAccess real = real_font_file_access();
-    FontFileAccess a;
-    a.list = [](const fs::path& dir) {
+FontFileAccess test_folder_access(const Folder& folder) {
+    const FontFileAccess real = real_font_file_access();
+    FontFileAccess a = real;
+    a.list = [folder](const fs::path& dir) {
         std::vector<std::string> names;
         if (dir == kSystemFonts)
-            for (const auto& [name, path] : kFolder) names.push_back(name);
+            for (const auto& [name, path] : folder) names.push_back(name);
         return names;
     };
-    a.read_slice = [real](const fs::path& p, std::uint64_t offset, std::uint32_t length) {
-        const fs::path r = real_path(p);
-        return r.empty() ? std::nullopt : real.read_slice(r, offset, length);
+    a.open = [folder, real](const fs::path& p) {
+        const fs::path r = real_path(folder, p);
+        return r.empty() ? std::nullopt : real.open(r);
     };
-    a.read_whole = [](const fs::path& p) {
-        const fs::path r = real_path(p);
-        return r.empty() ? std::nullopt : read_file_bytes(r);
+    a.read_whole = [folder, real](const fs::path& p) {
+        const fs::path r = real_path(folder, p);
+        return r.empty() ? std::nullopt : real.read_whole(r);
     };
     return a;
 }
@@ -83,19 +87,7 @@ constexpr const char* kTexts[] = {
 class GlyphPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto& [name, path] : kFolder)
-            ASSERT_TRUE(fs::exists(path)) << path << " is missing: run tools/deps.sh and build the test icon font";
-        ctx_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(540, 1400);
-        io.DeltaTime = 1.0f / 60.0f;
-        ImGui::GetStyle() = theme_style(false);
-        install_glyph_sink(&sink_);
-        const FontFileAccess access = test_folder_access();
-        fonts_ = FontCatalogue(build_font_set(kSystemFonts, {}, access.read_whole), kSystemFonts, {}, "en-US", access);
-        rebuild();
-
+        use_folder(kFolder);
         Prefs prefs;
         prefs.screenshot.folder = "C:\\Users\\Ewa\\Zdjęcia Łódź";
         prefs.recording.folder = "D:\\東京\\Видео записи";
@@ -103,7 +95,30 @@ protected:
     }
     void TearDown() override {
         core_.reset();
-        ImGui::DestroyContext(ctx_);
+        drop_context();
+    }
+
+    // A fresh context whose fonts come from this fonts folder.
+    void use_folder(const Folder& folder) {
+        drop_context();
+        for (const auto& [name, path] : folder)
+            ASSERT_TRUE(fs::exists(path)) << path << " is missing: run tools/deps.sh and build the test fonts";
+        ctx_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(540, 1400);
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::GetStyle() = theme_style(false);
+        sink_ = GlyphSink();
+        install_glyph_sink(&sink_);
+        glyphs_ = {};
+        const FontFileAccess access = test_folder_access(folder);
+        fonts_ = FontCatalogue(build_font_set(kSystemFonts, {}, access.read_whole), kSystemFonts, {}, "en-US", access);
+        rebuild();
+    }
+    void drop_context() {
+        if (ctx_ != nullptr) ImGui::DestroyContext(ctx_);
+        ctx_ = nullptr;
     }
 
     void rebuild() {
@@ -112,7 +127,8 @@ protected:
         ImGui::GetIO().FontDefault = atlas_fonts_.text13;
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+        // As the OpenGL backend takes it: colour glyphs make the atlas RGBA from the start.
+        if (ImGui::GetIO().Fonts->IsBuilt()) ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     }
 
     // One frame of the main window as the host draws it: built again, with the wanted glyphs,
@@ -274,6 +290,109 @@ TEST_F(GlyphPages, IgnorableCharactersNoFontHasDrawAsNothing) {
     list_.items.push_back(text_item("e", "\u2764\uFE0F a\u200Db \u2066x\u2069"));
     draw_list_page();
     EXPECT_EQ(fallback_marks(), "");
+}
+
+// The damaged fonts of make_test_fonts.py, each alone in the fonts folder beside the text font,
+// without the icon font: the icons' characters are searched for and each font claims them. Each
+// once crashed the program (or ran it out of memory) when the atlas was built with it or the next
+// frame was drawn.
+TEST_F(GlyphPages, DamagedFontsInTheFoldersNeverBreakTheAtlas) {
+    struct Case {
+        const char* file;
+        bool used;  // FreeType opens it: it draws the icons (its boxes)
+    };
+    const Case cases[] = {
+        {"hhea-at-zero.ttf", true}, {"ttc-version-1-1.ttc", true}, {"loca-1gib.ttf", true},
+        {"cmap4-huge.ttf", true},   {"cff-zeroes.otf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        use_folder({{"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+                    {c.file, std::string(TAVRIN_TEST_FONTS_DIR) + "/crafted/" + c.file}});
+        fill_list(list_);
+        draw_list_page();
+        draw_list_page();
+        EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+        EXPECT_NE(atlas_fonts_.text13, nullptr);
+        EXPECT_NE(atlas_fonts_.icons16, nullptr);
+        const bool used = std::find(fonts_.fallbacks().begin(), fonts_.fallbacks().end(), c.file) !=
+                          fonts_.fallbacks().end();
+        EXPECT_EQ(used, c.used);
+        list_ = {};
+    }
+}
+
+// Stands in for a builder that fails on one font (known by its bytes, which the atlas copies), as
+// ImGui's builder fails the whole atlas on a face it can't open.
+std::string_view g_failing_font;
+bool g_fail_with_two = false;
+bool build_failing_on_one_font(ImFontAtlas* atlas) {
+    for (const ImFontConfig& config : atlas->ConfigData) {
+        if (std::string_view(static_cast<const char*>(config.FontData), config.FontDataSize) == g_failing_font)
+            return false;
+    }
+    if (g_fail_with_two && atlas->ConfigData.Size > 1) return false;
+    return ImGuiFreeType::GetBuilderForFreeType()->FontBuilder_Build(atlas);
+}
+
+TEST_F(GlyphPages, AFontTheBuildFailsOnIsLeftOutAndTheAtlasBuiltAgain) {
+    ImFontBuilderIO failing{build_failing_on_one_font};
+    ImGui::GetIO().Fonts->FontBuilderIO = &failing;
+    g_failing_font = {};
+    g_fail_with_two = false;
+    // The emoji bring in Symbola, on which the build then fails.
+    list_.items.push_back(text_item("e", "Ready 🎉 for launch"));
+    draw_list_page();
+    ASSERT_TRUE(fonts_.font_has("Symbola.ttf", 0x1F389));
+    g_failing_font = fonts_.set().data.find("Symbola.ttf")->second;
+    rebuild();
+    EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+    EXPECT_FALSE(fonts_.font_has("Symbola.ttf", 0x1F389));
+    ASSERT_NE(atlas_fonts_.text14, nullptr);
+    EXPECT_NE(atlas_fonts_.text14->FindGlyphNoFallback(U'R'), nullptr);
+    EXPECT_EQ(atlas_fonts_.text14->FindGlyphNoFallback(0x1F389), nullptr);
+    draw_list_page();
+    EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+
+    // A build that fails while every font builds alone: ImGui's own font this time, the fonts next time.
+    g_fail_with_two = true;
+    rebuild();
+    EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+    EXPECT_EQ(atlas_fonts_.text13, nullptr);
+    draw_list_page();
+    g_fail_with_two = false;
+    rebuild();
+    EXPECT_NE(atlas_fonts_.text13, nullptr);
+    ImGui::GetIO().Fonts->FontBuilderIO = nullptr;
+    g_failing_font = {};
+}
+
+bool build_never(ImFontAtlas*) { return false; }
+
+TEST_F(GlyphPages, AnAtlasNothingBuildsIsLeftUnbuilt) {
+    ImFontBuilderIO never{build_never};
+    ImGui::GetIO().Fonts->FontBuilderIO = &never;
+    rebuild();
+    EXPECT_FALSE(ImGui::GetIO().Fonts->IsBuilt());
+    for (std::size_t i = 0; i < kFaceCount; ++i) EXPECT_EQ(atlas_fonts_[static_cast<Face>(i)], nullptr) << i;
+    ImGui::GetIO().Fonts->FontBuilderIO = nullptr;
+}
+
+TEST_F(GlyphPages, ColourEmojiAreDrawnInColour) {
+    Folder folder = kFolder;
+    folder["seguiemj.ttf"] = std::string(TAVRIN_TEST_FONTS_DIR) + "/emoji/seguiemj.ttf";
+    use_folder(folder);
+    list_.items.push_back(text_item("e", "Ready 🎉"));
+    draw_list_page();
+    EXPECT_EQ(fallback_marks(), "");
+    EXPECT_TRUE(ImGui::GetIO().Fonts->TexPixelsUseColors);
+    ASSERT_NE(atlas_fonts_.text14, nullptr);
+    const ImFontGlyph* popper = atlas_fonts_.text14->FindGlyphNoFallback(0x1F389);
+    ASSERT_NE(popper, nullptr);
+    EXPECT_TRUE(popper->Colored);
+    EXPECT_EQ(fonts_.fallbacks(), std::vector<std::string>{"seguiemj.ttf"});
+    // Letters have no colour layers: drawn in the text's colour.
+    EXPECT_FALSE(atlas_fonts_.text14->FindGlyphNoFallback(U'R')->Colored);
 }
 
 }  // namespace

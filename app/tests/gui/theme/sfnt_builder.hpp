@@ -1,6 +1,7 @@
-// Small TrueType files made in memory for the font tests: a table directory, a character map in
-// format 4 or 12 mapping given ranges to glyph 1, and stand-ins for the other tables the
-// rasteriser requires (only their presence is read).
+// Small TrueType files made in memory for the font tests, whole enough for FreeType to open: two
+// glyphs (an empty .notdef and a box), their metrics and outlines, and a character map in format 4
+// or 13 mapping given ranges to the box. Variants leave out the outlines, use CFF or a symbol map, or
+// add colour layers.
 #pragma once
 
 #include <algorithm>
@@ -13,10 +14,11 @@ namespace tavrin::testing {
 
 struct SfntSpec {
     std::vector<std::pair<char32_t, char32_t>> chars;
-    bool format12 = false;   // else format 4 (characters above U+FFFF are then left out)
-    bool outlines = true;    // glyf + loca; false: neither (a colour-bitmap font)
-    bool cff = false;        // CFF instead of glyf + loca
-    bool symbol_map = false; // the map is Microsoft's symbol encoding (3, 0), which the rasteriser can't use
+    bool wide_map = false;    // a 32-bit map (format 13); else format 4, without the planes above U+FFFF
+    bool outlines = true;     // glyf + loca; false: neither (a colour-bitmap font)
+    bool cff = false;         // 16 zero bytes of CFF instead of glyf + loca
+    bool symbol_map = false;  // the map is Microsoft's symbol encoding (3, 0), not Unicode
+    bool colour = false;      // COLR and CPAL: the box in red
 };
 
 inline void put16(std::string& s, std::uint32_t v) {
@@ -27,14 +29,11 @@ inline void put32(std::string& s, std::uint32_t v) {
     put16(s, v >> 16);
     put16(s, v & 0xFFFF);
 }
-inline void set32(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-}
 
 inline std::string cmap_table(const SfntSpec& spec) {
     std::string sub;
-    if (spec.format12) {
-        put16(sub, 12);
+    if (spec.wide_map) {
+        put16(sub, 13);  // each group to one glyph (format 12 gives consecutive glyphs)
         put16(sub, 0);
         put32(sub, 16 + 12 * static_cast<std::uint32_t>(spec.chars.size()));
         put32(sub, 0);
@@ -52,7 +51,7 @@ inline std::string cmap_table(const SfntSpec& spec) {
         segs.push_back({0xFFFF, 0xFFFF});
         const auto n = static_cast<std::uint32_t>(segs.size());
         put16(sub, 4);
-        put16(sub, 16 + 8 * n);
+        put16(sub, 16 + 8 * n + 2 * 0);
         put16(sub, 0);
         put16(sub, 2 * n);
         put16(sub, 2);
@@ -61,30 +60,166 @@ inline std::string cmap_table(const SfntSpec& spec) {
         for (auto s : segs) put16(sub, s.second);
         put16(sub, 0);
         for (auto s : segs) put16(sub, s.first);
-        // Glyph 1 for the first character of each segment (glyph = c + delta); the end marker's
-        // delta of 1 wraps to glyph 0, as in real fonts.
-        for (auto s : segs) put16(sub, s.first == 0xFFFF ? 1 : (0x10000 + 1 - s.first) & 0xFFFF);
-        for (std::uint32_t i = 0; i < n; ++i) put16(sub, 0);
+        // Every character of a segment maps to the box through the glyph id array: one entry per
+        // character, each 1. The end marker's delta of 1 wraps to glyph 0, as in real fonts.
+        for (auto s : segs) put16(sub, s.first == 0xFFFF ? 1 : 0);
+        std::uint32_t array_at = 0;  // entries before this segment's
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (segs[i].first == 0xFFFF) {
+                put16(sub, 0);
+                continue;
+            }
+            // From this offset's own place to its first entry in the array that follows.
+            put16(sub, 2 * (n - i) + 2 * array_at);
+            array_at += segs[i].second - segs[i].first + 1;
+        }
+        for (auto s : segs) {
+            if (s.first == 0xFFFF) continue;
+            for (char32_t c = s.first; c <= s.second; ++c) put16(sub, 1);
+        }
+        // The length field has 16 bits: a larger map says less, and readers take the table's end.
+        const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(sub.size(), 0xFFFF));
+        sub[2] = static_cast<char>(length >> 8);
+        sub[3] = static_cast<char>(length & 0xFF);
     }
     std::string t;
     put16(t, 0);
     put16(t, 1);
     put16(t, 3);
-    put16(t, spec.symbol_map ? 0 : (spec.format12 ? 10 : 1));
+    put16(t, spec.symbol_map ? 0 : (spec.wide_map ? 10 : 1));
     put32(t, 12);
     return t + sub;
+}
+
+inline std::string head_table() {
+    std::string t;
+    put32(t, 0x00010000);
+    put32(t, 0x00010000);  // font revision
+    put32(t, 0);           // checksum adjustment
+    put32(t, 0x5F0F3CF5);  // magic number
+    put16(t, 0x000B);      // flags
+    put16(t, 1000);        // units per em
+    for (int i = 0; i < 4; ++i) put32(t, 0);  // created, modified
+    put16(t, 50);
+    put16(t, 0);
+    put16(t, 550);
+    put16(t, 700);
+    put16(t, 0);  // mac style
+    put16(t, 8);  // lowest readable size
+    put16(t, 2);  // direction hint
+    put16(t, 0);  // short loca offsets
+    put16(t, 0);  // glyph data format
+    return t;
+}
+
+inline std::string hhea_table() {
+    std::string t;
+    put32(t, 0x00010000);
+    put16(t, 800);
+    put16(t, static_cast<std::uint16_t>(-200));
+    put16(t, 0);
+    put16(t, 600);
+    put16(t, 0);
+    put16(t, 0);
+    put16(t, 550);
+    put16(t, 1);  // caret slope rise
+    for (int i = 0; i < 7; ++i) put16(t, 0);
+    put16(t, 0);  // metric data format
+    put16(t, 2);  // horizontal metrics: both glyphs
+    return t;
+}
+
+inline std::string maxp_table(bool truetype) {
+    std::string t;
+    put32(t, truetype ? 0x00010000 : 0x00005000);
+    put16(t, 2);  // glyphs
+    if (!truetype) return t;
+    put16(t, 4);  // points
+    put16(t, 1);  // contours
+    put16(t, 0);
+    put16(t, 0);
+    put16(t, 2);  // zones
+    for (int i = 0; i < 9; ++i) put16(t, 0);
+    return t;
+}
+
+inline std::string hmtx_table() {
+    std::string t;
+    put16(t, 600);
+    put16(t, 0);
+    put16(t, 600);
+    put16(t, 50);
+    return t;
+}
+
+// Glyph 1, a 500 x 700 box; glyph 0 has no outline.
+inline std::string glyf_table() {
+    std::string t;
+    put16(t, 1);  // contours
+    put16(t, 50);
+    put16(t, 0);
+    put16(t, 550);
+    put16(t, 700);
+    put16(t, 3);  // last point of the contour
+    put16(t, 0);  // no instructions
+    for (int i = 0; i < 4; ++i) t.push_back(1);  // on the curve, 16-bit deltas
+    for (int dx : {50, 500, 0, -500}) put16(t, static_cast<std::uint16_t>(dx));
+    for (int dy : {0, 0, 700, 0}) put16(t, static_cast<std::uint16_t>(dy));
+    t.append(t.size() % 4 == 0 ? 0 : 4 - t.size() % 4, '\0');
+    return t;
+}
+
+inline std::string loca_table(std::size_t glyf_size) {
+    std::string t;
+    put16(t, 0);
+    put16(t, 0);
+    put16(t, static_cast<std::uint32_t>(glyf_size / 2));
+    return t;
+}
+
+// Glyph 1 is one layer of itself in palette colour 0, red.
+inline std::string colr_table() {
+    std::string t;
+    put16(t, 0);   // version
+    put16(t, 1);   // base glyphs
+    put32(t, 14);  // their records
+    put32(t, 20);  // the layer records
+    put16(t, 1);   // layers
+    put16(t, 1);   // base glyph 1: first layer 0, one layer
+    put16(t, 0);
+    put16(t, 1);
+    put16(t, 1);  // layer: glyph 1 in colour 0
+    put16(t, 0);
+    return t;
+}
+
+inline std::string cpal_table() {
+    std::string t;
+    put16(t, 0);   // version
+    put16(t, 1);   // entries a palette
+    put16(t, 1);   // palettes
+    put16(t, 1);   // colour records
+    put32(t, 14);  // where they are
+    put16(t, 0);   // palette 0 starts at record 0
+    t += std::string("\x00\x00\xFF\xFF", 4);  // blue, green, red, alpha
+    return t;
 }
 
 // One face whose table offsets count from `base` (its place in a collection).
 inline std::string make_font(const SfntSpec& spec, std::uint32_t base = 0) {
     std::vector<std::pair<std::string, std::string>> tables;
+    const bool truetype = spec.outlines && !spec.cff;
     if (spec.cff) tables.push_back({"CFF ", std::string(16, '\0')});
+    if (spec.colour) tables.push_back({"COLR", colr_table()});
+    if (spec.colour) tables.push_back({"CPAL", cpal_table()});
     tables.push_back({"cmap", cmap_table(spec)});
-    if (spec.outlines && !spec.cff) tables.push_back({"glyf", std::string(4, '\0')});
-    tables.push_back({"head", std::string(54, '\0')});
-    tables.push_back({"hhea", std::string(36, '\0')});
-    tables.push_back({"hmtx", std::string(8, '\0')});
-    if (spec.outlines && !spec.cff) tables.push_back({"loca", std::string(4, '\0')});
+    const std::string glyf = glyf_table();
+    if (truetype) tables.push_back({"glyf", glyf});
+    tables.push_back({"head", head_table()});
+    tables.push_back({"hhea", hhea_table()});
+    tables.push_back({"hmtx", hmtx_table()});
+    if (truetype) tables.push_back({"loca", loca_table(glyf.size())});
+    tables.push_back({"maxp", maxp_table(truetype)});
     std::string out;
     put32(out, spec.cff ? 0x4F54544F : 0x00010000);
     put16(out, static_cast<std::uint32_t>(tables.size()));
