@@ -613,11 +613,16 @@ UnreadRetry refresh_unread_settings(HistoryStore& store) {
     return out;
 }
 
-Status<EngineError> save_history(const HistoryStore& store, bool pins_changed, WriteFirst first) {
-    const bool write_pinned_file = pins_changed && store.pinned_file == LeftFile::none;
+Status<EngineError> save_history(HistoryStore& store, bool pins_changed, WriteFirst first) {
+    // Cleared only once pinned.json is written, whatever stops this save before that.
+    if (pins_changed) store.pinned_unsaved = first;
+    if (store.pinned_unsaved) first = *store.pinned_unsaved;
+    const bool write_pinned_file = store.pinned_unsaved && store.pinned_file == LeftFile::none;
     const bool write_history_file = store.settings.keep_all && store.history_file == LeftFile::none;
     auto write_pinned = [&] {
-        return write_file_atomic(pinned_file_path(store.data_dir), item_file_text_of(store.items, true));
+        auto written = write_file_atomic(pinned_file_path(store.data_dir), item_file_text_of(store.items, true));
+        if (written) store.pinned_unsaved.reset();
+        return written;
     };
     auto write_unpinned = [&] {
         return write_file_atomic(history_file_path(store.data_dir), item_file_text_of(store.items, false));

@@ -22,6 +22,10 @@ namespace tavrin {
 // is tried again.
 enum class LeftFile : std::uint8_t { none, unread, damaged };
 
+// Which item file a save writes first when it writes both: the one that gains items, so that an item
+// moving between them is in at least one of them at every moment.
+enum class WriteFirst { pinned, history };
+
 struct HistoryStore {
     std::string data_dir;     // UTF-8, as configured
     std::vector<Item> items;  // newest first, pinned and unpinned mixed
@@ -40,6 +44,11 @@ struct HistoryStore {
     // can be read, since the user asked for them to go.
     bool unpinned_cleared_while_unread = false;
     bool pinned_cleared_while_unread = false;
+    // The pins changed since pinned.json was last written (its save failed, or the file was left at
+    // opening): every save writes it until one succeeds, so that a later change that touches no pin
+    // (a new copy) doesn't leave the old pins on disk for the next start. Held: the order the change
+    // asked for, which a later save keeps, so that an item it moved stays in one of the files.
+    std::optional<WriteFirst> pinned_unsaved;
     // What opening found and did about it (a damaged file kept aside, a file that could not be read,
     // leftovers of saves that never finished), one sentence each, for the user and the log.
     std::vector<std::string> open_notes;
@@ -98,14 +107,10 @@ UnreadRetry retry_unread_files(HistoryStore& store);
 // Whether a file is waiting to be read again.
 bool has_unread_files(const HistoryStore& store);
 
-// Which item file a save writes first when it writes both: the one that gains items, so that an item
-// moving between them is in at least one of them at every moment.
-enum class WriteFirst { pinned, history };
-
-// Writes pinned.json when pins_changed and history.json while keep_all is on, in the order `first`
-// asks; the first failure stops the save. A file left at opening is not written (retry_unread_files
-// saves what it holds and what changed once it can be read).
-Status<EngineError> save_history(const HistoryStore& store, bool pins_changed,
+// Writes pinned.json when pins_changed (or an earlier save of it failed) and history.json while
+// keep_all is on, in the order `first` asks; the first failure stops the save. A file left at opening
+// is not written (retry_unread_files saves what it holds and what changed once it can be read).
+Status<EngineError> save_history(HistoryStore& store, bool pins_changed,
                                  WriteFirst first = WriteFirst::pinned);
 
 // Clamps settings.max_items in place, writes settings.json, prunes, saves. The error: settings.json

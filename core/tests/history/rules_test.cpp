@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/picture.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
@@ -380,6 +382,87 @@ TEST_F(RulesTest, UnpinnedItemIsOnDiskEvenWhenTheSecondWriteFails) {
         ASSERT_EQ(reopened->items.size(), 1u);
         EXPECT_EQ(reopened->items[0].text, "keep me");
     }
+}
+
+// A change whose save failed is written by the next save that succeeds, even one that by itself would
+// leave pinned.json alone (a new copy): otherwise the next start would bring back the old pins.
+TEST(RulesUnsaved, AChangeWhoseSaveFailedIsWrittenByTheNextSave) {
+    struct Case {
+        const char* what;
+        bool keep_all;
+        std::function<bool(HistoryStore&, const std::string& a, const std::string& p)> change;  // true: unsaved
+        std::vector<std::pair<std::string, bool>> after;  // text and pinned, newest first, after reopening
+    };
+    const std::vector<Case> cases = {
+        {"pin", false, [](HistoryStore& s, auto& a, auto&) { return set_pinned(s, a, true, 10)->unsaved.has_value(); },
+         {{"a", true}, {"p", true}}},
+        {"pin, keeping all", true,
+         [](HistoryStore& s, auto& a, auto&) { return set_pinned(s, a, true, 10)->unsaved.has_value(); },
+         {{"later", false}, {"a", true}, {"p", true}}},
+        {"unpin, keeping all", true,
+         [](HistoryStore& s, auto&, auto& p) { return set_pinned(s, p, false, 10)->unsaved.has_value(); },
+         {{"later", false}, {"a", false}, {"p", false}}},
+        {"delete a pinned item", false,
+         [](HistoryStore& s, auto&, auto& p) { return delete_item(s, p)->unsaved.has_value(); }, {}},
+        {"clear", true, [](HistoryStore& s, auto&, auto&) { return clear_history(s, false).unsaved.has_value(); },
+         {{"later", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir("unsaved");
+        const std::string a = content_id(ItemKind::Text, "a");
+        const std::string p = content_id(ItemKind::Text, "p");
+        {
+            auto store = open_history(dir.utf8());
+            ASSERT_TRUE(store.ok());
+            Settings settings = store->settings;
+            settings.keep_all = c.keep_all;
+            ASSERT_TRUE(apply_settings(*store, settings).ok());
+            ASSERT_TRUE(add_item(*store, text("p"), "App", 1).ok());
+            ASSERT_TRUE(set_pinned(*store, p, true, 2).ok());
+            ASSERT_TRUE(add_item(*store, text("a"), "App", 3).ok());
+            // Both item files can't be replaced while a folder stands where their temporary files go.
+            const std::string tmp = ".tmp-" + std::to_string(current_process_id());
+            fs::create_directories(dir / ("pinned" + tmp) / "x");
+            fs::create_directories(dir / ("history" + tmp) / "x");
+            ASSERT_TRUE(c.change(*store, a, p));
+            fs::remove_all(dir / ("pinned" + tmp));
+            fs::remove_all(dir / ("history" + tmp));
+            ASSERT_TRUE(add_item(*store, text("later"), "App", 20).ok());
+        }
+        auto reopened = open_history(dir.utf8());
+        ASSERT_TRUE(reopened.ok()) << reopened.error().message;
+        std::vector<std::pair<std::string, bool>> items;
+        for (const Item& item : reopened->items) items.emplace_back(item.text, item.pinned);
+        EXPECT_EQ(items, c.after);
+    }
+}
+
+// An unpin not saved waits for history.json, the file that gains the item: a later save that can
+// write only pinned.json must not drop the item from both files.
+TEST(RulesUnsaved, AnUnpinNotSavedKeepsItsItemOnDiskWhileHistoryJsonCantBeWritten) {
+    ScratchDir dir("unsaved-order");
+    const std::string p = content_id(ItemKind::Text, "p");
+    const std::string tmp = ".tmp-" + std::to_string(current_process_id());
+    {
+        auto store = open_history(dir.utf8());
+        ASSERT_TRUE(store.ok());
+        Settings settings = store->settings;
+        settings.keep_all = true;
+        ASSERT_TRUE(apply_settings(*store, settings).ok());
+        ASSERT_TRUE(add_item(*store, text("p"), "App", 1).ok());
+        ASSERT_TRUE(set_pinned(*store, p, true, 2).ok());
+        fs::create_directories(dir / ("history" + tmp) / "x");
+        auto unpinned = set_pinned(*store, p, false, 3);
+        ASSERT_TRUE(unpinned.ok());
+        ASSERT_TRUE(unpinned->unsaved.has_value());
+        EXPECT_FALSE(add_item(*store, text("later"), "App", 4).ok());
+    }
+    fs::remove_all(dir / ("history" + tmp));
+    auto reopened = open_history(dir.utf8());
+    ASSERT_TRUE(reopened.ok()) << reopened.error().message;
+    ASSERT_EQ(reopened->items.size(), 1u);
+    EXPECT_EQ(reopened->items[0].id, p);
 }
 
 TEST_F(RulesTest, RecordCopyTellsAFailedSaveFromACopyNotTaken) {
