@@ -156,16 +156,18 @@ void emit_skipped(const EngineShared& shared, std::string_view why);
 // What a problem event is about, so that the application can tell the user once per kind.
 namespace problem_kind {
 inline constexpr std::string_view save = "save";    // a copy that couldn't be recorded or saved
+// A change the user asked for (pin, unpin, paste, delete, clear, settings), in force but not saved.
+inline constexpr std::string_view change = "change";
 inline constexpr std::string_view open = "open";    // a file opening passed over, kept aside or cleaned up
 inline constexpr std::string_view watch = "watch";  // a poll step that failed
 // A request whose history files failed, or that threw; its caller has the error reply too.
 inline constexpr std::string_view request = "request";
 }  // namespace problem_kind
 
-// {"kind":K,"message":M,"type":"problem"}: a failure no reply carries (a copy kept in memory whose
-// save failed, a file the opening kept aside or couldn't read and what became of it later, a failed
-// request or poll step), one sentence for the application's log and its user; K is one of
-// problem_kind.
+// {"kind":K,"message":M,"type":"problem"}: a failure no reply carries (a copy or a change kept in
+// memory whose save failed, a file the opening kept aside or couldn't read and what became of it
+// later, a failed request or poll step), one sentence for the application's log and its user; K is
+// one of problem_kind.
 void emit_problem(const EngineShared& shared, std::string_view kind, std::string_view message);
 
 // The text of the exception being handled ("out of memory" for an allocation failure). Only

@@ -16,7 +16,7 @@ std::string empty_object() { return "{}"; }
 void report_change(const EngineShared& s, std::uint64_t count, std::string_view reason,
                    const std::optional<EngineError>& unsaved, std::string_view what) {
     emit_history_changed(s, count, reason);
-    if (unsaved) emit_problem(s, problem_kind::save, fmt::format("{}: {}", what, unsaved->message));
+    if (unsaved) emit_problem(s, problem_kind::change, fmt::format("{}: {}", what, unsaved->message));
 }
 
 }  // namespace

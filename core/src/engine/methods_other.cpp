@@ -101,7 +101,7 @@ MethodResult method_settings_set(Engine& engine, const json::Value& params) {
     emit_history_changed(s, count, "settings");
     if (applied->unsaved) {
         // The settings are in force and in settings.json; the item files the change touched are not.
-        emit_problem(s, problem_kind::save,
+        emit_problem(s, problem_kind::change,
                      "The history settings were changed, but the history couldn't be saved: " +
                          applied->unsaved->message);
     }

@@ -1,5 +1,6 @@
 // Each problem event names its kind, so that the application tells the user once per kind: a copy
-// not saved, a file passed over at opening, a failed request (whose caller also has the error).
+// not saved, a change not saved, a file passed over at opening, a failed request (whose caller also
+// has the error).
 #include <gtest/gtest.h>
 
 #include "base/process.hpp"
@@ -52,7 +53,7 @@ TEST(ProblemKinds, ACopyThatWasNotSavedIsSave) {
     EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"save"}));
 }
 
-TEST(ProblemKinds, AFailedRequestIsRequestAndAChangeNotSavedIsSave) {
+TEST(ProblemKinds, AFailedRequestIsRequestAndAChangeNotSavedIsChange) {
     ScratchDir dir;
     TestEngine engine(dir);
     engine.copy_text("a");
@@ -64,7 +65,12 @@ TEST(ProblemKinds, AFailedRequestIsRequestAndAChangeNotSavedIsSave) {
     // A pin is in force though its save failed: the caller is answered that it is done.
     block_saves_of(dir, "pinned");
     engine.request("history.pin", R"({"id":")" + id + R"(","pinned":true})");
-    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"save"}));
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"change"}));
+    // So is a settings change whose settings.json was written but whose history.json was not.
+    std::filesystem::remove_all(dir / ("settings.tmp-" + std::to_string(current_process_id())));
+    block_saves_of(dir, "history");
+    engine.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"change"}));
 }
 
 }  // namespace

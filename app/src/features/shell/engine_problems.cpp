@@ -10,6 +10,7 @@ std::uint32_t kind_bit(ProblemKind kind) { return 1u << static_cast<std::uint32_
 
 ProblemKind problem_kind_of(std::string_view kind) {
     if (kind == "save") return ProblemKind::Save;
+    if (kind == "change") return ProblemKind::Change;
     if (kind == "open") return ProblemKind::Open;
     if (kind == "watch") return ProblemKind::Watch;
     if (kind == "request") return ProblemKind::Request;
@@ -19,6 +20,7 @@ ProblemKind problem_kind_of(std::string_view kind) {
 std::optional<std::string_view> problem_notice_title(ProblemKind kind) {
     switch (kind) {
         case ProblemKind::Save: return "A copy couldn't be saved";
+        case ProblemKind::Change: return "A change couldn't be saved";
         case ProblemKind::Open: return "There was a problem with the history files";
         case ProblemKind::Watch: return "The clipboard couldn't be read";
         case ProblemKind::Request: return std::nullopt;

@@ -18,7 +18,8 @@
 
 namespace tavrin {
 
-enum class ProblemKind : std::uint8_t { Save, Open, Watch, Request, Other };
+// Save: a copy not recorded or not saved; Change: a change the user made, in force but not saved.
+enum class ProblemKind : std::uint8_t { Save, Change, Open, Watch, Request, Other };
 
 // The kind of an event's "kind" text; an unknown or missing one is Other (still shown).
 ProblemKind problem_kind_of(std::string_view kind);

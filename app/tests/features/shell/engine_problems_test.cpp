@@ -49,6 +49,12 @@ TEST_F(EngineProblems, EachKindHasItsBalloonOncePerRunWhileTheListIsAway) {
          {{"A copy couldn't be saved", "A copy is in the history but couldn't be saved: denied"}}},
         // The same kind again: the line, no second balloon.
         {View::Hidden, {"save", "A copy couldn't be recorded: denied"}, {"A copy couldn't be recorded: denied"}, {}},
+        // A pin, paste, delete, clear or settings change not saved is no copy: its own title and balloon.
+        {View::Hidden, {"change", "The item was pinned, but the change couldn't be saved: denied"},
+         {"The item was pinned, but the change couldn't be saved: denied"},
+         {{"A change couldn't be saved", "The item was pinned, but the change couldn't be saved: denied"}}},
+        {View::Hidden, {"change", "The history was cleared, but the change couldn't be saved: denied"},
+         {"The history was cleared, but the change couldn't be saved: denied"}, {}},
         // Another kind while Settings is shown: the list isn't on screen, so a balloon.
         {View::Settings, {"open", "history.json is damaged: x"}, {"history.json is damaged: x"},
          {{"There was a problem with the history files", "history.json is damaged: x"}}},
