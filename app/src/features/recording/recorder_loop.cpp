@@ -66,7 +66,7 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
             stats->waiting += got.waited;
             stats->grab += now - el - got.waited;
         }
-        if (const std::optional<std::int64_t> slot = slot_to_write(now, shape.fps, last_written, captured)) {
+        if (const std::optional<std::int64_t> slot = slot_to_write(now, shape.fps, last_written, captured, shape.longest)) {
             if (steps.draw_pointer) {
                 steps.draw_pointer(buffers.bgra);
                 if (stats != nullptr) now = lap(now, stats->pointer);

@@ -60,9 +60,11 @@ std::uint32_t acquire_timeout_ms(std::chrono::nanoseconds elapsed, std::uint32_t
 }
 
 std::optional<std::int64_t> slot_to_write(std::chrono::nanoseconds elapsed, std::uint32_t fps, std::int64_t last_written,
-                                          bool captured) {
+                                          bool captured, std::chrono::nanoseconds longest) {
     const std::int64_t slot = slot_at(elapsed, fps);
     if (slot <= last_written) return std::nullopt;
+    // Slot n starts at n / fps seconds; compared in whole nanoseconds, without rounding.
+    if (slot * 1'000'000'000LL >= longest.count() * std::int64_t{fps}) return std::nullopt;
     if (!captured && slot <= static_cast<std::int64_t>(fps / 2)) return std::nullopt;
     return slot;
 }

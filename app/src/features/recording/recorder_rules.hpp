@@ -49,10 +49,11 @@ std::int64_t slot_at(std::chrono::nanoseconds elapsed, std::uint32_t fps);
 // 200 ms while nothing has been captured yet.
 std::uint32_t acquire_timeout_ms(std::chrono::nanoseconds elapsed, std::uint32_t fps, bool captured);
 
-// The slot to write now, or none: a slot is written once, and before the first captured picture
+// The slot to write now, or none: a slot is written once, only when it starts before the time
+// limit (a wait that ran past the limit writes nothing), and before the first captured picture
 // only after half a second (black frames then).
 std::optional<std::int64_t> slot_to_write(std::chrono::nanoseconds elapsed, std::uint32_t fps, std::int64_t last_written,
-                                          bool captured);
+                                          bool captured, std::chrono::nanoseconds longest);
 
 // The red frame's band in pixels at this DPI: 2 up to 143 dpi, 3 at 144, 4 at 192.
 std::int32_t frame_thickness(std::uint32_t dpi);

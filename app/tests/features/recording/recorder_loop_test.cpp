@@ -21,6 +21,7 @@ struct FakeRecorder {
     std::vector<Acquired> script;  // results of the first waits, then the normal behaviour
     std::size_t waits = 0;
     std::size_t fail_write_at = SIZE_MAX;
+    milliseconds grab_cost{0};  // taking a new picture, after it arrived
     milliseconds write_cost{0};
     milliseconds pointer_cost{0};
     milliseconds message_cost{0};
@@ -52,7 +53,7 @@ struct FakeRecorder {
                 clock += milliseconds(timeout);
                 return AcquireResult{Acquired::None, {}, milliseconds(timeout)};
             }
-            clock += picture_every;
+            clock += picture_every + grab_cost;
             std::fill(buffers.bgra.begin(), buffers.bgra.end(), std::uint8_t{255});  // white
             ++pictures;
             fresh = true;
@@ -104,7 +105,7 @@ TEST(CaptureLoop, EverySlotOnceUntilTheLimit) {
     EXPECT_FALSE(end.error);
     EXPECT_EQ(end.frames, r.times.size());
     EXPECT_GE(end.frames, 30u);
-    EXPECT_LE(end.frames, 31u);  // the pass that starts just before the limit may still write slot 30
+    EXPECT_EQ(end.frames, 30u);  // slots 0 to 29: slot 30 starts at the limit
     EXPECT_EQ(r.times.front(), 0);
     expect_on_grid(r.times);
     EXPECT_GE(r.elapsed_ms.load(), 960u);
@@ -160,6 +161,21 @@ TEST(CaptureLoop, SlowPassesSkipSlots) {
     r.run(milliseconds(1000));
     EXPECT_LT(r.times.size(), 20u);
     expect_on_grid(r.times);
+}
+
+// A pass that began before the limit and whose wait and grab ran past it writes no frame there:
+// the video ends by the limit, as the recording's duration does.
+TEST(CaptureLoop, NoFrameStartsAtOrAfterTheLimit) {
+    for (const milliseconds grab : {milliseconds(0), milliseconds(12), milliseconds(40), milliseconds(70)}) {
+        FakeRecorder r;
+        r.grab_cost = grab;
+        const LoopEnd end = r.run(milliseconds(1000));
+        EXPECT_FALSE(end.error);
+        ASSERT_FALSE(r.times.empty()) << grab.count();
+        expect_on_grid(r.times);
+        EXPECT_LE(r.times.back() + 333'333, 10'000'000) << grab.count() << " ms grabs: the last frame ends by the limit";
+        EXPECT_GE(end.elapsed, milliseconds(1000)) << grab.count();
+    }
 }
 
 TEST(CaptureLoop, StopAndZeroLimit) {

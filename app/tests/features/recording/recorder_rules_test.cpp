@@ -87,6 +87,7 @@ TEST(FrameSlots, WrittenOnceAndBlackAfterHalfASecond) {
         std::int64_t last;
         bool captured;
         std::optional<std::int64_t> want;
+        nanoseconds longest = std::chrono::seconds(60);
     };
     const Case cases[] = {
         {milliseconds(0), 30, -1, true, 0},
@@ -96,9 +97,16 @@ TEST(FrameSlots, WrittenOnceAndBlackAfterHalfASecond) {
         {milliseconds(500), 30, -1, false, std::nullopt},  // slot 15 = 30 / 2: not yet
         {milliseconds(534), 30, -1, false, 16},             // past half a second: black frame
         {milliseconds(1000), 1, -1, false, 1},              // 1 fps: past slot 0
+        // The time limit: the last slot starts before it; a wait that ran past it writes nothing.
+        {milliseconds(999), 60, 58, true, 59, std::chrono::seconds(1)},
+        {milliseconds(1000), 60, 59, true, std::nullopt, std::chrono::seconds(1)},  // slot 60 starts at the limit
+        {milliseconds(1020), 60, 59, true, std::nullopt, std::chrono::seconds(1)},  // slot 61
+        {milliseconds(2990), 30, 88, true, 89, std::chrono::seconds(3)},
+        {milliseconds(3010), 30, 88, true, std::nullopt, std::chrono::seconds(3)},
+        {milliseconds(100), 30, -1, true, std::nullopt, nanoseconds(0)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(slot_to_write(c.elapsed, c.fps, c.last, c.captured), c.want) << c.elapsed.count();
+        EXPECT_EQ(slot_to_write(c.elapsed, c.fps, c.last, c.captured, c.longest), c.want) << c.elapsed.count();
     }
 }
 

@@ -142,7 +142,7 @@ TEST_F(RecordScreenTest, TimeLimitEndsIt) {
     EXPECT_EQ(o.path, request.path);
     EXPECT_EQ(o.duration, 1s);
     EXPECT_GE(o.frames, 1u);
-    EXPECT_LE(o.frames, 61u);
+    EXPECT_LE(o.frames, 60u);
     // Kept current every pass (a loaded machine may take a while over the last one).
     EXPECT_GE(elapsed_ms.load(), 500u);
     EXPECT_LE(elapsed_ms.load(), 1000u);
@@ -154,8 +154,8 @@ TEST_F(RecordScreenTest, TimeLimitEndsIt) {
     EXPECT_EQ(video.sample_sizes.size(), o.frames);
     std::uint64_t total = 0;
     for (std::uint32_t d : video.durations) total += d;
-    // Every frame starts inside the second; the last one's length may reach past it.
-    EXPECT_LE(total, std::uint64_t{video.timescale} * 61 / 60 + video.timescale / 100);
+    // Every frame starts inside the second, and the last one ends with it.
+    EXPECT_LE(total, std::uint64_t{video.timescale});
     const std::string log = capture_log();
     EXPECT_NE(log.find(o.audio ? "fps, sound Some(" : "fps, sound None"), std::string::npos) << log;
     // A machine without a capture endpoint records without sound and says why.
