@@ -8,6 +8,7 @@
 // --keep leaves the videos in %TEMP%\tavrin-recorder-bench for a look at them.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -135,15 +136,16 @@ void run(const Case& c, int seconds, const std::filesystem::path& folder, bool k
     const auto slots = static_cast<double>(s.last_slot + 1);
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(o.path, ec);
-    const double busy = ms(s.grab + s.pointer + s.convert + s.write) / frames;
-    std::printf("%4dx%-4d @%2u fps%s%s: %6.1f frames/s written (%llu in %.2f s), skipped %4.1f %% of slots, repeated "
-                "%4.1f %%, %.1f Mbit/s\n",
+    // The writer runs beside the passes: the slower of the two sides sets the pace.
+    const double busy = std::max(ms(s.grab + s.pointer + s.convert), ms(s.write)) / frames;
+    std::printf("%4dx%-4d @%2u fps%s%s: %6.1f frames/s written (%llu in %.2f s), skipped %4.1f %% of slots (%llu "
+                "for the writer), repeated %4.1f %%, %.1f Mbit/s\n",
                 c.width, c.height, c.fps, shape, c.sound ? (o.audio ? " +sound" : " (no sound device)") : "",
-                frames / secs, static_cast<unsigned long long>(o.frames), secs,
-                100.0 * (slots - frames) / slots, 100.0 * static_cast<double>(s.repeats) / frames,
+                frames / secs, static_cast<unsigned long long>(o.frames), secs, 100.0 * (slots - frames) / slots,
+                static_cast<unsigned long long>(s.writer_behind), 100.0 * static_cast<double>(s.repeats) / frames,
                 static_cast<double>(bytes) * 8 / secs / 1e6);
-    std::printf("    per frame: grab %6.2f ms, pointer %5.2f ms, convert %5.2f ms, encode+write %6.2f ms = %6.2f ms "
-                "busy (at most %.0f frames/s); idle %5.2f ms\n",
+    std::printf("    per frame: grab %6.2f ms, pointer %5.2f ms, convert %5.2f ms; encode+write %6.2f ms on its own "
+                "thread; the slower side %6.2f ms (at most %.0f frames/s); idle %5.2f ms\n",
                 ms(s.grab) / frames, ms(s.pointer) / frames, ms(s.convert) / frames, ms(s.write) / frames, busy,
                 1000.0 / busy, ms(s.waiting) / frames);
     // What the loop could keep up with if the encoder cost nothing (the shipped program's is Media

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/start_thread.hpp"
 #include "features/recording/frame_geometry.hpp"
 #include "features/recording/nv12.hpp"
 #include "features/recording/recorder_rules.hpp"
@@ -11,15 +12,115 @@ namespace tavrin::recording {
 LoopBuffers make_loop_buffers(const LoopShape& shape) {
     LoopBuffers b;
     b.bgra.assign(std::size_t{shape.width} * 4 * shape.height, 0);
-    b.nv12.assign(nv12_size(shape.out_width, shape.out_height), 0);
     return b;
 }
 
-LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const LoopSteps& steps,
+VideoWriter::VideoWriter(std::size_t frame_bytes, std::size_t buffers, Write write,
+                         std::function<std::shared_ptr<void>()> thread_setup,
+                         std::function<std::chrono::nanoseconds()> clock)
+    : frame_bytes_(frame_bytes), most_(std::max<std::size_t>(buffers, 1)), write_(std::move(write)), clock_(std::move(clock)) {
+    Result<std::thread, std::error_code> started =
+        start_thread("recording-video", [this, setup = std::move(thread_setup)] { run(setup); });
+    if (started) thread_ = std::move(started).value();
+}
+
+VideoWriter::~VideoWriter() { finish(); }
+
+std::vector<std::uint8_t>* VideoWriter::free_buffer() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!free_.empty()) {
+            std::vector<std::uint8_t>* buffer = free_.back();
+            free_.pop_back();
+            return buffer;
+        }
+    }
+    if (made_.size() >= most_) return nullptr;
+    made_.push_back(std::make_unique<std::vector<std::uint8_t>>(frame_bytes_, 0));
+    return made_.back().get();
+}
+
+void VideoWriter::write(std::vector<std::uint8_t>* buffer, std::int64_t time, std::int64_t duration) {
+    const Frame frame{buffer, time, duration};
+    if (!thread_.joinable()) {
+        write_now(frame);
+        const std::lock_guard lock(mutex_);
+        free_.push_back(buffer);
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_.push_back(frame);
+    }
+    wake_.notify_one();
+}
+
+std::optional<std::string> VideoWriter::failure() const {
+    const std::lock_guard lock(mutex_);
+    return done_.error;
+}
+
+VideoWriter::Finished VideoWriter::finish() {
+    {
+        const std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    const std::lock_guard lock(mutex_);
+    return done_;
+}
+
+void VideoWriter::run(const std::function<std::shared_ptr<void>()>& setup) {
+    const std::shared_ptr<void> held = setup ? setup() : nullptr;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return finishing_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;
+        const Frame frame = waiting_.front();
+        waiting_.pop_front();
+        lock.unlock();
+        write_now(frame);
+        lock.lock();
+        free_.push_back(frame.buffer);
+    }
+}
+
+void VideoWriter::write_now(const Frame& frame) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (done_.error) return;
+    }
+    const std::chrono::nanoseconds before = clock_();
+    Status<std::string> written = write_(*frame.buffer, frame.time, frame.duration);
+    const std::chrono::nanoseconds after = clock_();
+    const std::lock_guard lock(mutex_);
+    done_.writing += after - before;
+    if (written) {
+        ++done_.frames;
+    } else {
+        done_.error = std::move(written).error();
+    }
+}
+
+namespace {
+
+std::string write_error(const std::string& error) { return "The video couldn't be written (" + error + ")."; }
+
+}  // namespace
+
+std::unique_ptr<VideoWriter> make_video_writer(const LoopShape& shape, const LoopSteps& steps) {
+    return std::make_unique<VideoWriter>(nv12_size(shape.out_width, shape.out_height),
+                                         video_frame_buffers(shape.out_width, shape.out_height, shape.fps),
+                                         steps.write_video, steps.writer_thread_setup, steps.elapsed);
+}
+
+LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const LoopSteps& steps, VideoWriter& writer,
                          const std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms, LoopStats* stats) {
     const std::int64_t duration = frame_duration_units(shape.fps);
     LoopEnd end;
     std::int64_t last_written = -1;
+    std::int64_t left_out = -1;  // the last slot left out for want of a free buffer
     bool captured = false;
     bool fresh = false;  // a new picture since the last written frame
     // The time since `from` by the loop's clock, added to `into`; only with stats.
@@ -41,6 +142,10 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
         const std::chrono::nanoseconds el = steps.elapsed();
         end.elapsed = el;
         if (stop.load() || el >= shape.longest) break;
+        if (const std::optional<std::string> failed = writer.failure()) {
+            end.error = write_error(*failed);
+            break;
+        }
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(el).count();
         elapsed_ms.store(static_cast<std::uint64_t>(std::max<std::int64_t>(1, ms)));
 
@@ -67,32 +172,37 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
             stats->grab += now - el - got.waited;
         }
         if (const std::optional<std::int64_t> slot = slot_to_write(now, shape.fps, last_written, captured, shape.longest)) {
+            std::vector<std::uint8_t>* nv12 = writer.free_buffer();
+            if (nv12 == nullptr) {
+                // Every buffer waits for the writer: this slot goes without a frame.
+                if (stats != nullptr && *slot != left_out) ++stats->writer_behind;
+                left_out = *slot;
+                continue;
+            }
             if (steps.draw_pointer) {
                 steps.draw_pointer(buffers.bgra);
                 if (stats != nullptr) now = lap(now, stats->pointer);
             }
             bgra_to_nv12(buffers.bgra.data(), std::size_t{shape.width} * 4, shape.scale, shape.out_width, shape.out_height,
-                         buffers.nv12.data());
+                         nv12->data());
             if (stats != nullptr) now = lap(now, stats->convert);
             if (steps.erase_pointer) {
                 steps.erase_pointer(buffers.bgra);
                 if (stats != nullptr) now = lap(now, stats->pointer);
             }
-            if (Status<std::string> written = steps.write_video(buffers.nv12, *slot * duration, duration); !written) {
-                end.error = "The video couldn't be written (" + written.error() + ").";
-                end.elapsed = steps.elapsed();
-                break;
-            }
+            writer.write(nv12, *slot * duration, duration);
             if (stats != nullptr) {
-                now = lap(now, stats->write);
                 if (!fresh) ++stats->repeats;
                 stats->last_slot = *slot;
             }
             fresh = false;
-            ++end.frames;
             last_written = *slot;
         }
     }
+    VideoWriter::Finished written = writer.finish();
+    end.frames = written.frames;
+    if (!end.error && written.error) end.error = write_error(*written.error);
+    if (stats != nullptr) stats->write = written.writing;
     return end;
 }
 

@@ -55,8 +55,15 @@ std::uint32_t acquire_timeout_ms(std::chrono::nanoseconds elapsed, std::uint32_t
     const std::int64_t next = slot_at(elapsed, fps) + 1;
     const std::chrono::nanoseconds deadline = frame_interval(fps) * next;
     if (deadline <= elapsed) return 0;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - elapsed).count();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - elapsed).count();
     return static_cast<std::uint32_t>(std::min<std::int64_t>(ms, 100));
+}
+
+std::size_t video_frame_buffers(std::uint32_t out_width, std::uint32_t out_height, std::uint32_t fps) {
+    constexpr std::uint64_t kBytes = 64ULL << 20;
+    const std::uint64_t frame = std::max<std::uint64_t>(std::uint64_t{out_width} * out_height * 3 / 2, 1);
+    const std::uint64_t most = std::min<std::uint64_t>(std::uint64_t{fps} * 2, kBytes / frame);
+    return static_cast<std::size_t>(std::max<std::uint64_t>(most, 2));
 }
 
 std::optional<std::int64_t> slot_to_write(std::chrono::nanoseconds elapsed, std::uint32_t fps, std::int64_t last_written,

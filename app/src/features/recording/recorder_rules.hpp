@@ -46,8 +46,13 @@ std::optional<CaptureRect> capture_rect(const PixelRect& clipped);
 std::int64_t slot_at(std::chrono::nanoseconds elapsed, std::uint32_t fps);
 
 // How long to wait for a new desktop picture: until the next slot starts (at most 100 ms), or
-// 200 ms while nothing has been captured yet.
+// 200 ms while nothing has been captured yet. Whole milliseconds rounded up: a wait that ended
+// just before the slot would find nothing to write and take another picture at once.
 std::uint32_t acquire_timeout_ms(std::chrono::nanoseconds elapsed, std::uint32_t fps, bool captured);
+
+// How many NV12 frames of out_width × out_height may wait for the writer: two seconds of the
+// recording, within 64 MiB, and at least two.
+std::size_t video_frame_buffers(std::uint32_t out_width, std::uint32_t out_height, std::uint32_t fps);
 
 // The slot to write now, or none: a slot is written once, only when it starts before the time
 // limit (a wait that ran past the limit writes nothing), and before the first captured picture

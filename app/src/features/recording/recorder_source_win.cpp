@@ -48,6 +48,9 @@ public:
         dc_ = CreateCompatibleDC(screen_);
         if (dc_ == nullptr) return false;
         old_ = SelectObject(dc_, bitmap_);
+        // Under Wine the first grab sets up the X server's image transfer (on a busy machine
+        // for over 100 ms): done here, in the setup, that costs the recording no slots.
+        grab();
         return true;
     }
     AcquireResult acquire(std::uint32_t timeout_ms, std::span<std::uint8_t> bgra) override {
@@ -63,16 +66,20 @@ public:
         }
         grabbed_ = true;
         last_grab_ = std::chrono::steady_clock::now();
-        const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
-                                   screen_, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
-        if (!copied) return {Acquired::None, {}, waited};
-        GdiFlush();
+        if (!grab()) return {Acquired::None, {}, waited};
         std::memcpy(bgra.data(), bits_, std::min<std::size_t>(bgra.size(), std::size_t{capture_.width} * 4 * capture_.height));
         return {Acquired::New, {}, waited};
     }
     Status<std::string> reopen(const std::atomic<bool>&) override { return ok_unit; }
 
 private:
+    bool grab() {
+        const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
+                                   screen_, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
+        if (copied) GdiFlush();
+        return copied != FALSE;
+    }
+
     CaptureRect capture_;
     HDC screen_ = nullptr;
     HBITMAP bitmap_ = nullptr;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "features/recording/recorder_source_win.hpp"
 #include "features/recording/sound_thread_win.hpp"
 #include "platform/folders/folders.hpp"
+#include "platform/sys/handles_win.hpp"
 
 namespace tavrin {
 
@@ -92,7 +94,7 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     if (!writer) return failed(std::move(writer).error());
     Mp4Writer& mp4 = writer.value();
     if (seams.wrap_sink) mp4.writer = seams.wrap_sink(std::move(mp4.writer));
-    // With sound the writer has two users: the picture loop and the sound thread.
+    // With sound the writer has two users: the loop's video writer and the sound thread.
     if (audio) mp4.writer = shared_sink(std::move(mp4.writer));
     log_capture(recording_log_line(capture, out.width, out.height, fps,
                                    audio ? std::optional<std::uint32_t>(audio->out_rate) : std::nullopt, path));
@@ -109,10 +111,11 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     SoundPump pump;
     if (audio) pump = SoundPump{audio->format.rate, audio->out_rate, {}, 0};
 
-    const auto start = std::chrono::steady_clock::now();
+    // Set just before the loop; the steps and the threads are made first.
+    std::chrono::steady_clock::time_point start;
     LoopSteps steps;
     steps.pump_messages = dispatch_waiting_messages;
-    steps.elapsed = [start] { return std::chrono::steady_clock::now() - start; };
+    steps.elapsed = [&start] { return std::chrono::steady_clock::now() - start; };
     steps.acquire = [&source, &buffers](std::uint32_t timeout) { return source.acquire(timeout, buffers.bgra); };
     steps.sleep_ms = [](std::uint32_t ms) { Sleep(ms); };
     steps.reopen = [&source, &stop] { return source.reopen(stop); };
@@ -128,10 +131,18 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
         if (!w) return err(windows_error_text(w.error()));
         return ok_unit;
     };
+    // The writer's interfaces were made in this thread's multithreaded apartment.
+    steps.writer_thread_setup = [] { return std::make_shared<ComApartment>(COINIT_MULTITHREADED); };
+    // The writer's thread starts, and the frame paints, before the clock does: on a busy machine
+    // each takes a while, which would otherwise cost the recording its first slots.
+    const std::unique_ptr<VideoWriter> video = make_video_writer(shape, steps);
+    dispatch_waiting_messages();
+    start = std::chrono::steady_clock::now();
     if (sound) sound->begin(mp4, pump, start);
-    const LoopEnd end = run_capture_loop(shape, buffers, steps, stop, elapsed_ms, seams.stats);
+    const LoopEnd end = run_capture_loop(shape, buffers, steps, *video, stop, elapsed_ms, seams.stats);
 
-    const std::chrono::nanoseconds duration = recorded_duration(steps.elapsed(), shape.longest);
+    // When the loop saw the stop or the limit, not when the writer had caught up.
+    const std::chrono::nanoseconds duration = recorded_duration(end.elapsed, shape.longest);
     if (audio) {
         sound->stop();  // the pump is this thread's again
         finish_sound(pump, mp4, std::chrono::duration<double>(duration).count());

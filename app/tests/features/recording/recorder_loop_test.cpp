@@ -1,11 +1,14 @@
 // The capture loop on a scripted clock: the slot grid, black frames, stop, the time limit, a lost
-// picture and failures.
+// picture, failures, and the writer thread beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "features/recording/recorder_loop.hpp"
+#include "features/recording/recorder_rules.hpp"
 
 namespace tavrin::recording {
 namespace {
@@ -13,47 +16,63 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
+// The loop's steps on a scripted clock that only the loop's own steps move on. The writer thread
+// writes what the loop handed over, reading the clock but never moving it.
 struct FakeRecorder {
-    nanoseconds clock{0};
+    std::atomic<nanoseconds> clock{nanoseconds(0)};
     milliseconds picture_every{5};  // a new picture arrives this long into each wait; 0: never
-    std::vector<std::int64_t> times;
-    std::vector<std::uint8_t> first_luma;
+    milliseconds grab_cost{0};      // taking a new picture, after it arrived
     std::vector<Acquired> script;  // results of the first waits, then the normal behaviour
     std::size_t waits = 0;
-    std::size_t fail_write_at = SIZE_MAX;
-    milliseconds grab_cost{0};  // taking a new picture, after it arrived
-    milliseconds write_cost{0};
     milliseconds pointer_cost{0};
     milliseconds message_cost{0};
     std::vector<nanoseconds> pumped_at;  // when the window messages were dispatched
     std::uint64_t pictures = 0;
-    bool fresh = false;         // a new picture since the last written frame
-    std::uint64_t repeated = 0;  // frames written without one
+    bool fresh = false;          // a new picture since the last frame handed over
+    std::uint64_t handed = 0;    // frames handed to the writer (seen when the pointer is drawn)
+    std::uint64_t repeated = 0;  // of them, frames without a new picture
     bool reopen_works = true;
     std::uint32_t slept = 0;
     std::atomic<bool> stop{false};
-    std::size_t stop_after = SIZE_MAX;
+    std::uint64_t stop_after = UINT64_MAX;  // frames handed over
     std::atomic<std::uint64_t> elapsed_ms{0};
+
+    // The writer's side, on its thread.
+    std::mutex mutex;
+    std::condition_variable moved;  // the clock moved on
+    std::vector<std::int64_t> times;
+    std::vector<std::uint8_t> first_luma;
+    std::size_t fail_write_at = SIZE_MAX;
+    // Each write waits (10 s at most) until the loop's clock reaches this; held_too_long tells
+    // when it didn't in time.
+    nanoseconds hold_writes_until{0};
+    bool held_too_long = false;
+
+    void advance(nanoseconds by) {
+        const std::lock_guard lock(mutex);
+        clock.store(clock.load() + by);
+        moved.notify_all();
+    }
 
     LoopSteps steps(LoopBuffers& buffers) {
         LoopSteps s;
         s.pump_messages = [this] {
-            pumped_at.push_back(clock);
-            clock += message_cost;
+            pumped_at.push_back(clock.load());
+            advance(message_cost);
         };
-        s.elapsed = [this] { return clock; };
+        s.elapsed = [this] { return clock.load(); };
         s.acquire = [this, &buffers](std::uint32_t timeout) {
             const std::size_t n = waits++;
-            clock += std::chrono::microseconds(100);  // every pass takes a little time
+            advance(std::chrono::microseconds(100));  // every pass takes a little time
             if (n < script.size()) {
-                clock += milliseconds(1);
+                advance(milliseconds(1));
                 return AcquireResult{script[n], script[n] == Acquired::Error ? "bad" : "gone"};
             }
             if (picture_every.count() == 0 || picture_every.count() > timeout) {
-                clock += milliseconds(timeout);
+                advance(milliseconds(timeout));
                 return AcquireResult{Acquired::None, {}, milliseconds(timeout)};
             }
-            clock += picture_every + grab_cost;
+            advance(picture_every + grab_cost);
             std::fill(buffers.bgra.begin(), buffers.bgra.end(), std::uint8_t{255});  // white
             ++pictures;
             fresh = true;
@@ -61,23 +80,28 @@ struct FakeRecorder {
         };
         s.sleep_ms = [this](std::uint32_t ms) {
             slept += ms;
-            clock += milliseconds(ms);
+            advance(milliseconds(ms));
         };
         s.reopen = [this]() -> Status<std::string> {
             if (reopen_works) return ok_unit;
             return err(std::string("denied"));
         };
-        s.draw_pointer = [this](std::span<std::uint8_t>) { clock += pointer_cost; };
+        s.draw_pointer = [this](std::span<std::uint8_t>) {
+            advance(pointer_cost);
+            if (!fresh) ++repeated;
+            fresh = false;
+            if (++handed >= stop_after) stop.store(true);
+        };
         s.write_video = [this](std::span<const std::uint8_t> nv12, std::int64_t time,
                                std::int64_t duration) -> Status<std::string> {
             EXPECT_EQ(duration, 333'333);
+            std::unique_lock lock(mutex);
+            if (!moved.wait_for(lock, std::chrono::seconds(10), [&] { return clock.load() >= hold_writes_until; })) {
+                held_too_long = true;
+            }
             if (times.size() == fail_write_at) return err(std::string("disk full"));
             times.push_back(time);
-            if (!fresh) ++repeated;
-            fresh = false;
-            clock += write_cost;
             first_luma.push_back(nv12[0]);
-            if (times.size() >= stop_after) stop.store(true);
             return ok_unit;
         };
         return s;
@@ -86,7 +110,8 @@ struct FakeRecorder {
     LoopEnd run(milliseconds longest, LoopStats* stats = nullptr) {
         LoopShape shape{4, 4, 4, 4, 1, 30, longest};
         LoopBuffers buffers = make_loop_buffers(shape);
-        return run_capture_loop(shape, buffers, steps(buffers), stop, elapsed_ms, stats);
+        const LoopSteps s = steps(buffers);
+        return run_capture_loop(shape, buffers, s, *make_video_writer(shape, s), stop, elapsed_ms, stats);
     }
 };
 
@@ -145,7 +170,7 @@ TEST(CaptureLoop, ThePointerIsDrawnForEncodingAndErasedAfter) {
         ++erases;
         std::fill(bgra.begin(), bgra.begin() + 4, under);
     };
-    const LoopEnd end = run_capture_loop(shape, buffers, steps, r.stop, r.elapsed_ms, nullptr);
+    const LoopEnd end = run_capture_loop(shape, buffers, steps, *make_video_writer(shape, steps), r.stop, r.elapsed_ms);
     ASSERT_GE(end.frames, 5u);
     EXPECT_EQ(draws, end.frames);
     EXPECT_EQ(erases, end.frames);
@@ -157,10 +182,43 @@ TEST(CaptureLoop, ThePointerIsDrawnForEncodingAndErasedAfter) {
 
 TEST(CaptureLoop, SlowPassesSkipSlots) {
     FakeRecorder r;
-    r.write_cost = milliseconds(90);  // longer than a slot: some slots carry no frame
+    r.grab_cost = milliseconds(90);  // longer than a slot: some slots carry no frame
     r.run(milliseconds(1000));
     EXPECT_LT(r.times.size(), 20u);
     expect_on_grid(r.times);
+}
+
+// The writer takes its time (an encoder's first frame, a busy machine) while the capture goes on:
+// the first write is held until the loop has reached 400 ms, and no slot is lost for it. A loop
+// that wrote on its own thread would never get there.
+TEST(CaptureLoop, AWriterThatTakesItsTimeHoldsUpNoSlot) {
+    FakeRecorder r;
+    r.hold_writes_until = milliseconds(400);
+    const LoopEnd end = r.run(milliseconds(1000));
+    EXPECT_FALSE(r.held_too_long) << "the capture waited for the writer";
+    EXPECT_FALSE(end.error);
+    EXPECT_EQ(end.frames, 30u);
+    ASSERT_EQ(r.times.size(), 30u);
+    for (std::size_t i = 0; i < r.times.size(); ++i) EXPECT_EQ(r.times[i], static_cast<std::int64_t>(i) * 333'333) << i;
+}
+
+// A writer that falls behind by every buffer there is: the slots meanwhile go without a frame
+// (a frame for each of the first video_frame_buffers slots, then none), and what waited is
+// still written, in order, before the loop returns.
+TEST(CaptureLoop, SlotsGoWithoutAFrameOnlyWhileEveryBufferWaits) {
+    FakeRecorder r;
+    r.hold_writes_until = milliseconds(3000);  // the limit: nothing is written before the loop ends
+    LoopStats stats;
+    const LoopEnd end = r.run(milliseconds(3000), &stats);
+    EXPECT_FALSE(r.held_too_long);
+    EXPECT_FALSE(end.error);
+    const std::size_t buffers = video_frame_buffers(4, 4, 30);
+    ASSERT_EQ(buffers, 60u);
+    EXPECT_EQ(end.frames, buffers);
+    ASSERT_EQ(r.times.size(), buffers);
+    expect_on_grid(r.times);
+    EXPECT_EQ(r.times.back(), 59 * 333'333);
+    EXPECT_EQ(stats.writer_behind, 30u);  // slots 60 to 89
 }
 
 // A pass that began before the limit and whose wait and grab ran past it writes no frame there:
@@ -237,7 +295,7 @@ TEST(CaptureLoop, WindowMessagesAtMostEvery50Ms) {
 // The benchmark's figures come from the loop's own clock; asking for them changes nothing else.
 TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
     struct Case {
-        milliseconds picture_every, write_cost, pointer_cost, message_cost;
+        milliseconds picture_every, grab_cost, pointer_cost, message_cost;
     };
     const Case cases[] = {
         {milliseconds(5), milliseconds(10), milliseconds(2), milliseconds(1)},
@@ -249,7 +307,7 @@ TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
         FakeRecorder plain, measured;
         for (FakeRecorder* r : {&plain, &measured}) {
             r->picture_every = c.picture_every;
-            r->write_cost = c.write_cost;
+            r->grab_cost = c.grab_cost;
             r->pointer_cost = c.pointer_cost;
             r->message_cost = c.message_cost;
         }
@@ -261,23 +319,26 @@ TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
 
         EXPECT_EQ(stats.passes, measured.waits);
         EXPECT_EQ(stats.pictures, measured.pictures);
-        EXPECT_EQ(stats.grab, std::chrono::microseconds(100) * measured.waits);  // acquire less its idle time
-        EXPECT_EQ(stats.write, c.write_cost * b.frames);
+        // acquire less its idle time
+        EXPECT_EQ(stats.grab, std::chrono::microseconds(100) * measured.waits +
+                                  c.grab_cost * static_cast<std::int64_t>(measured.pictures));
         EXPECT_EQ(stats.pointer, c.pointer_cost * b.frames);
         EXPECT_EQ(stats.convert, nanoseconds(0));  // the scripted clock stands still meanwhile
+        EXPECT_EQ(stats.write, nanoseconds(0));    // and the writer never moves it
         EXPECT_EQ(stats.messages, c.message_cost * static_cast<std::int64_t>(measured.pumped_at.size()));
+        EXPECT_EQ(stats.writer_behind, 0u);
         ASSERT_FALSE(measured.times.empty());
         EXPECT_EQ(stats.last_slot, measured.times.back() / 333'333);
         EXPECT_EQ(stats.repeats, measured.repeated);
         if (c.picture_every.count() == 0) {
             EXPECT_EQ(stats.repeats, b.frames);
-        } else if (c.write_cost + c.message_cost < milliseconds(33)) {
+        } else if (c.grab_cost + c.message_cost < milliseconds(33)) {
             EXPECT_EQ(stats.repeats, 0u);  // a new picture before every slot
         }
-        const auto passes_time = stats.messages + stats.waiting + stats.grab + stats.pointer + stats.write;
+        const auto passes_time = stats.messages + stats.waiting + stats.grab + stats.pointer;
         EXPECT_EQ(passes_time, b.elapsed) << "every moment of the loop is in one stage";
         const std::int64_t skipped = stats.last_slot + 1 - static_cast<std::int64_t>(b.frames);
-        if (c.write_cost + c.message_cost > milliseconds(33)) {
+        if (c.grab_cost + c.message_cost > milliseconds(33)) {
             EXPECT_GT(skipped, 0);
         } else if (c.picture_every.count() != 0) {
             EXPECT_EQ(skipped, 0);

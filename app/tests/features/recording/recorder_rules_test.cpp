@@ -66,17 +66,38 @@ TEST(FrameSlots, SlotAndTimeout) {
         std::uint32_t timeout;
     };
     const Case cases[] = {
-        {milliseconds(0), 30, true, 0, 33},        // next slot at 33.33 ms
-        {milliseconds(10), 30, true, 0, 23},
-        {milliseconds(34), 30, true, 1, 32},       // slot 2 at 66.67 ms
-        {milliseconds(10), 60, true, 0, 6},
+        {milliseconds(0), 30, true, 0, 34},        // next slot at 33.33 ms: the wait reaches it
+        {milliseconds(10), 30, true, 0, 24},
+        {milliseconds(33), 30, true, 0, 1},        // a third of a millisecond to go, not none
+        {milliseconds(34), 30, true, 1, 33},       // slot 2 at 66.67 ms
+        {milliseconds(10), 60, true, 0, 7},
         {milliseconds(10), 1, true, 0, 100},       // 990 ms away: at most 100
         {milliseconds(10), 30, false, 0, 200},     // before the first picture
         {milliseconds(1999), 1, true, 1, 1},
+        {milliseconds(2000), 1, true, 2, 100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(slot_at(c.elapsed, c.fps), c.slot) << c.elapsed.count();
         EXPECT_EQ(acquire_timeout_ms(c.elapsed, c.fps, c.captured), c.timeout) << c.elapsed.count();
+    }
+}
+
+// Frames waiting for the writer: two seconds' worth, within 64 MiB, never fewer than two.
+TEST(FrameSlots, FramesThatMayWaitForTheWriter) {
+    struct Case {
+        std::uint32_t width, height, fps;
+        std::size_t want;
+    };
+    const Case cases[] = {
+        {160, 100, 60, 120},    // two seconds
+        {320, 200, 30, 60},
+        {1920, 1080, 60, 21},   // 3,110,400 bytes a frame
+        {3840, 2160, 30, 5},
+        {4096, 2304, 60, 4},
+        {2, 2, 1, 2},           // 1 fps: still two
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(video_frame_buffers(c.width, c.height, c.fps), c.want) << c.width << "x" << c.height << "@" << c.fps;
     }
 }
 
