@@ -7,6 +7,14 @@
 // shell as 137 although it ended with its own code. This small console program outlives the one it
 // starts and passes that code on. The program gets our standard handles and the rest of our command
 // line as it was written.
+//
+//   wine exit-relay.exe --hold-desktop        (tools/wine-session, once a session)
+//
+// joins the session's desktop, prints "held" and stays until the session's server ends it. Windows
+// keeps a session's desktop as long as the session; Wine closes it a second after its last program
+// left and makes a new one for the next. A program that joined the old one just as it closed was lost
+// to every later one: its windows were on a desktop no other program could open, so a helper looking
+// for them found none. With a member that stays, the desktop stays too.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,8 +45,28 @@ HANDLE inheritable_std_handle(DWORD which) {
 
 }  // namespace
 
+// Only this mode loads user32: a relay that joined the desktop would hold it only while its program
+// runs, and change nothing.
+int hold_desktop() {
+    HMODULE user32 = LoadLibraryW(L"user32.dll");
+    using DesktopWindow = HWND(WINAPI*)();
+    const auto desktop_window =
+        user32 != nullptr ? reinterpret_cast<DesktopWindow>(GetProcAddress(user32, "GetDesktopWindow")) : nullptr;
+    // Loading user32 makes this thread a member of the desktop; asking for its window starts the desktop
+    // if it has none yet.
+    if (desktop_window == nullptr || desktop_window() == nullptr) {
+        std::fputs("exit-relay: no desktop to hold\n", stderr);
+        return 1;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    Sleep(INFINITE);
+    return 0;
+}
+
 int wmain() {
     std::wstring command = arguments_after_own_name(GetCommandLineW());
+    if (command == L"--hold-desktop") return hold_desktop();
     if (command.empty()) {
         std::fputs("usage: exit-relay PROGRAM [ARGS...]\n", stderr);
         return 64;

@@ -5,6 +5,7 @@
 //                                           with WPARAM and LPARAM (default 0); exit 0, or 2 when no
 //                                           window appeared in time
 //   post-message.exe --data-dir             prints the data folder
+//   post-message.exe --desktop              prints the handle of the desktop window
 //   post-message.exe --foreground           prints the title of the foreground window and of the
 //                                           window with the keyboard focus, one per line
 //   post-message.exe --close TITLE          asks the top-level window of that title to close
@@ -168,6 +169,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (std::wstring(argv[1]) == L"--data-dir") {
         std::printf("%s\n", tavrin::path_to_utf8(tavrin::data_dir()).c_str());
+        return 0;
+    }
+    if (std::wstring(argv[1]) == L"--desktop") {
+        std::printf("%p\n", static_cast<void*>(GetDesktopWindow()));
         return 0;
     }
     if (std::wstring(argv[1]) == L"--foreground") {
