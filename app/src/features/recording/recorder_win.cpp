@@ -101,7 +101,6 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     // The frame window's messages are dispatched on this thread: none posted carries a pointer.
     const MessageHook posted_pointers = request.frame ? filter_posted_pointers() : MessageHook();
     HWND frame = request.frame ? show_frame_window(capture) : nullptr;
-    report.send(StartReport{});
 
     LoopShape shape{capture.width, capture.height, out.width, out.height, out.scale, fps,
                     std::chrono::duration_cast<std::chrono::nanoseconds>(request.longest)};
@@ -137,6 +136,9 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     // each takes a while, which would otherwise cost the recording its first slots.
     const std::unique_ptr<VideoWriter> video = make_video_writer(shape, steps);
     dispatch_waiting_messages();
+    // Reported just before the clock starts: a recording stopped a while after its start lasts that
+    // while, not that less the set-up of its threads.
+    report.send(StartReport{});
     start = std::chrono::steady_clock::now();
     if (sound) sound->begin(mp4, pump, start);
     const LoopEnd end = run_capture_loop(shape, buffers, steps, *video, stop, elapsed_ms, seams.stats);
