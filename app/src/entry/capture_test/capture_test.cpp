@@ -84,14 +84,11 @@ std::string debug_area(const PixelRect& area) {
     return fmt::format("({}, {}, {}, {})", area.left, area.top, area.right, area.bottom);
 }
 
-std::string debug_optional_area(const std::optional<PixelRect>& area) {
-    return area ? fmt::format("Some({})", debug_area(*area)) : std::string("None");
-}
-
 CheckVerdict drag_verdict(const std::optional<PixelRect>& selected, const PixelRect& expected) {
     const bool same = selected && selected->left == expected.left && selected->top == expected.top &&
                       selected->right == expected.right && selected->bottom == expected.bottom;
-    return {same, fmt::format("{} vs {}", debug_optional_area(selected), debug_area(expected))};
+    const std::string found = selected ? fmt::format("selected {}", debug_area(*selected)) : "nothing selected";
+    return {same, fmt::format("{}, expected {}", found, debug_area(expected))};
 }
 
 CheckVerdict pixels_verdict(const std::optional<Picture>& picture) {
@@ -113,8 +110,8 @@ std::string read_back_text(const std::filesystem::path& path, std::uint32_t widt
 }
 
 CheckVerdict read_back_verdict(const Result<PictureSize, std::string>& decoded, PictureSize expected) {
-    if (!decoded) return {false, debug_optional_text(decoded.error())};
-    return {*decoded == expected, "None"};
+    if (!decoded) return {false, fmt::format("it couldn't be read: {}", debug_quoted(decoded.error()))};
+    return {*decoded == expected, fmt::format("it reads back as {}x{}", decoded->width, decoded->height)};
 }
 
 std::filesystem::path recording_test_path(const std::filesystem::path& folder, std::uint32_t fps) {
@@ -138,10 +135,10 @@ bool elapsed_shown(std::uint64_t recorded_ms, std::chrono::steady_clock::time_po
 }
 
 std::string missing_outcome_detail(RecvStatus status, const std::optional<RecordResult>& received) {
-    if (status == RecvStatus::TimedOut) return "Err(Timeout)";
-    if (status == RecvStatus::Closed || !received) return "Err(Disconnected)";
-    if (!*received) return fmt::format("Ok(Err({}))", debug_quoted(received->error()));
-    return fmt::format("Ok(Ok({}))", recording::outcome_text(received->value()));
+    if (status == RecvStatus::TimedOut) return "no result in time";
+    if (status == RecvStatus::Closed || !received) return "the recorder ended without a result";
+    if (!*received) return fmt::format("failed: {}", debug_quoted(received->error()));
+    return fmt::format("finished: {}", recording::outcome_text(received->value()));
 }
 
 std::string finished_text(std::string_view name, const recording::Outcome& outcome) {

@@ -115,16 +115,17 @@ struct CheckVerdict {
     std::string detail;
 };
 
-// "(200, 200, 480, 360)"; an optional one as "Some(…)" or "None".
+// "(200, 200, 480, 360)".
 std::string debug_area(const PixelRect& area);
-std::string debug_optional_area(const std::optional<PixelRect>& area);
 
+// Detail "selected (…), expected (…)" or "nothing selected, expected (…)".
 CheckVerdict drag_verdict(const std::optional<PixelRect>& selected, const PixelRect& expected);
 // The pixel at (⌊w / 2⌋, ⌊h / 2⌋) within 2 of the window colour; detail the RGBA pixel, zeros without a picture.
 CheckVerdict pixels_verdict(const std::optional<Picture>& picture);
 // "{path} saved and read back ({w}x{h})".
 std::string read_back_text(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height);
-// The decoded size must be the captured one: "None" for another size, Some("error") for a read error.
+// The decoded size must be the captured one: "it reads back as {w}x{h}" for another size, "it
+// couldn't be read: "error"" for a read error.
 CheckVerdict read_back_verdict(const Result<PictureSize, std::string>& decoded, PictureSize expected);
 
 // "Capture test 30 fps.mp4" in the folder.
@@ -140,8 +141,8 @@ PictureSize expected_video_size(const CaptureTestCase& c);
 bool elapsed_shown(std::uint64_t recorded_ms, std::chrono::steady_clock::time_point started,
                    std::chrono::steady_clock::time_point now);
 
-// What arrived on a result channel, in the detail's debug form when it is no Outcome:
-// Err(Timeout), Err(Disconnected) or Ok(Err("…")).
+// What arrived on a result channel, in words: "no result in time", "the recorder ended without a
+// result", "failed: "…"" or "finished: " and the outcome.
 std::string missing_outcome_detail(RecvStatus status, const std::optional<RecordResult>& received);
 
 // "{name}: finished ({frames} frames, {s:.2} s, {w}x{h}, with sound|no sound, hardware|software encoder)".

@@ -49,7 +49,7 @@ std::string debug_byte_list(std::span<const std::uint8_t> bytes) {
 }
 
 std::string debug_optional_text(const std::optional<std::string>& t) {
-    return t ? fmt::format("Some({})", debug_quoted(*t)) : std::string("None");
+    return t ? debug_quoted(*t) : std::string("nothing");
 }
 
 }  // namespace tavrin

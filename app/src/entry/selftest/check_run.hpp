@@ -37,10 +37,10 @@ void report_check(CheckRun& run, std::string_view text, bool passed, std::string
 // "{label}: {passed} passed, {failed} failed"
 void print_summary(const LineWriter& write, std::string_view label, const SelfTestTally& tally);
 
-// Diagnostic forms used in FAIL details.
+// How FAIL details show values, in plain words.
 std::string debug_quoted(std::string_view text);                      // as a JSON string
 std::string debug_text_list(std::span<const std::string> texts);       // ["a", "b"]
 std::string debug_byte_list(std::span<const std::uint8_t> bytes);      // [1, 2, 3]
-std::string debug_optional_text(const std::optional<std::string>& t);  // None / Some("x")
+std::string debug_optional_text(const std::optional<std::string>& t);  // "x", or nothing
 
 }  // namespace tavrin

@@ -34,9 +34,9 @@ const RunningVersion kTestRunning{"1.0.0", 202612101200, {10, 0, 19045}};
 
 std::string describe(const ManifestVerdict& verdict) {
     if (const auto* offer = std::get_if<ApplicableUpdate>(&verdict))
-        return fmt::format("Ok(Some({}))", debug_quoted(offer->download_url));
-    if (std::holds_alternative<UpToDate>(verdict)) return "Ok(None)";
-    return fmt::format("Err({})", tavrin::describe(std::get<UpdateError>(verdict)));
+        return fmt::format("offered, from {}", debug_quoted(offer->download_url));
+    if (std::holds_alternative<UpToDate>(verdict)) return "not offered: up to date";
+    return fmt::format("refused: {}", tavrin::describe(std::get<UpdateError>(verdict)));
 }
 
 std::optional<UpdateErrorKind> error_kind(const ManifestVerdict& verdict) {
@@ -45,11 +45,11 @@ std::optional<UpdateErrorKind> error_kind(const ManifestVerdict& verdict) {
 }
 
 std::string describe_kind(const std::optional<UpdateErrorKind>& kind) {
-    return kind ? fmt::format("Some({})", update_error_kind_name(*kind)) : std::string("None");
+    return kind ? fmt::format("a {} error", update_error_kind_name(*kind)) : std::string("no error");
 }
 
 std::string describe(const Status<UpdateError>& status) {
-    return status ? std::string("Ok(())") : fmt::format("Err({})", tavrin::describe(status.error()));
+    return status ? std::string("accepted") : fmt::format("refused: {}", tavrin::describe(status.error()));
 }
 
 std::optional<UpdateErrorKind> error_kind(const Status<UpdateError>& status) {
@@ -71,7 +71,8 @@ void run_updater_checks(CheckRun& run, const ProgramFile& self) {
                          parsed->notes == std::vector<std::string>{"Faster opening"} &&
                          format_release_date(*parsed) == "11 December 2026";
     report_check(run, "manifest decodes (unknown fields ignored)", decoded,
-                 parsed ? fmt::format("Ok({})", describe(*parsed)) : fmt::format("Err({})", describe(parsed.error())));
+                 parsed ? fmt::format("read as {}", describe(*parsed))
+                        : fmt::format("refused: {}", describe(parsed.error())));
     report_check(run, "manifest build must be a number",
                  !parse_manifest(replace_all(text, "202612111200", "\"202612111200\"")));
     const std::string signature_member = fmt::format("\"signature\":\"{}\",", placeholder_signature());
@@ -168,7 +169,7 @@ void run_updater_checks(CheckRun& run, const ProgramFile& self) {
                  error_kind(verify_download(short_zip, zip_manifest, test_key)) == UpdateErrorKind::Size);
     auto unpacked = unpack_program(zip);
     report_check(run, "the exe comes out of the zip unchanged", unpacked && *unpacked == self.bytes,
-                 unpacked ? std::string("None") : fmt::format("Some({})", describe(unpacked.error())));
+                 unpacked ? std::string("it came out changed") : describe(unpacked.error()));
     bool refused = true;
     for (const std::string& other : {stored_zip({ZipEntry{"clipboard manager.exe", self.bytes}}),
                                      stored_zip({ZipEntry{std::string(kProgramFileName), self.bytes},
@@ -184,7 +185,7 @@ void run_updater_checks(CheckRun& run, const ProgramFile& self) {
     // What the build's own constants say, not a copy of them.
     const std::optional<std::string> file_version = read_file_version(self.path);
     report_check(run, "this exe\u2019s version resource reads back", file_version == version_text(),
-                 fmt::format("{} vs {}", debug_optional_text(file_version), version_text()));
+                 fmt::format("{}, expected {}", debug_optional_text(file_version), version_text()));
     const RunningVersion built = this_program({});
     const Manifest announced =
         sample_release_manifest(kProductSlug, placeholder_signature(), built.version, built.build);

@@ -100,18 +100,18 @@ FinishVerdict finish_verdict(const std::optional<std::string>& loop_error,
 
 std::string outcome_text(const Outcome& o) {
     char duration[48];
-    std::snprintf(duration, sizeof duration, "%.3fs", seconds(o.duration));
-    return "Outcome { path: \"" + path_to_utf8(o.path) + "\", frames: " + std::to_string(o.frames) +
-           ", duration: " + duration + ", size: (" + std::to_string(o.width) + ", " + std::to_string(o.height) +
-           "), audio: " + (o.audio ? "true" : "false") + ", hardware: " + (o.hardware ? "true" : "false") + " }";
+    std::snprintf(duration, sizeof duration, "%.3f s", seconds(o.duration));
+    return path_to_utf8(o.path) + ": " + std::to_string(o.frames) + " frames, " + duration + ", " +
+           std::to_string(o.width) + "x" + std::to_string(o.height) + ", " + (o.audio ? "with sound" : "no sound") +
+           ", " + (o.hardware ? "hardware" : "software") + " encoder";
 }
 
 std::string recording_log_line(const CaptureRect& capture, std::uint32_t out_w, std::uint32_t out_h, std::uint32_t fps,
                                std::optional<std::uint32_t> sound_rate, const std::filesystem::path& path) {
-    const std::string sound = sound_rate ? "Some(" + std::to_string(*sound_rate) + ")" : std::string("None");
+    const std::string sound = sound_rate ? "sound at " + std::to_string(*sound_rate) + " Hz" : std::string("no sound");
     return "recording " + std::to_string(capture.width) + "x" + std::to_string(capture.height) + " at (" +
            std::to_string(capture.left) + ", " + std::to_string(capture.top) + ") as " + std::to_string(out_w) + "x" +
-           std::to_string(out_h) + " " + std::to_string(fps) + " fps, sound " + sound + ", to " + path_to_utf8(path);
+           std::to_string(out_h) + " " + std::to_string(fps) + " fps, " + sound + ", to " + path_to_utf8(path);
 }
 
 std::string recorded_log_line(std::uint64_t frames, std::chrono::nanoseconds duration, bool hardware) {

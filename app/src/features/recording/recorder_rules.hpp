@@ -90,10 +90,10 @@ struct FinishVerdict {
 FinishVerdict finish_verdict(const std::optional<std::string>& loop_error,
                              const std::optional<std::string>& finalize_error, std::uint64_t frames);
 
-// "Outcome { path: …, frames: …, duration: …s, size: (w, h), audio: …, hardware: … }".
+// "C:\…\a.mp4: 90 frames, 3.000 s, 640x360, with sound, software encoder".
 std::string outcome_text(const Outcome& outcome);
 
-// capture.log: "recording 1280x720 at (0, 0) as 640x360 30 fps, sound Some(48000), to C:\…".
+// capture.log: "recording 1280x720 at (0, 0) as 640x360 30 fps, sound at 48000 Hz, to C:\…" (or "no sound").
 std::string recording_log_line(const CaptureRect& capture, std::uint32_t out_w, std::uint32_t out_h, std::uint32_t fps,
                                std::optional<std::uint32_t> sound_rate, const std::filesystem::path& path);
 // "recorded 90 frames in 3.00 s (software encoder)".

@@ -15,7 +15,7 @@ namespace {
 void append_quoted(std::string& out, std::string_view text) { json::append_string(out, text); }
 
 void append_field(std::string& out, bool& first, std::string_view name) {
-    out += first ? " " : ", ";
+    if (!first) out += ", ";
     first = false;
     out += name;
     out += ": ";
@@ -60,7 +60,7 @@ std::string_view update_error_kind_name(UpdateErrorKind kind) {
 }
 
 std::string describe(const Manifest& m) {
-    std::string out = "Manifest {";
+    std::string out;
     bool first = true;
     append_field(out, first, "app");
     append_quoted(out, m.app);
@@ -82,26 +82,21 @@ std::string describe(const Manifest& m) {
     append_quoted(out, m.signature);
     append_field(out, first, "published_at");
     if (m.published_at) {
-        out += "Some(";
         append_quoted(out, *m.published_at);
-        out += ')';
     } else {
-        out += "None";
+        out += "none";
     }
     append_field(out, first, "notes");
     append_list(out, m.notes);
     append_field(out, first, "critical");
-    out += m.critical ? "true" : "false";
-    out += " }";
+    out += m.critical ? "yes" : "no";
     return out;
 }
 
 std::string describe(const UpdateError& error) {
-    std::string out = "UpdateError { kind: ";
-    out += update_error_kind_name(error.kind);
-    out += ", message: ";
+    std::string out(update_error_kind_name(error.kind));
+    out += " error: ";
     append_quoted(out, error.message);
-    out += " }";
     return out;
 }
 

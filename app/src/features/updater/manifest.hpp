@@ -21,7 +21,8 @@ inline constexpr std::string_view kBuiltInSiteHost = "updates.tavrin.app";
 
 std::string_view update_error_kind_name(UpdateErrorKind kind);
 
-// Diagnostic forms: `Manifest { app: "…", … }`, `UpdateError { kind: Malformed, message: "…" }`.
+// For the self-test's details, in words: `app: "…", version: "…", …, published_at: none, …`
+// (each field by its name, texts quoted) and `Malformed error: "…"`.
 std::string describe(const Manifest& manifest);
 std::string describe(const UpdateError& error);
 

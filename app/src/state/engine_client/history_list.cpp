@@ -167,35 +167,38 @@ std::vector<ClipItem> order_items(std::vector<ClipItem> items) {
 
 namespace {
 
-void append_optional(std::string& out, const std::optional<std::string>& s) {
-    if (!s) {
-        out += "None";
-        return;
+// A file the item names, quoted, or "none".
+void append_file(std::string& out, std::string_view what, const std::optional<std::string>& file) {
+    out += ", ";
+    out += what;
+    out += ' ';
+    if (file) {
+        json::append_string(out, *file);
+    } else {
+        out += "none";
     }
-    out += "Some(";
-    json::append_string(out, *s);
-    out += ')';
 }
 
 }  // namespace
 
 void describe_clip_item(const ClipItem& c, std::string& out) {
-    out += "ClipItem { id: ";
+    out += "item ";
     json::append_string(out, c.id);
-    out += ", kind: ";
-    json::append_string(out, c.kind);
-    out += ", preview: ";
+    out += ": ";
+    out += c.kind;
+    out += ' ';
     json::append_string(out, c.preview);
-    fmt::format_to(std::back_inserter(out),
-                   ", chars: {}, lines: {}, rich: {}, width: {}, height: {}, bytes: {}, pinned: {}, pinned_at: {}, "
-                   "copied: {}, times: {}, source: ",
-                   c.chars, c.lines, c.rich, c.width, c.height, c.bytes, c.pinned, c.pinned_at, c.copied, c.times);
+    fmt::format_to(std::back_inserter(out), ", {} characters, {} lines, {}, {}x{}, {} bytes, ", c.chars, c.lines,
+                   c.rich ? "with formatting" : "plain", c.width, c.height, c.bytes);
+    if (c.pinned) {
+        fmt::format_to(std::back_inserter(out), "pinned at {}", c.pinned_at);
+    } else {
+        fmt::format_to(std::back_inserter(out), "not pinned (pin time {})", c.pinned_at);
+    }
+    fmt::format_to(std::back_inserter(out), ", copied at {}, {} times, from ", c.copied, c.times);
     json::append_string(out, c.source);
-    out += ", image: ";
-    append_optional(out, c.image);
-    out += ", thumb: ";
-    append_optional(out, c.thumb);
-    out += " }";
+    append_file(out, "picture", c.image);
+    append_file(out, "thumbnail", c.thumb);
 }
 
 std::string describe_clip_item(const ClipItem& item) {
@@ -205,21 +208,18 @@ std::string describe_clip_item(const ClipItem& item) {
 }
 
 std::string describe_clip_items(std::span<const ClipItem> items) {
-    std::string out = "[";
+    if (items.empty()) return "no items";
+    std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += ", ";
+        if (i > 0) out += "; ";
         describe_clip_item(items[i], out);
     }
-    out += ']';
     return out;
 }
 
 std::string describe_clip_item(const std::optional<ClipItem>& item) {
-    if (!item) return "None";
-    std::string out = "Some(";
-    describe_clip_item(*item, out);
-    out += ')';
-    return out;
+    if (!item) return "no item";
+    return describe_clip_item(*item);
 }
 
 }  // namespace tavrin

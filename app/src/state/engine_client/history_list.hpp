@@ -55,10 +55,12 @@ Result<ClipItem, std::string> clip_item_from_value(const json::Value& element);
 // Pinned items first by pin time (then id), then the others newest first; both stable.
 std::vector<ClipItem> order_items(std::vector<ClipItem> items);
 
-// Diagnostic texts: ClipItem { id: "x", ..., image: None, thumb: Some("p") }.
+// The self-test's details, in words: item "x": text "Hello", 5 characters, 1 lines, plain, 0x0,
+// 5 bytes, not pinned (pin time 0), copied at 1700000000000, 1 times, from "Notepad", picture none,
+// thumbnail none.
 void describe_clip_item(const ClipItem& item, std::string& out);
 std::string describe_clip_item(const ClipItem& item);
-std::string describe_clip_items(std::span<const ClipItem> items);               // [a, b]
-std::string describe_clip_item(const std::optional<ClipItem>& item);            // None / Some(...)
+std::string describe_clip_items(std::span<const ClipItem> items);     // "a; b", or "no items"
+std::string describe_clip_item(const std::optional<ClipItem>& item);  // the item, or "no item"
 
 }  // namespace tavrin

@@ -136,10 +136,10 @@ TEST(CaptureTestChecks, DragVerdictComparesTheWholeRectangle) {
     EXPECT_TRUE(drag_verdict(PixelRect{200, 200, 480, 360}, want).passed);
     const CheckVerdict off = drag_verdict(PixelRect{200, 200, 481, 360}, want);
     EXPECT_FALSE(off.passed);
-    EXPECT_EQ(off.detail, "Some((200, 200, 481, 360)) vs (200, 200, 480, 360)");
+    EXPECT_EQ(off.detail, "selected (200, 200, 481, 360), expected (200, 200, 480, 360)");
     const CheckVerdict none = drag_verdict(std::nullopt, want);
     EXPECT_FALSE(none.passed);
-    EXPECT_EQ(none.detail, "None vs (200, 200, 480, 360)");
+    EXPECT_EQ(none.detail, "nothing selected, expected (200, 200, 480, 360)");
 }
 
 struct PixelCase {
@@ -189,10 +189,10 @@ TEST(CaptureTestChecks, ReadBackNeedsTheCapturedSize) {
     EXPECT_TRUE(same.passed);
     const CheckVerdict other = read_back_verdict(PictureSize{160, 280}, {280, 160});
     EXPECT_FALSE(other.passed);
-    EXPECT_EQ(other.detail, "None");
+    EXPECT_EQ(other.detail, "it reads back as 160x280");
     const CheckVerdict broken = read_back_verdict(err(std::string("bad \"huffman\" code")), {280, 160});
     EXPECT_FALSE(broken.passed);
-    EXPECT_EQ(broken.detail, "Some(\"bad \\\"huffman\\\" code\")");
+    EXPECT_EQ(broken.detail, "it couldn't be read: \"bad \\\"huffman\\\" code\"");
 }
 
 TEST(CaptureTestChecks, RecordingFileNameCarriesTheFps) {
@@ -208,10 +208,10 @@ TEST(CaptureTestChecks, ElapsedTimeFromTheRecorderOrElseFromTheStart) {
 }
 
 TEST(CaptureTestChecks, MissingOutcomeDetails) {
-    EXPECT_EQ(missing_outcome_detail(RecvStatus::TimedOut, std::nullopt), "Err(Timeout)");
-    EXPECT_EQ(missing_outcome_detail(RecvStatus::Closed, std::nullopt), "Err(Disconnected)");
+    EXPECT_EQ(missing_outcome_detail(RecvStatus::TimedOut, std::nullopt), "no result in time");
+    EXPECT_EQ(missing_outcome_detail(RecvStatus::Closed, std::nullopt), "the recorder ended without a result");
     const std::optional<RecordResult> failed = RecordResult(err(std::string("the \"encoder\" failed")));
-    EXPECT_EQ(missing_outcome_detail(RecvStatus::Received, failed), "Ok(Err(\"the \\\"encoder\\\" failed\"))");
+    EXPECT_EQ(missing_outcome_detail(RecvStatus::Received, failed), "failed: \"the \\\"encoder\\\" failed\"");
 }
 
 TEST(CaptureTestChecks, FinishedLine) {

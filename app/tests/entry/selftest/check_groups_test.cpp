@@ -77,8 +77,8 @@ TEST_F(SelfTestRunTest, UpdaterRulesHoldOnAnyProgramFile) {
     EXPECT_EQ(run.tally.passed + run.tally.failed, 26u);
     ASSERT_EQ(failed.size(), 2u) << ::testing::PrintToString(lines());
     // The expected text is the build's own version and build, whatever they are.
-    EXPECT_EQ(failed[0], "FAIL  this exe\u2019s version resource reads back None vs " + version_text());
-    EXPECT_TRUE(failed[1].starts_with("FAIL  the exe check takes the announced version Err(UpdateError { kind: Archive"));
+    EXPECT_EQ(failed[0], "FAIL  this exe\u2019s version resource reads back nothing, expected " + version_text());
+    EXPECT_TRUE(failed[1].starts_with("FAIL  the exe check takes the announced version refused: Archive error: \""));
 }
 
 TEST(UpdaterSamples, EveryRunSignsWithAKeyOfItsOwn) {

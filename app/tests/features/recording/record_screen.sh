@@ -71,7 +71,7 @@ post_message 0x0312 5000 3 >/dev/null
 expect_true "WM_HOTKEY 3 opens the overlay" wait_until 20 overlay_shown
 xdotool mousemove 300 200 mousedown 1 mousemove 400 260 mousemove 699 499 mouseup 1
 expect_true "capture.log tells the recording's start" \
-  wait_for_text "$capture_log" "recording 400x300 at (300, 200) as 400x300 30 fps, sound None, to $recs_win\\Screen Recording " 20
+  wait_for_text "$capture_log" "recording 400x300 at (300, 200) as 400x300 30 fps, no sound, to $recs_win\\Screen Recording " 20
 expect_true "the overlay is gone" wait_until 10 eval '! overlay_shown'
 # The frame lies just outside the recorded area, so it isn't in the video.
 expect_true "the red frame stands around the area" wait_until 10 eval '[ "$(screen_pixel 298 198)" = "$red" ]'

@@ -176,14 +176,14 @@ TEST(FinishVerdict, ErrorsAndTheFile) {
 
 TEST(RecorderTexts, LogLinesAndOutcome) {
     EXPECT_EQ(recording_log_line({-1920, 8, 1280, 720}, 640, 360, 30, 48000, "C:/r/a.mp4"),
-              "recording 1280x720 at (-1920, 8) as 640x360 30 fps, sound Some(48000), to C:/r/a.mp4");
+              "recording 1280x720 at (-1920, 8) as 640x360 30 fps, sound at 48000 Hz, to C:/r/a.mp4");
     EXPECT_EQ(recording_log_line({0, 0, 2, 2}, 2, 2, 1, std::nullopt, "x.mp4"),
-              "recording 2x2 at (0, 0) as 2x2 1 fps, sound None, to x.mp4");
+              "recording 2x2 at (0, 0) as 2x2 1 fps, no sound, to x.mp4");
     EXPECT_EQ(recorded_log_line(90, milliseconds(3004), false), "recorded 90 frames in 3.00 s (software encoder)");
     EXPECT_EQ(recorded_log_line(1, milliseconds(36), true), "recorded 1 frames in 0.04 s (hardware encoder)");
     Outcome o{"a.mp4", 3, milliseconds(1250), 640, 360, true, false};
     EXPECT_EQ(outcome_text(o),
-              "Outcome { path: \"a.mp4\", frames: 3, duration: 1.250s, size: (640, 360), audio: true, hardware: false }");
+              "a.mp4: 3 frames, 1.250 s, 640x360, with sound, software encoder");
 }
 
 }  // namespace

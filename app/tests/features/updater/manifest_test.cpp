@@ -251,15 +251,14 @@ TEST(Describe, WritesFieldsInDeclaredOrder) {
     m.signature = "s";
     m.notes = {"a\nb"};
     EXPECT_EQ(describe(m),
-              "Manifest { app: \"Clip\\\"board\", version: \"1.0.3\", build: 7, minimum_system_version: \"10\", "
+              "app: \"Clip\\\"board\", version: \"1.0.3\", build: 7, minimum_system_version: \"10\", "
               "architectures: [\"x64\", \"arm64\"], url: \"/x.zip\", size: 1, sha256: \"ab\", signature: \"s\", "
-              "published_at: None, notes: [\"a\\nb\"], critical: false }");
+              "published_at: none, notes: [\"a\\nb\"], critical: no");
     m.published_at = "2026";
     m.critical = true;
-    EXPECT_NE(describe(m).find("published_at: Some(\"2026\")"), std::string::npos);
-    EXPECT_NE(describe(m).find("critical: true }"), std::string::npos);
-    EXPECT_EQ(describe(UpdateError{UpdateErrorKind::Checksum, "No."}),
-              "UpdateError { kind: Checksum, message: \"No.\" }");
+    EXPECT_NE(describe(m).find("published_at: \"2026\""), std::string::npos);
+    EXPECT_TRUE(describe(m).ends_with("critical: yes"));
+    EXPECT_EQ(describe(UpdateError{UpdateErrorKind::Checksum, "No."}), "Checksum error: \"No.\"");
 }
 
 struct DisplayCase {

@@ -209,15 +209,18 @@ TEST(OrderItemsTest, HistoryListIsOrdered) {
 TEST(DescribeClipItemTest, Text) {
     ClipItem c{"x\"1", "text", "a\\b\nc", 5, 2, true, 0, 0, 7, true, 100, -3, 2, "Ed", std::nullopt, "t.png"};
     EXPECT_EQ(describe_clip_item(c),
-              "ClipItem { id: \"x\\\"1\", kind: \"text\", preview: \"a\\\\b\\nc\", chars: 5, lines: 2, rich: true, "
-              "width: 0, height: 0, bytes: 7, pinned: true, pinned_at: 100, copied: -3, times: 2, source: \"Ed\", "
-              "image: None, thumb: Some(\"t.png\") }");
+              "item \"x\\\"1\": text \"a\\\\b\\nc\", 5 characters, 2 lines, with formatting, 0x0, 7 bytes, pinned at 100, "
+              "copied at -3, 2 times, from \"Ed\", picture none, thumbnail \"t.png\"");
     const std::string one = describe_clip_item(c);
     std::vector<ClipItem> two{c, c};
-    EXPECT_EQ(describe_clip_items(two), "[" + one + ", " + one + "]");
-    EXPECT_EQ(describe_clip_items({}), "[]");
-    EXPECT_EQ(describe_clip_item(std::optional<ClipItem>()), "None");
-    EXPECT_EQ(describe_clip_item(std::optional<ClipItem>(c)), "Some(" + one + ")");
+    EXPECT_EQ(describe_clip_items(two), one + "; " + one);
+    EXPECT_EQ(describe_clip_items({}), "no items");
+    EXPECT_EQ(describe_clip_item(std::optional<ClipItem>()), "no item");
+    EXPECT_EQ(describe_clip_item(std::optional<ClipItem>(c)), one);
+    c.pinned = false;
+    c.image = "p.png";
+    EXPECT_NE(describe_clip_item(c).find("not pinned (pin time 100), copied"), std::string::npos);
+    EXPECT_TRUE(describe_clip_item(c).ends_with("picture \"p.png\", thumbnail \"t.png\""));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(RecordScreenTest, StopFlagEndsItWithTheOutcome) {
     EXPECT_EQ(file.tracks[0].sample_sizes.size(), o.frames);
 
     const std::string log = capture_log();
-    EXPECT_NE(log.find("recording 160x120 at (240, 180) as 160x120 30 fps, sound None, to "), std::string::npos) << log;
+    EXPECT_NE(log.find("recording 160x120 at (240, 180) as 160x120 30 fps, no sound, to "), std::string::npos) << log;
     EXPECT_NE(log.find("recorded " + std::to_string(o.frames) + " frames in "), std::string::npos) << log;
 }
 
@@ -157,7 +157,7 @@ TEST_F(RecordScreenTest, TimeLimitEndsIt) {
     // Every frame starts inside the second, and the last one ends with it.
     EXPECT_LE(total, std::uint64_t{video.timescale});
     const std::string log = capture_log();
-    EXPECT_NE(log.find(o.audio ? "fps, sound Some(" : "fps, sound None"), std::string::npos) << log;
+    EXPECT_NE(log.find(o.audio ? "fps, sound at " : "fps, no sound"), std::string::npos) << log;
     // A machine without a capture endpoint records without sound and says why.
     EXPECT_EQ(log.find("recording without sound: ") != std::string::npos, !o.audio) << log;
 }
@@ -223,13 +223,13 @@ TEST_F(RecordScreenTest, SoundFailuresAreLoggedAndTheRecordingGoesOn) {
         if (c.sound) {
             EXPECT_NE(log.find("sound couldn't be written: " + refused + "\n"), std::string::npos) << log;
             EXPECT_EQ(log.find("recording without sound: "), std::string::npos) << log;
-            EXPECT_NE(log.find("fps, sound Some(48000), to "), std::string::npos) << log;
+            EXPECT_NE(log.find("fps, sound at 48000 Hz, to "), std::string::npos) << log;
         } else {
             EXPECT_NE(log.find("recording without sound: " + (c.opens ? cant_start : cant_open) + "\n"),
                       std::string::npos)
                 << log;
             EXPECT_EQ(log.find("sound couldn't be written: "), std::string::npos) << log;
-            EXPECT_NE(log.find("fps, sound None, to "), std::string::npos) << log;
+            EXPECT_NE(log.find("fps, no sound, to "), std::string::npos) << log;
         }
         EXPECT_NE(log.find("recorded " + std::to_string(o.frames) + " frames in "), std::string::npos) << log;
         EXPECT_EQ(recording::read_mp4(o.path).tracks.size(), c.sound ? 2u : 1u);
