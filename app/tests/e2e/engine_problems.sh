@@ -43,6 +43,10 @@ expect_true "started on a folder that can't be written" wait_for_text "$app_log"
 
 tag=$RANDOM$RANDOM
 expect_true "a copy while hidden: app.log says it couldn't be saved" copy "first numbat $tag"
+# It names the folder, in the system's words, without the error's number.
+expect_true "the line names the folder that can't be written" \
+  file_has "$app_log" "couldn't be saved: Couldn't write the history files in $CLIPBOARD_MANAGER_DATA_DIR: "
+expect_eq "and gives no error number" 0 "$(grep "couldn't be saved" "$app_log" | grep -c "os error")"
 expect_true "and a balloon says it" wait_until 20 balloon_shown
 picture balloon-save
 expect_true "the balloon goes in its time" wait_until 60 no_balloon

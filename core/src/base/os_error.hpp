@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tavrin {
@@ -18,6 +19,11 @@ std::string last_os_error_text();
 // A failed Windows call: the system's message for the HRESULT, a blank and "(0xXXXXXXXX)"
 // in upper-case hexadecimal; the "0xXXXXXXXX" alone when the system has no message.
 std::string hresult_text(std::int32_t hr);
+
+// What a user reads of an os_error_text: the system's words alone ("Access is denied."), without
+// " (os error N)". A text without that ending, or one whose words are only "Unknown error", is
+// kept whole: the code is then all there is to go by.
+std::string os_error_words(std::string_view text);
 
 // The system's message for a code without the line break, or empty when there is none.
 std::string system_message(std::uint32_t code);

@@ -15,8 +15,8 @@ EngineError error_no_fixture() {
 
 Result<std::string, EngineError> read_picture_file(std::string_view path) {
     Result<std::optional<std::string>, std::string> bytes = read_data_file(path);
-    if (!bytes) return err(history_io_error(bytes.error()));
-    if (!*bytes) return err(history_io_error(std::make_error_code(std::errc::no_such_file_or_directory)));
+    if (!bytes) return err(history_io_error(FileUse::read, path, bytes.error()));
+    if (!*bytes) return err(history_io_error(FileUse::read, path, std::make_error_code(std::errc::no_such_file_or_directory)));
     return std::move(**bytes);
 }
 

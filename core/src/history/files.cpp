@@ -266,16 +266,21 @@ std::string file_name_of(std::string_view path_utf8) {
 
 }  // namespace
 
-EngineError history_io_error(std::string_view system_description) {
-    return engine_error(error_code::io, fmt::format("Couldn't read or write the history files: {}", system_description));
+EngineError history_io_error(FileUse use, std::string_view path_utf8, std::string_view system_description) {
+    const std::string folder = path_to_utf8(path_from_utf8(path_utf8).parent_path());
+    return engine_error(error_code::io, fmt::format("Couldn't {} the history files in {}: {}",
+                                                    use == FileUse::read ? "read" : "write", folder,
+                                                    os_error_words(system_description)));
 }
 
-EngineError history_io_error(const std::error_code& error) { return history_io_error(error_code_text(error)); }
+EngineError history_io_error(FileUse use, std::string_view path_utf8, const std::error_code& error) {
+    return history_io_error(use, path_utf8, error_code_text(error));
+}
 
 Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_view bytes) {
     const std::filesystem::path target = path_from_utf8(path_utf8);
     auto written = write_file_atomic(target, temp_path_replacing_extension(target), bytes, FlushMode::flush);
-    if (!written) return err(history_io_error(written.error()));
+    if (!written) return err(history_io_error(FileUse::write, path_utf8, written.error()));
     return ok_unit;
 }
 
@@ -301,7 +306,7 @@ Result<PinnedFile, std::string> parse_item_file_text(std::string_view text) {
 
 Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view path_utf8) {
     auto bytes = read_data_file(path_utf8);
-    if (!bytes) return err(history_io_error(bytes.error()));
+    if (!bytes) return err(history_io_error(FileUse::read, path_utf8, bytes.error()));
     if (!*bytes) return std::optional<PinnedFile>{};
     auto file = parse_item_file_text(**bytes);
     if (!file) {

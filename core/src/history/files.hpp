@@ -42,9 +42,12 @@ enum class SettingsField { MaxItems, SkipConcealed, Paused, KeepAll, Other };
 // Exact, case-sensitive: anything but the four names is Other (kept in `extra`).
 SettingsField settings_field_id(std::string_view name);
 
-// "Couldn't read or write the history files: " + the system's description.
-EngineError history_io_error(const std::error_code& error);
-EngineError history_io_error(std::string_view system_description);
+// A history file that couldn't be read or written: "Couldn't write the history files in <folder>:
+// Access is denied." with the folder the file lies in and the system's own words for the failure
+// (os_error_words: no error code).
+enum class FileUse : std::uint8_t { read, write };
+EngineError history_io_error(FileUse use, std::string_view path_utf8, const std::error_code& error);
+EngineError history_io_error(FileUse use, std::string_view path_utf8, std::string_view system_description);
 
 // Replaces the target through <stem>.tmp-<pid> beside it (flushed, then moved over).
 Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_view bytes);

@@ -29,6 +29,26 @@ TEST(OsErrorText, ErrorCodesOfTheStandardLibrary) {
     EXPECT_EQ(error_code_text(generic), generic.message() + " (os error " + std::to_string(ENOENT) + ")");
 }
 
+TEST(OsErrorWords, TheSystemsWordsWithoutTheCode) {
+    const struct {
+        const char* text;
+        const char* words;
+    } cases[] = {
+        {"Access is denied. (os error 5)", "Access is denied."},
+        {"Access denied. (os error 5)", "Access denied."},
+        {"No such file or directory (os error 2)", "No such file or directory"},
+        {"Unknown error (os error 12345)", "Unknown error (os error 12345)"},  // the code is all there is
+        {"The parameter is incorrect. (os error -1)", "The parameter is incorrect."},
+        {"No code here.", "No code here."},
+        {"Odd (os error 5x)", "Odd (os error 5x)"},
+        {"Odd (os error )", "Odd (os error )"},
+        {" (os error 5)", " (os error 5)"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os_error_words(c.text), c.words) << c.text;
+    EXPECT_EQ(os_error_words(os_error_text(5)), system_message(5));
+}
+
 TEST(HresultText, UnknownCodeIsTheUpperCaseHexAlone) {
     EXPECT_EQ(hresult_text(static_cast<std::int32_t>(0xA7E5C0DEu)), "0xA7E5C0DE");
 }

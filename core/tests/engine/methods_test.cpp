@@ -179,8 +179,7 @@ TEST(FixtureMethods, CopyAndInspectTheTestPasteboard) {
     // A picture file that cannot be read leaves the pasteboard as it was.
     const std::string missing = t.request("fixture.copy", "{\"text\":\"x\",\"png_file\":" +
                                                               json_quoted(path_to_utf8(dir / "nope.png")) + "}");
-    EXPECT_TRUE(missing.starts_with(
-        R"({"error":{"code":"io","message":"Couldn't read or write the history files: )"))
+    EXPECT_TRUE(missing.starts_with(R"({"error":{"code":"io","message":"Couldn't read the history files in )"))
         << missing;
     EXPECT_EQ(t.fixture().change_count(), 1u);
     EXPECT_EQ(t.fixture().source_app(), "Notes");

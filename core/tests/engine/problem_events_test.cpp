@@ -171,8 +171,8 @@ TEST(ProblemEvents, ACopyWhoseSaveFailedIsReportedAsAddedAndUnsaved) {
     EXPECT_FALSE(has(events, skipped_event("unreadable")));
     const std::vector<std::string> seen = problems(events);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].starts_with("A copy is in the history but couldn't be saved: Couldn't read or write the "
-                                    "history files: "))
+    EXPECT_TRUE(seen[0].starts_with("A copy is in the history but couldn't be saved: Couldn't write the history "
+                                    "files in " + dir.utf8() + ": "))
         << seen[0];
     EXPECT_EQ(engine.ids().size(), 1u);
 }
@@ -232,7 +232,7 @@ TEST(ProblemEvents, AChangeWhoseSaveFailedIsAnsweredAsDoneAndReportedWithTheList
         EXPECT_TRUE(has(events, changed_event(c.count, c.reason))) << ::testing::PrintToString(events);
         const std::vector<std::string> seen = problems(events);
         ASSERT_EQ(seen.size(), 1u) << ::testing::PrintToString(events);
-        EXPECT_TRUE(seen[0].starts_with(std::string(c.problem) + "Couldn't read or write the history files: "))
+        EXPECT_TRUE(seen[0].starts_with(std::string(c.problem) + "Couldn't write the history files in " + dir.utf8() + ": "))
             << seen[0];
         EXPECT_EQ(engine.ids().size(), c.count);
         if (std::string(c.method) == "history.copy") {

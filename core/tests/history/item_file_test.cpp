@@ -242,9 +242,10 @@ TEST(ItemFileRead, MissingUnreadableAndDamagedFiles) {
     auto unreadable = read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error().code, "io");
-    EXPECT_TRUE(unreadable.error().message.starts_with("Couldn't read or write the history files: "))
+    // The folder, then the system's words without the code.
+    EXPECT_TRUE(unreadable.error().message.starts_with("Couldn't read the history files in " + dir.utf8() + ": "))
         << unreadable.error().message;
-    EXPECT_TRUE(unreadable.error().message.ends_with(")")) << unreadable.error().message;  // "(os error N)"
+    EXPECT_EQ(unreadable.error().message.find("(os error"), std::string::npos) << unreadable.error().message;
 
     write_file(dir / "pinned.json", "");
     auto empty = read_item_file(path_to_utf8(dir / "pinned.json"));
@@ -269,7 +270,9 @@ TEST(WriteItemFile, ReplacesThroughPidTemporaryAndRemovesItOnFailure) {
     auto failed = write_item_file(path_to_utf8(dir2 / "pinned.json"), file);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().code, "io");
-    EXPECT_TRUE(failed.error().message.starts_with("Couldn't read or write the history files: "));
+    EXPECT_TRUE(failed.error().message.starts_with("Couldn't write the history files in " + dir2.utf8() + ": "))
+        << failed.error().message;
+    EXPECT_EQ(failed.error().message.find("(os error"), std::string::npos) << failed.error().message;
     EXPECT_FALSE(testing::path_exists(temp2));
     EXPECT_TRUE(std::filesystem::is_directory(dir2 / "pinned.json" / "inside"));
 }
