@@ -70,13 +70,17 @@ printf '{"version": 1, "items": [' >"$data/history.json"
 : >"$app_log"
 start_bg --background
 expect_true "started with a damaged history.json" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
-expect_true "app.log says it was kept aside" file_has "$app_log" "history.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged"
+expect_true "app.log has the reader's words" file_has "$app_log" "history.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
+# What the balloon and the list's line say: what happened and what was kept, without the reader's words.
+expect_true "app.log has what the user is told" file_has "$app_log" \
+  "The history opened without its recent items: history.json was damaged and is kept as history.damaged.json in $CLIPBOARD_MANAGER_DATA_DIR."
 expect_true "the damaged file is kept" eval '[ -f "$data/history.damaged.json" ]'
 expect_true "a balloon says it" wait_until 20 balloon_shown
 picture balloon-open
 post_message 0x8008 5000 >/dev/null
 expect_true "the list opens" wait_until 20 is_mapped
 expect_true "its error line says it" wait_until 10 error_line_shown "$(main_window)"
+[ -n "${ENGINE_PROBLEMS_SHOTS:-}" ] && screen_png "$ENGINE_PROBLEMS_SHOTS/list-damaged.png" --window "$(main_window)"
 xdotool key Escape
 expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
 finish

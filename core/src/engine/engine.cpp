@@ -57,6 +57,13 @@ void emit_problem(const EngineShared& shared, std::string_view kind, std::string
     emit_event(shared, event);
 }
 
+void emit_log(const EngineShared& shared, std::string_view message) {
+    json::Value event = json::Value::object();
+    event.set("message", message);
+    event.set("type", "log");
+    emit_event(shared, event);
+}
+
 std::string current_exception_text() {
     try {
         throw;
@@ -88,7 +95,8 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
     shared->poll_interval = clamp_poll_interval(config->poll_ms);
     shared->history = std::move(store).value();
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
-    // What opening passed over or cleaned up goes to the application's log.
+    // What opening passed over or cleaned up goes to the application's log, and to its user.
+    for (const std::string& line : std::exchange(shared->history.open_log, {})) emit_log(*shared, line);
     for (const std::string& note : std::exchange(shared->history.open_notes, {}))
         emit_problem(*shared, problem_kind::open, note);
     return std::make_unique<Engine>(std::move(shared));

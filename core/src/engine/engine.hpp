@@ -169,6 +169,9 @@ inline constexpr std::string_view request = "request";
 // later, a failed request or poll step), one sentence for the application's log and its user; K is
 // one of problem_kind.
 void emit_problem(const EngineShared& shared, std::string_view kind, std::string_view message);
+// {"message":M,"type":"log"}: a line for the application's log only, the detail behind a problem
+// that the user needn't read (how a damaged file is damaged).
+void emit_log(const EngineShared& shared, std::string_view message);
 
 // The text of the exception being handled ("out of memory" for an allocation failure). Only
 // inside a catch block.

@@ -58,6 +58,16 @@ bool kept_aside_file_there(std::string_view data_dir, std::string_view stem) {
     });
 }
 
+// "pinned.json was damaged and is kept as pinned.damaged.json in <folder>": what became of a damaged
+// file, for the user. How it is damaged (the reader's words, with line and column) is for the log.
+std::string kept_aside_text(std::string_view name, std::string_view aside, std::string_view data_dir) {
+    return fmt::format("{} was damaged and is kept as {} in {}", name, aside, data_dir);
+}
+
+std::string damaged_log_line(std::string_view name, std::string_view data_dir, std::string_view fault) {
+    return fmt::format("{} is damaged: {}", file_in_folder(name, data_dir), fault);
+}
+
 // ---- settings.json -------------------------------------------------------------------------
 
 // A note of the stand-ins: what the user meets first (nothing is recorded; notices may show only
@@ -78,7 +88,8 @@ void use_stand_in_settings(HistoryStore& store) {
 // Settings from the file's bytes (none: no file). A damaged file goes aside; stand-ins are used until
 // settings are saved again, also at later openings while the file kept aside is the only one there.
 void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, std::string> bytes,
-                        std::chrono::milliseconds hold_wait, std::vector<std::string>& notes) {
+                        std::chrono::milliseconds hold_wait, std::vector<std::string>& notes,
+                        std::vector<std::string>& log) {
     const std::string path = settings_file_path(store.data_dir);
     const std::string name = file_in_folder(kSettingsName, store.data_dir);
     if (!bytes) {
@@ -108,16 +119,16 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
         return;
     }
     use_stand_in_settings(store);
+    log.push_back(damaged_log_line(kSettingsName, store.data_dir, settings.error()));
     auto aside = set_damaged_file_aside(path, hold_wait);
     if (aside) {
-        notes.push_back(stand_in_note(
-            false, fmt::format("{} is damaged: {}. It was kept as {}", name, settings.error(), *aside)));
+        notes.push_back(stand_in_note(false, kept_aside_text(kSettingsName, *aside, store.data_dir)));
         return;
     }
     store.settings_file = LeftFile::damaged;
-    notes.push_back(stand_in_note(false, fmt::format("{} is damaged: {}. It couldn't be kept aside ({}), so it is "
-                                                     "left as it is and not saved over",
-                                                     name, settings.error(), aside.error())));
+    notes.push_back(stand_in_note(false, fmt::format("{} is damaged and couldn't be kept aside ({}), so it is left "
+                                                     "as it is and not saved over",
+                                                     name, aside.error())));
 }
 
 // ---- pinned.json and history.json ----------------------------------------------------------
@@ -128,6 +139,7 @@ struct ItemFileRead {
     LeftFile left = LeftFile::none;
     bool set_aside = false;
     std::optional<std::string> note;
+    std::optional<std::string> log;  // how it is damaged
 };
 
 ItemFileRead take_item_file(const std::string& path, std::string_view file_name, std::string_view data_dir,
@@ -148,14 +160,16 @@ ItemFileRead take_item_file(const std::string& path, std::string_view file_name,
         out.items = std::move(file->items);
         return out;
     }
-    const std::string damaged = fmt::format("{} is damaged: {}", name, file.error());
+    out.log = damaged_log_line(file_name, data_dir, file.error());
     if (auto aside = set_damaged_file_aside(path, hold_wait)) {
         out.set_aside = true;
-        out.note = fmt::format("{}. It was kept as {} and the history opened without {}", damaged, *aside, lost_items);
+        out.note = fmt::format("The history opened without {}: {}.", lost_items,
+                               kept_aside_text(file_name, *aside, data_dir));
     } else {
         out.left = LeftFile::damaged;
-        out.note = fmt::format("{}. It couldn't be kept aside ({}), so it is left as it is and not saved over",
-                               damaged, aside.error());
+        out.note = fmt::format("The history opened without {}: {} is damaged and couldn't be moved aside ({}), so it "
+                               "is left as it is and not saved over.",
+                               lost_items, name, aside.error());
     }
     return out;
 }
@@ -246,12 +260,14 @@ void sort_newest_first(HistoryStore& store) {
 // Pinned items of pinned.json, then (with keep_all) unpinned items of history.json not yet listed.
 // A damaged file is kept aside and the store opens without its items; a file that can't be read (or
 // set aside) is left as it is, never saved over, and read again later.
-void load_items(HistoryStore& store, std::vector<std::string>& notes, MissingPictures& missing) {
+void load_items(HistoryStore& store, std::vector<std::string>& notes, std::vector<std::string>& log,
+                MissingPictures& missing) {
     std::vector<Item> incoming;
     const std::string pinned_path = pinned_file_path(store.data_dir);
     ItemFileRead pinned = take_item_file(pinned_path, kPinnedName, store.data_dir, read_data_file(pinned_path),
                                          "its pinned items", kFileHoldWait);
     store.pinned_file = pinned.left;
+    if (pinned.log) log.push_back(std::move(*pinned.log));
     if (pinned.note) notes.push_back(std::move(*pinned.note));
     for (Item& item : pinned.items)
         if (item.pinned) incoming.push_back(std::move(item));
@@ -262,8 +278,9 @@ void load_items(HistoryStore& store, std::vector<std::string>& notes, MissingPic
         if (!store.settings_stand_in) remove_file_only(path_from_utf8(history_path));
     } else {
         ItemFileRead unpinned = take_item_file(history_path, kHistoryName, store.data_dir,
-                                               read_data_file(history_path), "its items", kFileHoldWait);
+                                               read_data_file(history_path), "its recent items", kFileHoldWait);
         store.history_file = unpinned.left;
+        if (unpinned.log) log.push_back(std::move(*unpinned.log));
         if (unpinned.note) notes.push_back(std::move(*unpinned.note));
         for (Item& item : unpinned.items)
             if (!item.pinned) incoming.push_back(std::move(item));
@@ -463,9 +480,9 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     }
 
     std::vector<std::string>& notes = store.open_notes;
-    take_settings_file(store, read_data_file(settings_file_path(data_dir)), kFileHoldWait, notes);
+    take_settings_file(store, read_data_file(settings_file_path(data_dir)), kFileHoldWait, notes, store.open_log);
     MissingPictures missing;
-    load_items(store, notes, missing);
+    load_items(store, notes, store.open_log, missing);
     note_missing_pictures(store, missing, notes);
     if (missing.pinned_dropped + missing.unpinned_dropped > 0) {
         // The files no longer name what is gone; a failure here is put right by the next save.
@@ -533,7 +550,7 @@ void retry_settings_file(HistoryStore& store, std::chrono::milliseconds hold_wai
         return;
     }
     std::vector<std::string> notes;
-    take_settings_file(store, std::move(bytes), hold_wait, notes);
+    take_settings_file(store, std::move(bytes), hold_wait, notes, out.log);
     if (store.settings_stand_in) {
         // Damaged after all: set aside (or left), and the stand-ins in force stay as they were.
         store.settings = before;
@@ -578,9 +595,10 @@ void retry_item_file(HistoryStore& store, bool pinned_file, UnreadRetry& out) {
         out.notes.push_back(fmt::format("{} was kept as {}; it is saved anew from now on", name, *aside));
     } else {
         ItemFileRead read = take_item_file(path, file_name, store.data_dir, read_data_file_now(path),
-                                           pinned_file ? "its pinned items" : "its items", 0ms);
+                                           pinned_file ? "its pinned items" : "its recent items", 0ms);
         if (read.left == LeftFile::unread) return;  // still held: said at opening already
         left = read.left;
+        if (read.log) out.log.push_back(std::move(*read.log));
         if (read.note) out.notes.push_back(std::move(*read.note));
         if (read.left != LeftFile::none) return;  // damaged and still in place
         if (!pinned_file && !store.settings.keep_all) {

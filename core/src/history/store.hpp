@@ -52,6 +52,8 @@ struct HistoryStore {
     // What opening found and did about it (a damaged file kept aside, a file that could not be read,
     // leftovers of saves that never finished), one sentence each, for the user and the log.
     std::vector<std::string> open_notes;
+    // What only the log needs (how a damaged file is damaged, as the reader found it), one line each.
+    std::vector<std::string> open_log;
     // Working memory of the picture path, kept for the next copied picture.
     PictureScratch pictures;
 };
@@ -98,6 +100,7 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir);
 struct UnreadRetry {
     bool items_changed = false;       // items came back (or the settings pruned some)
     std::vector<std::string> notes;  // one sentence for each file that could be read or set aside
+    std::vector<std::string> log;    // lines for the log only, as open_log
 };
 
 // Tries once more, without waiting, each file opening couldn't read; takes in what it holds

@@ -25,19 +25,21 @@ using testing::TestEngine;
 using testing::text_item;
 using testing::write_file;
 
-// The texts of the problem events seen so far.
-std::vector<std::string> problems(const std::vector<std::string>& events) {
+// The messages of the events of one type ("problem": for the user and the log; "log": the log only).
+std::vector<std::string> messages_of(const std::vector<std::string>& events, std::string_view wanted) {
     std::vector<std::string> out;
     for (const std::string& e : events) {
         Result<json::Value, json::Error> v = json::parse(e);
         if (!v) continue;
         const json::Value* type = v->find("type");
         const json::Value* message = v->find("message");
-        if (type != nullptr && type->is_string() && type->as_string() == "problem" && message != nullptr)
+        if (type != nullptr && type->is_string() && type->as_string() == wanted && message != nullptr)
             out.push_back(message->as_string());
     }
     return out;
 }
+
+std::vector<std::string> problems(const std::vector<std::string>& events) { return messages_of(events, "problem"); }
 
 bool has(const std::vector<std::string>& events, const std::string& event) {
     return std::find(events.begin(), events.end(), event) != events.end();
@@ -73,9 +75,15 @@ TEST(ProblemEvents, DamagedHistoryFileAtOpeningIsKeptAsideAndReported) {
     write_file(dir / "settings.json", R"({"keep_all": true})");
     write_file(dir / "history.json", "{\"version\": 1, \"items\": [");
     TestEngine engine(dir);
-    const std::vector<std::string> seen = problems(engine.events.take());
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].starts_with("history.json in " + dir.utf8() + " is damaged: ")) << seen[0];
+    const std::vector<std::string> events = engine.events.take();
+    EXPECT_EQ(problems(events), std::vector<std::string>{"The history opened without its recent items: history.json "
+                                                         "was damaged and is kept as history.damaged.json in " +
+                                                         dir.utf8() + "."});
+    // The reader's words, with the place of the fault, are for the log alone.
+    const std::vector<std::string> logged = messages_of(events, "log");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].starts_with("history.json in " + dir.utf8() + " is damaged: ")) << logged[0];
+    EXPECT_NE(logged[0].find(" at line 1 column "), std::string::npos) << logged[0];
     EXPECT_EQ(read_file(dir / "history.damaged.json"), "{\"version\": 1, \"items\": [");
 }
 
@@ -90,10 +98,14 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
     const std::string until_then = ". Until then the history drops no item and leaves out content marked as concealed";
     {
         TestEngine engine(dir);
-        const std::vector<std::string> seen = problems(engine.events.take());
+        const std::vector<std::string> events = engine.events.take();
+        const std::vector<std::string> seen = problems(events);
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_TRUE(seen[0].starts_with(until_saved + "settings.json in " + dir.utf8() + " is damaged: ")) << seen[0];
-        EXPECT_TRUE(seen[0].ends_with(until_then)) << seen[0];
+        EXPECT_EQ(seen[0], until_saved + "settings.json was damaged and is kept as settings.damaged.json in " +
+                               dir.utf8() + until_then);
+        const std::vector<std::string> logged = messages_of(events, "log");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_TRUE(logged[0].starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << logged[0];
         EXPECT_EQ(engine.ids().size(), 1u);
         EXPECT_EQ(engine.ok("settings.get").find("max_items")->as_u64(), 1000u);
         EXPECT_TRUE(engine.ok("settings.get").find("paused")->as_bool());
@@ -101,9 +113,11 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
         EXPECT_EQ(engine.request("watch.poll"), R"({"ok":{"added":false}})");
     }
     TestEngine again(dir);
-    EXPECT_EQ(problems(again.events.take()),
+    const std::vector<std::string> events = again.events.take();
+    EXPECT_EQ(problems(events),
               std::vector<std::string>{until_saved + "settings.json in " + dir.utf8() +
                                        " is missing since a damaged one was kept aside" + until_then});
+    EXPECT_EQ(messages_of(events, "log"), std::vector<std::string>{});
     EXPECT_EQ(again.ids().size(), 1u);
     EXPECT_TRUE(path_exists(dir / "history.json"));
 

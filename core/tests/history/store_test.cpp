@@ -113,12 +113,13 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
     struct Case {
         std::string damaged, aside, kept;
         std::vector<std::string> items;  // what the store opens with
+        std::string lost;                // what the history opened without
     };
     // One byte cut off the end, as a save killed at the wrong moment leaves it.
     const std::string pinned_text = item_file_text(PinnedFile{1, {text_item("pinned", 1, true)}});
     const std::string history_text = item_file_text(PinnedFile{1, {text_item("unpinned", 2)}});
-    for (const Case& c : {Case{"history.json", "history.damaged.json", "pinned.json", {"pinned"}},
-                          Case{"pinned.json", "pinned.damaged.json", "history.json", {"unpinned"}}}) {
+    for (const Case& c : {Case{"history.json", "history.damaged.json", "pinned.json", {"pinned"}, "its recent items"},
+                          Case{"pinned.json", "pinned.damaged.json", "history.json", {"unpinned"}, "its pinned items"}}) {
         SCOPED_TRACE(c.damaged);
         ScratchDir data("damaged");
         write_file(data / "settings.json", R"({"keep_all": true})");
@@ -132,10 +133,14 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
         EXPECT_EQ(texts(*store), c.items);
         EXPECT_EQ(read_file(data / c.aside), cut);
         EXPECT_FALSE(path_exists(data / c.damaged));
-        ASSERT_EQ(store->open_notes.size(), 1u);
-        EXPECT_TRUE(store->open_notes[0].starts_with(c.damaged + " in " + data.utf8() + " is damaged: "))
-            << store->open_notes[0];
-        EXPECT_NE(store->open_notes[0].find("It was kept as " + c.aside), std::string::npos) << store->open_notes[0];
+        // The user reads what happened and what was kept; how the file is damaged goes to the log.
+        EXPECT_EQ(store->open_notes, std::vector<std::string>{"The history opened without " + c.lost + ": " + c.damaged +
+                                                              " was damaged and is kept as " + c.aside + " in " +
+                                                              data.utf8() + "."});
+        ASSERT_EQ(store->open_log.size(), 1u);
+        EXPECT_TRUE(store->open_log[0].starts_with(c.damaged + " in " + data.utf8() + " is damaged: EOF while "))
+            << store->open_log[0];
+        EXPECT_NE(store->open_log[0].find(" at line "), std::string::npos) << store->open_log[0];
 
         // The next save writes a new file; the one kept aside stays as it was.
         store->items.insert(store->items.begin(), text_item("new", 3));
@@ -181,9 +186,11 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     const std::string until_saved = "The history records no copies until its settings are saved again: change a "
                                     "setting in the History section of Settings. ";
     const std::string until_then = ". Until then the history drops no item and leaves out content marked as concealed";
-    EXPECT_TRUE(note.starts_with(until_saved + "settings.json in " + dir.utf8() + " is damaged: ")) << note;
-    EXPECT_TRUE(note.ends_with("It was kept as settings.damaged.json" + until_then)) << note;
+    EXPECT_EQ(note, until_saved + "settings.json was damaged and is kept as settings.damaged.json in " + dir.utf8() +
+                        until_then);
     EXPECT_TRUE(store.settings.paused);
+    ASSERT_EQ(store.open_log.size(), 1u);
+    EXPECT_TRUE(store.open_log[0].starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << store.open_log[0];
 
     // A copy while the stand-ins are in force is kept on disk with the rest.
     store.items.insert(store.items.begin(), text_item("new", 2000));

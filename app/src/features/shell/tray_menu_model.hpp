@@ -80,14 +80,20 @@ TrayAction tray_command_action(std::uint32_t command, const TrayMenu& menu, cons
 // the terminated form AppendMenuW takes).
 std::u16string menu_label(std::string_view text, std::string_view accelerator = {});
 
-// Writes `text` into a fixed UTF-16 field of N units: at most N - 1 units (cut even inside a
-// surrogate pair), then 0s to the end.
+// Writes `text` into a fixed UTF-16 field of N units, then 0s to the end. A text longer than N - 1
+// units is cut between two characters (never inside a surrogate pair) and ends with "…", so the
+// reader sees that something is missing.
 template <class Unit, std::size_t N>
 void fill_wide_field(Unit (&field)[N], std::string_view text) {
-    static_assert(sizeof(Unit) == 2 && N > 0);
-    const std::u16string wide = utf8_to_utf16(text);
-    const std::size_t n = wide.size() < N - 1 ? wide.size() : N - 1;
-    for (std::size_t i = 0; i < N; ++i) field[i] = i < n ? static_cast<Unit>(wide[i]) : Unit{0};
+    static_assert(sizeof(Unit) == 2 && N > 1);
+    std::u16string wide = utf8_to_utf16(text);
+    if (wide.size() > N - 1) {
+        std::size_t keep = N - 2;  // room for the ellipsis
+        if (keep > 0 && wide[keep - 1] >= 0xD800 && wide[keep - 1] <= 0xDBFF) --keep;
+        wide.resize(keep);
+        wide += u'\u2026';
+    }
+    for (std::size_t i = 0; i < N; ++i) field[i] = i < wide.size() ? static_cast<Unit>(wide[i]) : Unit{0};
 }
 
 }  // namespace tavrin

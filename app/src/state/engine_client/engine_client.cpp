@@ -71,6 +71,16 @@ std::optional<EngineProblem> engine_problem(std::string_view event_json) {
                          message->as_string()};
 }
 
+std::optional<std::string> engine_log_line(std::string_view event_json) {
+    auto parsed = json::parse(event_json);
+    if (!parsed) return std::nullopt;
+    const Value* type = parsed->find("type");
+    const Value* message = parsed->find("message");
+    if (type == nullptr || !type->is_string() || type->as_string() != "log") return std::nullopt;
+    if (message == nullptr || !message->is_string()) return std::nullopt;
+    return message->as_string();
+}
+
 Value pin_params(std::string_view id, bool pinned) {
     Value p = Value::object();
     p.set("id", id);

@@ -91,6 +91,8 @@ struct EngineProblem {
 };
 // None for any other event.
 std::optional<EngineProblem> engine_problem(std::string_view event_json);
+// The line of a "log" event ({"message":M,"type":"log"}): for app.log only. None for any other event.
+std::optional<std::string> engine_log_line(std::string_view event_json);
 
 // The path as UTF-8 when it converts without loss (no unpaired surrogate, no invalid byte).
 std::optional<std::string> exact_utf8_path(const std::filesystem::path& path);

@@ -87,6 +87,10 @@ void on_engine_event_in(const CoreSlot& slot, std::string_view event_json) {
         log_line(kAppLog, problem->message);
         return;
     }
+    if (auto line = engine_log_line(event_json)) {
+        log_line(kAppLog, *line);
+        return;
+    }
     if (event_json.find("history_changed") == std::string_view::npos) return;
     const std::shared_ptr<Core>* core = slot.get();
     if (!core || !*core) return;

@@ -84,12 +84,14 @@ TEST_F(EngineProblems, ProblemsOfTheOpeningWaitForTheShell) {
     std::vector<std::string> plain;  // what on_engine_event would log or turn into HistoryChanged
     auto relay = std::make_shared<EngineEventRelay>(post_, [&plain](std::string_view e) { plain.emplace_back(e); });
     const EventCallback callback = relay_callback(relay);
+    callback(R"({"message":"pinned.json in C:\\d is damaged: EOF at line 1 column 9","type":"log"})");
     callback(R"({"kind":"open","message":"pinned.json is damaged: x","type":"problem"})");
     callback(R"({"count":1,"reason":"copied","type":"history_changed"})");
-    EXPECT_EQ(plain.size(), 2u) << "logged at once";
+    EXPECT_EQ(plain.size(), 3u) << "logged at once";
     EXPECT_TRUE(lines().empty());
     EXPECT_TRUE(posted_.empty()) << "no balloon before the shell window exists";
     relay->start_reporting(core_);
+    // The log line is for app.log alone: neither the list's line nor a balloon shows it.
     EXPECT_EQ(lines(), std::vector<std::string>{"pinned.json is damaged: x"});
     EXPECT_EQ(posted_, (std::vector<Posted>{{"There was a problem with the history files", "pinned.json is damaged: x"}}));
     callback(R"({"kind":"save","message":"A copy couldn't be recorded: full","type":"problem"})");

@@ -205,22 +205,26 @@ TEST(FillWideField, CutsToFieldAndTerminates) {
     char16_t info[256];
     char16_t title[64];
     std::fill(std::begin(tip), std::end(tip), u'?');
+    // A text that is too long ends in an ellipsis, so the cut shows.
     fill_wide_field(tip, std::string(300, 'a'));
-    EXPECT_EQ(std::u16string(tip), std::u16string(127, u'a'));
+    EXPECT_EQ(std::u16string(tip), std::u16string(126, u'a') + u"\u2026");
     EXPECT_EQ(tip[127], u'\0');
 
     fill_wide_field(info, std::string(255, 'b'));
-    EXPECT_EQ(std::u16string(info), std::u16string(255, u'b'));
+    EXPECT_EQ(std::u16string(info), std::u16string(255, u'b'));  // it fits: no ellipsis
     fill_wide_field(title, std::string(100, 'c'));
-    EXPECT_EQ(std::u16string(title).size(), 63u);
+    EXPECT_EQ(std::u16string(title), std::u16string(62, u'c') + u"\u2026");
 
-    // The cut falls inside a surrogate pair: the high half stays, then the terminator.
-    std::string text(62, 'd');
-    text += "\U0001F600";
+    // A cut that would fall inside a surrogate pair leaves the whole pair out.
+    std::string text(61, 'd');
+    text += "\U0001F600 and more";
     fill_wide_field(title, text);
-    EXPECT_EQ(std::u16string(title).size(), 63u);
-    EXPECT_EQ(title[62], static_cast<char16_t>(0xD83D));
-    EXPECT_EQ(title[63], u'\0');
+    EXPECT_EQ(std::u16string(title), std::u16string(61, u'd') + u"\u2026");
+    EXPECT_EQ(title[62], u'\0');
+    std::string fits(60, 'e');
+    fits += "\U0001F600 and more";
+    fill_wide_field(title, fits);
+    EXPECT_EQ(std::u16string(title), std::u16string(60, u'e') + u"\U0001F600\u2026");
 
     fill_wide_field(tip, "Tavrin");
     EXPECT_EQ(std::u16string(tip), u"Tavrin");

@@ -117,6 +117,16 @@ TEST(EngineProblemMessage, OnlyProblemEventsGiveALine) {
                                    R"({"type":"skipped","why":"unreadable"})", R"({"message":1,"type":"problem"})",
                                    R"({"message":"m","type":"problems"})", "not json"})
         EXPECT_EQ(engine_problem(other), std::nullopt) << other;
+    EXPECT_EQ(engine_problem(R"({"message":"m","type":"log"})"), std::nullopt);
+}
+
+TEST(EngineLogLine, OnlyLogEventsGiveALine) {
+    EXPECT_EQ(engine_log_line(R"({"message":"pinned.json in C:\\d is damaged: EOF","type":"log"})"),
+              "pinned.json in C:\\d is damaged: EOF");
+    for (std::string_view other : {R"({"kind":"open","message":"m","type":"problem"})", R"({"message":1,"type":"log"})",
+                                   R"({"type":"log"})", R"({"count":1,"reason":"copied","type":"history_changed"})",
+                                   "not json"})
+        EXPECT_EQ(engine_log_line(other), std::nullopt) << other;
 }
 
 TEST_F(FixtureEngine, DeleteAndErrorsCarryTheEnginesSentence) {
