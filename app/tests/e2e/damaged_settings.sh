@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # A start whose settings.json is damaged: the program starts all the same, keeps the file as
-# settings.damaged.json, says so in app.log, and drops no history item, neither at that start
+# settings.damaged.json, says so once in app.log, and drops no history item, neither at that start
 # (whose default settings would keep only 50 items and none on disk) nor at the next one. Since the
 # user may have paused the history, it records nothing until settings are saved again, and each
-# start says so. A start that can't go on shows a box that names the folder.
+# start says so. A damaged windows-settings.json is told once too. A start that can't go on shows a
+# box that names the folder.
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
 trap cleanup_started EXIT
 ensure_display
 make_scratch
@@ -70,6 +72,59 @@ expect_eq "the damage is not told again" 1 "$(grep -cF -- "$notice" "$app_log")"
 expect_true "the pause is told again" wait_for_text "$app_log" "$still_missing" 20
 expect_eq "settings.damaged.json is kept" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
 quit_and_wait "$second" "second start"
+
+# A damaged windows-settings.json puts every preference back to its default (update checks on, quick
+# paste on, the skipped version gone): the user is told once, as of a damaged history file, by a
+# balloon and on the list's error line, and the file is kept aside, not saved over. The next start
+# says nothing. A data folder of its own, so that nothing else has a balloon to show.
+prefs_data="$scratch/Préférences"
+mkdir -p "$prefs_data"
+export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$prefs_data")
+prefs_damaged='{"version": 1, "check_updates": false, "quick_paste": false, "skipped_version": "9.9.9", '
+printf '%s' "$prefs_damaged" >"$prefs_data/windows-settings.json"
+is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
+# The top left of the screen (the tray and its balloons) and the list, to look at; kept in
+# DAMAGED_SETTINGS_SHOTS when that names a folder.
+pictures() {
+  [ -n "${DAMAGED_SETTINGS_SHOTS:-}" ] || return 0
+  screen_png "$DAMAGED_SETTINGS_SHOTS/$1-balloon.png" 520x140+0+0
+  return 0
+}
+list_picture() {
+  [ -n "${DAMAGED_SETTINGS_SHOTS:-}" ] || return 0
+  screen_png "$DAMAGED_SETTINGS_SHOTS/$1-list.png" --window "$(main_window)"
+  return 0
+}
+
+for round in damaged again; do
+  : >"$app_log"
+  start_bg --background
+  pid=$last_pid
+  expect_true "$round: starts" wait_for_text "$app_log" "$started" 60
+  if [ $round = damaged ]; then
+    expect_true "app.log has the reader's words" \
+      file_has "$app_log" "couldn't read the preferences: windows-settings.json is damaged ("
+    expect_eq "the damaged file is kept" "$prefs_damaged" "$(cat "$prefs_data/windows-settings.damaged.json" 2>/dev/null)"
+    expect_true "a balloon tells the user" wait_until 20 balloon_shown
+    pictures prefs-damaged
+  fi
+  # The shell handles its messages in order: once the list shows, a balloon asked for at the start
+  # was handled before.
+  post_message 0x8008 5000 >/dev/null
+  expect_true "$round: the list opens" wait_until 20 is_mapped
+  if [ $round = damaged ]; then
+    expect_true "its error line says it" wait_until 10 error_line_shown "$(main_window)"
+  else
+    expect_true "no balloon at the next start" no_balloon
+    expect_true "and no error line" eval '! error_line_shown "$(main_window)"'
+  fi
+  list_picture "prefs-$round"
+  xdotool key Escape
+  expect_true "$round: Esc hides the list" wait_until 20 eval '! is_mapped'
+  quit_and_wait "$pid" "$round start with its own preferences"
+done
+expect_eq "the next start finds nothing to tell" 0 "$(grep -c "couldn't read the preferences" "$app_log")"
+expect_eq "the kept file is still as it was" "$prefs_damaged" "$(cat "$prefs_data/windows-settings.damaged.json" 2>/dev/null)"
 
 # What still stops a start names the place: a file where the picture folder belongs.
 blocked="$scratch/Blocké"

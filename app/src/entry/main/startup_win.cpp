@@ -120,11 +120,13 @@ struct Started {
     std::shared_ptr<Core> core;
     bool fixture = false;
     std::shared_ptr<EngineEventRelay> engine_events;  // normal mode only
+    std::optional<std::string> prefs_problem;         // windows-settings.json couldn't be used
 };
 
 Result<Started, std::string> start_normal(UiEventSender sender) {
     const auto data = data_dir();
-    Prefs prefs = load_prefs(data);
+    PrefsLoad loaded = load_prefs_reporting(data);
+    Prefs prefs = std::move(loaded.prefs);
     const bool fixture = uses_test_pasteboard();
     auto relay = std::make_shared<EngineEventRelay>(
         [](const Core& core, std::string_view title, std::string_view text) {
@@ -140,7 +142,7 @@ Result<Started, std::string> start_normal(UiEventSender sender) {
         prefs, data_dir_overridden(), [] { (void)set_start_at_sign_in(true); },
         [&data](const Prefs& p) { (void)save_prefs(p, data); });
     auto core = new_core(std::move(*engine), std::move(prefs), data, std::move(sender), false);
-    return Started{std::move(core), fixture, std::move(relay)};
+    return Started{std::move(core), fixture, std::move(relay), std::move(loaded.problem)};
 }
 
 Result<Started, std::string> start_snapshot(const std::string& folder, UiEventSender sender) {
@@ -246,8 +248,14 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
         if (!watching) return err(std::move(watching).error());
     }
     shell->start(core, background);
-    // The shell window now shows balloons: what the engine found wrong at opening reaches the user.
+    // The shell window now shows balloons: what the engine found wrong at opening reaches the user,
+    // and so does a preferences file that couldn't be used (its balloon opens Settings).
     if (started->engine_events) started->engine_events->start_reporting(core);
+    if (started->prefs_problem) {
+        report_prefs_problem(*core, *started->prefs_problem, [](const Core& c, std::string_view title, std::string_view text) {
+            post_notice(c, title, text, notice_action::OpenSettings{});
+        });
+    }
     log_line(kAppLog, started_line());
     auto ended = ui::run_gui(core, std::move(receiver), std::nullopt);
     if (!ended) return ended;

@@ -6,6 +6,17 @@ namespace {
 
 std::uint32_t kind_bit(ProblemKind kind) { return 1u << static_cast<std::uint32_t>(kind); }
 
+void report_problem(Core& core, ProblemKind kind, std::string_view message, const ProblemNoticePoster& post) {
+    const std::optional<std::string_view> title = problem_notice_title(kind);
+    if (!title || message.empty()) return;
+    send_ui_event(core, ui_event::Error{std::string(message)});
+    if (current_view(core) == View::List) return;  // the line is on screen
+    // One balloon per kind and run: a read-only folder fails every copy, and says so once.
+    const std::uint32_t bit = kind_bit(kind);
+    if ((core.problem_notices.fetch_or(bit) & bit) != 0) return;
+    if (post) post(core, *title, message);
+}
+
 }  // namespace
 
 ProblemKind problem_kind_of(std::string_view kind) {
@@ -24,21 +35,18 @@ std::optional<std::string_view> problem_notice_title(ProblemKind kind) {
         case ProblemKind::Open: return "There was a problem with the history files";
         case ProblemKind::Watch: return "The clipboard couldn't be read";
         case ProblemKind::Request: return std::nullopt;
+        case ProblemKind::Prefs: return "Your preferences couldn't be read";
         case ProblemKind::Other: break;
     }
     return "The clipboard history ran into a problem";
 }
 
 void report_engine_problem(Core& core, const EngineProblem& problem, const ProblemNoticePoster& post) {
-    const ProblemKind kind = problem_kind_of(problem.kind);
-    const std::optional<std::string_view> title = problem_notice_title(kind);
-    if (!title || problem.message.empty()) return;
-    send_ui_event(core, ui_event::Error{problem.message});
-    if (current_view(core) == View::List) return;  // the line is on screen
-    // One balloon per kind and run: a read-only folder fails every copy, and says so once.
-    const std::uint32_t bit = kind_bit(kind);
-    if ((core.problem_notices.fetch_or(bit) & bit) != 0) return;
-    if (post) post(core, *title, problem.message);
+    report_problem(core, problem_kind_of(problem.kind), problem.message, post);
+}
+
+void report_prefs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post) {
+    report_problem(core, ProblemKind::Prefs, message, post);
 }
 
 void EngineEventRelay::handle(std::string_view event_json) {

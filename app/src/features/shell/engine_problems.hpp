@@ -19,7 +19,8 @@
 namespace tavrin {
 
 // Save: a copy not recorded or not saved; Change: a change the user made, in force but not saved.
-enum class ProblemKind : std::uint8_t { Save, Change, Open, Watch, Request, Other };
+// Prefs is the application's own: windows-settings.json couldn't be used at start.
+enum class ProblemKind : std::uint8_t { Save, Change, Open, Watch, Request, Other, Prefs };
 
 // The kind of an event's "kind" text; an unknown or missing one is Other (still shown).
 ProblemKind problem_kind_of(std::string_view kind);
@@ -33,6 +34,10 @@ using ProblemNoticePoster = std::function<void(const Core& core, std::string_vie
 // The problem's sentence goes to the list's error line; while the list is not on screen and no
 // balloon of its kind was shown in this run, a balloon says it too.
 void report_engine_problem(Core& core, const EngineProblem& problem, const ProblemNoticePoster& post);
+
+// The preferences file found unusable at start (load_prefs_reporting), told the same way once the
+// shell window exists: the list's error line, and a balloon of its own.
+void report_prefs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post);
 
 // The engine's event callback from the moment the engine opens: every event goes to `plain`
 // (on_engine_event: app.log, HistoryChanged) at once; the problems also reach the user, those of

@@ -340,9 +340,11 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     add_tray_icon();
     register_hotkeys();
     SetTimer(hwnd, kTimerUpdateCheck, update_delays_from_env().first_ms, nullptr);
+    // Posted before the report, so it shows before any notice that start-up posts once it has the
+    // report (a damaged file found at start), which would otherwise be replaced by it.
+    if (show_start_notice) post_notice(*core, kStartNoticeTitle, start_notice(*core), notice_action::None{});
     report.send(std::monostate{});
     report = Sender<std::monostate>();
-    if (show_start_notice) post_notice(*core, kStartNoticeTitle, start_notice(*core), notice_action::None{});
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

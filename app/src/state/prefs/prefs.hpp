@@ -94,6 +94,15 @@ Prefs prefs_from_json(std::string_view text);
 // can't even be moved aside is never saved over: save_prefs fails until it can be moved.
 Prefs load_prefs(const std::filesystem::path& data_dir);
 
+// load_prefs with what the user is told when the file couldn't be used: every preference went back
+// to its default, where the file is kept and what to do (one message, said once: the file is out of
+// the way afterwards). None when the file was fine or missing.
+struct PrefsLoad {
+    Prefs prefs;
+    std::optional<std::string> problem;
+};
+PrefsLoad load_prefs_reporting(const std::filesystem::path& data_dir);
+
 // The strict reading alone, without the fall-back and without normalisation (for tests and
 // diagnostics); the error says what was rejected.
 Result<Prefs, json::Error> parse_prefs(std::string_view text);

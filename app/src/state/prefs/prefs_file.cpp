@@ -7,6 +7,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/file_read.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/prefs/prefs.hpp"
@@ -27,18 +28,19 @@ UnreadFiles& unread_files() {
     return files;
 }
 
-// Moves the file aside and logs it; false when it had to stay where it is.
-bool set_aside(const std::filesystem::path& file, std::string_view why) {
+// Moves the file aside and logs it; answers the name it is kept under, or none when it had to stay
+// where it is (with the system's words for why).
+Result<std::string, std::string> set_aside(const std::filesystem::path& file, std::string_view why) {
     auto aside = keep_file_aside(file);
     if (aside) {
-        log_line(kAppLog, fmt::format("couldn't read the preferences: {}; the file is kept as {}", why,
-                                        path_to_utf8(aside->filename())));
-        return true;
+        const std::string name = path_to_utf8(aside->filename());
+        log_line(kAppLog, fmt::format("couldn't read the preferences: {}; the file is kept as {}", why, name));
+        return name;
     }
     log_line(kAppLog, fmt::format("couldn't read the preferences: {}; the file couldn't be moved aside ({}) "
                                     "and won't be saved over",
                                     why, aside.error()));
-    return false;
+    return err(os_error_words(aside.error()));
 }
 
 // "windows-settings.json.tmp-<digits>": the temporary file of a save that never finished (the
@@ -92,20 +94,43 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
     return write_file_atomic(target, temp_path_appending(target), prefs_to_text(p), FlushMode::flush);
 }
 
-Prefs load_prefs(const std::filesystem::path& data_dir) {
+namespace {
+
+// What the user is told: what happened, what became of the file, and what to do.
+std::string prefs_reset_text(bool damaged, std::string_view read_error, const Result<std::string, std::string>& aside,
+                             std::string_view data_dir) {
+    const std::string what = damaged ? fmt::format("{} was damaged", kPrefsFileName)
+                                     : fmt::format("{} couldn't be read ({})", kPrefsFileName, read_error);
+    if (aside) {
+        return fmt::format("{}, so every preference is back to its default: set them again in Settings. The file is "
+                           "kept as {} in {}.",
+                           what, *aside, data_dir);
+    }
+    return fmt::format("{}, so every preference is back to its default for now. The file couldn't be moved aside ({}), "
+                       "so it is left as it is in {}; what you change in Settings is saved once it can be moved.",
+                       what, aside.error(), data_dir);
+}
+
+}  // namespace
+
+PrefsLoad load_prefs_reporting(const std::filesystem::path& data_dir) {
     remove_unfinished_saves(data_dir);
     const std::filesystem::path file = join_path(data_dir, kPrefsFileName);
     auto bytes = read_file_if_exists(file);
-    if (bytes && !bytes->has_value()) return normalize_prefs(Prefs{});  // the first run
+    if (bytes && !bytes->has_value()) return {normalize_prefs(Prefs{}), std::nullopt};  // the first run
+    const bool damaged = bytes.ok();
     std::string why;
+    std::string read_error;
     if (bytes) {
         auto parsed = parse_prefs(**bytes);
-        if (parsed) return normalize_prefs(std::move(parsed).value());
+        if (parsed) return {normalize_prefs(std::move(parsed).value()), std::nullopt};
         why = fmt::format("{} is damaged ({})", kPrefsFileName, parsed.error().describe());
     } else {
+        read_error = os_error_words(bytes.error());
         why = std::move(bytes).error();
     }
-    if (!set_aside(file, why)) {
+    const Result<std::string, std::string> aside = set_aside(file, why);
+    if (!aside) {
         UnreadFiles& unread = unread_files();
         std::lock_guard<std::mutex> hold(unread.lock);
         unread.paths.insert(file);
@@ -114,7 +139,9 @@ Prefs load_prefs(const std::filesystem::path& data_dir) {
     // (perhaps off) was in the file we couldn't read, and must not be overridden.
     Prefs defaults;
     defaults.login_set_up = true;
-    return normalize_prefs(defaults);
+    return {normalize_prefs(defaults), prefs_reset_text(damaged, read_error, aside, path_to_utf8(data_dir))};
 }
+
+Prefs load_prefs(const std::filesystem::path& data_dir) { return load_prefs_reporting(data_dir).prefs; }
 
 }  // namespace tavrin

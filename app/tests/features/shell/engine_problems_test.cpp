@@ -80,6 +80,21 @@ TEST_F(EngineProblems, EachKindHasItsBalloonOncePerRunWhileTheListIsAway) {
     }
 }
 
+TEST_F(EngineProblems, ThePreferencesFileHasItsOwnBalloon) {
+    // A damaged history file told first takes the "open" balloon; the preferences still get theirs.
+    report_engine_problem(*core_, {"open", "The history opened without its recent items: x"}, post_);
+    report_prefs_problem(*core_, "windows-settings.json was damaged, so every preference is back to its default", post_);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"The history opened without its recent items: x",
+                                                 "windows-settings.json was damaged, so every preference is back to "
+                                                 "its default"}));
+    EXPECT_EQ(posted_, (std::vector<Posted>{
+                           {"There was a problem with the history files", "The history opened without its recent items: x"},
+                           {"Your preferences couldn't be read",
+                            "windows-settings.json was damaged, so every preference is back to its default"}}));
+    // An engine can't borrow it: a kind named "prefs" is one this program doesn't know.
+    EXPECT_EQ(problem_kind_of("prefs"), ProblemKind::Other);
+}
+
 TEST_F(EngineProblems, ProblemsOfTheOpeningWaitForTheShell) {
     std::vector<std::string> plain;  // what on_engine_event would log or turn into HistoryChanged
     auto relay = std::make_shared<EngineEventRelay>(post_, [&plain](std::string_view e) { plain.emplace_back(e); });

@@ -260,11 +260,18 @@ TEST_F(PrefsFolder, DamagedFilesAreKeptAsideLoggedAndNeverSavedOver) {
     std::vector<fs::path> kept;
     for (const char* text : damaged) {
         write_file(file(), text);
-        EXPECT_EQ(load_prefs(dir_), defaults_after_a_first_run()) << text;
+        const PrefsLoad loaded = load_prefs_reporting(dir_);
+        EXPECT_EQ(loaded.prefs, defaults_after_a_first_run()) << text;
         EXPECT_FALSE(fs::exists(file())) << text;
         kept.push_back(kept.empty() ? dir_ / "windows-settings.damaged.json"
                                     : dir_ / ("windows-settings.damaged-" + std::to_string(kept.size() + 1) + ".json"));
         EXPECT_EQ(read_file(kept.back()), text);
+        // The user hears of it once, without the reader's words: what happened, what to do, where the file is.
+        EXPECT_EQ(loaded.problem, "windows-settings.json was damaged, so every preference is back to its default: set "
+                                  "them again in Settings. The file is kept as " +
+                                      path_to_utf8(kept.back().filename()) + " in " + path_to_utf8(dir_) + ".")
+            << text;
+        EXPECT_EQ(load_prefs_reporting(dir_).problem, std::nullopt) << text;  // said once: the file is out of the way
         const std::string log = app_log();
         EXPECT_NE(log.find("couldn't read the preferences: windows-settings.json is damaged"), std::string::npos)
             << log;
@@ -276,6 +283,7 @@ TEST_F(PrefsFolder, DamagedFilesAreKeptAsideLoggedAndNeverSavedOver) {
 }
 
 TEST_F(PrefsFolder, OnlyAMissingFileIsAFirstRun) {
+    EXPECT_EQ(load_prefs_reporting(dir_).problem, std::nullopt);
     EXPECT_FALSE(load_prefs(dir_).login_set_up);
     write_file(file(), "{\"version\":1}");
     EXPECT_FALSE(load_prefs(dir_).login_set_up);  // a readable file says so itself
@@ -286,7 +294,11 @@ TEST_F(PrefsFolder, OnlyAMissingFileIsAFirstRun) {
 
 TEST_F(PrefsFolder, AFolderInThePlaceOfTheFileIsNotAFirstRun) {
     fs::create_directories(file() / "inside");
-    EXPECT_EQ(load_prefs(dir_), defaults_after_a_first_run());
+    const PrefsLoad loaded = load_prefs_reporting(dir_);
+    EXPECT_EQ(loaded.prefs, defaults_after_a_first_run());
+    ASSERT_TRUE(loaded.problem.has_value());
+    EXPECT_TRUE(loaded.problem->starts_with("windows-settings.json couldn't be read (")) << *loaded.problem;
+    EXPECT_EQ(loaded.problem->find("(os error"), std::string::npos) << *loaded.problem;
     EXPECT_NE(app_log().find("couldn't read the preferences: "), std::string::npos) << app_log();
     // Whatever the folder became, nothing in it is lost by a save.
     (void)save_prefs(Prefs{}, dir_);

@@ -13,6 +13,7 @@
 
 #include "base/env.hpp"
 #include "base/file_read.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "state/prefs/prefs.hpp"
 #include "support/app_core.hpp"
@@ -83,12 +84,19 @@ TEST_F(PrefsHeldFile, FileThatStaysHeldIsNotSavedOverUntilItCanBeMovedAside) {
     std::ofstream(file(), std::ios::binary) << kChosen;
     Holder holder(file(), kFileHoldWait * 30);
     ASSERT_TRUE(holder.ok());
-    const Prefs p = load_prefs(dir());
+    const PrefsLoad loaded = load_prefs_reporting(dir());
+    const Prefs& p = loaded.prefs;
     EXPECT_TRUE(p.login_set_up);  // a file was there: no first run
     EXPECT_TRUE(p.quick_paste);
     const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
     EXPECT_NE(log.find("(os error 32)"), std::string::npos) << log;
     EXPECT_NE(log.find("won't be saved over"), std::string::npos) << log;
+    // The user is told in Windows' words, with the folder, what is in force and what becomes of a change.
+    const std::string held = os_error_words(os_error_text(32));
+    EXPECT_EQ(loaded.problem, "windows-settings.json couldn't be read (" + held +
+                                  "), so every preference is back to its default for now. The file couldn't be moved "
+                                  "aside (" + held + "), so it is left as it is in " + path_to_utf8(dir()) +
+                                  "; what you change in Settings is saved once it can be moved.");
 
     auto saved = save_prefs(p, dir());
     EXPECT_FALSE(saved.ok());
