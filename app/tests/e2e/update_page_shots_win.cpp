@@ -67,6 +67,10 @@ std::vector<std::pair<std::string, UpdateState>> states() {
     for (int i = 0; i < 30; ++i) hostile.notes.push_back("Note " + std::to_string(i + 5));
     out.push_back({"ready-hostile-notes", UpdateState{.status = update_status::Ready{hostile, "x.exe", ""}}});
     out.push_back({"failed", UpdateState{.status = update_status::Failed{failed}}});
+    const UpdateError cut_off{UpdateErrorKind::Download,
+                              "127.0.0.1 answered 503 for the download of version 1.0.3. It will be tried again later."};
+    out.push_back({"failed-update", UpdateState{.status = update_status::Failed{cut_off, true}}});
+    out.push_back({"idle-starting", UpdateState{.checking = true}});
     out.push_back({"updated-note", UpdateState{.installed_note = InstalledNote{"1.0.2", {"Faster start.", "Fixes."}},
                                                .status = update_status::UpToDate{}}});
     return out;

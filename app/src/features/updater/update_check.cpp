@@ -50,8 +50,9 @@ UpdateError download_too_slow(std::string_view host, std::string_view version) {
         "{} took too long to send the download of version {}. It will be tried again later.", host, version));
 }
 
-// Steps 1 to 19 of a check; an error ends it Failed.
-Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckSteps& steps) {
+// Steps 1 to 19 of a check; an error ends it Failed. `updating` turns true once a release is being
+// downloaded: a failure from then on is the update's, not the check's.
+Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckSteps& steps, bool& updating) {
     const std::string host = host_of(job.site);
     const std::string address = manifest_address(job.site);
     steps.log(fmt::format("checking {} ({})", address, job.asked ? "asked" : "automatic"));
@@ -95,6 +96,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
 
     steps.log(fmt::format("{} ({}) is available; downloading {}", version_shown, manifest.build,
                           manifest_text_for_display(download, kAddressShown)));
+    updating = true;
     job.core->update.with([&](UpdateState& state) { state.status = update_status::Downloading{manifest}; });
     request_repaint(*job.core);
 
@@ -200,15 +202,16 @@ UpdateError release_download_error(const HttpFailure& failure, std::string_view 
 
 UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps) {
     std::optional<Result<UpdateStatus, UpdateError>> result;
+    bool updating = false;
     try {
-        result.emplace(check_steps(job, steps));
+        result.emplace(check_steps(job, steps, updating));
     } catch (const std::bad_alloc&) {
         // The buffers of the check are gone by now, so the end of the check has room again.
         result.emplace(err(out_of_memory_error()));
     }
     if (*result) return std::move(**result);
     steps.log(fmt::format("check failed: {}", result->error().message));
-    return update_status::Failed{std::move(*result).error()};
+    return update_status::Failed{std::move(*result).error(), updating};
 }
 
 void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {

@@ -7,6 +7,7 @@
 
 #include "features/updater/update_rules.hpp"
 #include "features/updater/update_state.hpp"
+#include "gui/update/update_status_line.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/focus.hpp"
 #include "gui/widgets/keys.hpp"
@@ -123,25 +124,34 @@ void draw_warning_glyph(const Theme& theme, const std::string& message) {
     wrapped_label(text_font(theme.fonts, 14), theme.palette->warning, message);
 }
 
-void draw_update_status(const Theme& theme, const UpdateState& s, const std::string& running) {
+void draw_update_status(const Theme& theme, const UpdateState& s, const UpdatePageLook& look) {
     struct Block {
         const Theme& theme;
         const UpdateState& s;
-        const std::string& running;
+        const UpdatePageLook& look;
+        const std::string& running = look.running_version;
+        const std::string headline = update_headline(s);
         void checking() const {
-            strong_label(theme, "Checking for updates…");
+            strong_label(theme, headline);
             space(12);
             progress_bar(theme);
         }
-        void operator()(const update_status::Idle&) const { checking(); }
+        // The Idle status holds while the check thread starts, and after a check that ended idle (a
+        // skipped version): only a running check shows the bar.
+        void operator()(const update_status::Idle&) const {
+            if (s.checking) return checking();
+            strong_label(theme, headline);
+            space(4);
+            weak_label(theme, idle_line(look.last_checked));
+        }
         void operator()(const update_status::Checking&) const { checking(); }
         void operator()(const update_status::UpToDate&) const {
-            strong_label(theme, fmt::format("{} is up to date", kProductName));
+            strong_label(theme, headline);
             space(4);
             weak_label(theme, fmt::format("Version {} is the newest version.", running));
         }
         void operator()(const update_status::Downloading& d) const {
-            strong_label(theme, fmt::format("Downloading version {}…", manifest_text_for_display(d.manifest.version)));
+            strong_label(theme, headline);
             space(4);
             draw_update_notice(theme, d.manifest, running);
             space(12);
@@ -150,8 +160,7 @@ void draw_update_status(const Theme& theme, const UpdateState& s, const std::str
             hint_text(theme, "It is checked before it is installed: size, checksum and the release signature.");
         }
         void operator()(const update_status::Ready& r) const {
-            strong_label(theme, fmt::format("Version {} is ready — Restart to Update",
-                                            manifest_text_for_display(r.manifest.version)));
+            strong_label(theme, headline);
             space(4);
             draw_update_notice(theme, r.manifest, running);
             if (s.install_message) {
@@ -160,12 +169,12 @@ void draw_update_status(const Theme& theme, const UpdateState& s, const std::str
             }
         }
         void operator()(const update_status::Failed& f) const {
-            strong_label(theme, fmt::format("Couldn’t update {}", kProductName));
+            strong_label(theme, headline);
             space(4);
             weak_label(theme, f.error.message);
         }
     };
-    std::visit(Block{theme, s, running}, s.status);
+    std::visit(Block{theme, s, look}, s.status);
 }
 
 void draw_update_status_row(const UpdatePageLook& look, const UpdateState& s) {
@@ -174,7 +183,7 @@ void draw_update_status_row(const UpdatePageLook& look, const UpdateState& s) {
         ImGui::SameLine(0, 12);
     }
     ImGui::BeginGroup();
-    draw_update_status(look.theme, s, look.running_version);
+    draw_update_status(look.theme, s, look);
     ImGui::EndGroup();
 }
 
@@ -192,12 +201,18 @@ UpdateAction right_button(const Theme& theme, char32_t g, std::string_view label
     return plain_button(theme, g, label).clicked ? action : UpdateAction::None;
 }
 
-UpdateAction draw_update_buttons(const Theme& theme, const UpdateStatus& status) {
+UpdateAction draw_update_buttons(const Theme& theme, const UpdateState& s) {
+    const UpdateStatus& status = s.status;
     UpdateAction action = UpdateAction::None;
     auto act = [&](bool clicked, UpdateAction a) {
         if (clicked && action == UpdateAction::None) action = a;
     };
-    if (std::holds_alternative<update_status::UpToDate>(status)) {
+    if (std::holds_alternative<update_status::Idle>(status) && !s.checking) {
+        // Nothing runs: the page offers what it is for.
+        act(accent_button(theme, kGlyphNone, "Check Now").clicked, UpdateAction::CheckAgain);
+        ImGui::SameLine(0, 8);
+        act(plain_button(theme, kGlyphNone, "Hide").clicked, UpdateAction::Dismiss);
+    } else if (std::holds_alternative<update_status::UpToDate>(status)) {
         act(accent_button(theme, kGlyphNone, "OK").clicked, UpdateAction::Dismiss);
     } else if (std::holds_alternative<update_status::Ready>(status)) {
         act(accent_button(theme, kGlyphNone, "Restart to Update").clicked, UpdateAction::Install);
@@ -220,6 +235,34 @@ UpdateAction draw_update_buttons(const Theme& theme, const UpdateStatus& status)
 
 }  // namespace
 
+std::string update_headline(const UpdateState& s) {
+    struct Headline {
+        bool checking;
+        std::string operator()(const update_status::Idle&) const {
+            return checking ? "Checking for updates…" : "No update check is running";
+        }
+        std::string operator()(const update_status::Checking&) const { return "Checking for updates…"; }
+        std::string operator()(const update_status::UpToDate&) const {
+            return fmt::format("{} is up to date", kProductName);
+        }
+        std::string operator()(const update_status::Downloading& d) const {
+            return fmt::format("Downloading version {}…", manifest_text_for_display(d.manifest.version));
+        }
+        std::string operator()(const update_status::Ready& r) const {
+            return fmt::format("Version {} is ready — Restart to Update", manifest_text_for_display(r.manifest.version));
+        }
+        std::string operator()(const update_status::Failed& f) const {
+            return f.updating ? fmt::format("Couldn’t update {}", kProductName) : "Couldn’t check for updates";
+        }
+    };
+    return std::visit(Headline{s.checking}, s.status);
+}
+
+std::string idle_line(std::string_view last_checked) {
+    if (last_checked.empty()) return "It hasn’t checked for updates yet.";
+    return fmt::format("{}.", last_checked);
+}
+
 UpdateAction draw_update_page_view(const UpdateState& s, const UpdatePageLook& look) {
     if (s.installed_note) {
         draw_updated_to(look.theme, *s.installed_note);
@@ -227,7 +270,7 @@ UpdateAction draw_update_page_view(const UpdateState& s, const UpdatePageLook& l
     }
     draw_update_status_row(look, s);
     space(20);
-    UpdateAction action = draw_update_buttons(look.theme, s.status);
+    UpdateAction action = draw_update_buttons(look.theme, s);
     if (action == UpdateAction::None && ImGui::IsKeyPressed(kVkEscape, false)) action = UpdateAction::Dismiss;
     return action;
 }
@@ -269,7 +312,7 @@ std::optional<UpdateViewAction> draw_update_view(UpdateViewState&, const UpdateV
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     ImGui::BeginChild("##update-page", ImVec2(std::max(full.x - 48, 64.0f), std::max(full.y - 44 - 48, 64.0f)), false,
                       ImGuiWindowFlags_NoBackground);
-    const UpdatePageLook look{theme, input.app_icon, std::string(kVersion)};
+    const UpdatePageLook look{theme, input.app_icon, std::string(kVersion), update_status_line(input.core).text};
     if (draw_update_page(input.core, look, input.effects)) close = true;
     ImGui::EndChild();
     ImGui::PopStyleVar(2);

@@ -37,7 +37,15 @@ struct UpdatePageLook {
     Theme theme;
     ImTextureID app_icon = nullptr;
     std::string running_version;
+    // "Last checked today at 09:05" (the Settings page's status line while idle); empty: never.
+    std::string last_checked;
 };
+
+// The status block's headline: what the updater is doing, or what it last did. A failure says
+// whether the check or the update failed; idle without a running check says so.
+std::string update_headline(const UpdateState& snapshot);
+// The line under the idle headline: when the last check was, or that none has run.
+std::string idle_line(std::string_view last_checked);
 
 // Draws the page into the current window and returns the frame's action (Escape without a
 // button gives Dismiss). No effects.

@@ -65,7 +65,9 @@ UpdateStatusLine status_line_for(const UpdateStatus& status, double last_update_
     if (const auto* r = std::get_if<update_status::Ready>(&status)) {
         return {fmt::format("{} is ready", manifest_text_for_display(r->manifest.version)), true};
     }
-    if (std::holds_alternative<update_status::Failed>(status)) return {"The check failed"};
+    if (const auto* f = std::get_if<update_status::Failed>(&status)) {
+        return {f->updating ? "The update failed" : "The check failed"};
+    }
     return {last_checked_text(last_update_check, now_utc_seconds, offset_seconds)};
 }
 

@@ -44,6 +44,9 @@ struct Ready {
 };
 struct Failed {
     UpdateError error;
+    // The check had found a release to install and failed on its download, its checks or its
+    // staging; otherwise the check itself failed (the site, the release information, the rules).
+    bool updating = false;
     friend bool operator==(const Failed&, const Failed&) = default;
 };
 }  // namespace update_status

@@ -166,17 +166,18 @@ TEST_F(Check, RefusalsEndFailedWithTheirSentence) {
         Answer zip;
         UpdateError error;
         const char* transport_line;  // or null
+        bool updating;               // the release's download failed, not the check
     };
     const std::string host = "127.0.0.1";
     const Case cases[] = {
-        {"manifest 404", {404}, {}, {UpdateErrorKind::Download, host + " has no Tavrin Clipboard Manager release for Windows yet."}, nullptr},
-        {"manifest 503", {503}, {}, {UpdateErrorKind::Download, host + " answered 503 when asked for the latest release."}, nullptr},
-        {"no connection", {.unreachable = true}, {}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)"},
-        {"manifest breaks off", {200, manifest_json(), false, true}, {}, {UpdateErrorKind::Download, "The connection to " + host + " broke off (reset). It will be tried again later."}, nullptr},
-        {"zip 503", {200, manifest_json()}, {503}, {UpdateErrorKind::Download, host + " answered 503 for the download of version 1.0.3. It will be tried again later."}, nullptr},
-        {"zip unreachable", {200, manifest_json()}, {.unreachable = true}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)"},
-        {"short download", {200, manifest_json()}, {200, "012345678"}, {UpdateErrorKind::Size, "size 9"}, nullptr},
-        {"long download cut at size + 1", {200, manifest_json()}, {200, std::string(5000, 'z')}, {UpdateErrorKind::Size, "size 11"}, nullptr},
+        {"manifest 404", {404}, {}, {UpdateErrorKind::Download, host + " has no Tavrin Clipboard Manager release for Windows yet."}, nullptr, false},
+        {"manifest 503", {503}, {}, {UpdateErrorKind::Download, host + " answered 503 when asked for the latest release."}, nullptr, false},
+        {"no connection", {.unreachable = true}, {}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)", false},
+        {"manifest breaks off", {200, manifest_json(), false, true}, {}, {UpdateErrorKind::Download, "The connection to " + host + " broke off (reset). It will be tried again later."}, nullptr, false},
+        {"zip 503", {200, manifest_json()}, {503}, {UpdateErrorKind::Download, host + " answered 503 for the download of version 1.0.3. It will be tried again later."}, nullptr, true},
+        {"zip unreachable", {200, manifest_json()}, {.unreachable = true}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)", true},
+        {"short download", {200, manifest_json()}, {200, "012345678"}, {UpdateErrorKind::Size, "size 9"}, nullptr, true},
+        {"long download cut at size + 1", {200, manifest_json()}, {200, std::string(5000, 'z')}, {UpdateErrorKind::Size, "size 11"}, nullptr, true},
     };
     for (const Case& c : cases) {
         site.clear();
@@ -185,6 +186,8 @@ TEST_F(Check, RefusalsEndFailedWithTheirSentence) {
         site[kTestSite + kZipPath] = c.zip;
         const UpdateStatus status = run_update_check(job(false), steps());
         EXPECT_EQ(failed_with(status), c.error) << c.what;
+        const auto* failed = std::get_if<update_status::Failed>(&status);
+        EXPECT_EQ(failed != nullptr && failed->updating, c.updating) << c.what;
         EXPECT_TRUE(logged_line("check failed: " + c.error.message)) << c.what;
         if (c.transport_line) {
             EXPECT_TRUE(logged_line(c.transport_line)) << c.what;

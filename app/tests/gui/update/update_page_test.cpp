@@ -98,12 +98,15 @@ TEST_F(Page, EachStatusOffersItsButtons) {
         const char* what;
         UpdateStatus status;
         std::set<UpdateAction> expected;
-        bool right_aligned;  // a button against the right edge
+        bool right_aligned;     // a button against the right edge
+        bool checking = false;  // a check thread runs
     };
     const Case cases[] = {
-        {"idle", update_status::Idle{}, {UpdateAction::Dismiss}, false},
-        {"checking", update_status::Checking{}, {UpdateAction::Dismiss}, false},
-        {"downloading", update_status::Downloading{release(3)}, {UpdateAction::Dismiss}, false},
+        // Nothing runs: the page can start a check.
+        {"idle", update_status::Idle{}, {UpdateAction::CheckAgain, UpdateAction::Dismiss}, false},
+        {"idle while a check starts", update_status::Idle{}, {UpdateAction::Dismiss}, false, true},
+        {"checking", update_status::Checking{}, {UpdateAction::Dismiss}, false, true},
+        {"downloading", update_status::Downloading{release(3)}, {UpdateAction::Dismiss}, false, true},
         {"up to date", update_status::UpToDate{}, {UpdateAction::Dismiss}, false},
         {"ready", update_status::Ready{release(15), "x.exe", ""},
          {UpdateAction::Install, UpdateAction::Dismiss, UpdateAction::SkipVersion}, true},
@@ -113,12 +116,42 @@ TEST_F(Page, EachStatusOffersItsButtons) {
     for (const Case& c : cases) {
         UpdateState s;
         s.status = c.status;
+        s.checking = c.checking;
         s.install_message = "The update couldn’t be installed: x. You are still using 1.0.2, unchanged.";
         s.installed_note = InstalledNote{"1.0.2", {"Fixed a crash."}};
         float rightmost = 0;
         EXPECT_EQ(actions(s, &rightmost), c.expected) << c.what;
         EXPECT_EQ(rightmost > 440.0f, c.right_aligned) << c.what << " " << rightmost;
     }
+}
+
+TEST(UpdateHeadline, SaysWhatRunsAndWhatFailed) {
+    const UpdateError error{UpdateErrorKind::Download, "x"};
+    struct Case {
+        const char* what;
+        UpdateStatus status;
+        bool checking;
+        const char* headline;
+    };
+    const Case cases[] = {
+        {"idle, nothing runs", update_status::Idle{}, false, "No update check is running"},
+        {"idle while a check starts", update_status::Idle{}, true, "Checking for updates…"},
+        {"checking", update_status::Checking{}, true, "Checking for updates…"},
+        {"up to date", update_status::UpToDate{}, false, "Tavrin Clipboard Manager is up to date"},
+        {"downloading", update_status::Downloading{release()}, true, "Downloading version 1.0.3…"},
+        {"ready", update_status::Ready{release(), "x.exe", ""}, false, "Version 1.0.3 is ready — Restart to Update"},
+        // Only a failure while a release was fetched and checked is a failed update.
+        {"the check failed", update_status::Failed{error}, false, "Couldn’t check for updates"},
+        {"the update failed", update_status::Failed{error, true}, false, "Couldn’t update Tavrin Clipboard Manager"},
+    };
+    for (const Case& c : cases) {
+        UpdateState s;
+        s.status = c.status;
+        s.checking = c.checking;
+        EXPECT_EQ(ui::update_headline(s), c.headline) << c.what;
+    }
+    EXPECT_EQ(ui::idle_line("Last checked today at 09:05"), "Last checked today at 09:05.");
+    EXPECT_EQ(ui::idle_line(""), "It hasn’t checked for updates yet.");
 }
 
 TEST_F(Page, EscapeDismissesWhenNoButtonActed) {
@@ -237,6 +270,7 @@ TEST(UpdateStatusLine, ByStatus) {
     EXPECT_EQ(status_line_for(update_status::Ready{release(), "x", ""}, 0, 0, 0),
               (UpdateStatusLine{"1.0.3 is ready", true}));
     EXPECT_EQ(status_line_for(update_status::Failed{e}, 0, 0, 0), (UpdateStatusLine{"The check failed"}));
+    EXPECT_EQ(status_line_for(update_status::Failed{e, true}, 0, 0, 0), (UpdateStatusLine{"The update failed"}));
     EXPECT_EQ(status_line_for(update_status::Idle{}, 0, 1'800'000'000, 0), (UpdateStatusLine{""}));
 }
 
