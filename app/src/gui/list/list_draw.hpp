@@ -41,9 +41,6 @@ RowsResult draw_history_rows(const RowsInput& in);
 // The content offset of row `index` from the top of the rows' content, for scrolling it into view.
 float row_top(std::span<const Heading> headings, std::size_t index, float item_gap);
 
-// Cuts `text` to fit `width` at any character, ending in "…" when cut.
-std::string fit_text(ImFont* font, float size, std::string_view text, float width);
-
 // The footer's two pieces in a footer `width` points wide (offsets from its left edge): the
 // status text 14 points in and the key hint ending 16 points before the right edge. When the two
 // would come closer than 16 points, the hint steps aside and the text has the row to itself: it

@@ -15,25 +15,6 @@ using namespace ui;
 
 namespace {
 
-constexpr std::string_view kEllipsis = "\u2026";
-
-// The one-line extent of the first `n` bytes' characters, walking only as far as needed.
-std::size_t fit_prefix(ImFont* font, float size, std::string_view text, float width) {
-    const float scale = size / font->FontSize;
-    float x = 0;
-    const char* s = text.data();
-    const char* end = text.data() + text.size();
-    while (s < end) {
-        unsigned int c = 0;
-        const int len = ImTextCharFromUtf8(&c, s, end);
-        const float advance = font->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
-        if (x + advance > width) break;
-        x += advance;
-        s += len > 0 ? len : 1;
-    }
-    return static_cast<std::size_t>(s - text.data());
-}
-
 void draw_heading(const Theme& theme, std::string_view text) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 pos = window->DC.CursorPos;
@@ -133,15 +114,6 @@ void draw_row(const RowContext& ctx, std::size_t row) {
 }
 
 }  // namespace
-
-std::string fit_text(ImFont* font, float size, std::string_view text, float width) {
-    const std::size_t whole = fit_prefix(font, size, text, width);
-    if (whole == text.size()) return std::string(text);
-    const float ellipsis = measure_text(font, size, kEllipsis).x;
-    std::string out(text.substr(0, fit_prefix(font, size, text, std::max(0.0f, width - ellipsis))));
-    out += kEllipsis;
-    return out;
-}
 
 FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width) {
     constexpr float kTextLeft = 14, kHintRight = 16, kGap = 16;

@@ -18,19 +18,17 @@ namespace {
 
 constexpr std::string_view kSignInNotKept = "Windows didn't change the startup list.";
 
-// A label that keeps to the room left of the row's widgets, with its whole text as hover text.
+// A label that keeps to the room left of the row's widgets, cut between two characters with "…"
+// when it is longer, with its whole text as hover text.
 void clipped_label(PageFrame& page, RowLayout& row, std::string_view text, std::string_view hover) {
     ImFont* font = text_font(page.theme.fonts, 14);
-    const ImVec2 size = measure_text(font, 14, text);
-    const float width = std::min(size.x, std::max(row.room() - ImGui::GetStyle().ItemSpacing.x, 0.0f));
-    const ImVec2 at = row.place(ImVec2(width, size.y));
-    ImGui::Dummy(ImVec2(width, size.y));
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->PushClipRect(at, ImVec2(at.x + width, at.y + size.y), true);
-    // A text wider than its room shows its end, where the folder's own name is.
-    paint_text(draw, font, 14, ImVec2(at.x + width - size.x, at.y), im_col(page.theme.palette->text_secondary), text);
-    draw->PopClipRect();
-    if (ImGui::IsItemHovered()) show_tooltip(page.theme, hover, at, ImVec2(at.x + width, at.y + size.y));
+    const float room = std::max(row.room() - ImGui::GetStyle().ItemSpacing.x, 0.0f);
+    const std::string shown = fit_text(font, 14, text, room);
+    const ImVec2 size = measure_text(font, 14, shown);
+    const ImVec2 at = row.place(size);
+    ImGui::Dummy(size);
+    paint_text(ImGui::GetWindowDrawList(), font, 14, at, im_col(page.theme.palette->text_secondary), shown);
+    if (ImGui::IsItemHovered()) show_tooltip(page.theme, hover, at, ImVec2(at.x + size.x, at.y + size.y));
 }
 
 }  // namespace

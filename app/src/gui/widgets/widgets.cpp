@@ -247,6 +247,32 @@ void paint_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 co
     paint_wrapped_text(draw, font, size, pos, colour, text, 0.0f);
 }
 
+std::size_t fit_prefix(ImFont* font, float size, std::string_view text, float width) {
+    const float scale = size / font->FontSize;
+    float x = 0;
+    const char* s = text.data();
+    const char* end = text.data() + text.size();
+    while (s < end) {
+        unsigned int c = 0;
+        const int len = ImTextCharFromUtf8(&c, s, end);
+        const float advance = font->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+        if (x + advance > width) break;
+        x += advance;
+        s += len > 0 ? len : 1;
+    }
+    return static_cast<std::size_t>(s - text.data());
+}
+
+std::string fit_text(ImFont* font, float size, std::string_view text, float width) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    const std::size_t whole = fit_prefix(font, size, text, width);
+    if (whole == text.size()) return std::string(text);
+    const float ellipsis = measure_text(font, size, kEllipsis).x;
+    std::string out(text.substr(0, fit_prefix(font, size, text, std::max(0.0f, width - ellipsis))));
+    out += kEllipsis;
+    return out;
+}
+
 ImVec2 measure_wrapped_text(ImFont* font, float size, std::string_view text, float wrap_width) {
     if (text.empty()) return ImVec2(0, size);
     // Measured with a missing glyph, the text would be laid out at the fallback mark's width.

@@ -73,6 +73,10 @@ void paint_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 co
 ImVec2 measure_wrapped_text(ImFont* font, float size, std::string_view text, float wrap_width);
 void paint_wrapped_text(ImDrawList* draw, ImFont* font, float size, ImVec2 pos, ImU32 colour, std::string_view text,
                         float wrap_width);
+// How many bytes of `text` fit on one line `width` points wide, cut only between two characters.
+std::size_t fit_prefix(ImFont* font, float size, std::string_view text, float width);
+// `text` cut to fit `width` between two characters, ending in "…" when cut.
+std::string fit_text(ImFont* font, float size, std::string_view text, float width);
 // ImGui::TextUnformatted in the current font.
 void text_unformatted(std::string_view text);
 
