@@ -43,8 +43,16 @@ void edit_folder(PageFrame& page, RowLayout& row, const std::string& shown, bool
     }
     row.place(icon_button_size(30));
     if (icon_button(page.theme, kGlyphFolder, "Open the folder", 30).clicked && page.platform.open_folder) {
-        // Only a plain folder path reaches the shell: the stored text is the user's file to edit.
-        if (const auto folder = folder_to_open(shown)) page.platform.open_folder(*folder);
+        const std::string_view error_row = screenshots ? kScreenshotsFolderRow : kRecordingsFolderRow;
+        // Only a folder path reaches the shell: the stored text is the user's file to edit.
+        const auto folder = folder_to_open(shown);
+        const Status<std::string> opened = folder ? page.platform.open_folder(*folder)
+                                                  : Status<std::string>(err(folder_refused_text(shown)));
+        if (opened) {
+            clear_row_error(page.state, error_row);
+        } else {
+            show_row_error(page.state, error_row, opened.error());
+        }
     }
     clipped_label(page, row, folder_label(shown), shown);
 }
@@ -53,23 +61,28 @@ void toggle_open_at_sign_in(PageFrame& page, RowLayout& row) {
     SettingsState& state = page.state;
     bool value = state.sign_in;
     row.place(toggle_switch_size());
-    if (!toggle_switch(page.theme, "##sign-in", value).changed) return;
-    if (data_dir_overridden() || page.core.snapshot || !page.platform.set_sign_in) {
+    // A switch that can't change the startup list doesn't move; the note under its row says why.
+    const bool fixed = !state.sign_in_fixed.empty() || (!page.core.snapshot && !page.platform.set_sign_in);
+    if (fixed) ImGui::BeginDisabled();
+    const bool changed = toggle_switch(page.theme, "##sign-in", value).changed;
+    if (fixed) ImGui::EndDisabled();
+    if (!changed || fixed) return;
+    if (page.core.snapshot) {
         state.sign_in = value;
         return;
     }
     const Status<std::string> set = page.platform.set_sign_in(value);
     if (!set) {
-        state.error = set.error();
-        state.error_is_unsaved = false;
+        show_row_error(state, kSignInRow, set.error());
         return;
     }
     // The switch shows what the registry now holds, not what was asked for.
     const bool now = page.platform.sign_in_is_set ? page.platform.sign_in_is_set() : value;
     state.sign_in = now;
     if (now != value) {
-        state.error.emplace(kSignInNotKept);
-        state.error_is_unsaved = false;
+        show_row_error(state, kSignInRow, std::string(kSignInNotKept));
+    } else {
+        clear_row_error(state, kSignInRow);
     }
 }
 

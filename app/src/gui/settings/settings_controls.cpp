@@ -26,11 +26,10 @@ void change_engine_setting(PageFrame& page, std::string_view key, json::Value va
     auto stored = settings_set(page.core.engine, std::move(changes));
     if (stored) {
         page.state.engine = *stored;
-        // A lost preferences save stays on the line until a save succeeds.
-        if (!page.state.error_is_unsaved) page.state.error.reset();
+        clear_row_error(page.state, key);
+        clear_row_error(page.state, "");  // the reply holds every history setting: they are known now
     } else {
-        page.state.error = stored.error();
-        page.state.error_is_unsaved = false;
+        show_row_error(page.state, key, stored.error());
     }
 }
 

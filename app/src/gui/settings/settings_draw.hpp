@@ -34,11 +34,16 @@ struct PageFrame {
 
 using RowControl = std::function<void(PageFrame&, RowLayout&)>;
 
-// One 44-point row: the label at the left, the control placed from the right edge.
-void draw_setting_row(PageFrame& page, std::string_view label, const RowControl& control);
+// One 44-point row: the label at the left, the control placed from the right edge. The page's error
+// line stands under it while it is the row's (`error_row`, the row's key of SettingsState), where the
+// user who acted on the row sees it.
+void draw_setting_row(PageFrame& page, std::string_view label, const RowControl& control,
+                      std::string_view error_row = {});
 // A 1-point separator at the layout cursor, taking no room.
 void draw_row_separator(PageFrame& page);
 void show_row_warnings(PageFrame& page, const std::vector<std::string>& messages);
+// A line of help under a row, inside its group: why the row's control can't be used, say.
+void show_row_note(PageFrame& page, std::string_view text);
 
 // The preference apply step: change, save under the lock; a failed save stands on the error line.
 void apply_prefs(PageFrame& page, const std::function<void(Prefs&)>& change);

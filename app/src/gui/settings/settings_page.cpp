@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/text.hpp"
 #include "features/shell/recorder_keys.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
@@ -64,6 +65,7 @@ void draw_section(PageFrame& page, int index, const char* name, void (*drawer)(P
 }  // namespace
 
 void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlatform& platform) {
+    clear_errors_on_open(state);
     auto reply = engine_request(core.engine, "settings.get", json::Value::object());
     Result<EngineSettings, std::string> read =
         reply ? engine_settings_from_value(std::move(reply).value())
@@ -71,13 +73,16 @@ void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlat
     if (read) {
         state.engine = *read;
     } else {
-        state.error = read.error();
-        state.error_is_unsaved = false;
+        show_row_error(state, "", read.error());
     }
-    if (data_dir_overridden() || core.snapshot) {
+    // The switch shows what Windows starts. Snapshot pictures show a page as the user has it.
+    state.sign_in_fixed.clear();
+    if (core.snapshot) {
         state.sign_in = true;
     } else {
         state.sign_in = platform.sign_in_is_set ? platform.sign_in_is_set() : false;
+        // A copy on a data folder of its own leaves the startup list to the usual copy.
+        if (data_dir_overridden()) state.sign_in_fixed = std::string(kSignInFixedText);
     }
     state.needs_modifier = false;
 }
@@ -146,7 +151,7 @@ void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, co
     // The page keeps to its width: everything below lays out inside [left, left + width].
     ImGui::PushClipRect(ImVec2(left - 1, -1e6f), ImVec2(left + width + 1, 1e6f), true);
     ImGui::BeginGroup();
-    if (state.error) show_warning_line(theme, *state.error, left + width);
+    if (error_line_on_top(state)) show_warning_line(theme, *state.error, left + width);
     struct Section {
         const char* name;
         void (*drawer)(PageFrame&);
@@ -186,7 +191,7 @@ void show_warning_line(const Theme& theme, std::string_view text, float right) {
     ImGui::SetCursorScreenPos(ImVec2(at.x, ImGui::GetCursorScreenPos().y));
 }
 
-void draw_setting_row(PageFrame& page, std::string_view label, const RowControl& control) {
+void draw_setting_row(PageFrame& page, std::string_view label, const RowControl& control, std::string_view error_row) {
     const ImVec2 top(page.content_left, ImGui::GetCursorScreenPos().y);
     const float width = std::max(page.content_right - page.content_left, 1.0f);
     const float centre = top.y + 22;
@@ -203,6 +208,10 @@ void draw_setting_row(PageFrame& page, std::string_view label, const RowControl&
     ImGui::SetCursorScreenPos(top);
     ImGui::Dummy(ImVec2(width, 44));
     ImGui::PopID();
+    // The control may have just set or cleared it.
+    if (!error_row.empty() && page.state.error && page.state.error_row == error_row) {
+        show_row_warnings(page, {*page.state.error});
+    }
 }
 
 void draw_row_separator(PageFrame& page) {
@@ -218,26 +227,36 @@ void show_row_warnings(PageFrame& page, const std::vector<std::string>& messages
     }
 }
 
+void show_row_note(PageFrame& page, std::string_view text) {
+    const ImVec2 at(page.content_left, ImGui::GetCursorScreenPos().y);
+    const float wrap = std::max(page.content_right - page.content_left, 1.0f);
+    ImFont* font = text_font(page.theme.fonts, 12);
+    const ImVec2 size = measure_wrapped_text(font, 12, text, wrap);
+    paint_wrapped_text(ImGui::GetWindowDrawList(), font, 12, at, im_col(page.theme.palette->text_secondary), text,
+                       wrap);
+    ImGui::SetCursorScreenPos(at);
+    ImGui::Dummy(ImVec2(wrap, size.y + 10));
+    ImGui::SetCursorScreenPos(ImVec2(at.x, ImGui::GetCursorScreenPos().y));
+}
+
 namespace {
 // A failed save stands on the page until a save succeeds: a change that was lost must not look kept.
-void note_save(SettingsState& state, const Status<std::string>& saved) {
+void note_save(const Core& core, SettingsState& state, const Status<std::string>& saved) {
     if (!saved) {
-        state.error = unsaved_text(saved.error());
-        state.error_is_unsaved = true;
-    } else if (state.error_is_unsaved) {
-        state.error.reset();
-        state.error_is_unsaved = false;
+        show_row_error(state, kUnsavedRow, unsaved_text(saved.error(), path_to_utf8(core.data_dir)));
+    } else {
+        clear_row_error(state, kUnsavedRow);
     }
 }
 }  // namespace
 
 void apply_prefs(PageFrame& page, const std::function<void(Prefs&)>& change) {
-    note_save(page.state, change_prefs(page.core, change));
+    note_save(page.core, page.state, change_prefs(page.core, change));
 }
 
 void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut) {
     if (target > kRecordRecording) return;
-    note_save(state, change_prefs(core, [&](Prefs& p) {
+    note_save(core, state, change_prefs(core, [&](Prefs& p) {
                   if (target == kRecordShowHistory) p.show_history = shortcut;
                   if (target == kRecordScreenshot) p.screenshot.shortcut = shortcut;
                   if (target == kRecordRecording) p.recording.shortcut = shortcut;

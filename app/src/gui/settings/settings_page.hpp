@@ -15,8 +15,9 @@
 
 namespace tavrin::ui {
 
-// SettingsShown and snapshot shots: the engine settings and the sign-in state anew; a failure to
-// read the engine settings becomes the error line (an earlier line stays otherwise).
+// SettingsShown and snapshot shots: the engine settings and the sign-in state anew. What went wrong
+// on an earlier visit leaves the error line (but a lost save, still true); a failure to read the
+// engine settings takes it.
 void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlatform& platform);
 
 // What the Settings view reads each frame: the theme, the shared state whose preferences it shows

@@ -24,8 +24,9 @@ struct SettingsPlatform {
     std::function<void()> play_shutter_sound;
     // The folder chooser; none on cancel or failure.
     std::function<std::optional<std::filesystem::path>(WindowId owner, const std::filesystem::path& start)> pick_folder;
-    // Creates the folder with its parents and opens it, only when it then is a real folder.
-    std::function<void(const std::filesystem::path&)> open_folder;
+    // Creates the folder with its parents and opens it in File Explorer when it then is a folder;
+    // the error says why it isn't opened.
+    std::function<Status<std::string>(const std::filesystem::path&)> open_folder;
     // The Run value: written or removed; then read back.
     std::function<Status<std::string>(bool on)> set_sign_in;
     std::function<bool()> sign_in_is_set;
@@ -33,9 +34,10 @@ struct SettingsPlatform {
     std::function<std::filesystem::path()> recordings_folder;
 };
 
-// A folder the open-folder button may hand to the shell: it exists as a directory of its own, not
-// a file, a link or a junction. (Windows only.)
-bool is_plain_folder(const std::filesystem::path& folder);
+// Whether the open-folder button may hand the path to the shell: it names a folder, also through a
+// link or a junction, on a network share or with files on demand (a reparse point), but never a file,
+// which the shell would run. The error says why not, naming the folder. (Windows only.)
+Status<std::string> openable_folder(const std::filesystem::path& folder);
 
 // The table of the running Windows. (Windows only.)
 const SettingsPlatform& settings_platform();

@@ -3,8 +3,13 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <fmt/format.h>
+
 #include <system_error>
 
+#include "base/handles_win.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
 #include "features/shell/shell_state_win.hpp"
 #include "gui/settings/shutter_sound.hpp"
 #include "gui/settings/sign_in_value.hpp"
@@ -29,11 +34,11 @@ void play_shutter() {
     PlaySoundW(reinterpret_cast<LPCWSTR>(wav.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
 }
 
-void open_folder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    // A file or a link under that name is not opened: the shell would run or follow it.
-    if (is_plain_folder(folder)) shell_open_path(folder);
+Status<std::string> open_folder(const std::filesystem::path& folder) {
+    std::error_code ignored;  // whether it is there now is what counts, and says why not
+    std::filesystem::create_directories(folder, ignored);
+    if (auto openable = openable_folder(folder); !openable) return openable;
+    return shell_open_folder(folder);
 }
 
 bool read_sign_in() {
@@ -54,13 +59,34 @@ bool read_sign_in() {
 
 }  // namespace
 
-bool is_plain_folder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(folder, ec);
-    if (ec || status.type() != std::filesystem::file_type::directory) return false;
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+Status<std::string> openable_folder(const std::filesystem::path& folder) {
+    const std::string shown = path_to_utf8(folder);
+    // What the path leads to, through links and junctions: a OneDrive folder with files on demand is a
+    // reparse point, and a share's folder may be one too; Explorer shows them as folders.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data)) {
+        return err(fmt::format("The folder {} can\u2019t be opened: {}", shown, os_error_words(last_os_error_text())));
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return err(fmt::format("{} is a file, not a folder, so it isn\u2019t opened. Choose a folder with Change\u2026",
+                               shown));
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // A link's own attributes: whether its target is a folder shows only on opening it.
+        const KernelHandle target(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!target || !GetFileInformationByHandle(target.get(), &info)) {
+            return err(fmt::format("The folder {} can\u2019t be opened: {}", shown, os_error_words(last_os_error_text())));
+        }
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return err(fmt::format("{} leads to a file, not a folder, so it isn\u2019t opened. Choose a folder with "
+                                   "Change\u2026",
+                                   shown));
+        }
+    }
+    return ok_unit;
 }
 
 const SettingsPlatform& settings_platform() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 #include "gui/settings/settings_state.hpp"
@@ -135,15 +136,76 @@ std::string folder_label(std::string_view folder) {
     return std::string(last);
 }
 
+namespace {
+
+// "\\server\share" and what follows: a server name and a share name, each of something but dots (so
+// not the "\\?\" and "\\.\" prefixes of devices and raw paths).
+bool is_network_folder(std::string_view folder) {
+    if (folder.size() < 5 || !is_separator(folder[0]) || !is_separator(folder[1])) return false;
+    std::string_view rest = folder.substr(2);
+    for (int part = 0; part < 2; ++part) {
+        const std::size_t end = std::min(rest.size(), static_cast<std::size_t>(
+                                                          std::find_if(rest.begin(), rest.end(), is_separator) -
+                                                          rest.begin()));
+        const std::string_view name = rest.substr(0, end);
+        if (name.empty() || name.find_first_not_of('.') == std::string_view::npos) return false;
+        if (part == 0 && end == rest.size()) return false;  // a server alone is no folder
+        rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> folder_to_open(std::string_view folder) {
-    // Only "X:\..." : an address ("https://", "shell:"), a device or a relative name is refused.
+    // "X:\..." or "\\server\share\...": an address ("https://", "shell:"), a device or a relative
+    // name is refused.
+    if (folder.find('\0') != std::string_view::npos || !is_valid_utf8(folder)) return std::nullopt;
+    if (is_network_folder(folder)) {
+        if (folder.substr(2).find_first_of(":*?\"<>|") != std::string_view::npos) return std::nullopt;
+        return path_from_utf8(folder);
+    }
     if (folder.size() < 3) return std::nullopt;
     const char drive = folder[0];
     const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
     if (!letter || folder[1] != ':' || !is_separator(folder[2])) return std::nullopt;
     if (folder.substr(2).find_first_of(":*?\"<>|") != std::string_view::npos) return std::nullopt;
-    if (folder.find('\0') != std::string_view::npos || !is_valid_utf8(folder)) return std::nullopt;
     return path_from_utf8(folder);
+}
+
+std::string folder_refused_text(std::string_view folder) {
+    std::string shown;
+    for (std::string_view rest = folder; !rest.empty();) {
+        const Utf8Step step = decode_utf8_step(rest);
+        append_utf8(shown, step.scalar);
+        rest.remove_prefix(step.length);
+    }
+    return fmt::format("\u201c{}\u201d isn\u2019t the path of a folder, so it can\u2019t be opened. Choose the folder "
+                       "again with Change\u2026",
+                       shown);
+}
+
+void show_row_error(SettingsState& state, std::string_view row, std::string text) {
+    state.error = std::move(text);
+    state.error_row = std::string(row);
+}
+
+void clear_row_error(SettingsState& state, std::string_view row) {
+    if (state.error && state.error_row == row) {
+        state.error.reset();
+        state.error_row.clear();
+    }
+}
+
+bool error_line_on_top(const SettingsState& state) {
+    return state.error && (state.error_row.empty() || state.error_row == kUnsavedRow);
+}
+
+void clear_errors_on_open(SettingsState& state) {
+    if (state.error_row != kUnsavedRow) {
+        state.error.reset();
+        state.error_row.clear();
+    }
 }
 
 std::string recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
@@ -160,12 +222,16 @@ std::string version_label() {
     return fmt::format("{} \u00b7 x64", fmt::format("{} ({})", kVersion, kBuild));
 }
 
-std::string unsaved_text(std::string_view why) {
-    std::string_view reason = trim_white_space(why);
+std::string unsaved_text(std::string_view why, std::string_view folder) {
+    const std::string words = os_error_words(trim_white_space(why));
+    std::string_view reason = words;
     while (!reason.empty() && reason.back() == '.') reason.remove_suffix(1);
-    if (reason.empty()) return "The settings couldn\u2019t be saved. This change lasts only until the program ends.";
-    return fmt::format("The settings couldn\u2019t be saved: {}. This change lasts only until the program ends.",
-                       reason);
+    if (reason.empty()) {
+        return fmt::format("The settings couldn\u2019t be saved in {}. This change lasts only until the program ends.",
+                           folder);
+    }
+    return fmt::format("The settings couldn\u2019t be saved in {}: {}. This change lasts only until the program ends.",
+                       folder, reason);
 }
 
 }  // namespace tavrin::ui

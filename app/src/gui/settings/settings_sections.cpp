@@ -21,11 +21,11 @@ void below_group(PageFrame& page, std::string_view text) {
 }  // namespace
 
 void draw_history_section(PageFrame& page) {
-    draw_setting_row(page, "Items to remember", edit_max_items);
+    draw_setting_row(page, "Items to remember", edit_max_items, "max_items");
     draw_row_separator(page);
-    draw_setting_row(page, "Keep the history after a restart", toggle_keep_all);
+    draw_setting_row(page, "Keep the history after a restart", toggle_keep_all, "keep_all");
     draw_row_separator(page);
-    draw_setting_row(page, "Skip passwords", toggle_skip_concealed);
+    draw_setting_row(page, "Skip passwords", toggle_skip_concealed, "skip_concealed");
     draw_row_separator(page);
     draw_setting_row(page, "Clear the history", request_clear_history);
 }
@@ -88,7 +88,9 @@ void draw_screenshots_section(PageFrame& page) {
     draw_row_separator(page);
     const std::string folder =
         shown_folder(s.folder, page.platform.screenshots_folder ? page.platform.screenshots_folder() : "");
-    draw_setting_row(page, "Folder", [&folder](PageFrame& f, RowLayout& row) { edit_folder(f, row, folder, true); });
+    draw_setting_row(
+        page, "Folder", [&folder](PageFrame& f, RowLayout& row) { edit_folder(f, row, folder, true); },
+        kScreenshotsFolderRow);
     draw_row_separator(page);
     draw_setting_row(page, "Format", [&s](PageFrame& f, RowLayout& row) {
         static constexpr std::array<std::string_view, 2> kOptions{"PNG", "JPEG"};
@@ -163,11 +165,14 @@ void draw_recordings_section(PageFrame& page) {
     draw_row_separator(page);
     const std::string folder =
         shown_folder(r.folder, page.platform.recordings_folder ? page.platform.recordings_folder() : "");
-    draw_setting_row(page, "Folder", [&folder](PageFrame& f, RowLayout& row) { edit_folder(f, row, folder, false); });
+    draw_setting_row(
+        page, "Folder", [&folder](PageFrame& f, RowLayout& row) { edit_folder(f, row, folder, false); },
+        kRecordingsFolderRow);
 }
 
 void draw_general_section(PageFrame& page) {
-    draw_setting_row(page, "Open at sign-in", toggle_open_at_sign_in);
+    draw_setting_row(page, "Open at sign-in", toggle_open_at_sign_in, kSignInRow);
+    if (!page.state.sign_in_fixed.empty()) show_row_note(page, page.state.sign_in_fixed);
     draw_row_separator(page);
     draw_setting_row(page, "Check for updates automatically", [](PageFrame& f, RowLayout& row) {
         pref_toggle(f, row, "##check-updates", f.prefs.check_updates, [](Prefs& p, bool v) { p.check_updates = v; });

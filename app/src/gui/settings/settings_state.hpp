@@ -33,17 +33,40 @@ struct DrawnRow {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Whose the error line is (SettingsState::error_row): a row's own key, these two, or empty for the
+// page's own (the history settings couldn't be loaded).
+inline constexpr std::string_view kUnsavedRow = "preferences";  // a preferences file that couldn't be written
+inline constexpr std::string_view kSignInRow = "sign-in";
+inline constexpr std::string_view kScreenshotsFolderRow = "folder:screenshots";
+inline constexpr std::string_view kRecordingsFolderRow = "folder:recordings";
+
 struct SettingsState {
     std::optional<std::string> error;  // the page's error line
+    std::string error_row;             // whose it is, as above
     EngineSettings engine;             // as the engine last returned them
     std::uint8_t recording = kRecorderIdle;
     bool needs_modifier = false;
-    bool sign_in = false;
-    // The error line tells of a preferences file that couldn't be written; the next save that
-    // succeeds writes every change, so it takes the line away again.
-    bool error_is_unsaved = false;
+    bool sign_in = false;  // what Windows' startup list holds for this program
+    // Why the sign-in switch can't change the startup list here; empty when it can.
+    std::string sign_in_fixed;
     std::vector<DrawnRow> drawn_rows;  // the rows of the last frame
 };
+
+// Whether the line stands at the top of the page (the page's own, a lost save) rather than under its row.
+bool error_line_on_top(const SettingsState& state);
+// The error line of one row replaces what the line said.
+void show_row_error(SettingsState& state, std::string_view row, std::string text);
+// The row did what it was asked: the line goes when it was that row's. A lost save's line goes with
+// any save that succeeds, since that save writes every change.
+void clear_row_error(SettingsState& state, std::string_view row);
+// The page opens again: what went wrong on an earlier visit goes. A lost save's line stays, since
+// the change still lasts only until the program ends.
+void clear_errors_on_open(SettingsState& state);
+
+// Why "Open at sign-in" can't change the startup list for a copy on a data folder of its own.
+inline constexpr std::string_view kSignInFixedText =
+    "Shown as Windows has it. This copy keeps its data in a folder of its own (CLIPBOARD_MANAGER_DATA_DIR), so it "
+    "leaves the startup list alone.";
 
 // "Items to remember": the next ladder value above / below the count, none at the ends.
 inline constexpr std::array<std::uint64_t, 9> kMaxItemsLadder{10, 20, 30, 50, 100, 200, 300, 500, 1000};
@@ -88,10 +111,12 @@ std::string recordings_help(const RecordingPrefs& recording, KeyCharLookup looku
 std::string shown_folder(std::string_view stored, const std::filesystem::path& default_folder);
 // The last path component, or the whole path for a root such as C:\.
 std::string folder_label(std::string_view folder);
-// The folder the open-folder button may hand to the shell: an absolute file-system path, never
-// an address or a relative name. Whether it is a real folder (not a file or a link) is checked
-// after it was created.
+// The folder the open-folder button may hand to the shell: an absolute file-system path ("C:\..." or
+// a network folder "\\server\share\..."), never an address, a device or a relative name. Whether it
+// is a folder (not a file) is checked after it was created.
 std::optional<std::filesystem::path> folder_to_open(std::string_view folder);
+// Why a shown folder isn't opened when folder_to_open refuses it.
+std::string folder_refused_text(std::string_view folder);
 
 // The recorder button's text.
 std::string recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
@@ -100,7 +125,8 @@ std::string recorder_text(bool recording_this, std::uint32_t held_mods, const st
 // "1.0.2 (202612100745) · x64".
 std::string version_label();
 
-// "The settings couldn’t be saved: {}. This change lasts only until the program ends."
-std::string unsaved_text(std::string_view why);
+// "The settings couldn’t be saved in {folder}: {the system's words}. This change lasts only until the
+// program ends."
+std::string unsaved_text(std::string_view why, std::string_view folder);
 
 }  // namespace tavrin::ui

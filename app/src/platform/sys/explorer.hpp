@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -31,6 +33,9 @@ std::wstring explorer_path_in(std::wstring_view windows_folder);
 void shell_open(const std::string& target);
 // The same for a path, which reaches Windows without a round trip through UTF-8.
 void shell_open_path(const std::filesystem::path& target);
+// Opens a folder in File Explorer; the error is "File Explorer couldn’t open {folder}: " and the
+// system's words. (Windows only.)
+Status<std::string> shell_open_folder(const std::filesystem::path& folder);
 
 // Starts File Explorer from the Windows folder with the file selected; nothing is waited for and
 // failures are ignored. (Windows only.)

@@ -3,7 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fmt/format.h>
+
 #include "base/handles_win.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "platform/sys/handles_win.hpp"
 
@@ -59,6 +62,19 @@ void open_with_default_program(const wchar_t* target) {
 void shell_open(const std::string& target) { open_with_default_program(utf8_to_wide(target).c_str()); }
 
 void shell_open_path(const std::filesystem::path& target) { open_with_default_program(target.c_str()); }
+
+Status<std::string> shell_open_folder(const std::filesystem::path& folder) {
+    ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;  // the page says what went wrong, in one place
+    info.lpVerb = L"open";
+    info.lpFile = folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info)) return ok_unit;
+    return err(fmt::format("File Explorer couldn\u2019t open {}: {}", path_to_utf8(folder),
+                           os_error_words(last_os_error_text())));
+}
 
 void show_in_explorer(const std::filesystem::path& file) {
     // The handles close at once; File Explorer runs on its own.

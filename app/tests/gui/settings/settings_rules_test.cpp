@@ -109,18 +109,56 @@ TEST(SettingsRules, ShownFolderAndLabel) {
     EXPECT_EQ(folder_label("/home/ann/Shots"), "Shots");
 }
 
-TEST(SettingsRules, OnlyAPlainFolderPathIsOpened) {
-    EXPECT_TRUE(folder_to_open("C:\\Users\\Ann\\Pictures").has_value());
-    EXPECT_TRUE(folder_to_open("d:/Shots").has_value());
-    const char* refused[] = {"https://example.com/x", "shell:startup", "calc.exe", "..\\Pictures", "\\\\server\\share",
-                             "C:relative", "C:\\a\\b:stream", "C:\\a\\*", "", "C:", "file:///C:/x"};
+TEST(SettingsRules, OnlyAFolderPathIsOpened) {
+    // A drive's folders and a network share's (which Explorer opens too).
+    const char* opened[] = {"C:\\Users\\Ann\\Pictures", "d:/Shots", "\\\\server\\share", "\\\\server\\share\\Shots",
+                            "//nas/Photos/2026", "\\\\server.example\\d$\\Shots"};
+    for (const char* text : opened) EXPECT_TRUE(folder_to_open(text).has_value()) << text;
+    // Addresses, programs, relative names, a server without a share, devices and raw paths.
+    const char* refused[] = {"https://example.com/x", "shell:startup", "calc.exe", "..\\Pictures", "\\\\server",
+                             "\\\\server\\", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "\\\\..\\share",
+                             "\\\\server\\share:x", "C:relative", "C:\\a\\b:stream", "C:\\a\\*", "", "C:",
+                             "file:///C:/x", "\\Shots"};
     for (const char* text : refused) EXPECT_FALSE(folder_to_open(text).has_value()) << text;
+    EXPECT_EQ(folder_refused_text("shell:startup"),
+              "\u201cshell:startup\u201d isn\u2019t the path of a folder, so it can\u2019t be opened. Choose the folder "
+              "again with Change\u2026");
+    EXPECT_EQ(folder_refused_text("x\xFFy"), folder_refused_text("x\uFFFDy"));  // shown as valid text
 }
 
-TEST(SettingsRules, UnsavedText) {
-    EXPECT_EQ(unsaved_text("Access denied. (os error 5)"),
-              "The settings couldn\u2019t be saved: Access denied. (os error 5). This change lasts only until the "
+TEST(SettingsRules, UnsavedTextNamesTheFolderInTheSystemsWords) {
+    EXPECT_EQ(unsaved_text("Access denied. (os error 5)", "C:\\Data"),
+              "The settings couldn\u2019t be saved in C:\\Data: Access denied. This change lasts only until the "
               "program ends.");
+    EXPECT_EQ(unsaved_text(" ", "C:\\Data"),
+              "The settings couldn\u2019t be saved in C:\\Data. This change lasts only until the program ends.");
+}
+
+// The page's one error line belongs to a row: the same row's success takes it away, another's
+// doesn't; the next opening clears it, unless it tells of a lost save, which still holds.
+TEST(SettingsRules, ARowsErrorGoesWithItsSuccessOrTheNextOpening) {
+    SettingsState state;
+    EXPECT_FALSE(error_line_on_top(state));
+    show_row_error(state, kSignInRow, "Windows didn't change the startup list (error 5).");
+    EXPECT_FALSE(error_line_on_top(state));  // under its row, where the user acted
+    clear_row_error(state, "keep_all");
+    EXPECT_EQ(state.error, "Windows didn't change the startup list (error 5).");
+    clear_row_error(state, kSignInRow);
+    EXPECT_FALSE(state.error);
+
+    show_row_error(state, kSignInRow, "Windows didn't change the startup list (error 5).");
+    clear_errors_on_open(state);
+    EXPECT_FALSE(state.error);
+
+    show_row_error(state, kUnsavedRow, "The settings couldn\u2019t be saved in C:\\Data.");
+    EXPECT_TRUE(error_line_on_top(state));  // no one row's
+    clear_errors_on_open(state);
+    EXPECT_EQ(state.error, "The settings couldn\u2019t be saved in C:\\Data.");
+    clear_row_error(state, kUnsavedRow);
+    EXPECT_FALSE(state.error);
+    EXPECT_EQ(state.error_row, "");
+    show_row_error(state, "", "The history settings couldn't be read.");
+    EXPECT_TRUE(error_line_on_top(state));
 }
 
 }  // namespace

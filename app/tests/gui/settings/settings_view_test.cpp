@@ -304,14 +304,71 @@ TEST_F(SignIn, AFailureShowsItsTextAndKeepsTheOldState) {
     EXPECT_EQ(state_.error, calls_.sign_in_error);
 }
 
-TEST_F(SettingsView, WithADataFolderTheSwitchLeavesTheRegistryAlone) {
-    ScopedEnvVar data_dir("CLIPBOARD_MANAGER_DATA_DIR", std::string("/tmp/x"));
-    refresh_settings_state(state_, *core_, platform_);
-    EXPECT_TRUE(state_.sign_in);
-    frame();
+TEST_F(SignIn, AnErrorGoesAtTheNextOpeningAndWithTheNextSuccess) {
+    calls_.sign_in_error = "Windows didn't change the startup list (error 5).";
     click(at("General", "Open at sign-in", 22));
-    EXPECT_FALSE(state_.sign_in);
-    EXPECT_FALSE(calls_.sign_in_written);
+    EXPECT_EQ(state_.error, calls_.sign_in_error);
+    // The page opens again: the line of the earlier visit is gone.
+    refresh_settings_state(state_, *core_, platform_);
+    EXPECT_FALSE(state_.error);
+    frame();  // without the line, the rows stand higher
+    click(at("General", "Open at sign-in", 22));
+    EXPECT_EQ(state_.error, calls_.sign_in_error);
+    // Another row's success leaves it; the same row's success takes it away.
+    click(at("History", "Keep the history after a restart", 22));
+    EXPECT_EQ(state_.error, calls_.sign_in_error);
+    calls_.sign_in_error.reset();
+    click(at("General", "Open at sign-in", 22));
+    EXPECT_TRUE(state_.sign_in);
+    EXPECT_FALSE(state_.error);
+}
+
+// A copy on a data folder of its own shows what Windows starts, can't change it, and says why.
+TEST_F(SettingsView, WithADataFolderTheSwitchShowsTheRegistryAndSaysWhyItCantChange) {
+    ScopedEnvVar data_dir("CLIPBOARD_MANAGER_DATA_DIR", std::string("/tmp/x"));
+    for (const bool registered : {false, true}) {
+        calls_.registry_value = registered;
+        refresh_settings_state(state_, *core_, platform_);
+        EXPECT_EQ(state_.sign_in, registered);
+        EXPECT_EQ(state_.sign_in_fixed, kSignInFixedText);
+        frame();
+        click(at("General", "Open at sign-in", 22));
+        EXPECT_EQ(state_.sign_in, registered);
+        EXPECT_FALSE(calls_.sign_in_written);
+        EXPECT_FALSE(state_.error);
+    }
+    ScopedEnvVar usual("CLIPBOARD_MANAGER_DATA_DIR", std::nullopt);
+    refresh_settings_state(state_, *core_, platform_);
+    EXPECT_EQ(state_.sign_in_fixed, "");
+}
+
+TEST_F(SettingsView, AFolderThatCantBeOpenedSaysWhyUntilItOpens) {
+    std::optional<std::string> refusal = "The folder \\\\nas\\Shots can\u2019t be opened: The network path was not found.";
+    std::vector<fs::path> opened;
+    platform_.open_folder = [&](const fs::path& folder) -> Status<std::string> {
+        if (refusal) return err(*refusal);
+        opened.push_back(folder);
+        return ok_unit;
+    };
+    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.screenshot.folder = "\\\\nas\\Shots"; }).ok());
+    frame();
+    // "Change…" stands at the right end; the open button left of it.
+    const DrawnRow& r = row("Screenshots", "Folder");
+    ImFont* font = ImGui::GetFont();
+    const float change_w = std::max(measure_text(font, 14, "Change\u2026").x + 24, 64.0f);
+    click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
+    EXPECT_EQ(state_.error, refusal);
+    refusal.reset();
+    click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
+    EXPECT_FALSE(state_.error);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], fs::path("\\\\nas\\Shots"));
+    // A text that names no folder isn't handed on, and the line says so.
+    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.screenshot.folder = "shell:startup"; }).ok());
+    frame();
+    click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
+    EXPECT_EQ(state_.error, folder_refused_text("shell:startup"));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(SettingsView, DelayDropdownStoresTheChosenTime) {
