@@ -87,7 +87,7 @@ is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
 # DAMAGED_SETTINGS_SHOTS when that names a folder.
 pictures() {
   [ -n "${DAMAGED_SETTINGS_SHOTS:-}" ] || return 0
-  screen_png "$DAMAGED_SETTINGS_SHOTS/$1-balloon.png" 520x140+0+0
+  screen_png "$DAMAGED_SETTINGS_SHOTS/$1-balloon.png" 1100x160+0+0
   return 0
 }
 list_picture() {

@@ -32,7 +32,7 @@ copy() {
 # A picture of the screen's top left corner (the tray and its balloons) to look at; kept in
 # ENGINE_PROBLEMS_SHOTS when that names a folder.
 picture() {
-  screen_png "$scratch/$1.png" 520x140+0+0 2>/dev/null &&
+  screen_png "$scratch/$1.png" 1100x160+0+0 2>/dev/null &&
     cp "$scratch/$1.png" "${ENGINE_PROBLEMS_SHOTS:-$scratch}/" 2>/dev/null
   return 0
 }
