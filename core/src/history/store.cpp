@@ -32,6 +32,13 @@ constexpr std::string_view kSettingsName = "settings.json";
 constexpr std::string_view kPinnedName = "pinned.json";
 constexpr std::string_view kHistoryName = "history.json";
 
+// The system's words for a failure (no error number), to end a sentence with: without their own full stop.
+std::string sentence_words(std::string_view system_text) {
+    std::string words = os_error_words(system_text);
+    while (!words.empty() && words.back() == '.') words.pop_back();
+    return words;
+}
+
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
     return fmt::format("{} {}", n, n == 1 ? one : many);
 }
@@ -95,8 +102,8 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
     if (!bytes) {
         store.settings_file = LeftFile::unread;
         use_stand_in_settings(store);
-        notes.push_back(stand_in_note(
-            true, fmt::format("{} couldn't be read: {}. It is left as it is and not saved over", name, bytes.error())));
+        notes.push_back(stand_in_note(true, fmt::format("{} couldn't be read: {}. It is left as it is and not saved over",
+                                                        name, sentence_words(bytes.error()))));
         return;
     }
     store.settings_file = LeftFile::none;
@@ -128,7 +135,7 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
     store.settings_file = LeftFile::damaged;
     notes.push_back(stand_in_note(false, fmt::format("{} is damaged and couldn't be kept aside ({}), so it is left "
                                                      "as it is and not saved over",
-                                                     name, aside.error())));
+                                                     name, os_error_words(aside.error()))));
 }
 
 // ---- pinned.json and history.json ----------------------------------------------------------
@@ -151,7 +158,7 @@ ItemFileRead take_item_file(const std::string& path, std::string_view file_name,
         out.left = LeftFile::unread;
         out.note = fmt::format("{} couldn't be read: {}. It is left as it is and not saved over; {} come back once it "
                                "can be read",
-                               name, bytes.error(), lost_items);
+                               name, sentence_words(bytes.error()), lost_items);
         return out;
     }
     if (!*bytes) return out;
@@ -169,7 +176,7 @@ ItemFileRead take_item_file(const std::string& path, std::string_view file_name,
         out.left = LeftFile::damaged;
         out.note = fmt::format("The history opened without {}: {} is damaged and couldn't be moved aside ({}), so it "
                                "is left as it is and not saved over.",
-                               lost_items, name, aside.error());
+                               lost_items, name, os_error_words(aside.error()));
     }
     return out;
 }

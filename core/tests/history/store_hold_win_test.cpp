@@ -111,6 +111,9 @@ TEST_F(StoreHold, AHeldSettingsOrPinnedFileDoesNotStopTheOpeningAndIsNeverSavedO
         EXPECT_NE(store.open_notes[0].find(std::string(name) + " in " + dir.utf8() + " couldn't be read: "),
                   std::string::npos)
             << store.open_notes[0];
+        // Why, in the system's words: no error number, one full stop.
+        EXPECT_EQ(store.open_notes[0].find("(os error"), std::string::npos) << store.open_notes[0];
+        EXPECT_EQ(store.open_notes[0].find(".."), std::string::npos) << store.open_notes[0];
         // Every item of history.json is there, whatever the settings file holds.
         EXPECT_GE(store.items.size(), 25u);
         store.items.insert(store.items.begin(), text_item("pinned while held", 300, true));
