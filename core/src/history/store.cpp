@@ -482,8 +482,9 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     std::error_code ec;
     fs::create_directories(images, ec);
     if (ec) {
-        return err(engine_error(error_code::io, fmt::format("The history's picture folder {} can't be made: {}",
-                                                            path_to_utf8(images), error_code_text(ec))));
+        return err(engine_error(error_code::io,
+                                fmt::format("The history's picture folder {} can't be made: {}", path_to_utf8(images),
+                                            os_error_words(error_code_text(ec)))));
     }
 
     std::vector<std::string>& notes = store.open_notes;

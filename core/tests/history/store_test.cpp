@@ -74,6 +74,8 @@ TEST_F(StoreTest, ImagesFolderThatCannotBeCreatedFailsTheOpening) {
     EXPECT_EQ(store.error().code, "io");
     const std::string start = "The history's picture folder " + path_to_utf8(file("images")) + " can't be made: ";
     EXPECT_TRUE(store.error().message.starts_with(start)) << store.error().message;
+    // The system's words alone, as in the other messages about the data folder.
+    EXPECT_EQ(store.error().message.find("(os error"), std::string::npos) << store.error().message;
 }
 
 TEST_F(StoreTest, KeepAllOffDeletesHistoryFileWithoutLoadingIt) {
