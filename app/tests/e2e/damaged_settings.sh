@@ -32,7 +32,9 @@ EOF
 # Items in an item file, or "unreadable".
 items_in() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["items"]))' "$1" 2>/dev/null ||
   echo unreadable; }
+# The reader's words go to app.log alone; the notice says what became of the file.
 notice="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
+kept="settings.json was damaged and is kept as settings.damaged.json in $CLIPBOARD_MANAGER_DATA_DIR. Until then"
 paused="The history records no copies until its settings are saved again: change a setting in the History section \
 of Settings. "
 still_missing="${paused}settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside. \
@@ -57,8 +59,9 @@ expect_true "starts with a damaged settings.json" wait_for_text "$app_log" "$sta
 expect_eq "no start-up error" 0 "$(grep -c "couldn't start" "$app_log")"
 expect_eq "the damaged file is kept as settings.damaged.json" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
 expect_true "settings.json itself is not written" test ! -e "$data/settings.json"
-expect_eq "the notice names the file and its folder, once" 1 "$(grep -cF -- "$notice" "$app_log")"
-expect_eq "the notice begins with: nothing is recorded meanwhile" 1 "$(grep -cF -- "$paused$notice" "$app_log")"
+expect_eq "the reader's words name the file and its folder, once" 1 "$(grep -cF -- "$notice" "$app_log")"
+expect_eq "the notice begins with: nothing is recorded meanwhile, then what was kept" 1 \
+  "$(grep -cF -- "$paused$kept" "$app_log")"
 expect_eq "every unpinned item is still in history.json" 120 "$(items_in "$data/history.json")"
 expect_eq "the pinned item is still in pinned.json" 1 "$(items_in "$data/pinned.json")"
 quit_and_wait "$first" "first start"
