@@ -19,7 +19,7 @@
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/shell/shell_ids.hpp"
-#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_internal_win.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/core.hpp"

@@ -23,6 +23,7 @@
 #include "features/shell/shell_thread.hpp"
 #include "features/updater/leftovers.hpp"
 #include "gui/app/gui.hpp"
+#include "gui/preview/preview_open.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/folder_cleanup.hpp"
 #include "platform/sys/sign_in.hpp"
@@ -92,7 +93,8 @@ public:
                 if (status == RecvStatus::Received) break;
                 if (status == RecvStatus::Closed) return;
             }
-            shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background);
+            shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background,
+                              preview::open_capture_in_preview);
         });
         // No thread: the start goes on without the shell, and without waiting for it.
         if (!started) return;

@@ -11,7 +11,6 @@
 #include "platform/sys/known_folders.hpp"
 #include "state/shared/view_requests.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
-#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 
@@ -37,10 +36,7 @@ std::optional<std::filesystem::path> keep_copy(const std::string& png) {
 
 bool begin_capture(Core& core) {
     CaptureSlotSteps steps;
-    steps.hide_thumbnail = [&core] {
-        const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-        return shell != nullptr && SendMessageW(shell, message_id(ShellMessage::HideThumbnail), 0, 0) != 0;
-    };
+    steps.hide_thumbnail = [&core] { return send_to_shell(core, ShellMessage::HideThumbnail); };
     steps.hide_main_window = [&core] { hide_main_window(core); };
     steps.sleep_ms = [](std::uint32_t ms) { Sleep(ms); };
     return begin_capture_with(core, steps);

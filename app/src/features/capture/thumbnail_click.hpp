@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/picture.hpp"
@@ -35,8 +36,9 @@ struct CaptureForPreview {
 };
 
 // Shell thread: hands the capture to the Preview window. False when there is no Preview window
-// in this program to take it; the thumbnail then opens the file with its default program.
-// (Windows only.)
-bool open_capture_in_preview(CaptureForPreview capture);
+// in this program to take it; the thumbnail then opens the file with its default program, as it
+// does when there is no such function. The GUI provides it (handed down at start-up), since a
+// feature doesn't include the GUI.
+using OpenInPreview = std::function<bool(CaptureForPreview capture)>;
 
 }  // namespace tavrin

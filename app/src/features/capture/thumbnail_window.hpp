@@ -10,6 +10,7 @@
 
 #include "base/picture.hpp"
 #include "features/capture/overlay.hpp"
+#include "features/capture/thumbnail_click.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/payload_registry.hpp"
 
@@ -31,8 +32,8 @@ PostedPayloads<ThumbnailRequest>& posted_thumbnails();
 // no shell window or the post fails.
 void request_thumbnail(const Core& core, ThumbnailRequest request);
 
-// Shell thread only.
-void show_thumbnail(std::unique_ptr<ThumbnailRequest> request);
+// Shell thread only. A click that asks for the Preview hands the capture to open_in_preview.
+void show_thumbnail(std::unique_ptr<ThumbnailRequest> request, OpenInPreview open_in_preview);
 bool hide_thumbnail();
 // When the shell thread ends: its thumbnail window and state go with it.
 void destroy_thumbnail_window();

@@ -3,7 +3,7 @@
 
 namespace tavrin {
 
-void show_thumbnail(std::unique_ptr<ThumbnailRequest>) {}
+void show_thumbnail(std::unique_ptr<ThumbnailRequest>, OpenInPreview) {}
 
 bool hide_thumbnail() { return false; }
 

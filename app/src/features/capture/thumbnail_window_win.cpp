@@ -28,6 +28,7 @@ struct ThumbnailState {
     std::filesystem::path path;
     std::vector<std::uint8_t> pixels;  // premultiplied BGRA; empty while hidden
     std::optional<Picture> picture;    // for the Preview, taken by the first click
+    OpenInPreview open_in_preview;
     Clock::time_point deadline{};
     HWND hwnd = nullptr;
     PixelRect area;
@@ -174,7 +175,7 @@ void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
                                                                published_core() != nullptr, has_picture);
     hide_thumbnail();
     if (action == ThumbnailClickAction::preview &&
-        open_capture_in_preview({path, std::move(picture), area, is_video, preview_title(path)})) {
+        state.open_in_preview && state.open_in_preview({path, std::move(picture), area, is_video, preview_title(path)})) {
         return;
     }
     if (action == ThumbnailClickAction::preview || action == ThumbnailClickAction::open_file) {
@@ -185,7 +186,7 @@ void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
 
 }  // namespace
 
-void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
+void show_thumbnail(std::unique_ptr<ThumbnailRequest> request, OpenInPreview open_in_preview) {
     if (request == nullptr) return;
     hide_thumbnail();
     if (request->seconds == 0) return;
@@ -208,6 +209,7 @@ void show_thumbnail(std::unique_ptr<ThumbnailRequest> request) {
     state.path = std::move(request->path);
     state.pixels = premultiplied_bgra(rendered.rgba);
     state.picture = std::move(request->picture);
+    state.open_in_preview = std::move(open_in_preview);
     state.deadline = Clock::now() + std::chrono::seconds(request->seconds);
     state.area = request->area;
     state.close_rect = rendered.close_rect;

@@ -18,7 +18,7 @@
 #include "platform/folders/folders.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/known_folders.hpp"
-#include "state/shell_inbox/shell_messages.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
@@ -30,10 +30,7 @@ std::optional<std::string> launch_named(const char* name, std::function<void()> 
     return std::nullopt;
 }
 
-void post_refresh(const Core& core) {
-    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell != nullptr) PostMessageW(shell, message_id(ShellMessage::RefreshTrayIcon), 0, 0);
-}
+void post_refresh(const Core& core) { post_to_shell(core, ShellMessage::RefreshTrayIcon); }
 
 PixelRect monitor_under_pointer() {
     POINT at{};

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_internal_win.hpp"
 #include "features/shell/shell_texts.hpp"
 #include "pasteboard/windows/clipboard.hpp"
 #include "pasteboard/windows/handles.hpp"

@@ -4,7 +4,7 @@
 #include "features/shell/hotkey_registration.hpp"
 #include "features/shell/recorder_keys.hpp"
 #include "features/shell/shell_ids.hpp"
-#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_internal_win.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 

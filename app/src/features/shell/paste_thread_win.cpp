@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "features/shell/paste_plan.hpp"
-#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_internal_win.hpp"
 #include "features/shell/shell_texts.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/engine_client/engine_client.hpp"

@@ -8,7 +8,7 @@
 #include "base/start_thread.hpp"
 #include "features/recording/recording_control.hpp"
 #include "platform/folders/folders.hpp"
-#include "state/shell_inbox/shell_messages.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
@@ -75,8 +75,7 @@ QuitSteps quit_steps(Core& core) {
 
 void request_quit(Core& core) {
     if (core.snapshot || core.quit.begun.load()) return;
-    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell != nullptr && PostMessageW(shell, message_id(ShellMessage::Quit), 0, 0)) return;
+    if (post_to_shell(core, ShellMessage::Quit)) return;
     (void)run_quit(core.quit, quit_steps(core));
 }
 

@@ -13,7 +13,7 @@
 #include "features/shell/paste_plan.hpp"
 #include "features/shell/quit_win.hpp"
 #include "features/shell/shell_ids.hpp"
-#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_internal_win.hpp"
 #include "features/shell/shell_texts.hpp"
 #include "features/shell/update_delay.hpp"
 #include "features/updater/update_services.hpp"
@@ -184,7 +184,8 @@ void on_show_thumbnail(LPARAM lparam) {
     if (request == nullptr) return;
     hide_thumbnail();
     if (request->seconds == 0) return;
-    show_thumbnail(std::move(request));
+    ShellState* state = shell_state();
+    show_thumbnail(std::move(request), state != nullptr ? state->hooks.open_in_preview : OpenInPreview{});
 }
 
 // Shows a history shortcut in the start balloon.
@@ -365,8 +366,11 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     core->shell.compare_exchange_strong(expected, 0);
 }
 
-void shell_thread_main(ShellStartSender report, std::shared_ptr<Core> core, bool show_start_notice) {
-    shell_thread_run(std::move(report), std::move(core), show_start_notice, ShellHooks{});
+void shell_thread_main(ShellStartSender report, std::shared_ptr<Core> core, bool show_start_notice,
+                       OpenInPreview open_in_preview) {
+    ShellHooks hooks;
+    hooks.open_in_preview = std::move(open_in_preview);
+    shell_thread_run(std::move(report), std::move(core), show_start_notice, std::move(hooks));
 }
 
 }  // namespace tavrin

@@ -9,7 +9,7 @@
 #include "features/recording/recording_control_win.hpp"
 #include "features/shell/recording_icon.hpp"
 #include "features/shell/shell_ids.hpp"
-#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_internal_win.hpp"
 #include "features/shell/shell_texts.hpp"
 #include "features/shell/tray_menu_model.hpp"
 #include "features/updater/install.hpp"

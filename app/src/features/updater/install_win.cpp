@@ -16,7 +16,7 @@
 #include "state/shared/file_bytes.hpp"
 #include "state/shared/installed_note.hpp"
 #include "state/shared/view_requests.hpp"
-#include "state/shell_inbox/shell_messages.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
@@ -107,8 +107,7 @@ void install_update(Core& core) {
         fail_install(core, done.error(), *program);
         return;
     }
-    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell != nullptr) PostMessageW(shell, message_id(ShellMessage::Quit), 0, 0);
+    post_to_shell(core, ShellMessage::Quit);
 }
 
 }  // namespace tavrin

@@ -11,7 +11,7 @@
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "features/shell/quit_win.hpp"
-#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_thread.hpp"
 #include "features/updater/update_services.hpp"
 #include "gui/app/app.hpp"
 #include "gui/app/placement.hpp"

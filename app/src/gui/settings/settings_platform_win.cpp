@@ -10,7 +10,7 @@
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
-#include "features/shell/shell_state_win.hpp"
+#include "features/shell/shell_thread.hpp"
 #include "gui/settings/shutter_sound.hpp"
 #include "gui/settings/sign_in_value.hpp"
 #include "platform/sys/dialogs.hpp"
@@ -23,9 +23,8 @@ namespace tavrin::ui {
 
 namespace {
 
-void post_to_shell(const Core& core, std::uint32_t message, std::uintptr_t wparam) {
-    const auto shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell != nullptr) PostMessageW(shell, message, static_cast<WPARAM>(wparam), 0);
+void post_shell_message(const Core& core, std::uint32_t message, std::uintptr_t wparam) {
+    post_to_shell(core, static_cast<ShellMessage>(message), wparam);
 }
 
 void play_shutter() {
@@ -91,7 +90,7 @@ Status<std::string> openable_folder(const std::filesystem::path& folder) {
 
 const SettingsPlatform& settings_platform() {
     static const SettingsPlatform platform{
-        post_to_shell,
+        post_shell_message,
         [](const Core& core) { request_shortcut_recording(core); },
         [] { return held_recorder_mods.load(); },
         play_shutter,

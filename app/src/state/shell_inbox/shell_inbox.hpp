@@ -13,6 +13,7 @@
 #include "pasteboard/formats.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/payload_registry.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin {
 
@@ -54,6 +55,14 @@ struct RecorderStart {};
 PostedPayloads<Notice>& posted_notices();
 LentPayloads<ShellClipboardWrite>& lent_clipboard_writes();
 PostedPayloads<RecorderStart>& posted_recorder_starts();
+
+// Any thread: posts a message that carries no payload (an lParam of 0). False when there is no
+// shell window or the post failed. (Windows only.)
+bool post_to_shell(const Core& core, ShellMessage message, std::uintptr_t wparam = 0);
+
+// Any thread but the shell's: sends a message that carries no payload and waits for the answer.
+// False when there is no shell window or it answered 0. (Windows only.)
+bool send_to_shell(const Core& core, ShellMessage message);
 
 // Any thread: a balloon on the notification icon. Dropped when there is no shell window yet;
 // a failed post is not reported.

@@ -7,6 +7,16 @@
 
 namespace tavrin {
 
+bool post_to_shell(const Core& core, ShellMessage message, std::uintptr_t wparam) {
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    return shell != nullptr && PostMessageW(shell, message_id(message), static_cast<WPARAM>(wparam), 0) != FALSE;
+}
+
+bool send_to_shell(const Core& core, ShellMessage message) {
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    return shell != nullptr && SendMessageW(shell, message_id(message), 0, 0) != 0;
+}
+
 void post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action) {
     const HWND shell = reinterpret_cast<HWND>(core.shell.load());
     if (shell == nullptr) return;

@@ -1,4 +1,5 @@
-// The shell thread's own state and the steps its window procedure calls. Shell thread only.
+// The shell thread's own state and the steps its window procedure calls. Shell thread only, and
+// private to features/shell: other modules use features/shell/shell_thread.hpp.
 #pragma once
 
 #include <windows.h>
@@ -10,16 +11,20 @@
 #include <string>
 
 #include "base/owned.hpp"
+#include "features/capture/thumbnail_click.hpp"
+#include "features/shell/shell_thread.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
 // What tests replace: ending the process once the quit is over (end_process_after_quit), and
-// learning whether the icon was added.
+// learning whether the icon was added. And what start-up hands down from the GUI: the Preview that
+// takes a capture from the thumbnail (none: the thumbnail opens the file).
 struct ShellHooks {
     std::function<void(int code)> end_process;
     std::function<void(bool added)> tray_icon_added;
+    OpenInPreview open_in_preview;
 };
 
 // An icon destroyed when its owner goes.
@@ -71,7 +76,6 @@ void start_shortcut_recorder();
 void stop_shortcut_recorder();
 void end_shortcut_recorder();
 void shortcut_recorder_timed_out();
-extern std::atomic<std::uint32_t> held_recorder_mods;
 
 // Clipboard writes and Clear History.
 void handle_write_clipboard(HWND hwnd, LPARAM lparam);
@@ -85,8 +89,5 @@ bool is_shell_window(HWND hwnd);
 HWND remembered_target();
 // The foreground window when it can take a paste, else remembered_target().
 HWND target_window();
-
-// The paste thread.
-void start_paste(std::shared_ptr<Core> core, const std::string& id, bool plain, HWND target, bool paste);
 
 }  // namespace tavrin

@@ -1,0 +1,12 @@
+// The capture thumbnail's hand-over to the Preview window, which start-up gives the shell as its
+// OpenInPreview (a feature doesn't include the GUI). Shell thread. (Windows only.)
+#pragma once
+
+#include "features/capture/thumbnail_click.hpp"
+
+namespace tavrin::preview {
+
+// Shows the capture in the Preview window; false while there is no Preview window.
+bool open_capture_in_preview(CaptureForPreview capture);
+
+}  // namespace tavrin::preview
