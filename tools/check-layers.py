@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Checks that every include points down the layers (ARCHITECTURE.md).
 
-  tools/check-layers.py [--graph]
+  tools/check-layers.py [--graph] [--root DIR]
 
 Reads the quoted includes of core/src and app/src, maps each file to its module (the folders listed in
 LAYERS below, bottom first) and prints every include of a module that is listed higher than the including
-one, and every pair of folders that include each other. Exits 1 when there is any. --graph also prints the
-module-level include graph.
+one, and every pair of folders that include each other. It also prints the arrows the includes don't
+show: a module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`) included from
+another module, and a function declared in one module's header but defined only in another module's
+sources (a call that goes round the layers through the linker). Exits 1 when there is any. --graph also
+prints the module-level include graph. --root checks another tree (the checker's own tests use it).
 """
 import os
 import re
@@ -31,6 +34,9 @@ LAYERS = [
 ]
 ROOTS = ['core/src', 'app/src']
 SOURCE = ('.cpp', '.hpp', '.h', '.c')
+HEADER = ('.hpp', '.h')
+# A header only its own module may include: foo_internal.hpp, foo_internal_win.hpp.
+PRIVATE_HEADER = re.compile(r'_internal(_win|_posix)?\.(hpp|h)$')
 
 
 def module_of(path, rank):
@@ -40,8 +46,87 @@ def module_of(path, rank):
     return os.path.dirname(path)
 
 
+def without_comments_and_literals(text):
+    """The code alone: comments, string and character literals emptied, preprocessor lines dropped."""
+    text = re.sub(r'R"([^(\s]*)\(.*?\)\1"', '""', text, flags=re.S)
+    text = re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+                  lambda m: '""' if m.group(0).startswith('"') else ('\'\'' if m.group(0).startswith("'") else ' '),
+                  text, flags=re.S)
+    return re.sub(r'^\s*#(?:[^\n]*\\\n)*[^\n]*', '', text, flags=re.M)
+
+
+NOT_A_NAME = {'if', 'for', 'while', 'switch', 'return', 'sizeof', 'decltype', 'alignas', 'alignof', 'static_assert',
+              'noexcept', 'operator', 'catch', 'throw', 'new', 'delete', 'requires', '__attribute__', '__declspec'}
+
+
+def function_name(statement):
+    """The name a namespace-scope declaration or definition head gives a free function, else None."""
+    s = ' '.join(statement.split())
+    s = re.sub(r'^template\s*<[^{};]*?>\s*', '', s)
+    if re.match(r'(using|typedef|friend|static|extern|namespace|struct|class|union|enum|return)\b', s):
+        return None
+    depth = 0
+    for i, c in enumerate(s):
+        if c == '<':
+            depth += 1
+        elif c == '>' and depth > 0 and s[i - 1] != '-':
+            depth -= 1
+        elif c == '=' and depth == 0:
+            return None  # a variable with its value (or a lambda)
+        elif c == '(' and depth == 0:
+            m = re.search(r'([A-Za-z_][\w:]*)\s*$', s[:i])
+            if not m or m.start() == 0:  # no type before it: a macro call
+                return None
+            name = m.group(1)
+            if '::' in name or name in NOT_A_NAME or s[:m.start()].rstrip().endswith(('.', '->')):
+                return None
+            return name
+    return None
+
+
+def free_functions(text):
+    """(declared, defined): the namespace-qualified names of free functions declared without a body
+    and defined with one, outside anonymous namespaces and classes."""
+    code = without_comments_and_literals(text)
+    declared, defined = set(), set()
+    stack = []  # one entry per open brace: a namespace's name ('' anonymous) or None for any other block
+    statement = []
+    for c in code:
+        if c in ';{}':
+            head = ''.join(statement)
+            statement = []
+            at_namespace_scope = all(entry is not None for entry in stack)
+            named = at_namespace_scope and '' not in stack
+            prefix = '::'.join(entry for entry in stack if entry and entry != 'extern "C"') if named else ''
+            if c == '{':
+                m = re.match(r'\s*(?:inline\s+)?namespace\s*([\w:]*)\s*$', head)
+                if m:
+                    stack.append(m.group(1))
+                    continue
+                if re.match(r'\s*extern\s*""\s*$', head):
+                    stack.append('extern "C"')
+                    continue
+                if named:
+                    name = function_name(head)
+                    if name:
+                        defined.add(f'{prefix}::{name}' if prefix else name)
+                stack.append(None)
+            elif c == '}':
+                if stack:
+                    stack.pop()
+            elif named:
+                name = function_name(head)
+                if name:
+                    declared.add(f'{prefix}::{name}' if prefix else name)
+        else:
+            statement.append(c)
+    return declared, defined
+
+
 def main():
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+    if '--root' in sys.argv:
+        top = sys.argv[sys.argv.index('--root') + 1]
     os.chdir(top)
     rank, layer_of = {}, {}
     for layer, modules in LAYERS:
@@ -58,6 +143,7 @@ def main():
                         files[path] = f.read()
 
     edges = defaultdict(list)
+    private_includes = []
     for src, text in sorted(files.items()):
         for name in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
             for base in [os.path.dirname(src)] + ROOTS:
@@ -66,7 +152,28 @@ def main():
                     a, b = module_of(src, rank), module_of(dst, rank)
                     if a != b:
                         edges[(a, b)].append(f'{src} -> {name}')
+                        if PRIVATE_HEADER.search(dst):
+                            private_includes.append(f'{src} -> {name}: a header private to {b}')
                     break
+
+    # Free functions: where each is declared (headers) and defined (any file).
+    declared_in, defined_in = defaultdict(set), defaultdict(set)
+    for path, text in files.items():
+        declared, defined = free_functions(text)
+        if path.endswith(HEADER):
+            for name in declared:
+                declared_in[name].add(path)
+        for name in defined:
+            defined_in[name].add(path)
+    cross_definitions = []
+    for name, headers in sorted(declared_in.items()):
+        definers = {module_of(path, rank) for path in defined_in.get(name, ())}
+        for header in sorted(headers):
+            owner = module_of(header, rank)
+            if definers and owner not in definers:
+                sources = sorted(p for p in defined_in[name])
+                cross_definitions.append(f'{name}: declared in {header} ({owner}), defined in '
+                                         + ', '.join(f'{p} ({module_of(p, rank)})' for p in sources))
 
     problems = []
     for module in sorted({m for pair in edges for m in pair}):
@@ -79,6 +186,8 @@ def main():
     for (a, b) in sorted(edges):
         if a < b and (b, a) in edges:
             problems.append(f'{a} <-> {b} include each other')
+    problems += private_includes
+    problems += cross_definitions
 
     if '--graph' in sys.argv:
         graph = defaultdict(dict)

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Tests of tools/check-layers.py: small trees written to a scratch folder, each checked with --root.
+
+  tools/check-layers-test.py
+
+Each case is a tree (path -> text) and what the checker must say of it: a line it prints, or that it
+finds nothing. Exits 1 when a case fails, printing the checker's output.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check-layers.py')
+
+CAPTURE_HEADER = '''// A feature's header.
+#pragma once
+#include <string>
+namespace tavrin {
+struct Shot { int x = 0; };
+bool take_shot(Shot shot);
+inline int shot_width(const Shot& s) { return s.x; }
+}  // namespace tavrin
+'''
+CAPTURE_SOURCE = '''#include "features/capture/shot.hpp"
+namespace tavrin {
+namespace {
+bool helper(int x) { return x > 0; }
+}  // namespace
+bool take_shot(Shot shot) { return helper(shot.x); }
+}  // namespace tavrin
+'''
+SHELL_PRIVATE = '''#pragma once
+namespace tavrin {
+struct ShellState { int n = 0; };
+ShellState* shell_state();
+}  // namespace tavrin
+'''
+SHELL_SOURCE = '''#include "features/shell/shell_internal_win.hpp"
+namespace tavrin {
+ShellState* shell_state() { static ShellState s; return &s; }
+}  // namespace tavrin
+'''
+BASE = {
+    'app/src/features/capture/shot.hpp': CAPTURE_HEADER,
+    'app/src/features/capture/shot.cpp': CAPTURE_SOURCE,
+    'app/src/features/shell/shell_internal_win.hpp': SHELL_PRIVATE,
+    'app/src/features/shell/shell_win.cpp': SHELL_SOURCE,
+    'app/src/gui/preview/preview.cpp': '#include "features/capture/shot.hpp"\nnamespace tavrin::preview {\n'
+                                       'bool take_shot(int) { return false; }\n}\n',
+}
+
+CASES = [
+    ('a clean tree', {}, None),
+    ('a name of another namespace or an anonymous one is another function',
+     {'app/src/gui/app/app.cpp': 'namespace tavrin { namespace { bool take_shot(int) { return true; } } }\n'
+                                 'namespace tavrin::ui { bool shell_state() { return true; } }\n'}, None),
+    ('a member function of the same name is not a free function',
+     {'app/src/gui/app/app.cpp': 'namespace tavrin { struct A { bool take_shot(); };\n'
+                                 'bool A::take_shot() { return true; } }\n'}, None),
+    ('a private header included from another module',
+     {'app/src/gui/app/app.cpp': '#include "features/shell/shell_internal_win.hpp"\n'},
+     'app/src/gui/app/app.cpp -> features/shell/shell_internal_win.hpp: a header private to app/src/features/shell'),
+    ('a function declared in one module and defined in another',
+     {'app/src/features/capture/open.hpp': '#pragma once\nnamespace tavrin {\nbool open_in_preview(int id);\n}\n',
+      'app/src/gui/preview/open.cpp': '#include "features/capture/open.hpp"\nnamespace tavrin {\n'
+                                      'bool open_in_preview(int id) {\n    return id > 0;\n}\n}\n'},
+     'tavrin::open_in_preview: declared in app/src/features/capture/open.hpp (app/src/features/capture), '
+     'defined in app/src/gui/preview/open.cpp (app/src/gui/preview)'),
+    ('a nested namespace spelled in one line',
+     {'app/src/state/shared/wake.hpp': '#pragma once\nnamespace tavrin::state {\nvoid wake();\n}\n',
+      'app/src/gui/host/wake.cpp': 'namespace tavrin {\nnamespace state {\nvoid wake() {}\n}\n}\n'},
+     'tavrin::state::wake: declared in app/src/state/shared/wake.hpp'),
+    ('an include that points up',
+     {'app/src/features/capture/up.cpp': '#include "features/shell/shell_internal_win.hpp"\n'},
+     'app/src/features/capture -> app/src/features/shell (up within its layer)'),
+]
+
+
+def write_tree(root, tree):
+    for path, text in tree.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'w') as f:
+            f.write(text)
+
+
+def main():
+    failed = 0
+    for title, extra, expected in CASES:
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**BASE, **extra})
+            run = subprocess.run([sys.executable, CHECKER, '--root', root], capture_output=True, text=True)
+        out = run.stdout + run.stderr
+        if expected is None:
+            ok = run.returncode == 0 and ' 0 problems' in out
+        else:
+            ok = run.returncode == 1 and expected in out
+        print(f'{"ok  " if ok else "FAIL"} {title}')
+        if not ok:
+            failed += 1
+            print(f'  expected: {expected or "no problem"}\n  checker said (exit {run.returncode}):')
+            print('    ' + out.replace('\n', '\n    '))
+    print(f'{len(CASES) - failed} passed, {failed} failed')
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
