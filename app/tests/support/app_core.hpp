@@ -9,6 +9,7 @@
 
 #include "base/env.hpp"
 #include "base/result.hpp"
+#include "engine/engine.hpp"
 #include "state/engine_client/engine_client.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shared/core.hpp"

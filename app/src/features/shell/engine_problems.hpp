@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "state/engine_client/engine_client.hpp"
 #include "state/shared/core.hpp"
 

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "base/start_thread.hpp"
+#include "engine/engine.hpp"
 #include "features/recording/recording_control.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"

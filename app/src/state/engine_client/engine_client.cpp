@@ -3,10 +3,18 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "engine/engine.hpp"
 
 namespace tavrin {
 
 using json::Value;
+
+EngineClient::EngineClient() = default;
+EngineClient::EngineClient(std::unique_ptr<Engine> owned, bool on_fixture)
+    : engine(std::move(owned)), fixture(on_fixture) {}
+EngineClient::EngineClient(EngineClient&& other) noexcept = default;
+EngineClient& EngineClient::operator=(EngineClient&& other) noexcept = default;
+EngineClient::~EngineClient() = default;
 
 std::optional<std::string> exact_utf8_path(const std::filesystem::path& path) {
     std::string text = path_to_utf8(path);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,16 +13,9 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
-#include "engine/engine.hpp"
+#include "state/engine_client/engine_owner.hpp"
 
 namespace tavrin {
-
-// Owns the engine; dropping the client stops its poll thread. Shared by every thread through
-// Core without a lock of the application: the engine serialises what needs it.
-struct EngineClient {
-    std::unique_ptr<Engine> engine;
-    bool fixture = false;  // opened on the in-memory test pasteboard
-};
 
 // The engine's history settings as the application reads them.
 struct EngineSettings {
@@ -40,8 +34,10 @@ inline constexpr std::string_view kEngineRefused = "The history can't do that";
 // None when the folder's path is not valid Unicode.
 std::optional<std::string> engine_config_text(const std::filesystem::path& data_dir, bool fixture);
 
+// on_event is the engine's EventCallback (engine/engine.hpp), spelled out so that this header, which
+// the views include, does not bring in the engine.
 Result<EngineClient, std::string> start_engine(const std::filesystem::path& data_dir, bool fixture,
-                                               EventCallback on_event);
+                                               std::function<void(std::string_view event_json)> on_event);
 
 // Turns a reply text into the "ok" value (null when there is none) or the text for the user.
 Result<json::Value, std::string> read_reply(std::string_view reply);

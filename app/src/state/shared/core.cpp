@@ -4,6 +4,7 @@
 
 #include "platform/folders/folders.hpp"
 #include "platform/version/version.hpp"
+#include "state/engine_client/engine_client.hpp"
 #include "state/shared/installed_note.hpp"
 
 namespace tavrin {

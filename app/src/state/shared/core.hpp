@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "state/engine_client/engine_client.hpp"
+#include "state/engine_client/engine_owner.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shared/job_queue.hpp"
 #include "state/shared/locked.hpp"
