@@ -59,10 +59,18 @@ function(tavrin_add_test_support name tests_root)
   endif()
 endfunction()
 
-# One GoogleTest binary per folder below `root` (recursively taking its *_test.cpp files), linked with
+# A folder of tests whose files build into a binary of their own, made where it is declared (its
+# objects replace the library's, say): the binary of the folder above leaves its tests out.
+function(tavrin_tests_built_elsewhere dir)
+  set_property(GLOBAL APPEND PROPERTY TAVRIN_TESTS_BUILT_ELSEWHERE "${dir}")
+endfunction()
+
+# One GoogleTest binary per folder below `root` (recursively taking its test files, named
+# `*_test.cpp` or, as some name a platform's, `*_test_win.cpp` / `*_test_posix.cpp`), linked with
 # the tree's test-support library; ctest runs it (under Wine for Windows) and keeps a JUnit-style
 # report for the test script's totals.
 function(tavrin_add_test_folders prefix root support)
+  get_property(elsewhere GLOBAL PROPERTY TAVRIN_TESTS_BUILT_ELSEWHERE)
   if(NOT IS_DIRECTORY "${root}")
     return()
   endif()
@@ -75,9 +83,14 @@ function(tavrin_add_test_folders prefix root support)
     tavrin_collect_sources(all "${dir}")
     set(tests)
     foreach(f IN LISTS all)
-      if(f MATCHES "_test\\.cpp$")
-        list(APPEND tests "${f}")
+      if(NOT f MATCHES "_test(_win|_posix)?\\.cpp$")
+        continue()
       endif()
+      get_filename_component(f_dir "${f}" DIRECTORY)
+      if(f_dir IN_LIST elsewhere)
+        continue()
+      endif()
+      list(APPEND tests "${f}")
     endforeach()
     if(NOT tests)
       continue()

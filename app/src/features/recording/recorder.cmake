@@ -5,9 +5,9 @@ endif()
 
 # The recorder on the test services (GDI grab, test encoders): its own test binary, since those
 # objects replace the shipped ones for the whole binary, and the benchmark (tools/bench-recorder.sh).
-# The tests' files end in _test_win.cpp, so the recording folder's own binary leaves them out.
+set(backend_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/backends")
+tavrin_tests_built_elsewhere("${backend_tests}")
 if(WIN32 AND TAVRIN_TEST_BACKENDS AND TAVRIN_HAVE_TEST_ENCODERS)
-  set(backend_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/backends")
   add_executable(app_recorder_backends_tests "${backend_tests}/gdi_source_test_win.cpp"
                  "${backend_tests}/record_screen_test_win.cpp" $<TARGET_OBJECTS:tavrin_test_backends>)
   tavrin_warnings(app_recorder_backends_tests)
