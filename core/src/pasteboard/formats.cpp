@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/le_bytes.hpp"
 #include "base/text.hpp"
 #include "pasteboard/dib_png.hpp"
 #include "pasteboard/types.hpp"
@@ -82,9 +83,7 @@ std::vector<std::string> neutral_types_for_formats(const std::vector<std::string
 
 std::optional<std::uint32_t> can_include_value_from(std::string_view data) {
     if (data.size() < 4) return std::nullopt;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[static_cast<std::size_t>(i)]);
-    return v;
+    return get_u32(data, 0);
 }
 
 std::string text_from_utf16le(std::string_view bytes, std::size_t max_units) {

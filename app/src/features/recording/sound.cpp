@@ -6,17 +6,18 @@
 
 #include <fmt/format.h>
 
+#include "base/le_bytes.hpp"
+
 namespace tavrin::recording {
 
 namespace {
 
 std::int16_t read_i16(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(get_u16(p)));
 }
 
 float read_f32(const std::uint8_t* p) {
-    const std::uint32_t bits = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-                               (std::uint32_t{p[3]} << 24);
+    const std::uint32_t bits = get_u32(p);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;

@@ -4,23 +4,12 @@
 
 #include <algorithm>
 
+#include "base/le_bytes.hpp"
 #include "features/updater/update_rules.hpp"
 
 namespace tavrin {
 
 namespace {
-
-std::uint32_t read_le32(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
-}
-
-unsigned read_le16(std::string_view bytes, std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
-           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
 
 UpdateError archive_error(std::string message) { return UpdateError{UpdateErrorKind::Archive, std::move(message)}; }
 
@@ -39,7 +28,7 @@ UpdateError zip_damaged_error_text() {
 Status<UpdateError> check_program_header(std::string_view program) {
     const auto not_a_program = [] { return err(not_a_program_error()); };
     if (program.size() < 64 || program[0] != 'M' || program[1] != 'Z') return not_a_program();
-    const std::uint64_t pe = read_le32(program, 60);
+    const std::uint64_t pe = get_u32(program, 60);
     if (pe + 6 > program.size()) return not_a_program();
     if (program.substr(static_cast<std::size_t>(pe), 4) != std::string_view("PE\0\0", 4)) return not_a_program();
     const auto machine = static_cast<unsigned>(static_cast<unsigned char>(program[pe + 4])) |
@@ -58,16 +47,16 @@ std::optional<std::array<std::uint16_t, 2>> program_required_windows(std::string
     constexpr unsigned kPe32Plus = 0x20B;
     constexpr std::size_t kVersionsEnd = 52;
     if (program.size() < 64) return std::nullopt;
-    const std::uint64_t pe = read_le32(program, 60);
+    const std::uint64_t pe = get_u32(program, 60);
     const std::uint64_t optional = pe + 4 + kCoffSize;
     if (optional + kVersionsEnd > program.size()) return std::nullopt;
-    if (read_le16(program, static_cast<std::size_t>(pe + 4 + 16)) < kVersionsEnd) return std::nullopt;
+    if (get_u16(program, static_cast<std::size_t>(pe + 4 + 16)) < kVersionsEnd) return std::nullopt;
     const auto at = static_cast<std::size_t>(optional);
-    if (read_le16(program, at) != kPe32Plus) return std::nullopt;
-    const std::array<std::uint16_t, 2> os{static_cast<std::uint16_t>(read_le16(program, at + 40)),
-                                          static_cast<std::uint16_t>(read_le16(program, at + 42))};
-    const std::array<std::uint16_t, 2> subsystem{static_cast<std::uint16_t>(read_le16(program, at + 48)),
-                                                 static_cast<std::uint16_t>(read_le16(program, at + 50))};
+    if (get_u16(program, at) != kPe32Plus) return std::nullopt;
+    const std::array<std::uint16_t, 2> os{static_cast<std::uint16_t>(get_u16(program, at + 40)),
+                                          static_cast<std::uint16_t>(get_u16(program, at + 42))};
+    const std::array<std::uint16_t, 2> subsystem{static_cast<std::uint16_t>(get_u16(program, at + 48)),
+                                                 static_cast<std::uint16_t>(get_u16(program, at + 50))};
     return std::max(os, subsystem);
 }
 

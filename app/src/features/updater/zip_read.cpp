@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/le_bytes.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/zip_memory.hpp"
 
@@ -28,11 +29,6 @@ struct EntryCloser {
 };
 using OpenEntry = std::unique_ptr<void, EntryCloser>;
 
-unsigned read_le16(std::string_view b, std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(b[at])) |
-           static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
-}
-
 // minizip refuses to open an archive without entries; that one is "not exactly the program", not damaged.
 bool is_empty_archive(std::string_view zip) {
     constexpr std::size_t kRecord = 22;
@@ -41,8 +37,8 @@ bool is_empty_archive(std::string_view zip) {
     for (std::size_t at = zip.size() - kRecord + 1; at-- > lowest;) {
         if (zip.substr(at, 4) != std::string_view("PK\x05\x06", 4)) continue;
         // This record, its comment reaching exactly to the end, and no entry on any disk.
-        if (at + kRecord + read_le16(zip, at + 20) != zip.size()) continue;
-        return read_le16(zip, at + 8) == 0 && read_le16(zip, at + 10) == 0;
+        if (at + kRecord + get_u16(zip, at + 20) != zip.size()) continue;
+        return get_u16(zip, at + 8) == 0 && get_u16(zip, at + 10) == 0;
     }
     return false;
 }
