@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "base/fnv.hpp"
 #include "base/os_error.hpp"
+#include "base/seconds.hpp"
 #include "base/text.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/version/version.hpp"
@@ -30,12 +31,6 @@ std::string single_instance_mutex_name(std::string_view instance_id) {
     return fmt::format("Local\\{}", instance_id);
 }
 
-namespace {
-
-std::string whole_seconds(std::chrono::milliseconds span) { return std::to_string((span.count() + 500) / 1000); }
-
-}  // namespace
-
 Result<InstanceOutcome, std::string> claim_single_instance(std::string_view mutex_name, bool after_update,
                                                            const InstanceSteps& steps) {
     const auto start = steps.clock();
@@ -46,7 +41,7 @@ Result<InstanceOutcome, std::string> claim_single_instance(std::string_view mute
         if (answer.take == NameTake::ours) {
             if (waiting_for_previous) {
                 steps.log(fmt::format("the previous copy let go of {} after {} s", mutex_name,
-                                      whole_seconds(steps.clock() - start)));
+                                      seconds_nearest(steps.clock() - start)));
             }
             return InstanceOutcome::ours;
         }
@@ -62,7 +57,7 @@ Result<InstanceOutcome, std::string> claim_single_instance(std::string_view mute
             continue;
         }
         if (waiting_for_previous) {
-            steps.log(fmt::format("the previous copy still held {} after {} s", mutex_name, whole_seconds(waited)));
+            steps.log(fmt::format("the previous copy still held {} after {} s", mutex_name, seconds_nearest(waited)));
             waiting_for_previous = false;
         }
         if (steps.tell_running_copy()) return InstanceOutcome::told_running_copy;

@@ -6,6 +6,7 @@
 #include <new>
 #include <variant>
 
+#include "base/seconds.hpp"
 #include "base/text.hpp"
 #include "features/updater/download_check.hpp"
 #include "platform/sys/windows_version.hpp"
@@ -35,8 +36,6 @@ UpdateError manifest_request_error(const HttpFailure& failure, std::string_view 
     return unreachable(host);
 }
 
-std::string whole_seconds(std::chrono::milliseconds span) { return std::to_string((span.count() + 999) / 1000); }
-
 // A request that ran out of time. The log names what gave up; the page says the site was too slow.
 UpdateError too_slow_error(std::string message) { return download_error(std::move(message)); }
 
@@ -61,7 +60,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
     const Deadline manifest_deadline{steps.steady, steps.steady() + steps.deadlines.manifest};
     const UpdateError manifest_late = manifest_too_slow(host);
     const auto gave_up = [&](std::string_view what, std::chrono::milliseconds budget) {
-        steps.log(fmt::format("gave up on {} after {} s", what, whole_seconds(budget)));
+        steps.log(fmt::format("gave up on {} after {} s", what, seconds_up(budget)));
     };
     auto answer = get(address, steps.deadlines.manifest);
     if (!answer) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/seconds.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 
@@ -36,14 +37,8 @@ std::string play_time_text(std::uint64_t seconds) {
     return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
-std::uint64_t whole_seconds(double seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0) return 0;
-    if (seconds >= 1.8e19) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(seconds);
-}
-
 std::string position_text(double current_seconds, double duration_seconds) {
-    return play_time_text(whole_seconds(current_seconds)) + " / " + play_time_text(whole_seconds(duration_seconds));
+    return play_time_text(seconds_down(current_seconds)) + " / " + play_time_text(seconds_down(duration_seconds));
 }
 
 PreviewStatus make_status(std::string text, bool long_kind, Clock::time_point now) {

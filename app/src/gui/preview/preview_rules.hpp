@@ -43,8 +43,6 @@ std::int32_t round_to_i32(double value);
 
 // "{}:{:02}" of whole seconds: 0 -> "0:00", 65 -> "1:05".
 std::string play_time_text(std::uint64_t seconds);
-// Whole seconds of an engine time; not finite or not positive counts as 0.
-std::uint64_t whole_seconds(double seconds);
 // "0:07 / 1:05".
 std::string position_text(double current_seconds, double duration_seconds);
 
