@@ -12,6 +12,7 @@
 #include "base/atomic_file.hpp"
 #include "base/text.hpp"
 #include "entry/selftest/check_groups.hpp"
+#include "entry/selftest/pixels.hpp"
 #include "entry/selftest/samples.hpp"
 #include "entry/selftest/self_test.hpp"
 #include "features/capture/capture_files.hpp"
@@ -25,19 +26,11 @@ namespace {
 
 void write_x(const std::filesystem::path& file) { (void)write_whole_file(file, "x", FlushMode::no_flush); }
 
-struct Rgba {
-    std::uint8_t r, g, b, a;
-    friend bool operator==(const Rgba&, const Rgba&) = default;
-};
-
-std::optional<Rgba> pixel_at(const RenderedThumbnail& t, std::int32_t x, std::int32_t y) {
-    if (x < 0 || y < 0 || x >= t.width || y >= t.height) return std::nullopt;
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width) + static_cast<std::size_t>(x)) * 4;
-    if (at + 4 > t.rgba.size()) return std::nullopt;
-    return Rgba{t.rgba[at], t.rgba[at + 1], t.rgba[at + 2], t.rgba[at + 3]};
+std::optional<PixelRgba> thumbnail_pixel(const RenderedThumbnail& t, std::int32_t x, std::int32_t y) {
+    return pixel_at(t.rgba, t.width, t.height, x, y);
 }
 
-constexpr Rgba kPureWhite{255, 255, 255, 255};
+constexpr PixelRgba kPureWhite{255, 255, 255, 255};
 
 }  // namespace
 
@@ -77,16 +70,16 @@ void run_thumbnail_checks(CheckRun& run) {
     const RenderedThumbnail t = render_thumbnail(wide, false, 1.0f);
     report_check(run, "a wide picture is scaled into 240 × 150", t.width == 260 && t.height == 155,
                  fmt::format("{}x{}", t.width, t.height));
-    const auto corner = pixel_at(t, 0, 0);
+    const auto corner = thumbnail_pixel(t, 0, 0);
     report_check(run, "its corners are clear and its middle is the picture",
-                 corner && corner->a < 10 && pixel_at(t, t.width / 2, t.height / 2) == Rgba{200, 30, 30, 255});
+                 corner && corner->a < 10 && thumbnail_pixel(t, t.width / 2, t.height / 2) == PixelRgba{200, 30, 30, 255});
     const PixelRect close = t.close_rect;
     report_check(run, "the close button sits in the top-right corner of the picture",
                  close.top >= 6 && close.right <= t.width - 6 &&
-                     pixel_at(t, (close.left + close.right) / 2, (close.top + close.bottom) / 2) == kPureWhite);
+                     thumbnail_pixel(t, (close.left + close.right) / 2, (close.top + close.bottom) / 2) == kPureWhite);
     const RenderedThumbnail video = render_thumbnail(wide, true, 2.0f);
     report_check(run, "at 200 % it is twice the size; a video shows a play sign",
-                 video.width == 2 * t.width && pixel_at(video, video.width / 2 - 2, video.height / 2) == kPureWhite);
+                 video.width == 2 * t.width && thumbnail_pixel(video, video.width / 2 - 2, video.height / 2) == kPureWhite);
     const RenderedThumbnail small = render_thumbnail(plain_picture(40, 30, 0, 0, 255), false, 1.0f);
     report_check(run, "a small picture isn't blown up", small.width == 60);
     report_check(run, "it goes to the work area's bottom right",

@@ -2,7 +2,9 @@
 // Shared by the self-test's groups and the capture test. Any thread, one run per thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -42,5 +44,10 @@ std::string debug_quoted(std::string_view text);                      // as a JS
 std::string debug_text_list(std::span<const std::string> texts);       // ["a", "b"]
 std::string debug_byte_list(std::span<const std::uint8_t> bytes);      // [1, 2, 3]
 std::string debug_optional_text(const std::optional<std::string>& t);  // "x", or nothing
+
+// Component by component, so "D:\x" and "D:/x" name the same folder.
+inline bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 }  // namespace tavrin

@@ -31,10 +31,6 @@ ClientSize window_for(double width, double height, double scale, bool is_video, 
     return preview_window_size(width, height, work_width, work_height, 0, 0, scale, is_video);
 }
 
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
 // The bytes, or none for a read that failed (a missing file included).
 std::optional<std::string> file_bytes(const std::filesystem::path& path) {
     auto r = read_file_if_exists(path);

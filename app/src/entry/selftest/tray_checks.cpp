@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/le_bytes.hpp"
 #include "base/text.hpp"
 #include "entry/selftest/check_groups.hpp"
+#include "entry/selftest/pixels.hpp"
 #include "features/capture/file_drop.hpp"
 #include "features/shell/recording_icon.hpp"
 #include "pasteboard/formats.hpp"
@@ -14,19 +16,6 @@
 namespace tavrin {
 
 namespace {
-
-struct Rgba {
-    std::uint8_t r, g, b, a;
-    friend bool operator==(const Rgba&, const Rgba&) = default;
-};
-
-// The pixel at (x, y) of a size × size RGBA buffer; none when the buffer is too short.
-std::optional<Rgba> pixel_at(const std::vector<std::uint8_t>& px, std::uint32_t size, std::uint32_t x,
-                             std::uint32_t y) {
-    const std::size_t at = (std::size_t{y} * size + x) * 4;
-    if (at + 4 > px.size()) return std::nullopt;
-    return Rgba{px[at], px[at + 1], px[at + 2], px[at + 3]};
-}
 
 std::size_t white_pixels(const std::vector<std::uint8_t>& px) {
     std::size_t n = 0;
@@ -36,22 +25,17 @@ std::size_t white_pixels(const std::vector<std::uint8_t>& px) {
 }
 
 // The little-endian 32-bit value at `at`; 0 when the bytes end before it.
-std::uint32_t u32_at(std::string_view bytes, std::size_t at) {
-    if (at + 4 > bytes.size()) return 0;
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-    return v;
-}
+std::uint32_t u32_at(std::string_view bytes, std::size_t at) { return at + 4 > bytes.size() ? 0 : get_u32(bytes, at); }
 
 }  // namespace
 
 void run_tray_checks(CheckRun& run) {
     print_group_header(run, "Tray and clipboard formats");
     const std::vector<std::uint8_t> icon = recording_icon_pixels(32, 12);
-    const auto red = pixel_at(icon, 32, 16, 3);
-    const auto corner = pixel_at(icon, 32, 0, 0);
+    const auto red = pixel_at(icon, 32, 32, 16, 3);
+    const auto corner = pixel_at(icon, 32, 32, 0, 0);
     report_check(run, "the recording icon is red with transparent corners",
-                 red == Rgba{217, 58, 47, 255} && corner && corner->a < 60);
+                 red == PixelRgba{217, 58, 47, 255} && corner && corner->a < 60);
     report_check(run, "the recording icon shows the seconds in white", white_pixels(icon) >= 41);
     report_check(run, "from 100 s on it shows minutes", white_pixels(recording_icon_pixels(16, 130)) >= 1);
     // The registered format's id is the system's business; the bytes are the rule.

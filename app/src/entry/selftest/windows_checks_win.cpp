@@ -13,15 +13,6 @@
 
 namespace tavrin {
 
-namespace {
-
-// Component by component, so "D:\x" and "D:/x" name the same folder.
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
-}  // namespace
-
 void run_windows_checks(CheckRun& run) {
     print_group_header(run, "Windows");
     const std::string wav = shutter_sound_wav();
