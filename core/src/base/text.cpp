@@ -6,8 +6,6 @@ namespace tavrin {
 
 namespace {
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Allowed range of the second byte for a lead byte; the later bytes are always 80..BF.
 struct LeadInfo {
     std::size_t length;  // 0: not a lead byte
@@ -85,7 +83,7 @@ Utf8Step decode_utf8_step(std::string_view text) {
     char32_t value = s[0] & (0xFF >> (info.length + 1));
     for (std::size_t i = 1; i < info.length; ++i) {
         const bool in_range = i == 1 ? (i < n && s[i] >= info.second_lo && s[i] <= info.second_hi)
-                                     : (i < n && is_continuation(s[i]));
+                                     : (i < n && is_utf8_continuation(s[i]));
         // The bytes read so far form one maximal invalid subpart.
         if (!in_range) return {kReplacementChar, i};
         value = (value << 6) | (s[i] & 0x3F);
@@ -103,6 +101,31 @@ bool is_valid_utf8(std::string_view text) {
         text.remove_prefix(step.length);
     }
     return true;
+}
+
+std::size_t utf8_sequence_length(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const LeadInfo info = lead_info(s[0]);
+    if (info.length == 0 || info.length > text.size()) return 0;
+    if (info.length > 1 && (s[1] < info.second_lo || s[1] > info.second_hi)) return 0;
+    for (std::size_t i = 2; i < info.length; ++i) {
+        if (!is_utf8_continuation(s[i])) return 0;
+    }
+    return info.length;
+}
+
+std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        // Stop before the sum can wrap on very long digit strings.
+        if (value > 0xFFFF'FFFFu) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 void append_utf8(std::string& out, char32_t c) {

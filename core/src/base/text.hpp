@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,9 @@ struct Utf8Step {
     char32_t scalar;
     std::size_t length;
 };
+
+// A byte that continues a UTF-8 sequence (10xxxxxx).
+inline bool is_utf8_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Decodes the sequence at the start of `text`, which must not be empty.
 Utf8Step decode_utf8_step(std::string_view text);
@@ -43,6 +48,13 @@ bool is_white_space(char32_t c);
 
 // `text` without leading and trailing White_Space.
 std::string_view trim_white_space(std::string_view text);
+
+// An optional "+" and one or more ASCII digits, at most 4294967295; anything else is none.
+std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is ill-formed or
+// cut off (or `text` is empty).
+std::size_t utf8_sequence_length(std::string_view text);
 
 // Number of scalars; each maximal invalid subpart counts as one.
 std::size_t count_scalars(std::string_view text);

@@ -13,8 +13,6 @@ namespace {
 constexpr std::size_t preview_scalars = 400;
 constexpr std::string_view ellipsis = "\u2026";
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // `text` without trailing White_Space; walks back one sequence at a time so an 8 MiB text costs
 // only its white tail.
 std::string_view trim_end_white_space(std::string_view text) {
@@ -22,7 +20,7 @@ std::string_view trim_end_white_space(std::string_view text) {
     while (end > 0) {
         std::size_t start = end - 1;
         const std::size_t floor = end >= 4 ? end - 4 : 0;
-        while (start > floor && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+        while (start > floor && is_utf8_continuation(static_cast<unsigned char>(text[start]))) --start;
         const Utf8Step step = decode_utf8_step(text.substr(start, end - start));
         // A step that does not reach `end` means the tail is an invalid subpart: not white space.
         if (step.length != end - start || !is_white_space(step.scalar)) break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,34 @@ TEST(Scalars, CountAndCutNeverSplitASequence) {
     EXPECT_EQ(count_scalars(""), 0u);
     EXPECT_EQ(cut_to_scalars("", 3), "");
 }
+
+TEST(Decimal, ParseTable) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"0", 0u},          {"+0", 0u},   {"007", 7u},       {"4294967295", 4294967295u},
+        {"4294967296", {}}, {"", {}},     {"+", {}},         {"++1", {}},
+        {"-0", {}},         {"1 ", {}},   {"99999999999999999999", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_decimal_u32(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(Scalars, SequenceLengthOfWellFormedAndBrokenStarts) {
+    struct Case {
+        std::string text;
+        std::size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"", 0},           {"a", 1},             {"\xC3\xA9x", 2},       {"\xE2\x82\xAC", 3},
+        {"\xF0\x9F\x98\x80", 4}, {"\xC3", 0},          {"\xE2\x82", 0},        {"\xC0\x80", 0},
+        {"\xE0\x80\x80", 0}, {"\xED\xA0\x80", 0},   {"\xF4\x90\x80\x80", 0}, {"\x80", 0},
+        {"\xE2\x28\xAC", 0}, {"\xF5\x80\x80\x80", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8_sequence_length(c.text), c.length) << ::testing::PrintToString(c.text);
+}
+
 
 }  // namespace
 }  // namespace tavrin

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text.hpp"
+
 namespace tavrin {
 
 bool has_flag(const std::vector<std::string>& args, std::string_view flag) {
@@ -14,18 +16,7 @@ std::optional<std::string> flag_value(const std::vector<std::string>& args, std:
     return *std::next(it);
 }
 
-std::optional<std::uint32_t> parse_process_id(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        // Stop before the sum can wrap on very long digit strings.
-        if (value > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
+std::optional<std::uint32_t> parse_process_id(std::string_view text) { return parse_decimal_u32(text); }
 
 namespace {
 

@@ -23,16 +23,7 @@ std::uint32_t seconds_to_timer_ms(std::uint64_t seconds) {
 }  // namespace
 
 std::optional<std::uint32_t> parse_trimmed_u32(std::string_view text) {
-    text = trim_white_space(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFF'FFFFu) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    return parse_decimal_u32(trim_white_space(text));
 }
 
 UpdateDelays update_delays(std::optional<std::string_view> value) {

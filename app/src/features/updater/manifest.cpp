@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "base/text.hpp"
-#include "platform/sys/windows_version.hpp"
 
 namespace tavrin {
 namespace {

@@ -9,7 +9,6 @@
 #include "base/seconds.hpp"
 #include "base/text.hpp"
 #include "features/updater/download_check.hpp"
-#include "platform/sys/windows_version.hpp"
 
 namespace tavrin {
 

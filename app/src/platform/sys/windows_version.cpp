@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/le_bytes.hpp"
 #include "base/text.hpp"
 
 namespace tavrin {
@@ -11,25 +12,13 @@ WindowsVersion version_from_registry(std::uint32_t major, std::uint32_t minor, s
     return WindowsVersion{major == 0 ? 10u : major, minor, build};
 }
 
-std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 std::uint32_t build_number_from_reg_sz(std::span<const std::uint8_t> buffer, std::uint32_t reported_bytes) {
     std::size_t units = reported_bytes < 2 ? 0 : reported_bytes / 2 - 1;
     units = std::min({units, kBuildNumberBufferBytes / 2, buffer.size() / 2});
     std::u16string text;
     text.reserve(units);
     for (std::size_t i = 0; i < units; ++i) {
-        text.push_back(static_cast<char16_t>(buffer[2 * i] | (buffer[2 * i + 1] << 8)));
+        text.push_back(static_cast<char16_t>(get_u16(&buffer[2 * i])));
     }
     std::string utf8 = utf16_to_utf8(text);
     const std::size_t first = utf8.find_first_not_of('\0');

@@ -28,9 +28,6 @@ WindowsVersion version_from_registry(std::uint32_t major, std::uint32_t minor, s
 // decimal number. Anything that is not one gives 0.
 std::uint32_t build_number_from_reg_sz(std::span<const std::uint8_t> buffer, std::uint32_t reported_bytes);
 
-// An optional "+" and one or more ASCII digits, at most 4294967295.
-std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
-
 // Reads HKLM "SOFTWARE\Microsoft\Windows NT\CurrentVersion". Never fails. (Windows only.)
 WindowsVersion windows_version();
 

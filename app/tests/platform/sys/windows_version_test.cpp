@@ -66,18 +66,5 @@ TEST(WindowsVersionTest, MissingMajorCountsAsTen) {
     EXPECT_EQ(version_from_registry(6, 3, 9600), (WindowsVersion{6, 3, 9600}));
 }
 
-TEST(WindowsVersionTest, DecimalTextTable) {
-    struct Case {
-        const char* text;
-        std::optional<std::uint32_t> expected;
-    };
-    const std::vector<Case> cases = {
-        {"0", 0u},          {"+0", 0u},   {"007", 7u},       {"4294967295", 4294967295u},
-        {"4294967296", {}}, {"", {}},     {"+", {}},         {"++1", {}},
-        {"-0", {}},         {"1 ", {}},   {"99999999999999999999", {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(parse_decimal_u32(c.text), c.expected) << '"' << c.text << '"';
-}
-
 }  // namespace
 }  // namespace tavrin::testing
