@@ -15,19 +15,19 @@ void append_number(std::string& out, auto n) {
 }
 
 // Keys are passed as the literal `"key":` so each one is a single append.
-void number_member(std::string& out, std::string_view quoted_key, auto n) {
+void reply_number_member(std::string& out, std::string_view quoted_key, auto n) {
     out.append(quoted_key);
     append_number(out, n);
     out.push_back(',');
 }
 
-void string_member(std::string& out, std::string_view quoted_key, std::string_view value) {
+void reply_string_member(std::string& out, std::string_view quoted_key, std::string_view value) {
     out.append(quoted_key);
     json::append_string(out, value);
     out.push_back(',');
 }
 
-void bool_member(std::string& out, std::string_view quoted_key, bool value) {
+void reply_bool_member(std::string& out, std::string_view quoted_key, bool value) {
     out.append(quoted_key);
     out.append(value ? "true," : "false,");
 }
@@ -37,22 +37,22 @@ void bool_member(std::string& out, std::string_view quoted_key, bool value) {
 void append_item_view(std::string& out, const ItemView& view) {
     // Members in ascending byte order of their names.
     out.push_back('{');
-    number_member(out, "\"bytes\":", view.bytes);
-    number_member(out, "\"chars\":", view.chars);
-    number_member(out, "\"copied\":", view.copied);
-    number_member(out, "\"first_copied\":", view.first_copied);
-    number_member(out, "\"height\":", view.height);
-    string_member(out, "\"id\":", view.id);
-    if (view.image) string_member(out, "\"image\":", *view.image);
-    string_member(out, "\"kind\":", item_kind_name(view.kind));
-    number_member(out, "\"lines\":", view.lines);
-    bool_member(out, "\"pinned\":", view.pinned);
-    number_member(out, "\"pinned_at\":", view.pinned_at);
-    string_member(out, "\"preview\":", view.preview);
-    bool_member(out, "\"rich\":", view.rich);
-    string_member(out, "\"source\":", view.source);
-    if (view.thumb) string_member(out, "\"thumb\":", *view.thumb);
-    number_member(out, "\"times\":", view.times);
+    reply_number_member(out, "\"bytes\":", view.bytes);
+    reply_number_member(out, "\"chars\":", view.chars);
+    reply_number_member(out, "\"copied\":", view.copied);
+    reply_number_member(out, "\"first_copied\":", view.first_copied);
+    reply_number_member(out, "\"height\":", view.height);
+    reply_string_member(out, "\"id\":", view.id);
+    if (view.image) reply_string_member(out, "\"image\":", *view.image);
+    reply_string_member(out, "\"kind\":", item_kind_name(view.kind));
+    reply_number_member(out, "\"lines\":", view.lines);
+    reply_bool_member(out, "\"pinned\":", view.pinned);
+    reply_number_member(out, "\"pinned_at\":", view.pinned_at);
+    reply_string_member(out, "\"preview\":", view.preview);
+    reply_bool_member(out, "\"rich\":", view.rich);
+    reply_string_member(out, "\"source\":", view.source);
+    if (view.thumb) reply_string_member(out, "\"thumb\":", *view.thumb);
+    reply_number_member(out, "\"times\":", view.times);
     out.append("\"width\":");
     append_number(out, view.width);
     out.push_back('}');

@@ -55,7 +55,7 @@ Colour over(Colour below, float r, float g, float b, float a) {
     return out;
 }
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(round_to_pixels(v * 255.0f), 0, 255)); }
+std::uint8_t unit_to_pixel_byte(float v) { return static_cast<std::uint8_t>(std::clamp(round_to_pixels(v * 255.0f), 0, 255)); }
 
 // The picture resampled by area averaging (stb's box filter).
 std::vector<std::uint8_t> resample(const Picture& picture, std::int32_t pw, std::int32_t ph) {
@@ -142,10 +142,10 @@ RenderedThumbnail render_thumbnail(const Picture& picture, bool is_video, float 
             px = over(px, 1, 1, 1, clamp01(0.8f * s - stroke + 0.5f));
 
             std::uint8_t* dp = &out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4];
-            dp[0] = to_byte(px.r);
-            dp[1] = to_byte(px.g);
-            dp[2] = to_byte(px.b);
-            dp[3] = to_byte(px.a);
+            dp[0] = unit_to_pixel_byte(px.r);
+            dp[1] = unit_to_pixel_byte(px.g);
+            dp[2] = unit_to_pixel_byte(px.b);
+            dp[3] = unit_to_pixel_byte(px.a);
         }
     }
     return out;

@@ -53,7 +53,7 @@ std::vector<Contribution> contributions(std::uint32_t src_n, std::uint32_t dst_n
     return out;
 }
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); }
+std::uint8_t unit_to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * 255.0f), 0.0f, 255.0f)); }
 
 }  // namespace
 
@@ -105,8 +105,8 @@ std::vector<std::uint8_t> scale_rgba_lanczos3(const std::vector<std::uint8_t>& s
             std::uint8_t* px = &result[(static_cast<std::size_t>(y) * dst_w + x) * 4];
             const float a = std::clamp(acc[3], 0.0f, 1.0f);
             if (a == 0.0f) continue;  // transparent black
-            for (int k = 0; k < 3; ++k) px[k] = to_byte(acc[k] / a);
-            px[3] = to_byte(a);
+            for (int k = 0; k < 3; ++k) px[k] = unit_to_byte(acc[k] / a);
+            px[3] = unit_to_byte(a);
         }
     }
     return result;
