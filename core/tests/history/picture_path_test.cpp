@@ -12,7 +12,7 @@
 #include "history/files.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
-#include "picture_test_support.hpp"
+#include "support/crafted_png.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin {

@@ -8,7 +8,7 @@
 #include "history/files.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
-#include "picture_test_support.hpp"
+#include "support/crafted_png.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
 #include "support/scratch_dir.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/picture.hpp"
-#include "picture_test_support.hpp"
+#include "support/crafted_png.hpp"
 #include "support/history_items.hpp"
 
 namespace tavrin {

@@ -10,7 +10,7 @@
 
 #include "base/picture.hpp"
 #include "base/png_fast_decode.hpp"
-#include "picture_test_support.hpp"
+#include "support/crafted_png.hpp"
 
 namespace tavrin {
 namespace {
