@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "base/os_error.hpp"
+#include "base/os_error_win.hpp"
 #include "features/recording/duplication_retry.hpp"
 
 namespace tavrin::recording {
 
 namespace {
 
-std::string hr_text(HRESULT hr) { return hresult_text(static_cast<std::int32_t>(hr)); }
 
 class DxgiDuplicator final : public OutputDuplicator {
 public:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/geometry_win.hpp"
+#include "base/os_error_win.hpp"
 #include "features/recording/duplication_source_win.hpp"
 #include "features/recording/mp4_writer.hpp"
 #include "platform/sys/handles_win.hpp"
@@ -19,7 +20,6 @@ namespace tavrin::recording {
 
 namespace {
 
-std::string hr_text(HRESULT hr) { return windows_error_text({static_cast<std::int32_t>(hr)}); }
 
 #ifdef TAVRIN_TEST_BACKENDS
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "base/os_error.hpp"
+#include "base/os_error_win.hpp"
 #include "base/owned.hpp"
 #include "base/text.hpp"
 #include "gui/player/frame_size.hpp"
@@ -14,7 +14,6 @@ namespace tavrin::player {
 
 namespace {
 
-std::string hr_text(HRESULT hr) { return hresult_text(static_cast<std::int32_t>(hr)); }
 
 // The engine's callback: keeps the last error for the GUI thread. Runs on the engine's threads.
 class PlayerNotify final : public mf::IMFMediaEngineNotify {
