@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/dyn_calls_win.hpp"
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 
@@ -14,12 +15,9 @@ namespace {
 
 constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
 
-using RtlGetLastNtStatusFn = LONG(WINAPI*)();
-
 // Win32 folds "delete pending" into access denied; the thread's last NT status still tells them apart.
 bool last_status_is_delete_pending() {
-    static const auto get_status = reinterpret_cast<RtlGetLastNtStatusFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+    const auto get_status = dyn::rtl_get_last_nt_status();
     return get_status != nullptr && get_status() == kStatusDeletePending;
 }
 
