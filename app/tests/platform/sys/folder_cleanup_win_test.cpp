@@ -12,6 +12,7 @@
 
 #include "base/handles_win.hpp"
 #include "base/text.hpp"
+#include "under_wine_win.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -58,8 +59,6 @@ bool is_reparse_point(const std::wstring& path) {
 }
 
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 // The Unix name of a Windows path under Wine; empty elsewhere.
 std::string wine_unix_name(const std::wstring& path) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/sys/registry_win.hpp"
+#include "under_wine_win.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -40,8 +41,6 @@ TEST(WindowsVersionWinTest, BuildMatchesTheKernelAndMajorIsTenOrTheRegistrysValu
         EXPECT_EQ(version.minor, 0u);
     }
 }
-
-bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 // Changes the version values for one test and puts them back. Only in Wine's private prefix:
 // a real system's version values are never touched, not even by an elevated test run.
