@@ -116,22 +116,14 @@ std::optional<std::string> copy_png(std::uint32_t format, Fetches& fetches) {
 }
 
 std::optional<std::string> copy_dib(Fetches& fetches, bool& too_large) {
-    HANDLE data = GetClipboardData(clipboard_format::dib);
-    if (data == nullptr) {
-        fetches.failed = true;
-        return std::nullopt;
-    }
-    GlobalLockView view(static_cast<HGLOBAL>(data));
-    if (!view.locked()) {
-        fetches.failed = true;
-        return std::nullopt;
-    }
-    // The header is checked against the block before anything is copied.
-    if (!dib_within_limits(view.bytes())) {
-        too_large = dib_too_large(view.bytes());
-        return std::nullopt;
-    }
-    return std::string(view.bytes());
+    return take_clipboard_data(clipboard_format::dib, fetches, [&](std::string_view bytes) -> std::optional<std::string> {
+        // The header is checked against the block before anything is copied.
+        if (!dib_within_limits(bytes)) {
+            too_large = dib_too_large(bytes);
+            return std::nullopt;
+        }
+        return std::string(bytes);
+    });
 }
 
 struct CanInclude {
