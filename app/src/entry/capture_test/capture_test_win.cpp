@@ -11,7 +11,7 @@
 #include "base/start_thread.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
-#include "features/capture/overlay_gdi_win.hpp"
+#include "platform/sys/gdi_win.hpp"
 #include "features/capture/overlay_win.hpp"
 #include "features/recording/probe_win.hpp"
 #include "features/recording/recording_control_win.hpp"

@@ -9,7 +9,7 @@
 #include "base/posted_messages_win.hpp"
 #include "base/text.hpp"
 #include "features/capture/overlay.hpp"
-#include "features/capture/overlay_gdi_win.hpp"
+#include "platform/sys/gdi_win.hpp"
 #include "features/capture/overlay_win.hpp"
 #include "platform/sys/window_win.hpp"
 

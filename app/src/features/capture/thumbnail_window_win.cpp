@@ -15,6 +15,7 @@
 #include "features/capture/thumbnail_click.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "platform/sys/explorer.hpp"
+#include "platform/sys/gdi_win.hpp"
 #include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
@@ -66,37 +67,28 @@ HWND create_thumbnail_window() {
                            kThumbnailTitle, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, module_instance(), nullptr);
 }
 
-// The memory DC, its DIB section and the screen DC, released in reverse order.
+// The memory DC, its DIB section and the screen DC, released in reverse order (the members').
 class LayeredSurface {
 public:
     LayeredSurface(std::int32_t width, std::int32_t height) {
-        screen_ = GetDC(nullptr);
-        if (screen_ == nullptr) return;
-        memory_ = CreateCompatibleDC(screen_);
-        if (memory_ == nullptr) return;
-        bitmap_ = create_top_down_dib(memory_, width, height, &bits_);
-        if (bitmap_ == nullptr) return;
-        old_ = SelectObject(memory_, bitmap_);
+        if (!screen_) return;
+        memory_.reset(CreateCompatibleDC(screen_.get()));
+        if (!memory_) return;
+        bitmap_.reset(create_top_down_dib(memory_.get(), width, height, &bits_));
+        if (!bitmap_) return;
+        selected_.emplace(memory_.get(), bitmap_.get());
     }
-    ~LayeredSurface() {
-        if (old_ != nullptr) SelectObject(memory_, old_);
-        if (bitmap_ != nullptr) DeleteObject(bitmap_);
-        if (memory_ != nullptr) DeleteDC(memory_);
-        if (screen_ != nullptr) ReleaseDC(nullptr, screen_);
-    }
-    LayeredSurface(const LayeredSurface&) = delete;
-    LayeredSurface& operator=(const LayeredSurface&) = delete;
 
-    bool ready() const { return bits_ != nullptr && old_ != nullptr; }
+    bool ready() const { return bits_ != nullptr && selected_ && *selected_; }
     void* bits() const { return bits_; }
-    HDC screen() const { return screen_; }
-    HDC memory() const { return memory_; }
+    HDC screen() const { return screen_.get(); }
+    HDC memory() const { return memory_.get(); }
 
 private:
-    HDC screen_ = nullptr;
-    HDC memory_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    WindowDc screen_{nullptr};
+    MemoryDc memory_;
+    BitmapOwner bitmap_;
+    std::optional<Selected> selected_;
     void* bits_ = nullptr;
 };
 

@@ -7,19 +7,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/geometry_win.hpp"
 #include "base/os_error_win.hpp"
 #include "features/recording/duplication_source_win.hpp"
 #include "features/recording/mp4_writer.hpp"
+#include "platform/sys/gdi_win.hpp"
 #include "platform/sys/handles_win.hpp"
 #include "platform/sys/window_win.hpp"
 
 namespace tavrin::recording {
 
 namespace {
-
 
 #ifdef TAVRIN_TEST_BACKENDS
 
@@ -29,25 +30,17 @@ namespace {
 class GdiSource final : public FrameSource {
 public:
     explicit GdiSource(const CaptureRect& capture) : capture_(capture) {}
-    ~GdiSource() override {
-        if (dc_ != nullptr) {
-            if (old_ != nullptr) SelectObject(dc_, old_);
-            DeleteDC(dc_);
-        }
-        if (bitmap_ != nullptr) DeleteObject(bitmap_);
-        if (screen_ != nullptr) ReleaseDC(nullptr, screen_);
-    }
     bool open() {
-        bitmap_ = create_top_down_dib(nullptr, static_cast<std::int32_t>(capture_.width),
-                                      static_cast<std::int32_t>(capture_.height), &bits_);
-        if (bitmap_ == nullptr || bits_ == nullptr) return false;
+        bitmap_.reset(create_top_down_dib(nullptr, static_cast<std::int32_t>(capture_.width),
+                                          static_cast<std::int32_t>(capture_.height), &bits_));
+        if (!bitmap_ || bits_ == nullptr) return false;
         // Held for the recording: under Wine each GetDC and ReleaseDC is a wineserver round trip,
         // which a pass on a busy machine can't afford.
-        screen_ = GetDC(nullptr);
-        if (screen_ == nullptr) return false;
-        dc_ = CreateCompatibleDC(screen_);
-        if (dc_ == nullptr) return false;
-        old_ = SelectObject(dc_, bitmap_);
+        screen_.emplace(nullptr);
+        if (!*screen_) return false;
+        dc_.reset(CreateCompatibleDC(screen_->get()));
+        if (!dc_) return false;
+        selected_.emplace(dc_.get(), bitmap_.get());
         // Under Wine the first grab sets up the X server's image transfer (on a busy machine
         // for over 100 ms): done here, in the setup, that costs the recording no slots.
         grab();
@@ -74,18 +67,19 @@ public:
 
 private:
     bool grab() {
-        const BOOL copied = BitBlt(dc_, 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
-                                   screen_, capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
+        const BOOL copied = BitBlt(dc_.get(), 0, 0, static_cast<int>(capture_.width), static_cast<int>(capture_.height),
+                                   screen_->get(), capture_.left, capture_.top, SRCCOPY | CAPTUREBLT);
         if (copied) GdiFlush();
         return copied != FALSE;
     }
 
     CaptureRect capture_;
-    HDC screen_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
+    // Released in reverse order: the bitmap put out of the memory DC, the DC, the bitmap, the screen's DC.
+    std::optional<WindowDc> screen_;
+    BitmapOwner bitmap_;
     void* bits_ = nullptr;
-    HDC dc_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    MemoryDc dc_;
+    std::optional<Selected> selected_;
     bool grabbed_ = false;
     std::chrono::steady_clock::time_point last_grab_{};
     static constexpr std::chrono::nanoseconds kRefresh{16'666'667};

@@ -1,6 +1,7 @@
-// Owners for the GDI resources a capture window holds while it paints or grabs: GDI objects
-// (bitmaps, fonts, brushes, pens), memory device contexts, a window's device context, and an
-// object selected into a device context for one scope. None can be copied. Any thread.
+// Owners for the GDI resources a window holds while it paints or grabs (the capture overlay and
+// thumbnail, the recorder's test grab): GDI objects (bitmaps, fonts, brushes, pens), memory device
+// contexts, a window's device context, and an object selected into a device context for one scope.
+// None can be copied. Any thread.
 #pragma once
 
 #include <windows.h>
@@ -59,6 +60,8 @@ public:
     }
     Selected(const Selected&) = delete;
     Selected& operator=(const Selected&) = delete;
+    // Whether the object went in (SelectObject gave the previous one back).
+    explicit operator bool() const { return previous_ != nullptr && previous_ != HGDI_ERROR; }
 
 private:
     HDC dc_;
