@@ -37,17 +37,17 @@ std::string families(const FontSet& set) {
     return out;
 }
 
-const std::filesystem::path kSystemFonts = "C:\\Windows\\Fonts";
-const std::filesystem::path kUserFonts = "C:\\Users\\a\\AppData\\Local\\Microsoft\\Windows\\Fonts";
+const std::filesystem::path kWindowsFontsFolder = "C:\\Windows\\Fonts";
+const std::filesystem::path kUserFontsFolder = "C:\\Users\\a\\AppData\\Local\\Microsoft\\Windows\\Fonts";
 
-std::string in_system_fonts(std::string_view f) { return fmt::format("C:\\Windows\\Fonts\\{}", f); }
+std::string in_windows_fonts(std::string_view f) { return fmt::format("C:\\Windows\\Fonts\\{}", f); }
 std::string user(std::string_view f) { return fmt::format("C:\\Users\\a\\AppData\\Local\\Microsoft\\Windows\\Fonts\\{}", f); }
 
 TEST(FontSet, EveryWindowsFont) {
     FakeFiles fs;
     for (auto f : {"SegUIVar.ttf", "segoeui.ttf", "seguisym.ttf", "seguisb.ttf", "CascadiaMono.ttf", "SegoeIcons.ttf"})
-        fs.files[in_system_fonts(f)] = f;
-    EXPECT_EQ(families(build_font_set(kSystemFonts, kUserFonts, fs.reader())),
+        fs.files[in_windows_fonts(f)] = f;
+    EXPECT_EQ(families(build_font_set(kWindowsFontsFolder, kUserFontsFolder, fs.reader())),
               "icons: icons=SegoeIcons.ttf text=SegUIVar.ttf symbols=seguisym.ttf\n"
               "monospace: mono=CascadiaMono.ttf\n"
               "proportional: text=SegUIVar.ttf symbols=seguisym.ttf\n"
@@ -58,19 +58,19 @@ TEST(FontSet, OnlyDejaVu) {
     FakeFiles fs;
     fs.files["/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"] = "sans";
     fs.files["/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"] = "mono";
-    EXPECT_EQ(families(build_font_set(kSystemFonts, kUserFonts, fs.reader())),
+    EXPECT_EQ(families(build_font_set(kWindowsFontsFolder, kUserFontsFolder, fs.reader())),
               "icons: text=sans\nmonospace: mono=mono\nproportional: text=sans\nsemibold: text=sans\n");
 }
 
 TEST(FontSet, NoFontsAtAll) {
     FakeFiles fs;
-    EXPECT_EQ(families(build_font_set(kSystemFonts, kUserFonts, fs.reader())), "icons:\nmonospace:\nproportional:\nsemibold:\n");
+    EXPECT_EQ(families(build_font_set(kWindowsFontsFolder, kUserFontsFolder, fs.reader())), "icons:\nmonospace:\nproportional:\nsemibold:\n");
 }
 
 TEST(FontSet, MonoStandsInForMissingText) {
     FakeFiles fs;
-    fs.files[in_system_fonts("consola.ttf")] = "consola";
-    const FontSet set = build_font_set(kSystemFonts, kUserFonts, fs.reader());
+    fs.files[in_windows_fonts("consola.ttf")] = "consola";
+    const FontSet set = build_font_set(kWindowsFontsFolder, kUserFontsFolder, fs.reader());
     EXPECT_EQ(set.family(kFamilyProportional), std::vector<std::string>{"mono"});
     EXPECT_EQ(set.family(kFamilyIcons), std::vector<std::string>{"mono"});
 }
@@ -78,8 +78,8 @@ TEST(FontSet, MonoStandsInForMissingText) {
 TEST(FindFontPath, FileOrderOutranksFolderOrder) {
     FakeFiles fs;
     fs.files[user("SegUIVar.ttf")] = "user var";
-    fs.files[in_system_fonts("segoeui.ttf")] = "sys ui";
-    auto found = find_font_path(kSystemFonts, kUserFonts, {"SegUIVar.ttf", "segoeui.ttf"}, fs.reader());
+    fs.files[in_windows_fonts("segoeui.ttf")] = "sys ui";
+    auto found = find_font_path(kWindowsFontsFolder, kUserFontsFolder, {"SegUIVar.ttf", "segoeui.ttf"}, fs.reader());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, "SegUIVar.ttf");
     EXPECT_EQ(found->bytes, "user var");
@@ -88,11 +88,11 @@ TEST(FindFontPath, FileOrderOutranksFolderOrder) {
 TEST(FindFontPath, SystemFolderWinsAndEmptyFolderIsSkipped) {
     FakeFiles fs;
     fs.files[user("segoeui.ttf")] = "user";
-    fs.files[in_system_fonts("segoeui.ttf")] = "sys";
-    EXPECT_EQ(find_font_path(kSystemFonts, kUserFonts, {"segoeui.ttf"}, fs.reader())->bytes, "sys");
+    fs.files[in_windows_fonts("segoeui.ttf")] = "sys";
+    EXPECT_EQ(find_font_path(kWindowsFontsFolder, kUserFontsFolder, {"segoeui.ttf"}, fs.reader())->bytes, "sys");
     fs.reads.clear();
-    EXPECT_FALSE(find_font_path(kSystemFonts, {}, {"a.ttf"}, fs.reader()));
-    EXPECT_EQ(fs.reads, std::vector<std::string>{in_system_fonts("a.ttf")});
+    EXPECT_FALSE(find_font_path(kWindowsFontsFolder, {}, {"a.ttf"}, fs.reader()));
+    EXPECT_EQ(fs.reads, std::vector<std::string>{in_windows_fonts("a.ttf")});
 }
 
 TEST(FontFolders, FromTheEnvironment) {
@@ -144,10 +144,10 @@ TEST(GlyphSet, StartsWithTheFallbackMarksAndGrowsOnlyWithNewCharacters) {
 
 TEST(FontSet, RemembersWhereEachFontCameFrom) {
     FakeFiles fs;
-    fs.files[in_system_fonts("segoeui.ttf")] = "ui";
+    fs.files[in_windows_fonts("segoeui.ttf")] = "ui";
     fs.files[user("seguisym.ttf")] = "sym";
     fs.files["/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"] = "mono";
-    const FontSet set = build_font_set(kSystemFonts, kUserFonts, fs.reader());
+    const FontSet set = build_font_set(kWindowsFontsFolder, kUserFontsFolder, fs.reader());
     EXPECT_EQ(set.sources, (std::map<std::string, std::string, std::less<>>{
                                {"mono", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
                                {"symbols", "seguisym.ttf"},
