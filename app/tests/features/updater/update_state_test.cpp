@@ -10,7 +10,7 @@ namespace {
 
 using testing::UpdateCore;
 
-Manifest release(std::string version = "1.0.3") {
+Manifest manifest_of(std::string version = "1.0.3") {
     Manifest m;
     m.version = std::move(version);
     m.build = 202612200900ull;
@@ -18,7 +18,7 @@ Manifest release(std::string version = "1.0.3") {
 }
 
 update_status::Ready ready(std::string version = "1.0.3") {
-    return update_status::Ready{release(std::move(version)), "Updates/1.0.3-202612200900/x.exe", std::string(64, 'b')};
+    return update_status::Ready{manifest_of(std::move(version)), "Updates/1.0.3-202612200900/x.exe", std::string(64, 'b')};
 }
 
 TEST_F(UpdateCore, AskedCheckStartsOneThreadAndShowsChecking) {
@@ -137,8 +137,8 @@ TEST_F(UpdateCore, AnAskedCheckDoesNotMoveTheDailyCheck) {
 }
 
 TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
-    core_->update.set(UpdateState{.status = update_status::Downloading{release()}, .checking = true});
-    EXPECT_TRUE(skip_update_version(*core_, update_status::Downloading{release()}));
+    core_->update.set(UpdateState{.status = update_status::Downloading{manifest_of()}, .checking = true});
+    EXPECT_TRUE(skip_update_version(*core_, update_status::Downloading{manifest_of()}));
     EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
     EXPECT_EQ(state().status, UpdateStatus{update_status::Idle{}});
 
@@ -181,7 +181,7 @@ TEST_F(UpdateCore, DismissSettlesOnlyAFinishedAnswer) {
         {update_status::Failed{failed}, true, update_status::Failed{failed}},
         {update_status::Idle{}, false, update_status::Idle{}},
         {update_status::Checking{}, true, update_status::Checking{}},
-        {update_status::Downloading{release()}, true, update_status::Downloading{release()}},
+        {update_status::Downloading{manifest_of()}, true, update_status::Downloading{manifest_of()}},
         {ready(), false, ready()},
     };
     for (const Case& c : cases) {
@@ -205,11 +205,11 @@ TEST(UpdateStatusWord, OneWordPerStatus) {
         {update_status::Idle{}, "idle"},
         {update_status::Checking{}, "checking"},
         {update_status::UpToDate{}, "up-to-date"},
-        {update_status::Downloading{release()}, "downloading 1.0.3 (202612200900)"},
-        {update_status::Ready{release(), "C:/x/y.exe", ""}, "ready 1.0.3 (202612200900) C:/x/y.exe"},
+        {update_status::Downloading{manifest_of()}, "downloading 1.0.3 (202612200900)"},
+        {update_status::Ready{manifest_of(), "C:/x/y.exe", ""}, "ready 1.0.3 (202612200900) C:/x/y.exe"},
         {update_status::Failed{UpdateError{UpdateErrorKind::Size, "Too short."}}, "failed: Too short."},
         // Manifest texts are escaped before they reach the log.
-        {update_status::Downloading{release("1.0.3\nforged line")}, "downloading 1.0.3\\u{A}forged line (202612200900)"},
+        {update_status::Downloading{manifest_of("1.0.3\nforged line")}, "downloading 1.0.3\\u{A}forged line (202612200900)"},
     };
     for (const auto& c : cases) EXPECT_EQ(update_status_word(c.status), c.word);
 }
