@@ -44,6 +44,8 @@ void draw_row_separator(PageFrame& page);
 void show_row_warnings(PageFrame& page, const std::vector<std::string>& messages);
 // A line of help under a row, inside its group: why the row's control can't be used, say.
 void show_row_note(PageFrame& page, std::string_view text);
+// Help text from `left` to `right` (screen x), wrapped inside them, with `space_below` under it.
+void show_note(PageFrame& page, float left, float right, float space_below, std::string_view text);
 
 // The preference apply step: change, save under the lock; a failed save stands on the error line.
 void apply_prefs(PageFrame& page, const std::function<void(Prefs&)>& change);

@@ -186,6 +186,8 @@ void show_warning_line(const Theme& theme, std::string_view text, float right) {
     const ImVec2 size = measure_wrapped_text(font, 12, text, wrap);
     paint_wrapped_text(draw, font, 12, ImVec2(text_x, at.y), im_col(p.warning), text, wrap);
     const float height = std::max(size.y, glyph_size.y);
+    // An error is read where it stands: a tooltip of the row above must not hide it.
+    keep_clear_of_tooltips(at, ImVec2(text_x + size.x, at.y + height));
     ImGui::Dummy(ImVec2(std::max(right - at.x, 1.0f), height));
     vertical_space(6);
     ImGui::SetCursorScreenPos(ImVec2(at.x, ImGui::GetCursorScreenPos().y));
@@ -227,16 +229,21 @@ void show_row_warnings(PageFrame& page, const std::vector<std::string>& messages
     }
 }
 
-void show_row_note(PageFrame& page, std::string_view text) {
-    const ImVec2 at(page.content_left, ImGui::GetCursorScreenPos().y);
-    const float wrap = std::max(page.content_right - page.content_left, 1.0f);
+void show_note(PageFrame& page, float left, float right, float space_below, std::string_view text) {
+    const ImVec2 at(left, ImGui::GetCursorScreenPos().y);
+    const float wrap = std::max(right - left, 1.0f);
     ImFont* font = text_font(page.theme.fonts, 12);
     const ImVec2 size = measure_wrapped_text(font, 12, text, wrap);
     paint_wrapped_text(ImGui::GetWindowDrawList(), font, 12, at, im_col(page.theme.palette->text_secondary), text,
                        wrap);
+    keep_clear_of_tooltips(at, ImVec2(at.x + size.x, at.y + size.y));
     ImGui::SetCursorScreenPos(at);
-    ImGui::Dummy(ImVec2(wrap, size.y + 10));
+    ImGui::Dummy(ImVec2(wrap, size.y + space_below));
     ImGui::SetCursorScreenPos(ImVec2(at.x, ImGui::GetCursorScreenPos().y));
+}
+
+void show_row_note(PageFrame& page, std::string_view text) {
+    show_note(page, page.content_left, page.content_right, 10, text);
 }
 
 namespace {

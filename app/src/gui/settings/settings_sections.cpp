@@ -14,8 +14,9 @@ namespace tavrin::ui {
 namespace {
 
 void below_group(PageFrame& page, std::string_view text) {
+    // Wrapped to the groups' width: the page's scroll bar stands over the window's last points.
     ImGui::SetCursorScreenPos(ImVec2(page.page_left, ImGui::GetCursorScreenPos().y + 6));
-    hint_text(page.theme, text);
+    show_note(page, page.page_left, page.page_left + page.page_width, 0, text);
 }
 
 }  // namespace

@@ -358,6 +358,12 @@ TEST_F(SettingsView, AFolderThatCantBeOpenedSaysWhyUntilItOpens) {
     const float change_w = std::max(measure_text(font, 14, "Change\u2026").x + 24, 64.0f);
     click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
     EXPECT_EQ(state_.error, refusal);
+    // The pointer is still on the button: its tooltip stands clear of the line that says why.
+    for (int i = 0; i < 3; ++i) frame();
+    const auto tip = testing::shown_tooltip();
+    ASSERT_TRUE(tip);
+    EXPECT_FALSE(testing::overlaps(tip->min, tip->max, ImVec2(r.left, r.bottom), ImVec2(r.right, r.bottom + 16)))
+        << "over the error line: " << tip->min.y << ".." << tip->max.y << " below the row at " << r.bottom;
     refusal.reset();
     click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
     EXPECT_FALSE(state_.error);
