@@ -85,7 +85,6 @@ mkdir -p "$prefs_data"
 export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$prefs_data")
 prefs_damaged='{"version": 1, "check_updates": false, "quick_paste": false, "skipped_version": "9.9.9", '
 printf '%s' "$prefs_damaged" >"$prefs_data/windows-settings.json"
-is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
 # The top left of the screen (the tray and its balloons) and the list, to look at; kept in
 # DAMAGED_SETTINGS_SHOTS when that names a folder.
 pictures() {

@@ -15,7 +15,6 @@ printf '{"keep_all": true}' >"$data/settings.json"
 mkdir -p "$data/images"
 lock_data_folder
 
-is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
 # A copy with xclip, true once app.log has a new "couldn't be saved" line. A new line, not a total:
 # one run found two lines after the first copy (why is not known; one X copy watched alone gives
 # one recorded copy).

@@ -250,6 +250,10 @@ main_in_front() {
 main_window() { xdotool search --limit 1 --name '^Tavrin Clipboard Manager$' 2>/dev/null; }
 # xwininfo of one window. Never without an id: xwininfo would then wait for a mouse click.
 window_info() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null; }
+# The main window is on the screen.
+is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
+# The edit window (edit-window.exe, writing its text to $pasted) holds exactly TEXT.
+pasted_is() { [ "$(cat "$pasted" 2>/dev/null)" = "$1" ]; }
 
 # A visible window by its whole title; the capture selection overlay on screen.
 window_named() { xdotool search --limit 1 --onlyvisible --name "^$1\$" 2>/dev/null; }

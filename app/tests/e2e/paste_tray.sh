@@ -15,8 +15,6 @@ printf '{"keep_all": true}' >"$data/settings.json"
 editor="$(dirname "$EXE")/edit-window.exe"
 pasted="$scratch/pasted.txt"
 
-is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
-pasted_is() { [ "$(cat "$pasted" 2>/dev/null)" = "$1" ]; }
 editor_in_front() { [ "$(foreground 1)" = "Cover" ]; }
 # A picture of the screen to look at (PASTE_TRAY_SHOTS names a folder to keep it in).
 picture() {

@@ -14,8 +14,6 @@ printf '{"keep_all": true}' >"$data/settings.json"
 editor="$(dirname "$EXE")/edit-window.exe"
 pasted="$scratch/pasted.txt"
 
-is_mapped() { window_info "$(main_window)" | grep -q 'Map State: IsViewable'; }
-pasted_is() { [ "$(cat "$pasted" 2>/dev/null)" = "$1" ]; }
 
 start_bg --background
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45

@@ -12,7 +12,6 @@ printf '{"keep_all": true}' >"$data/settings.json"
 editor="$(dirname "$EXE")/edit-window.exe"
 pasted="$scratch/pasted.txt"
 
-pasted_is() { [ "$(cat "$pasted" 2>/dev/null)" = "$1" ]; }
 editor_in_front() { [ "$(foreground 2)" = "" ] && [ "$(foreground 1)" = "Cover" ]; }
 
 start_bg --background
