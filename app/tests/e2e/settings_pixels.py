@@ -3,6 +3,7 @@
   settings_pixels.py FILE spans Y RRGGBB [TOL]        the runs of that colour along row Y, "x0 x1" a line
   settings_pixels.py FILE column X RRGGBB [TOL]       the same down column X, "y0 y1" a line
   settings_pixels.py FILE count RRGGBB X0 Y0 X1 Y1 [TOL]  how many pixels in the box have that colour
+  settings_pixels.py FILE colours X0 Y0 X1 Y1         how many different colours the box holds
 A pixel has the colour when no channel differs by more than TOL (default 0)."""
 import sys
 
@@ -63,8 +64,15 @@ def main():
             row = pixels[y * width * 3:(y + 1) * width * 3]
             n += sum(1 for x in range(max(x0, 0), min(x1, width)) if near(row[x * 3:x * 3 + 3], colour, tol))
         print(n)
+    elif what == "colours":
+        x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
+        seen = set()
+        for y in range(max(y0, 0), min(y1, height)):
+            row = pixels[y * width * 3:(y + 1) * width * 3]
+            seen.update(row[x * 3:x * 3 + 3] for x in range(max(x0, 0), min(x1, width)))
+        print(len(seen))
     else:
-        raise SystemExit("spans or count")
+        raise SystemExit("spans, column, count or colours")
 
 
 main()

@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_win32.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +82,11 @@ bool is_press_or_release(UINT msg) {
         case WM_XBUTTONUP: return true;
         default: return false;
     }
+}
+
+// Messages whose lParam holds the pointer in client coordinates (the wheel's are screen ones).
+bool carries_client_pointer(UINT msg) {
+    return msg == WM_MOUSEMOVE || (msg >= WM_LBUTTONDOWN && msg <= WM_XBUTTONDBLCLK && msg != WM_MOUSEWHEEL);
 }
 
 // Tooltips keep to the part of the client area that is on the window's monitor (a Preview
@@ -205,6 +211,7 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
         if (handled) return handled;
     }
     if (is_input(msg)) pace_input(s.pacing, now);
+    if (carries_client_pointer(msg)) s.pointer_at_message = POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
     switch (msg) {
         case WM_ACTIVATE: s.focused = LOWORD(wparam) != WA_INACTIVE; break;
         case WM_SETFOCUS: s.focused = true; break;
@@ -329,6 +336,9 @@ void Host::build_frame(Surface& s, int w, int h) {
     io.DisplaySize = ImVec2(m.display_w_pt, m.display_h_pt);
     io.DisplayFramebufferScale = ImVec2(m.framebuffer_scale, m.framebuffer_scale);
     io.FontGlobalScale = m.font_global_scale;
+    if (const auto at = std::exchange(s.pointer_at_message, std::nullopt)) {
+        io.MousePos = ImVec2(static_cast<float>(at->x), static_cast<float>(at->y));
+    }
     io.MousePos = ImVec2(pointer_to_points(io.MousePos.x, scale), pointer_to_points(io.MousePos.y, scale));
     set_tooltip_bounds_on_monitor(s, scale);
     if (before_new_frame) before_new_frame(s);

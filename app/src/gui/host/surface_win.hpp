@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ public:
     // the views as a new press. ImGui's own repeat is off: it counts the time between frames, and
     // one frame late on a busy machine made one press of Tab two.
     std::vector<int> repeated_keys;
+    // Where the last mouse message since the previous frame was made, in client pixels. The toolkit
+    // reads the pointer when the frame starts: on a busy machine a click followed by a quick move
+    // would land where the pointer went, not where the button went down.
+    std::optional<POINT> pointer_at_message;
     // One-shot: the next frame's picture, read before the buffers are swapped.
     PictureCallback picture;
     // The frame's content, between NewFrame and Render.

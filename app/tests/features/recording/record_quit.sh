@@ -14,6 +14,7 @@ make_scratch
 
 recs="$scratch/Vidéos"
 capture_log="$cache/Logs/capture.log"
+pixels="$(dirname "$0")/../../e2e/settings_pixels.py"
 recs_win=$(win_path "$recs")
 printf '{"version": 1, "recording": {"folder": "%s", "audio": false, "fps": 30, "thumbnail": 60, "copy": false}}' \
   "${recs_win//\\/\\\\}" >"$data/windows-settings.json"
@@ -32,21 +33,6 @@ record() {
   wait_until 20 overlay_shown || return 1
   xdotool mousemove "$1" "$2" mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) mousemove "$3" "$4" mouseup 1
   wait_for_more "$capture_log" "recording " "$(lines_with "$capture_log" "recording ")" 20
-}
-# A picture of the window of that title, and how many of its pixels differ from the one before.
-window_shot() { screen_png "$1" --window "$(window_named "$2")" 2>/dev/null; }
-pixels_differing() {
-  python3 - "$1" "$2" "$(dirname "$0")/../../e2e" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[3])
-from png_pixels import read_png
-w, h, c, a = read_png(sys.argv[1])
-size, b = read_png(sys.argv[2])[:3], read_png(sys.argv[2])[3]
-if size != (w, h, c):
-    print(w * h)
-else:
-    print(sum(a[y][x * c:x * c + c] != b[y][x * c:x * c + c] for y in range(h) for x in range(w)))
-PY
 }
 no_crash() { ! grep -Eqi 'unhandled|page fault' "$scratch"/program-*.log 2>/dev/null; }
 
@@ -79,26 +65,32 @@ eval "$(xdotool getwindowgeometry --shell "$(thumb)")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 video_name=$(basename "${files[0]:-none}")
 expect_true "a click opens the Preview" wait_until 10 eval '[ -n "$(window_named "$video_name")" ]'
-expect_true "the Preview has drawn the video" wait_until 20 window_shot "$scratch/preview.png" "$video_name"
-# While it plays, the time line moves: the window's picture keeps changing.
-changed() { window_shot "$scratch/preview-now.png" "$video_name" &&
-  [ "$(pixels_differing "$scratch/preview.png" "$scratch/preview-now.png")" -gt 0 ]; }
-moving() { window_shot "$scratch/preview.png" "$video_name" && poll 5 changed; }
-# The play button stands left of the time line, 78 pixels above the window's bottom. Under load a
-# click may come before the window takes input: clicked again while the picture stands still (each
-# look sees it move or stand, so a second click never pauses it unseen).
-play() {
-  local try x y w h
-  for try in 1 2 3 4; do
-    moving && return 0
-    IFS='x+' read -r w h x y <<<"$(window_info "$(window_named "$video_name")" |
-      awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /^ *Width:/ { w = $2 }
-           /^ *Height:/ { h = $2 } END { printf "%sx%s+%s+%s", w, h, x, y }')"
-    xdotool mousemove $((x + 30)) $((y + h - 78)) click 1
-  done
-  moving
+# The Preview's player row lies 78 pixels above the window's bottom: the play button 30 pixels from
+# the left, then the time line, and the position text ("0:00 / 0:07") ending 16 pixels from the right.
+# The row is drawn once the player is made; before that the window shows its first frames (black, or
+# the picture alone), where a click on the button's place plays nothing.
+preview_box() {
+  IFS='x+' read -r w h x y <<<"$(window_info "$(window_named "$video_name")" |
+    awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /^ *Width:/ { w = $2 }
+         /^ *Height:/ { h = $2 } END { printf "%sx%s+%s+%s", w, h, x, y }')"
+  [ -n "$w" ] && [ -n "$h" ]
 }
-expect_true "the play button plays it" play
+position_shown() {
+  preview_box && screen_png "$scratch/position.ppm" "80x20+$((x + w - 96))+$((y + h - 88))" 2>/dev/null &&
+    [ "$(python3 "$pixels" "$scratch/position.ppm" colours 0 0 80 20)" -gt 1 ]
+}
+# The row right of the button: the time line's knob and the position text move only while it plays
+# (the button itself is left out: it changes with the pointer over it).
+row_shot() { screen_png "$1" "$((w - 56))x24+$((x + 56))+$((y + h - 90))" 2>/dev/null; }
+row_still() { row_shot "$scratch/row-still.ppm" && row_shot "$scratch/row-now.ppm" &&
+  cmp -s "$scratch/row-still.ppm" "$scratch/row-now.ppm"; }
+row_moved() { row_shot "$scratch/row-now.ppm" && ! cmp -s "$scratch/row-still.ppm" "$scratch/row-now.ppm"; }
+expect_true "the Preview shows its player" wait_until 30 position_shown
+# The pointer rests on the picture, away from the row and its hover texts, but for the one click.
+xdotool mousemove $((x + w / 2)) $((y + h / 3))
+expect_true "the player row stands still" wait_until 10 row_still
+xdotool mousemove $((x + 30)) $((y + h - 78)) click 1 mousemove $((x + w / 2)) $((y + h / 3))
+expect_true "the play button plays it" wait_until 20 row_moved
 post_message 0x8009 5000 >/dev/null
 wait_pid_for "$last_pid" 60
 expect_eq "Quit during the playback ends it with 0" 0 "$?"

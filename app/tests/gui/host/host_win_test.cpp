@@ -147,6 +147,34 @@ TEST_F(HostFixture, TwoPressesOfAKeyInOneBatchAreTwoPresses) {
     EXPECT_EQ(releases, 2);
 }
 
+// On a busy machine a click and the move after it arrive in one batch: the press lands where the
+// button went down, not where the pointer has gone by the time the frame starts.
+TEST_F(HostFixture, AClickLandsWhereItWasMadeThoughThePointerMovedOn) {
+    Surface& main = host->main();
+    show(main, 200, 100);
+    SetForegroundWindow(main.hwnd());
+    POINT elsewhere{150, 80};
+    ClientToScreen(main.hwnd(), &elsewhere);
+    SetCursorPos(elsewhere.x, elsewhere.y);
+    std::vector<ImVec2> pressed_at;
+    main.draw = [&] {
+        fill(ImVec4(0, 0, 0, 1));
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) pressed_at.push_back(ImGui::GetIO().MouseClickedPos[0]);
+        if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) PostQuitMessage(0);
+    };
+    const LPARAM at = MAKELPARAM(20, 30);
+    PostMessageW(main.hwnd(), WM_MOUSEMOVE, 0, at);
+    PostMessageW(main.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(main.hwnd(), WM_LBUTTONUP, 0, at);
+    PostMessageW(main.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(150, 80));
+    SetTimer(main.hwnd(), 1, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    host->run();
+    KillTimer(main.hwnd(), 1);
+    ASSERT_EQ(pressed_at.size(), 1u);
+    EXPECT_EQ(pressed_at[0].x, 20.0f);
+    EXPECT_EQ(pressed_at[0].y, 30.0f);
+}
+
 // A held key repeats when Windows repeats it, never because a frame came late: a frame drawn
 // 400 ms after the press (longer than any repeat delay of the toolkit) sees no second press, and
 // each auto-repeat message is one.
