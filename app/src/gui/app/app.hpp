@@ -38,7 +38,7 @@ struct App {
     std::map<std::string, ThumbState, std::less<>> thumbs;
     std::uint64_t thumbs_generation = 0;
     SettingsState settings_state;
-    UpdateViewState update_state;
+    UpdateViewState update_view_state;
     preview::PreviewView preview;
     GlTexture app_icon;
 

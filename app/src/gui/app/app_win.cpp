@@ -374,7 +374,7 @@ void app_ui(App& app) {
     input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
     input.app_icon = app.app_icon.imgui_id();
     input.settings = &app.settings_state;
-    input.update = &app.update_state;
+    input.update = &app.update_view_state;
     input.focus = &app.host->main().focus;
     input.on_screen = IsWindowVisible(main_hwnd(app)) != FALSE;
     input.preview = &app.preview;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "features/updater/update_rules.hpp"
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 #include "gui/update/update_status_line.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/focus.hpp"

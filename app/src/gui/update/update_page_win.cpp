@@ -1,6 +1,6 @@
 #include "features/updater/install.hpp"
 #include "features/updater/update_check.hpp"
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 #include "gui/update/update_page.hpp"
 #include "platform/sys/explorer.hpp"
 
