@@ -171,7 +171,7 @@ bool carry_out_preview_action(PreviewState& s, PreviewAction action, const Core&
         case PreviewAction::Open:
             pause_player(s);
             AllowSetForegroundWindow(ASFW_ANY);
-            shell_open_path(path);
+            windows_shell_open_path(path);
             return false;
         case PreviewAction::Delete: {
             pause_player(s);
