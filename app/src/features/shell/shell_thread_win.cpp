@@ -257,7 +257,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         case msg(ShellMessage::ShortcutRecorder):
             if (wparam == 0) {
                 end_shortcut_recorder();
-            } else if (posted_recorder_starts().take(static_cast<std::uintptr_t>(lparam)) != nullptr) {
+            } else if (posted_shortcut_recorder_starts().take(static_cast<std::uintptr_t>(lparam)) != nullptr) {
                 start_shortcut_recorder();
             }
             return 0;

@@ -208,7 +208,7 @@ void clear_errors_on_open(SettingsState& state) {
     }
 }
 
-std::string recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
+std::string shortcut_recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
                           KeyCharLookup lookup) {
     if (recording_this) {
         if (held_mods != 0) return modifier_names(held_mods) + "+\u2026";
