@@ -48,7 +48,7 @@ Result<PictureSize, std::string> decoded_file_size(const std::filesystem::path& 
     auto bytes = read_file_if_exists(path);
     if (!bytes) return err(std::move(bytes).error());
     if (!*bytes) return err(std::string("the file isn't there"));
-    auto picture = preview::decode_picture(**bytes);
+    auto picture = gui::preview::decode_picture(**bytes);
     if (!picture) return err(std::move(picture).error());
     return PictureSize{picture->width, picture->height};
 }

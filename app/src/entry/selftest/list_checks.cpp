@@ -41,7 +41,7 @@ bool path_starts_with(const std::filesystem::path& inner, const std::filesystem:
 
 std::vector<std::string> filtered_ids(const std::vector<ClipItem>& items, std::string_view query) {
     std::vector<std::string> ids;
-    for (const ClipItem* item : filter_items(items, query)) ids.push_back(item->id);
+    for (const ClipItem* item : gui::filter_items(items, query)) ids.push_back(item->id);
     return ids;
 }
 

@@ -29,7 +29,7 @@
 #include "state/shared/file_bytes.hpp"
 #include "state/shared/view_requests.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -401,4 +401,4 @@ void app_frame(App& app) {
     app_ui(app);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

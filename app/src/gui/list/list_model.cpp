@@ -8,9 +8,9 @@
 #include "state/engine_client/item_text.hpp"
 #include "state/prefs/prefs.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
-using namespace ui;
+using namespace gui;
 
 ListPrefs list_prefs(const Prefs& prefs) { return ListPrefs{prefs.paste_after, prefs.quick_paste}; }
 
@@ -294,4 +294,4 @@ void open_list(ListState& state) {
     state.menu_highlight = -1;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -9,9 +9,9 @@
 #include "gui/theme/styles.hpp"
 #include "state/engine_client/item_text.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
-using namespace ui;
+using namespace gui;
 
 namespace {
 
@@ -194,4 +194,4 @@ RowsResult draw_history_rows(const RowsInput& in) {
     return out;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -14,9 +14,9 @@
 #include "gui/widgets/keys.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
-using namespace ui;
+using namespace gui;
 
 namespace {
 
@@ -375,4 +375,4 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
 
 void reload_items(ListState& state, Core& core) { reload_items(state, core.engine); }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

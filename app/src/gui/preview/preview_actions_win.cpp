@@ -6,7 +6,7 @@
 #include "base/text.hpp"
 #include "platform/sys/handles_win.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vector<FileType>& types,
                                                      const std::filesystem::path& folder, const std::string& name) {
@@ -175,4 +175,4 @@ Status<std::string> delete_file_for_good(const std::filesystem::path& path) {
     return err(cant_delete(path, static_cast<long>(error)));
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -14,7 +14,7 @@
 #include "platform/folders/folders.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -296,4 +296,4 @@ void end_shortcut_recording(SettingsState& state, const Core& core, const Settin
     if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::ShortcutRecorder), 0);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -13,7 +13,7 @@
 #include "gui/widgets/widgets.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // SettingsShown and snapshot shots: the engine settings and the sign-in state anew. What went wrong
 // on an earlier visit leaves the error line (but a lost save, still true); a failure to read the
@@ -54,4 +54,4 @@ void end_shortcut_recording(SettingsState& state, const Core& core, const Settin
 // and saves; a failed save stands on the page's error line.
 void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -12,7 +12,7 @@
 #include "base/result.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct SettingsPlatform {
     // Posts a ShellMessage to Core's shell window, when it is known.
@@ -42,4 +42,4 @@ Status<std::string> openable_folder(const std::filesystem::path& folder);
 // The table of the running Windows. (Windows only.)
 const SettingsPlatform& settings_platform();
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

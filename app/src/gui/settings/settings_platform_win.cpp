@@ -19,7 +19,7 @@
 #include "platform/sys/sign_in.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -106,4 +106,4 @@ const SettingsPlatform& settings_platform() {
     return platform;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 #include "gui/settings/settings_state.hpp"
 #include "platform/version/version.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -234,4 +234,4 @@ std::string unsaved_text(std::string_view why, std::string_view folder) {
                        folder, reason);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -9,7 +9,7 @@
 #include "state/shell_inbox/shell_messages.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -219,4 +219,4 @@ void draw_lines_below(PageFrame& page, int section) {
     }
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -17,7 +17,7 @@
 #include "state/shortcut/key_names.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 inline constexpr std::uint8_t kShortcutRecorderIdle = 255;
 
@@ -129,4 +129,4 @@ std::string version_label();
 // program ends."
 std::string unsaved_text(std::string_view why, std::string_view folder);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 #include "gui/theme/styles.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -100,4 +100,4 @@ void pick_quick_paste_mods(PageFrame& page, RowLayout& row) {
     }
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

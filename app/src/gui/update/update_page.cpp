@@ -13,7 +13,7 @@
 #include "gui/widgets/keys.hpp"
 #include "platform/version/version.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -319,4 +319,4 @@ std::optional<UpdateViewAction> draw_update_view(UpdateViewState&, const UpdateV
     return close ? std::optional<UpdateViewAction>(UpdateViewAction::Close) : std::nullopt;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -4,7 +4,7 @@
 #include "gui/update/update_page.hpp"
 #include "platform/sys/explorer.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 UpdatePageEffects real_update_page_effects(Core& core) {
     return UpdatePageEffects{
@@ -14,4 +14,4 @@ UpdatePageEffects real_update_page_effects(Core& core) {
     };
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

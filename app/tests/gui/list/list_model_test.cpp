@@ -6,10 +6,10 @@
 #include "gui/list/list_model.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
-using namespace ui;
+using namespace gui;
 
 ClipItem item(std::string id, bool pinned = false, std::string kind = "text", bool rich = false) {
     ClipItem i;
@@ -174,4 +174,4 @@ TEST(KeyTaking, HidesThePressForTheFrameOnlyAndKeepsAHeldKeyHeld) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -4,7 +4,7 @@
 
 #include "gui/settings/settings_state.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 std::optional<std::string> no_char(std::uint32_t vk) {
@@ -162,4 +162,4 @@ TEST(SettingsRules, ARowsErrorGoesWithItsSuccessOrTheNextOpening) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

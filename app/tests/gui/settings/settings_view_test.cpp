@@ -15,7 +15,7 @@
 #include "support/app_core.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -526,4 +526,4 @@ TEST_F(SettingsKeys, TheDropdownOpensAndChoosesByKeyboard) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

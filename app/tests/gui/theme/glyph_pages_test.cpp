@@ -28,7 +28,7 @@
 #include "state/shared/file_bytes.hpp"
 #include "support/app_core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -396,4 +396,4 @@ TEST_F(GlyphPages, ColourEmojiAreDrawnInColour) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui
