@@ -29,7 +29,7 @@ struct RowsResult {
 };
 
 struct RowsInput {
-    const gui::Theme* theme = nullptr;
+    const Theme* theme = nullptr;
     std::span<const ClipItem* const> visible;
     const ListState* state = nullptr;
     const ListInput* input = nullptr;

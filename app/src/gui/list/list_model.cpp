@@ -10,8 +10,6 @@
 
 namespace tavrin::gui {
 
-using namespace gui;
-
 ListPrefs list_prefs(const Prefs& prefs) { return ListPrefs{prefs.paste_after, prefs.quick_paste}; }
 
 std::vector<const ClipItem*> visible_items(const ListState& state) { return filter_items(state.items, state.query); }

@@ -11,8 +11,6 @@
 
 namespace tavrin::gui {
 
-using namespace gui;
-
 namespace {
 
 void draw_heading(const Theme& theme, std::string_view text) {

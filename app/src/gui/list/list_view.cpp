@@ -16,8 +16,6 @@
 
 namespace tavrin::gui {
 
-using namespace gui;
-
 namespace {
 
 constexpr float kFooterHeight = 33.0f;

@@ -98,7 +98,7 @@ struct ListInput {
     ThumbnailLookup thumbnail;
     bool on_screen = true;  // the window is shown: an error line drawn now has been seen
     // The window's keyboard focus: Tab goes between the search field and the settings button.
-    gui::KeyFocus* focus = nullptr;
+    KeyFocus* focus = nullptr;
 };
 
 // Draws one frame of the list into the current ImGui window, which the App makes fill the

@@ -5,7 +5,6 @@
 namespace tavrin::gui {
 
 FaceSpec face_spec(Face face) {
-    using namespace gui;
     switch (face) {
         case Face::Text12: return {kFamilyProportional, 12};
         case Face::Text13: return {kFamilyProportional, 13};

@@ -9,8 +9,6 @@
 namespace tavrin::gui {
 namespace {
 
-using namespace gui;
-
 ClipItem item(std::string id, bool pinned = false, std::string kind = "text", bool rich = false) {
     ClipItem i;
     i.id = std::move(id);

@@ -11,8 +11,6 @@
 namespace tavrin::gui {
 namespace {
 
-using namespace gui;
-
 FocusEntry entry(ImGuiID id, float x, float y, float w, float h) {
     FocusEntry e;
     e.id = id;

@@ -11,12 +11,10 @@
 namespace tavrin::gui {
 namespace {
 
-using namespace gui;
-
 // Runs `body` inside one frame of a plain window at (0, 0).
 template <class F>
 void in_frame(testing::Gui& gui, F&& body) {
-    gui::restore_taken_keys();
+    restore_taken_keys();
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(gui.io().DisplaySize);
