@@ -46,7 +46,7 @@ BASE = {
     'app/src/features/capture/shot.cpp': CAPTURE_SOURCE,
     'app/src/features/shell/shell_internal_win.hpp': SHELL_PRIVATE,
     'app/src/features/shell/shell_win.cpp': SHELL_SOURCE,
-    'app/src/gui/preview/preview.cpp': '#include "features/capture/shot.hpp"\nnamespace tavrin::preview {\n'
+    'app/src/gui/preview/preview.cpp': '#include "features/capture/shot.hpp"\nnamespace tavrin::gui::preview {\n'
                                        'bool take_shot(int) { return false; }\n}\n',
 }
 
@@ -54,7 +54,7 @@ CASES = [
     ('a clean tree', {}, None),
     ('a name of another namespace or an anonymous one is another function',
      {'app/src/gui/app/app.cpp': 'namespace tavrin { namespace { bool take_shot(int) { return true; } } }\n'
-                                 'namespace tavrin::ui { bool shell_state() { return true; } }\n'}, None),
+                                 'namespace tavrin::gui { bool shell_state() { return true; } }\n'}, None),
     ('a member function of the same name is not a free function',
      {'app/src/gui/app/app.cpp': 'namespace tavrin { struct A { bool take_shot(); };\n'
                                  'bool A::take_shot() { return true; } }\n'}, None),

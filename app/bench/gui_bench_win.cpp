@@ -19,7 +19,7 @@
 #include "state/shared/view_requests.hpp"
 
 using namespace tavrin;
-using namespace tavrin::ui;
+using namespace tavrin::gui;
 
 namespace {
 

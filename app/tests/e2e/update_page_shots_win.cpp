@@ -22,7 +22,7 @@
 #include "state/shared/view_requests.hpp"
 
 using namespace tavrin;
-using namespace tavrin::ui;
+using namespace tavrin::gui;
 
 namespace {
 

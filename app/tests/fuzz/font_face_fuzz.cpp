@@ -44,7 +44,7 @@ std::string_view mutation_bytes() {
 }  // namespace tavrin::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tavrin::ui;
+    using namespace tavrin::gui;
     static FontLibrary library;  // one FreeType library for the run, as the program keeps one
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     FontStream file;

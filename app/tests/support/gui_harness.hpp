@@ -27,7 +27,7 @@ public:
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        using namespace ui;
+        using namespace gui;
         const int map[][2] = {{ImGuiKey_Tab, kVkTab},       {ImGuiKey_LeftArrow, kVkLeft}, {ImGuiKey_RightArrow, kVkRight},
                               {ImGuiKey_UpArrow, kVkUp},    {ImGuiKey_DownArrow, kVkDown}, {ImGuiKey_Home, kVkHome},
                               {ImGuiKey_End, kVkEnd},       {ImGuiKey_Delete, kVkDelete},  {ImGuiKey_Backspace, kVkBack},
@@ -48,8 +48,8 @@ public:
 
     // One frame of the list, drawn as the App draws it, which also carries out its pin, unpin and
     // delete within the frame.
-    std::optional<ListAction> frame(ListState& state, const ListInput& input) {
-        ui::restore_taken_keys();
+    std::optional<gui::ListAction> frame(gui::ListState& state, const gui::ListInput& input) {
+        gui::restore_taken_keys();
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io().DisplaySize);
@@ -57,7 +57,7 @@ public:
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
         ImGui::PopStyleVar();
-        std::optional<ListAction> action = draw_list(state, input);
+        std::optional<gui::ListAction> action = draw_list(state, input);
         if (action) perform_engine_action(state, *action, engine);
         last_search_active_ = ImGui::GetActiveID() != 0 && ImGui::GetActiveID() == ImGui::GetID("##search");
         ImGui::End();
@@ -66,32 +66,33 @@ public:
     }
 
     // A key pressed in one frame and released in the next; the result is the press frame's.
-    std::optional<ListAction> key(ListState& state, const ListInput& input, int vk, bool ctrl = false, bool alt = false,
-                                  bool shift = false) {
+    std::optional<gui::ListAction> key(gui::ListState& state, const gui::ListInput& input, int vk, bool ctrl = false,
+                                       bool alt = false, bool shift = false) {
         io().KeyCtrl = ctrl;
         io().KeyAlt = alt;
         io().KeyShift = shift;
         io().KeysDown[vk] = true;
-        std::optional<ListAction> action = frame(state, input);
+        std::optional<gui::ListAction> action = frame(state, input);
         io().KeysDown[vk] = false;
         io().KeyCtrl = io().KeyAlt = io().KeyShift = false;
-        std::optional<ListAction> after = frame(state, input);
+        std::optional<gui::ListAction> after = frame(state, input);
         return action ? action : after;
     }
 
-    std::optional<ListAction> type(ListState& state, const ListInput& input, const char* text) {
+    std::optional<gui::ListAction> type(gui::ListState& state, const gui::ListInput& input, const char* text) {
         io().AddInputCharactersUTF8(text);
         return frame(state, input);
     }
 
     // Press and release of a mouse button at a point; the result of whichever frame acted.
-    std::optional<ListAction> click(ListState& state, const ListInput& input, ImVec2 at, int button = 0) {
+    std::optional<gui::ListAction> click(gui::ListState& state, const gui::ListInput& input, ImVec2 at,
+                                         int button = 0) {
         io().MousePos = at;
-        std::optional<ListAction> hover = frame(state, input);
+        std::optional<gui::ListAction> hover = frame(state, input);
         io().MouseDown[button] = true;
-        std::optional<ListAction> down = frame(state, input);
+        std::optional<gui::ListAction> down = frame(state, input);
         io().MouseDown[button] = false;
-        std::optional<ListAction> up = frame(state, input);
+        std::optional<gui::ListAction> up = frame(state, input);
         return up ? up : down ? down : hover;
     }
 

@@ -18,8 +18,8 @@
 #include "base/json.hpp"
 #include "base/result.hpp"
 #include "history/store.hpp"
-#include "pasteboard/fixture.hpp"
 #include "pasteboard/pasteboard.hpp"
+#include "pasteboard/test_pasteboard.hpp"
 
 namespace tavrin {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pasteboard/fixture.hpp"
 #include "pasteboard/pasteboard.hpp"
+#include "pasteboard/test_pasteboard.hpp"
 #include "pasteboard/types.hpp"
 
 namespace tavrin {

@@ -134,7 +134,7 @@ bool elapsed_shown(std::uint64_t recorded_ms, std::chrono::steady_clock::time_po
     return now - started >= std::chrono::milliseconds(1500);
 }
 
-std::string missing_outcome_detail(RecvStatus status, const std::optional<RecordResult>& received) {
+std::string missing_outcome_detail(RecvStatus status, const std::optional<recording::RecordResult>& received) {
     if (status == RecvStatus::TimedOut) return "no result in time";
     if (status == RecvStatus::Closed || !received) return "the recorder ended without a result";
     if (!*received) return fmt::format("failed: {}", debug_quoted(received->error()));

@@ -143,7 +143,7 @@ bool elapsed_shown(std::uint64_t recorded_ms, std::chrono::steady_clock::time_po
 
 // What arrived on a result channel, in words: "no result in time", "the recorder ended without a
 // result", "failed: "…"" or "finished: " and the outcome.
-std::string missing_outcome_detail(RecvStatus status, const std::optional<RecordResult>& received);
+std::string missing_outcome_detail(RecvStatus status, const std::optional<recording::RecordResult>& received);
 
 // "{name}: finished ({frames} frames, {s:.2} s, {w}x{h}, with sound|no sound, hardware|software encoder)".
 std::string finished_text(std::string_view name, const recording::Outcome& outcome);

@@ -48,7 +48,7 @@ Result<PictureSize, std::string> decoded_file_size(const std::filesystem::path& 
     auto bytes = read_file_if_exists(path);
     if (!bytes) return err(std::move(bytes).error());
     if (!*bytes) return err(std::string("the file isn't there"));
-    auto picture = preview::decode_picture(**bytes);
+    auto picture = gui::preview::decode_picture(**bytes);
     if (!picture) return err(std::move(picture).error());
     return PictureSize{picture->width, picture->height};
 }
@@ -106,8 +106,8 @@ void run_screenshot_group(Run& run, const std::optional<Picture>& picture) {
 
 void run_recording_case(Run& run, const CaptureTestCase& c) {
     const std::filesystem::path path = recording_test_path(run.folder, c.fps);
-    auto [sender, receiver] = make_channel<RecordResult>();
-    RecordRequest request;
+    auto [sender, receiver] = make_channel<recording::RecordResult>();
+    recording::RecordRequest request;
     request.path = path;
     request.longest = c.limit;
     request.area = run.geometry.recording_area;
@@ -116,7 +116,7 @@ void run_recording_case(Run& run, const CaptureTestCase& c) {
     request.pointer = c.pointer;
     request.audio = c.audio;
     request.frame = true;
-    auto started = start_recording(std::move(request), send_recording_result(std::move(sender)));
+    auto started = recording::start_recording(std::move(request), send_recording_result(std::move(sender)));
     if (!started) {
         report_check(run.checks, c.name, false, started.error());
         return;
@@ -128,7 +128,7 @@ void run_recording_case(Run& run, const CaptureTestCase& c) {
                      elapsed_shown(handle.recorded_ms->load(), handle.started, steady_clock::now()));
         handle.stop->store(true);
     }
-    std::optional<RecordResult> received;
+    std::optional<recording::RecordResult> received;
     const RecvStatus status = receiver.recv_for(c.limit + std::chrono::seconds(20), &received);
     if (status != RecvStatus::Received || !received || !*received) {
         report_check(run.checks, c.name, false, missing_outcome_detail(status, received));
@@ -236,7 +236,7 @@ void capture_test_sweep(PixelPoint origin) {
     for (const MouseStep& step : sweep_steps(origin)) send_mouse_steps({step});
 }
 
-RecordingFinished send_recording_result(Sender<RecordResult> sender) {
+recording::RecordingFinished send_recording_result(Sender<recording::RecordResult> sender) {
     return SendRecordingResult{std::move(sender)};
 }
 

@@ -40,9 +40,9 @@ void capture_test_sweep(PixelPoint origin);
 
 // The test's RecordingFinished: passes the result on; dropped when nobody waits any more.
 struct SendRecordingResult {
-    Sender<RecordResult> sender;
-    void operator()(RecordResult result) const { sender.send(std::move(result)); }
+    Sender<recording::RecordResult> sender;
+    void operator()(recording::RecordResult result) const { sender.send(std::move(result)); }
 };
-RecordingFinished send_recording_result(Sender<RecordResult> sender);
+recording::RecordingFinished send_recording_result(Sender<recording::RecordResult> sender);
 
 }  // namespace tavrin

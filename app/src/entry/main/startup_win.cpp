@@ -94,7 +94,7 @@ public:
                 if (status == RecvStatus::Closed) return;
             }
             shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background,
-                              preview::open_capture_in_preview);
+                              gui::preview::open_capture_in_preview);
         });
         // No thread: the start goes on without the shell, and without waiting for it.
         if (!started) return;
@@ -242,8 +242,8 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     if (snapshot_folder) {
         using namespace std::chrono;
         const auto start_ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-        auto run = ui::make_snapshot_run(path_from_utf8(*snapshot_folder), start_ms);
-        return ui::run_gui(core, std::move(receiver), std::move(run));
+        auto run = gui::make_snapshot_run(path_from_utf8(*snapshot_folder), start_ms);
+        return gui::run_gui(core, std::move(receiver), std::move(run));
     }
     if (!started->fixture) {
         auto watching = engine_request(core->engine, "watch.start", json::Value::object());
@@ -259,7 +259,7 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
         });
     }
     log_line(kAppLog, started_line());
-    auto ended = ui::run_gui(core, std::move(receiver), std::nullopt);
+    auto ended = gui::run_gui(core, std::move(receiver), std::nullopt);
     if (!ended) return ended;
     // However the loop ended (the quit stopped it, or a WM_QUIT from any process), the program quits as
     // Quit does, and the process ends once that is over: when this returns.

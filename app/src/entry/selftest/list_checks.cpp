@@ -15,7 +15,7 @@
 #include "entry/selftest/samples.hpp"
 #include "entry/selftest/self_test.hpp"
 #include "features/shell/hotkey_registration.hpp"
-#include "features/shell/recorder_keys.hpp"
+#include "features/shell/shortcut_recorder_keys.hpp"
 #include "features/shell/tray_menu_model.hpp"
 #include "gui/list/search.hpp"
 #include "platform/folders/folders.hpp"
@@ -41,13 +41,13 @@ bool path_starts_with(const std::filesystem::path& inner, const std::filesystem:
 
 std::vector<std::string> filtered_ids(const std::vector<ClipItem>& items, std::string_view query) {
     std::vector<std::string> ids;
-    for (const ClipItem* item : filter_items(items, query)) ids.push_back(item->id);
+    for (const ClipItem* item : gui::filter_items(items, query)) ids.push_back(item->id);
     return ids;
 }
 
-// The recorder's answer to a key pressed with `mods` held: the chosen shortcut, if it is one.
+// The shortcut recorder's answer to a key pressed with `mods` held: the chosen shortcut, if it is one.
 std::optional<Shortcut> recorded(std::uint32_t mods, std::uint32_t key) {
-    const RecorderStep step = recorder_key_step(mods, key, true);
+    const ShortcutRecorderStep step = shortcut_recorder_step(mods, key, true);
     if (!step.key || step.key->kind != ShortcutKeyKind::Chosen) return std::nullopt;
     return Shortcut{step.key->vk, step.key->mods};
 }
@@ -165,7 +165,7 @@ void run_shortcut_checks(CheckRun& run) {
     bool modifiers_refused = true;
     for (std::uint32_t key : {vk::kShift, vk::kLShift, vk::kRShift, vk::kControl, vk::kLControl, vk::kRControl,
                               vk::kMenu, vk::kLMenu, vk::kRMenu, vk::kLWin, vk::kRWin}) {
-        if (recorder_key_step(kModCtrl | kModAlt, key, true).key) modifiers_refused = false;
+        if (shortcut_recorder_step(kModCtrl | kModAlt, key, true).key) modifiers_refused = false;
     }
     report_check(run, "modifier keys aren't main keys", modifiers_refused);
 

@@ -36,7 +36,7 @@ bool centred_on(const PixelRect& r, const PixelRect& area) {
 
 // The List window for a placement preference, as the main window places it.
 PixelRect place_list(Placement placement, PixelPoint cursor, PixelRect work, double scale) {
-    return ui::place_view(View::List, ui::opens_at_pointer(View::List, placement == Placement::Pointer), cursor,
+    return gui::place_view(View::List, gui::opens_at_pointer(View::List, placement == Placement::Pointer), cursor,
                           work, scale);
 }
 

@@ -19,6 +19,7 @@ namespace tavrin {
 
 namespace {
 
+namespace preview = gui::preview;
 using preview::ClientSize;
 using preview::preview_window_size;
 

@@ -172,7 +172,7 @@ void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
     }
     if (action == ThumbnailClickAction::preview || action == ThumbnailClickAction::open_file) {
         AllowSetForegroundWindow(ASFW_ANY);
-        shell_open_path(path);
+        windows_shell_open_path(path);
     }
 }
 

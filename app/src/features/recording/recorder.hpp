@@ -15,7 +15,7 @@
 #include "features/recording/recording_control.hpp"
 #include "features/recording/sound_thread_win.hpp"
 
-namespace tavrin {
+namespace tavrin::recording {
 
 // Sends one start report (started) after its setup; `reported` tells whether it went out.
 RecorderRun record_screen(const RecordRequest& request, std::atomic<bool>& stop, std::atomic<std::uint64_t>& elapsed_ms,
@@ -36,4 +36,4 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
                                std::atomic<std::uint64_t>& elapsed_ms, const StartReportSender& report,
                                const RecorderSeams& seams);
 
-}  // namespace tavrin
+}  // namespace tavrin::recording

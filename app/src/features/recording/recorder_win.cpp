@@ -23,7 +23,7 @@
 #include "platform/folders/folders.hpp"
 #include "platform/sys/handles_win.hpp"
 
-namespace tavrin {
+namespace tavrin::recording {
 
 namespace {
 
@@ -161,4 +161,4 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     return RecorderRun{Outcome{path, end.frames, duration, out.width, out.height, mp4.audio, mp4.hardware}, true};
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::recording

@@ -8,7 +8,7 @@
 #include "features/capture/capture_files.hpp"
 #include "features/capture/screenshot.hpp"
 
-namespace tavrin {
+namespace tavrin::recording {
 
 namespace {
 
@@ -223,4 +223,4 @@ void finish_recording(const FinishSteps& steps, const PixelRect& area, RecordRes
     steps.thumbnail(std::move(request));
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::recording

@@ -25,7 +25,7 @@
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
-namespace tavrin {
+namespace tavrin::recording {
 
 inline constexpr std::string_view kRecordingWord = "Screen Recording";
 inline constexpr std::string_view kCantRecordTitle = "The screen can't be recorded";
@@ -153,4 +153,4 @@ struct FinishSteps {
 // The program's finish callback: tray refresh, then a notice, or copy, reveal and thumbnail.
 void finish_recording(const FinishSteps& steps, const PixelRect& area, RecordResult result);
 
-}  // namespace tavrin
+}  // namespace tavrin::recording

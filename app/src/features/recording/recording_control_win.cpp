@@ -20,7 +20,7 @@
 #include "platform/sys/known_folders.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
-namespace tavrin {
+namespace tavrin::recording {
 
 namespace {
 
@@ -135,4 +135,4 @@ void toggle_recording(const std::shared_ptr<Core>& core) {
     toggle_recording_with(*core, s);
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::recording

@@ -3,7 +3,7 @@
 
 #include "features/recording/recording_control.hpp"
 
-namespace tavrin {
+namespace tavrin::recording {
 
 // Any thread: starts the "recording" thread and waits up to 10 s for its start report.
 Result<RecordingHandle, std::string> start_recording(RecordRequest request, RecordingFinished finished,
@@ -18,4 +18,4 @@ void record_select_thread_main(Core& core);
 // Shell thread: the recording shortcut or menu item. The area worker keeps a copy of `core`.
 void toggle_recording(const std::shared_ptr<Core>& core);
 
-}  // namespace tavrin
+}  // namespace tavrin::recording

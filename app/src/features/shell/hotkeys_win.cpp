@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "features/shell/hotkey_registration.hpp"
-#include "features/shell/recorder_keys.hpp"
+#include "features/shell/shortcut_recorder_keys.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_internal_win.hpp"
 #include "platform/folders/folders.hpp"
@@ -23,7 +23,8 @@ LRESULT CALLBACK shortcut_recorder_hook(int code, WPARAM wparam, LPARAM lparam) 
     ShellState* state = shell_state();
     if (state == nullptr) return 1;
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
-    const RecorderStep step = recorder_key_step(state->recorder_mods, key->vkCode, is_key_down_message(wparam));
+    const ShortcutRecorderStep step =
+        shortcut_recorder_step(state->recorder_mods, key->vkCode, is_key_down_message(wparam));
     state->recorder_mods = step.mods;
     held_recorder_mods.store(step.mods);
     if (step.key) {

@@ -61,7 +61,7 @@ bool wait_answering_sent_messages(const QuitSignal& signal, std::chrono::millise
 
 QuitSteps quit_steps(Core& core) {
     QuitSteps s;
-    s.stop_recording = [&core](std::chrono::milliseconds limit) { stop_recording_and_wait(core, limit); };
+    s.stop_recording = [&core](std::chrono::milliseconds limit) { recording::stop_recording_and_wait(core, limit); };
     s.stop_gui = [&core](std::chrono::milliseconds limit) { return stop_gui_and_wait(core, limit); };
     s.close_engine = [&core](std::chrono::milliseconds limit) {
         return core.engine.engine == nullptr || core.engine.engine->close(limit);

@@ -70,7 +70,7 @@ void show_notice(std::unique_ptr<Notice> notice);
 // The quit (features/shell/quit.hpp) on the shell thread: once; the window goes at its end.
 void quit_shell();
 
-// Global shortcuts and the recorder.
+// Global shortcuts and the shortcut recorder.
 void register_hotkeys();
 void start_shortcut_recorder();
 void stop_shortcut_recorder();

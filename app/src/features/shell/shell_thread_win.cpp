@@ -95,7 +95,7 @@ void on_tray_callback(WPARAM wparam, LPARAM lparam) {
         const HWND last = remembered_target();
         const std::shared_ptr<Core> core = state->core;
         if (is_recording(*core)) {
-            toggle_recording(core);
+            recording::toggle_recording(core);
         } else {
             toggle_history_window(*core, window_id(last), main_window_visible(*core));
         }
@@ -147,7 +147,7 @@ void on_hotkey(int id) {
             return;
         }
         case static_cast<int>(HotkeyId::Screenshot): start_screenshot(core); return;
-        case static_cast<int>(HotkeyId::Record): toggle_recording(core); return;
+        case static_cast<int>(HotkeyId::Record): recording::toggle_recording(core); return;
         default:
             if (const int n = quick_paste_item(id); n != 0) quick_paste(core, n);
             return;
@@ -257,7 +257,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         case msg(ShellMessage::ShortcutRecorder):
             if (wparam == 0) {
                 end_shortcut_recorder();
-            } else if (posted_recorder_starts().take(static_cast<std::uintptr_t>(lparam)) != nullptr) {
+            } else if (posted_shortcut_recorder_starts().take(static_cast<std::uintptr_t>(lparam)) != nullptr) {
                 start_shortcut_recorder();
             }
             return 0;

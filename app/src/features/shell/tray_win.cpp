@@ -93,7 +93,7 @@ void carry_out(const TrayAction& action, const std::shared_ptr<Core>& core, HWND
             return;
         }
         case TrayActionKind::TakeScreenshot: start_screenshot(core); return;
-        case TrayActionKind::ToggleRecording: toggle_recording(core); return;
+        case TrayActionKind::ToggleRecording: recording::toggle_recording(core); return;
         case TrayActionKind::ClearHistory: clear_history_with_confirm(core, nullptr); return;
         case TrayActionKind::OpenSettings: request_view(*core, View::Settings); return;
         case TrayActionKind::InstallUpdate: install_update(*core); return;

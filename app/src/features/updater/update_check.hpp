@@ -16,7 +16,7 @@
 #include "features/updater/manifest.hpp"
 #include "features/updater/staging.hpp"
 #include "features/updater/update_rules.hpp"
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 
 namespace tavrin {
 

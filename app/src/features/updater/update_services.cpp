@@ -1,7 +1,7 @@
 #include "features/updater/update_services.hpp"
 
 #include "features/updater/update_check.hpp"
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 
 namespace tavrin {
 

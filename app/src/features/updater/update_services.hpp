@@ -6,7 +6,7 @@
 
 namespace tavrin {
 
-// The real forms of auto_check_tick_with and check_updates_now_with (update_state.hpp).
+// The real forms of auto_check_tick_with and check_updates_now_with (update_transitions.hpp).
 void auto_check_tick(Core& core);
 void check_updates_now(Core& core);
 UpdateState snapshot_update_state(const Core& core);

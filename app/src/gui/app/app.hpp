@@ -19,7 +19,7 @@
 #include "gui/update/update_page.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // A thumbnail texture, or the failure to make one (kept so that it isn't retried every frame).
 struct ThumbState {
@@ -38,7 +38,7 @@ struct App {
     std::map<std::string, ThumbState, std::less<>> thumbs;
     std::uint64_t thumbs_generation = 0;
     SettingsState settings_state;
-    UpdateViewState update_state;
+    UpdateViewState update_view_state;
     preview::PreviewView preview;
     GlTexture app_icon;
 
@@ -78,4 +78,4 @@ void app_ui(App& app);
 // Hides the main window, ending a shortcut recording of the Settings view first.
 void dismiss_window(App& app);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

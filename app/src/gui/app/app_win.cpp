@@ -29,7 +29,7 @@
 #include "state/shared/file_bytes.hpp"
 #include "state/shared/view_requests.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -52,7 +52,7 @@ void apply_style(App& app, bool dark) {
     app.style_set = true;
 }
 
-void end_recorder(App& app) { end_shortcut_recording(app.settings_state, *app.core, settings_platform()); }
+void end_settings_shortcut_recording(App& app) { end_shortcut_recording(app.settings_state, *app.core, settings_platform()); }
 
 // Windows' light or dark setting may have changed: both windows take it now, without waiting for
 // something else to repaint them.
@@ -318,7 +318,7 @@ void raw_input_hook(App& app) {
 }
 
 void dismiss_window(App& app) {
-    if (current_view(*app.core) == View::Settings) end_recorder(app);
+    if (current_view(*app.core) == View::Settings) end_settings_shortcut_recording(app);
     hide_main_window(*app.core);
     app_tick(app);
 }
@@ -345,7 +345,7 @@ void app_update(App& app) {
     if (std::exchange(app.close_requested, false)) dismiss_window(app);
     const View view = current_view(*app.core);
     if (view != app.last_view) {
-        if (app.last_view == View::Settings) end_recorder(app);
+        if (app.last_view == View::Settings) end_settings_shortcut_recording(app);
         app.last_view = view;
     }
     if (view == View::List && !app.snapshot) {
@@ -374,7 +374,7 @@ void app_ui(App& app) {
     input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
     input.app_icon = app.app_icon.imgui_id();
     input.settings = &app.settings_state;
-    input.update = &app.update_state;
+    input.update = &app.update_view_state;
     input.focus = &app.host->main().focus;
     input.on_screen = IsWindowVisible(main_hwnd(app)) != FALSE;
     input.preview = &app.preview;
@@ -384,7 +384,7 @@ void app_ui(App& app) {
         perform_engine_action(app.list, *chosen, &app.core->engine);
     end_window_panel();
     ImGui::PopStyleColor(2);
-    // What the widgets asked of the host in this frame: a later repaint (the recorder button
+    // What the widgets asked of the host in this frame: a later repaint (the shortcut recorder button
     // follows the held keys, switches animate) and a drag of the window by a page header.
     const FrameRequests requests = take_frame_requests();
     if (requests.repaint_after_ms >= 0) app.host->repaint_after(SurfaceId::Main, requests.repaint_after_ms);
@@ -401,4 +401,4 @@ void app_frame(App& app) {
     app_ui(app);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

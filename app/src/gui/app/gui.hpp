@@ -10,7 +10,7 @@
 #include "gui/snapshot/snapshot_run.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // Where the toolkit's failed checks go in the program: one line in app.log for each place that fails
 // (a check inside a frame would fail every frame), and the program goes on.
@@ -21,4 +21,4 @@ void log_toolkit_check(const char* expression, const char* file, int line);
 // can't be made.
 Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, std::optional<SnapshotRun> snapshot);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

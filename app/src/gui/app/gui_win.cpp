@@ -14,7 +14,7 @@
 #include "platform/folders/folders.hpp"
 #include "platform/icon_art/app_icon.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -73,4 +73,4 @@ Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, 
     return ok_unit;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 SizePt view_size(View view) {
     switch (view) {
@@ -86,4 +86,4 @@ PixelRect snapshot_window_rect(View view, PixelRect work) {
     return PixelRect{work.left, work.top, work.left + width, work.top + height};
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

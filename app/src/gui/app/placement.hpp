@@ -7,7 +7,7 @@
 #include "base/geometry.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct SizePt {
     double width = 0;
@@ -40,4 +40,4 @@ bool opens_at_pointer(View view, bool placement_is_pointer);
 // height and (work-area height / 2 - 8), cut to an integer; at the work area's top-left corner.
 PixelRect snapshot_window_rect(View view, PixelRect work_area);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

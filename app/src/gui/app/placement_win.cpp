@@ -6,7 +6,7 @@
 #include "gui/app/placement.hpp"
 #include "platform/sys/window_win.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -57,4 +57,4 @@ void hide_window(HWND window) {
     if (window != nullptr && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

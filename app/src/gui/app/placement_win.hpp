@@ -6,7 +6,7 @@
 
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // Sizes and places the window for `view` on the monitor under the pointer (at the pointer for the
 // List when `at_pointer`, else centred), sets its taskbar presence and topmost state, shows it and
@@ -19,4 +19,4 @@ void hide_window(HWND window);
 // The monitor work area's DPI scale under the pointer (1 when the query fails).
 double pointer_monitor_scale();
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -6,7 +6,7 @@
 
 #include "gui/theme/palette.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 void begin_window_panel(const char* id, float border_size) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -47,4 +47,4 @@ void preview_frame(preview::PreviewView& view, Host& host, const Core* core,
     if (!view.open || done) preview::close_preview(view);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -9,7 +9,7 @@
 #include "gui/preview/preview_window_win.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // `core` null: no file actions. `apply_theme` sets the GUI's light or dark style in every window
 // when the Preview finds Windows' mode changed.
@@ -21,4 +21,4 @@ void preview_frame(preview::PreviewView& view, Host& host, const Core* core,
 void begin_window_panel(const char* id, float border_size);
 void end_window_panel();
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

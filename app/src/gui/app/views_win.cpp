@@ -9,7 +9,7 @@
 #include "gui/widgets/keys.hpp"
 #include "gui/widgets/widgets.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -57,4 +57,4 @@ void restore_keys() { restore_taken_keys(); }
 
 void reload_list(ListState& list, Core& core) { reload_items(list, core.engine); }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

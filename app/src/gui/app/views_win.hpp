@@ -17,7 +17,7 @@
 #include "gui/widgets/focus.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct ViewInput {
     const Palette* palette = nullptr;
@@ -48,4 +48,4 @@ void restore_keys();
 // HistoryChanged and snapshot shots: the items anew; a failure keeps the old ones and shows it.
 void reload_list(ListState& list, Core& core);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 
 #include "base/os_error.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 Status<std::string> set_gl_pixel_format(HDC dc) {
     PIXELFORMATDESCRIPTOR pfd{};
@@ -150,4 +150,4 @@ std::string read_back_buffer(std::int32_t width, std::int32_t height) {
     return flipped;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

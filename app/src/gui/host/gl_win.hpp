@@ -12,7 +12,7 @@
 
 #include "base/result.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // Gives the device context a 32-bit double-buffered RGBA format; every window that shares the
 // GL context needs the same one.
@@ -73,4 +73,4 @@ private:
 // The back buffer's pixels, top row first (GL reads bottom-up).
 std::string read_back_buffer(std::int32_t width, std::int32_t height);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

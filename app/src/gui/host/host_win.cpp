@@ -21,7 +21,7 @@
 // <windows.h>.
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -426,4 +426,4 @@ int Host::run() {
     }
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -20,7 +20,7 @@
 #include "gui/host/surface_win.hpp"
 #include "gui/theme/font_fallback.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 inline constexpr UINT kWakeMessage = WM_APP + 1;  // wParam: the SurfaceId to repaint
 inline constexpr const wchar_t* kWindowClass = L"TavrinClipboardManagerWindow";
@@ -99,4 +99,4 @@ private:
     MessageHook posted_pointers_;
 };
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

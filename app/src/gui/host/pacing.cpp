@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 void pace_now(Pacing& p, std::int64_t now_ms) { pace_after(p, now_ms, 0); }
 
@@ -33,4 +33,4 @@ std::optional<std::int64_t> sleep_ms(const Pacing& p, std::int64_t now_ms) {
 
 void pace_clear(Pacing& p) { p = Pacing{}; }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 inline constexpr int kSettleFrames = 3;
 
@@ -33,4 +33,4 @@ std::optional<std::int64_t> sleep_ms(const Pacing& p, std::int64_t now_ms);
 // Forget everything (the window was hidden).
 void pace_clear(Pacing& p);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

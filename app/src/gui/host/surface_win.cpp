@@ -10,7 +10,7 @@
 #include "base/os_error.hpp"
 #include "gui/host/gl_win.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 Surface::~Surface() {
     shutdown_backends();
@@ -100,4 +100,4 @@ void Surface::dpi_changed() {
     fonts_dirty = true;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -21,7 +21,7 @@
 
 struct ImGuiContext;
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 enum class SurfaceId : std::uint8_t { Main = 0, Preview = 1 };
 
@@ -105,4 +105,4 @@ private:
     void shutdown_backends();
 };
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

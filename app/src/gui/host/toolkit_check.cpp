@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -16,10 +16,10 @@ std::atomic<ToolkitCheckSink> g_sink{nullptr};
 
 void set_toolkit_check_sink(ToolkitCheckSink sink) { g_sink.store(sink); }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui
 
 void tavrin_imgui_check_failed(const char* expression, const char* file, int line) {
-    if (const tavrin::ui::ToolkitCheckSink sink = tavrin::ui::g_sink.load()) {
+    if (const tavrin::gui::ToolkitCheckSink sink = tavrin::gui::g_sink.load()) {
         sink(expression, file, line);
         return;
     }

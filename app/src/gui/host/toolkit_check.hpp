@@ -3,11 +3,11 @@
 // the check and ends the process, as assert does (the tests).
 #pragma once
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 using ToolkitCheckSink = void (*)(const char* expression, const char* file, int line);
 
 // Set once, on the GUI thread, before the first frame; nullptr puts the default back.
 void set_toolkit_check_sink(ToolkitCheckSink sink);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -12,7 +12,7 @@
 #include "gui/list/list_model.hpp"
 #include "gui/widgets/widgets.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 // Row geometry (points).
 inline constexpr float kRowHeight = 52.0f;
@@ -29,7 +29,7 @@ struct RowsResult {
 };
 
 struct RowsInput {
-    const ui::Theme* theme = nullptr;
+    const Theme* theme = nullptr;
     std::span<const ClipItem* const> visible;
     const ListState* state = nullptr;
     const ListInput* input = nullptr;
@@ -56,4 +56,4 @@ struct FooterPieces {
 };
 FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width);
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

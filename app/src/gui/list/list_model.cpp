@@ -8,9 +8,7 @@
 #include "state/engine_client/item_text.hpp"
 #include "state/prefs/prefs.hpp"
 
-namespace tavrin {
-
-using namespace ui;
+namespace tavrin::gui {
 
 ListPrefs list_prefs(const Prefs& prefs) { return ListPrefs{prefs.paste_after, prefs.quick_paste}; }
 
@@ -294,4 +292,4 @@ void open_list(ListState& state) {
     state.menu_highlight = -1;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -14,7 +14,7 @@
 #include "gui/list/list_view.hpp"
 #include "state/shared/ui_event.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 // The items `filter_items` keeps for the query, in list order.
 std::vector<const ClipItem*> visible_items(const ListState& state);
@@ -119,4 +119,4 @@ std::optional<std::string> neighbour_of_selected(std::span<const ClipItem* const
 // action's neighbour.
 void perform_engine_action(ListState& state, const ListAction& action, const EngineClient* engine);
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -9,9 +9,7 @@
 #include "gui/theme/styles.hpp"
 #include "state/engine_client/item_text.hpp"
 
-namespace tavrin {
-
-using namespace ui;
+namespace tavrin::gui {
 
 namespace {
 
@@ -194,4 +192,4 @@ RowsResult draw_history_rows(const RowsInput& in) {
     return out;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

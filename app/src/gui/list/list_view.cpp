@@ -14,9 +14,7 @@
 #include "gui/widgets/keys.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin {
-
-using namespace ui;
+namespace tavrin::gui {
 
 namespace {
 
@@ -375,4 +373,4 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
 
 void reload_items(ListState& state, Core& core) { reload_items(state, core.engine); }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

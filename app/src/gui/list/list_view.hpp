@@ -18,13 +18,13 @@
 #include "state/engine_client/history_list.hpp"
 
 namespace tavrin {
-
 struct Core;
 struct Prefs;
+}  // namespace tavrin
 
-namespace ui {
+namespace tavrin::gui {
+
 struct KeyFocus;
-}
 
 // What the list keeps between frames (the App's list fields).
 struct ListState {
@@ -98,7 +98,7 @@ struct ListInput {
     ThumbnailLookup thumbnail;
     bool on_screen = true;  // the window is shown: an error line drawn now has been seen
     // The window's keyboard focus: Tab goes between the search field and the settings button.
-    ui::KeyFocus* focus = nullptr;
+    KeyFocus* focus = nullptr;
 };
 
 // Draws one frame of the list into the current ImGui window, which the App makes fill the
@@ -126,4 +126,4 @@ void open_list(ListState& state);
 // the list has been on screen with it; an empty text clears the line.
 void report_error(ListState& state, std::string text);
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

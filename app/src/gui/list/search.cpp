@@ -5,7 +5,7 @@
 #include "base/text.hpp"
 #include "platform/text/unicode_case.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::vector<const ClipItem*> filter_items(std::span<const ClipItem> items, std::
     return out;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -10,7 +10,7 @@
 
 #include "state/engine_client/history_list.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 // Lower-cases (full mapping), drops combining marks U+0300..U+036F and turns the accented Latin
 // letters of the search table into their base letters. Everything else is kept.
@@ -34,4 +34,4 @@ const ClipItem* next_matching_item(ItemFilterCursor& cursor, std::span<const std
 // keeps every item.
 std::vector<const ClipItem*> filter_items(std::span<const ClipItem> items, std::string_view query);
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

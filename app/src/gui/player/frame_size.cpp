@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tavrin::player {
+namespace tavrin::gui::player {
 
 namespace {
 
@@ -25,4 +25,4 @@ FrameSize video_frame_size(std::uint32_t cx, std::uint32_t cy) {
     return {frame_side(cx * scale), frame_side(cy * scale)};
 }
 
-}  // namespace tavrin::player
+}  // namespace tavrin::gui::player

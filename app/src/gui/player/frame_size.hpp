@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tavrin::player {
+namespace tavrin::gui::player {
 
 // The size of the frame copies for a video of cx x cy: at most 1920 x 1200, never enlarged, at
 // least 2, even.
@@ -14,4 +14,4 @@ struct FrameSize {
 };
 FrameSize video_frame_size(std::uint32_t cx, std::uint32_t cy);
 
-}  // namespace tavrin::player
+}  // namespace tavrin::gui::player

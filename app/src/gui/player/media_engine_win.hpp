@@ -13,7 +13,7 @@
 #undef GetCurrentTime
 #endif
 
-namespace tavrin::player::mf {
+namespace tavrin::gui::player::mf {
 
 inline constexpr GUID kClsidMediaEngineClassFactory{
     0xb44392da, 0x499b, 0x446b, {0xa4, 0xcb, 0x00, 0x5f, 0xea, 0xd0, 0xe6, 0xd5}};
@@ -91,4 +91,4 @@ struct IMFMediaEngineClassFactory : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateError(IUnknown** error) = 0;
 };
 
-}  // namespace tavrin::player::mf
+}  // namespace tavrin::gui::player::mf

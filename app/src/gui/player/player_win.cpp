@@ -10,7 +10,7 @@
 #include "base/text.hpp"
 #include "gui/player/frame_size.hpp"
 
-namespace tavrin::player {
+namespace tavrin::gui::player {
 
 namespace {
 
@@ -241,4 +241,4 @@ void player_toggle(mf::IMFMediaEngine* engine) {
 
 bool player_playing(mf::IMFMediaEngine* engine) { return engine && !engine->IsPaused() && !engine->IsEnded(); }
 
-}  // namespace tavrin::player
+}  // namespace tavrin::gui::player

@@ -21,7 +21,7 @@
 #include "gui/player/media_engine_win.hpp"
 #include "platform/sys/handles_win.hpp"
 
-namespace tavrin::player {
+namespace tavrin::gui::player {
 
 struct PlayerShared {
     std::mutex lock;
@@ -78,4 +78,4 @@ std::string media_engine_unavailable_error(HRESULT hr);
 std::string media_engine_start_error(HRESULT hr);
 std::string media_source_error(HRESULT hr);
 
-}  // namespace tavrin::player
+}  // namespace tavrin::gui::player

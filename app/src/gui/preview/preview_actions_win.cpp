@@ -6,7 +6,7 @@
 #include "base/text.hpp"
 #include "platform/sys/handles_win.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vector<FileType>& types,
                                                      const std::filesystem::path& folder, const std::string& name) {
@@ -59,7 +59,7 @@ std::string cant_delete(const std::filesystem::path& path, long code) {
     return file_name_text(path) + " couldn't be deleted (error " + std::to_string(code) + ").";
 }
 
-// A Win32 error inside an HRESULT reads as the error itself, as the shell's older call answers.
+// A Win32 error inside an HRESULT reads as the error itself, as SHFileOperationW answers.
 long error_number(HRESULT hr) { return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : hr; }
 
 // Told before each item is deleted whether it goes to the Recycle Bin; one that wouldn't is
@@ -142,9 +142,9 @@ std::optional<RecycleAnswer> recycle_with_file_operation(HWND owner, const std::
     return RecycleAnswer{RecycleAnswer::Kind::Failed, cant_delete(path, SUCCEEDED(hr) ? 0 : error_number(hr))};
 }
 
-// The shell's older call, asked to warn before it deletes anything for good: without
+// The Windows Shell's older call, asked to warn before it deletes anything for good: without
 // FOF_WANTNUKEWARNING it silently deletes what the Recycle Bin can't take.
-RecycleAnswer recycle_with_shell_call(HWND owner, const std::filesystem::path& path) {
+RecycleAnswer recycle_with_sh_file_operation(HWND owner, const std::filesystem::path& path) {
     std::wstring from = path.wstring();
     from.push_back(L'\0');  // a list of names, ended by an empty one
     SHFILEOPSTRUCTW op{};
@@ -162,10 +162,10 @@ RecycleAnswer recycle_with_shell_call(HWND owner, const std::filesystem::path& p
 }  // namespace
 
 RecycleAnswer recycle_file(HWND owner, const std::filesystem::path& path) {
-    // Said here rather than by the shell: Wine's asks whether to delete a missing file for good.
+    // Said here rather than by the Windows Shell: Wine's asks whether to delete a missing file for good.
     if (is_gone(path)) return {RecycleAnswer::Kind::Failed, cant_delete(path, ERROR_FILE_NOT_FOUND)};
     if (std::optional<RecycleAnswer> answer = recycle_with_file_operation(owner, path)) return *answer;
-    return recycle_with_shell_call(owner, path);
+    return recycle_with_sh_file_operation(owner, path);
 }
 
 Status<std::string> delete_file_for_good(const std::filesystem::path& path) {
@@ -175,4 +175,4 @@ Status<std::string> delete_file_for_good(const std::filesystem::path& path) {
     return err(cant_delete(path, static_cast<long>(error)));
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

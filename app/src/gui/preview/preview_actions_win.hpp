@@ -13,7 +13,7 @@
 #include "gui/preview/preview_delete.hpp"
 #include "gui/preview/preview_rules.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 // The chosen path, or none when the user cancelled or the dialog failed.
 std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vector<FileType>& types,
@@ -29,4 +29,4 @@ RecycleAnswer recycle_file(HWND owner, const std::filesystem::path& path);
 // Deletes the file for good, after the user said so; "{} couldn't be deleted (error {})."
 Status<std::string> delete_file_for_good(const std::filesystem::path& path);
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -2,7 +2,7 @@
 
 #include "gui/preview/preview_rules.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 std::string delete_for_good_content(const std::filesystem::path& path) {
     return "\u201C" + file_name_text(path) + "\u201D can\u2019t go to the Recycle Bin and will be deleted for good.";
@@ -25,4 +25,4 @@ DeleteOutcome run_delete(const DeleteSteps& steps, bool is_video, const std::fil
     return {true, std::nullopt};
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -12,7 +12,7 @@
 
 #include "base/result.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 // What asking the Recycle Bin to take the file came to.
 struct RecycleAnswer {
@@ -47,4 +47,4 @@ std::string delete_for_good_content(const std::filesystem::path& path);
 // a file the Recycle Bin can't take.
 DeleteOutcome run_delete(const DeleteSteps& steps, bool is_video, const std::filesystem::path& path);
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

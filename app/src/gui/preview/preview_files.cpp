@@ -10,7 +10,7 @@
 #include "features/capture/capture_files.hpp"
 #include "gui/preview/preview_rules.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 namespace {
 
@@ -106,4 +106,4 @@ Status<std::string> save_capture_as(const std::filesystem::path& source, const s
     return write_beside_and_move(target, *encoded);
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -9,7 +9,7 @@
 #include "base/picture.hpp"
 #include "base/result.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 // Any picture the decoders know (PNG, JPEG, BMP, ...) as 8-bit RGBA; the error is the decoder's text.
 Result<Picture, std::string> decode_picture(std::string_view bytes);
@@ -24,4 +24,4 @@ Result<std::string, std::string> picture_file_as_png(const std::filesystem::path
 // a half-written file where the user's was.
 Status<std::string> save_capture_as(const std::filesystem::path& source, const std::filesystem::path& target);
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -4,9 +4,9 @@
 
 #include "features/capture/thumbnail_click.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 // Shows the capture in the Preview window; false while there is no Preview window.
 bool open_capture_in_preview(CaptureForPreview capture);
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

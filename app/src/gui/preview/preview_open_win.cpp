@@ -4,7 +4,7 @@
 
 #include "gui/preview/preview_window_win.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 bool open_capture_in_preview(CaptureForPreview capture) {
     if (preview_window() == nullptr) return false;
@@ -17,4 +17,4 @@ bool open_capture_in_preview(CaptureForPreview capture) {
     return true;
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

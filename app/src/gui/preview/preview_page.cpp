@@ -10,19 +10,19 @@
 #include "gui/widgets/focus.hpp"
 #include "gui/widgets/keys.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 namespace {
 
-using ui::Theme;
+using gui::Theme;
 
-std::optional<PreviewAction> clicked(const ui::Response& r, PreviewAction action) {
+std::optional<PreviewAction> clicked(const gui::Response& r, PreviewAction action) {
     return r.clicked ? std::optional(action) : std::nullopt;
 }
 
 // The width plain_button gives a glyph and a label.
 float plain_button_width(const Theme& theme, std::string_view label) {
-    const float w = ui::measure_text(ui::text_font(theme.fonts, 14), 14, label).x;
+    const float w = gui::measure_text(gui::text_font(theme.fonts, 14), 14, label).x;
     return std::max(w + 22 + 24, 64.0f);
 }
 
@@ -50,12 +50,12 @@ Rect fit_picture(const PageInput& in, ImVec2 area_min, ImVec2 area_max) {
 std::optional<PreviewAction> play_elsewhere_button(const Theme& theme, const Rect& pic) {
     const ImVec2 c((pic.min.x + pic.max.x) * 0.5f, (pic.min.y + pic.max.y) * 0.5f);
     ImGui::SetCursorScreenPos(ImVec2(c.x - 34, c.y - 34));
-    const ui::Response r = ui::click_area(theme, "##play-elsewhere", ImVec2(68, 68), "Play in your video app", 34);
+    const gui::Response r = gui::click_area(theme, "##play-elsewhere", ImVec2(68, 68), "Play in your video app", 34);
     const bool pressed = r.clicked;
     const bool hovered = r.hovered;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddCircleFilled(c, 34, IM_COL32(0, 0, 0, hovered ? 170 : 140), 48);
-    ui::draw_icon_glyph(draw, theme, ImVec2(c.x + 3 - 13, c.y - 13), ImVec2(c.x + 3 + 13, c.y + 13), kGlyphPlay, 26,
+    gui::draw_icon_glyph(draw, theme, ImVec2(c.x + 3 - 13, c.y - 13), ImVec2(c.x + 3 + 13, c.y + 13), kGlyphPlay, 26,
                         IM_COL32(255, 255, 255, 255));
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     return pressed ? std::optional(PreviewAction::Open) : std::nullopt;
@@ -64,18 +64,18 @@ std::optional<PreviewAction> play_elsewhere_button(const Theme& theme, const Rec
 void draw_status(const Theme& theme, const PreviewStatus& status, float panel_left, float panel_width,
                  float content_bottom) {
     const Palette& p = *theme.palette;
-    ImFont* font = ui::text_font(theme.fonts, 13);
+    ImFont* font = gui::text_font(theme.fonts, 13);
     const float wrap = std::max(panel_width - 80, 120.0f);
     const std::string& t = status.text;
-    const ImVec2 size = ui::measure_wrapped_text(font, 13, t, wrap);
+    const ImVec2 size = gui::measure_wrapped_text(font, 13, t, wrap);
     const ImVec2 box(size.x + 28, size.y + 14);
     const ImVec2 min(panel_left + (panel_width - box.x) * 0.5f, content_bottom - 16 - box.y);
     const ImVec2 max(min.x + box.x, min.y + box.y);
-    ui::keep_clear_of_tooltips(min, max);  // the toolbar's hover texts mustn't hide what an action said
+    gui::keep_clear_of_tooltips(min, max);  // the toolbar's hover texts mustn't hide what an action said
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddRectFilled(min, max, im_col(p.control_bg), 8);
     draw->AddRect(min, max, im_col(p.border), 8, 0, 1);
-    ui::paint_wrapped_text(draw, font, 13, ImVec2(std::floor(min.x + 14), std::floor(min.y + 7)),
+    gui::paint_wrapped_text(draw, font, 13, ImVec2(std::floor(min.x + 14), std::floor(min.y + 7)),
                            im_col(status.long_kind ? p.error : p.text), t, wrap);
 }
 
@@ -88,7 +88,8 @@ void player_row(const Theme& theme, const PlayerView& player, float left, float 
     const float mid = top + kPlayerRowHeight * 0.5f;
 
     ImGui::SetCursorScreenPos(ImVec2(left + 8, top));
-    const ui::Response play = ui::click_area(theme, "##play", ImVec2(44, 44), playing ? "Pause (Space)" : "Play (Space)");
+    const gui::Response play =
+        gui::click_area(theme, "##play", ImVec2(44, 44), playing ? "Pause (Space)" : "Play (Space)");
     if (play.clicked) out.commands.push_back({PlayerCommand::Kind::Toggle});
     const ImVec2 b_min = play.min;
     const ImVec2 b_max = play.max;
@@ -96,15 +97,15 @@ void player_row(const Theme& theme, const PlayerView& player, float left, float 
         const ImVec2 c((b_min.x + b_max.x) * 0.5f, mid);
         draw->AddRectFilled(ImVec2(c.x - 18, c.y - 16), ImVec2(c.x + 18, c.y + 16), im_col(p.hover_bg), 6);
     }
-    ui::draw_icon_glyph(draw, theme, b_min, b_max, playing ? kGlyphPause : kGlyphPlay, 16,
+    gui::draw_icon_glyph(draw, theme, b_min, b_max, playing ? kGlyphPause : kGlyphPlay, 16,
                         im_col(p.text_secondary));
 
     const double duration = std::isfinite(player.duration_s) && player.duration_s > 0 ? player.duration_s : 0;
     const std::string position = position_text(player.current_s, duration);
-    ImFont* font = ui::text_font(theme.fonts, 13);
-    const ImVec2 text_size = ui::measure_text(font, 13, position);
+    ImFont* font = gui::text_font(theme.fonts, 13);
+    const ImVec2 text_size = gui::measure_text(font, 13, position);
     const float text_left = right - 16 - text_size.x;
-    ui::paint_text(draw, font, 13, ImVec2(text_left, mid - text_size.y * 0.5f), im_col(p.text_secondary), position);
+    gui::paint_text(draw, font, 13, ImVec2(text_left, mid - text_size.y * 0.5f), im_col(p.text_secondary), position);
 
     const float line_left = left + 60;
     const float line_right = std::max(text_left - 16, line_left + 1);
@@ -116,11 +117,11 @@ void player_row(const Theme& theme, const PlayerView& player, float left, float 
     const bool released = ImGui::IsItemDeactivated();
     if (hovered || active) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     const double current = std::isfinite(player.current_s) && player.current_s > 0 ? player.current_s : 0;
-    ui::keep_clear_of_tooltips(ImVec2(line_left, top), ImVec2(line_right, top + kPlayerRowHeight));
+    gui::keep_clear_of_tooltips(ImVec2(line_left, top), ImVec2(line_right, top + kPlayerRowHeight));
 
     // The keyboard reaches the line too: Space plays or pauses, the arrows and Home and End seek.
-    const ui::FocusHit focus =
-        ui::focus_item(theme.focus, line_id, ImVec2(line_left, top), ImVec2(line_right, top + kPlayerRowHeight),
+    const gui::FocusHit focus =
+        gui::focus_item(theme.focus, line_id, ImVec2(line_left, top), ImVec2(line_right, top + kPlayerRowHeight),
                        ImVec2(line_left - 10, mid - 11), ImVec2(line_right + 10, mid + 11), 11, {});
     if (focus.activated) out.commands.push_back({PlayerCommand::Kind::Toggle});
     // Also after a click on the line, as a slider takes the keys once clicked.
@@ -163,24 +164,24 @@ std::optional<PreviewAction> preview_toolbar(const Theme& theme, bool is_video, 
     auto take = [&action](std::optional<PreviewAction> a) {
         if (a && !action) action = a;
     };
-    take(clicked(ui::accent_button(theme, kGlyphSave, "Save As\u2026",
+    take(clicked(gui::accent_button(theme, kGlyphSave, "Save As\u2026",
                                    "Save a copy under another name or in another folder (Ctrl+S)"),
                  PreviewAction::SaveAs));
     ImGui::SameLine(0, 8);
-    take(clicked(ui::plain_button(theme, kGlyphCopy, "Copy",
+    take(clicked(gui::plain_button(theme, kGlyphCopy, "Copy",
                                   is_video ? "Copy the file, to paste it into a chat or a folder (Ctrl+C)"
                                            : "Copy the picture (Ctrl+C)"),
                  PreviewAction::Copy));
     ImGui::SameLine(0, 8);
-    take(clicked(ui::plain_button(theme, kGlyphShowInFolder, "Show in folder", "Show the file in File Explorer"),
+    take(clicked(gui::plain_button(theme, kGlyphShowInFolder, "Show in folder", "Show the file in File Explorer"),
                  PreviewAction::ShowInFolder));
     ImGui::SameLine(0, 8);
-    take(clicked(ui::plain_button(theme, kGlyphOpen, "Open",
+    take(clicked(gui::plain_button(theme, kGlyphOpen, "Open",
                                   is_video ? "Open it in your video app" : "Open it in your photo app"),
                  PreviewAction::Open));
     // Delete sits at the right end, away from the others.
     ImGui::SetCursorScreenPos(ImVec2(right - plain_button_width(theme, "Delete"), start.y));
-    take(clicked(ui::plain_button(theme, kGlyphDeleteFile, "Delete", "Move the file to the Recycle Bin (Delete)"),
+    take(clicked(gui::plain_button(theme, kGlyphDeleteFile, "Delete", "Move the file to the Recycle Bin (Delete)"),
                  PreviewAction::Delete));
     return action;
 }
@@ -189,7 +190,7 @@ PageOutput preview_content(const PageInput& in, std::optional<PreviewStatus>& st
                            std::optional<bool>& resume_after_seek) {
     PageOutput out;
     // Before the page's keys are read: a Space that clicks the focused button doesn't also play.
-    const ui::FocusFrame focus_frame(in.theme, ui::kFocusPreview);
+    const gui::FocusFrame focus_frame(in.theme, gui::kFocusPreview);
     const Palette& p = *in.theme.palette;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 panel_min = ImGui::GetWindowPos();
@@ -252,14 +253,14 @@ SeekKeys read_seek_keys() {
     SeekKeys k;
     if (io.KeyCtrl || io.KeyAlt || io.KeySuper) return k;
     auto take = [](int vk, bool repeat) {
-        if (!ui::key_pressed(vk, repeat)) return false;
-        ui::take_key(vk);
+        if (!gui::key_pressed(vk, repeat)) return false;
+        gui::take_key(vk);
         return true;
     };
-    if (take(ui::kVkLeft, true)) --k.steps;
-    if (take(ui::kVkRight, true)) ++k.steps;
-    k.home = take(ui::kVkHome, false);
-    k.end = take(ui::kVkEnd, false);
+    if (take(gui::kVkLeft, true)) --k.steps;
+    if (take(gui::kVkRight, true)) ++k.steps;
+    k.home = take(gui::kVkHome, false);
+    k.end = take(gui::kVkEnd, false);
     return k;
 }
 
@@ -278,17 +279,17 @@ PreviewKeys read_preview_keys() {
     const ImGuiIO& io = ImGui::GetIO();
     PreviewKeys k;
     auto take = [](int vk) {
-        if (!ui::key_pressed(vk)) return false;
-        ui::take_key(vk);
+        if (!gui::key_pressed(vk)) return false;
+        gui::take_key(vk);
         return true;
     };
     if (io.KeyCtrl) {
-        k.save = take(ui::kVkA + ('S' - 'A'));
-        k.copy = take(ui::kVkA + ('C' - 'A'));
+        k.save = take(gui::kVkA + ('S' - 'A'));
+        k.copy = take(gui::kVkA + ('C' - 'A'));
     } else {
-        k.remove = take(ui::kVkDelete);
-        k.escape = take(ui::kVkEscape);
-        k.space = take(ui::kVkSpace);
+        k.remove = take(gui::kVkDelete);
+        k.escape = take(gui::kVkEscape);
+        k.space = take(gui::kVkSpace);
     }
     return k;
 }
@@ -313,4 +314,4 @@ FrameWait frame_wait(std::optional<Clock::time_point> since, bool playing, Clock
     return waited > kPausedFrameWait ? FrameWait::None : FrameWait::Waiting;
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

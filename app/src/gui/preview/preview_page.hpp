@@ -13,7 +13,7 @@
 #include "gui/preview/preview_rules.hpp"
 #include "gui/widgets/widgets.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 enum class PreviewAction : std::uint8_t { SaveAs = 0, Copy = 1, ShowInFolder = 2, Open = 3, Delete = 4 };
 
@@ -46,7 +46,7 @@ struct PlayerCommand {
 };
 
 struct PageInput {
-    ui::Theme theme;
+    gui::Theme theme;
     bool is_video = false;
     std::uint32_t width = 0;  // the capture's size in pixels
     std::uint32_t height = 0;
@@ -71,7 +71,7 @@ PageOutput preview_content(const PageInput& in, std::optional<PreviewStatus>& st
                            std::optional<bool>& resume_after_seek);
 
 // The toolbar row at the cursor; answers the clicked button's action.
-std::optional<PreviewAction> preview_toolbar(const ui::Theme& theme, bool is_video, float right);
+std::optional<PreviewAction> preview_toolbar(const gui::Theme& theme, bool is_video, float right);
 
 // The seek bar's keys of this frame, taken out of its input (without Ctrl, Alt or Win): Left and
 // Right (auto-repeating) step back and on, Home and End go to the start and the end.
@@ -122,4 +122,4 @@ FrameWait frame_wait(std::optional<Clock::time_point> since, bool playing, Clock
 inline constexpr std::string_view kNoFrameError = "no picture came from the video within 5 s of Play";
 inline constexpr std::string_view kNoFrameStatus = "The video doesn’t play here. Use Play in your video app.";
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::optional<T> take(Slot<T>& slot) {
 void store_preview_request(PreviewRequest request) { store(request_slot(), std::move(request)); }
 std::optional<PreviewRequest> take_preview_request() { return take(request_slot()); }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

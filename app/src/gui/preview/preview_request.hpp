@@ -9,7 +9,7 @@
 #include "base/picture.hpp"
 #include "base/geometry.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 struct PreviewRequest {
     std::filesystem::path path;  // the capture file
@@ -22,4 +22,4 @@ struct PreviewRequest {
 void store_preview_request(PreviewRequest request);
 std::optional<PreviewRequest> take_preview_request();
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -8,7 +8,7 @@
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 std::int32_t round_to_i32(double value) {
     if (std::isnan(value)) return 0;
@@ -100,4 +100,4 @@ std::string delete_content(const std::filesystem::path& path) {
     return "\u201C" + file_name_text(path) + "\u201D goes to the Recycle Bin.";
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -13,7 +13,7 @@
 
 #include "state/prefs/prefs.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 struct ClientSize {
     std::int32_t width = 0;
@@ -94,4 +94,4 @@ inline constexpr std::string_view kPictureCopied = "The picture is copied.";
 inline constexpr std::string_view kFileCopied = "The file is copied.";
 inline constexpr std::string_view kClipboardBusy = "Another app is using the clipboard. Try again.";
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -2,7 +2,7 @@
 
 #include <stb/stb_image_resize.h>
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 Picture scale_picture(const Picture& picture, std::uint32_t width, std::uint32_t height) {
     if (picture.width == width && picture.height == height) return picture;
@@ -17,4 +17,4 @@ Picture scale_picture(const Picture& picture, std::uint32_t width, std::uint32_t
     return out;
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

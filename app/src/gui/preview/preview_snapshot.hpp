@@ -6,7 +6,7 @@
 
 #include "base/picture.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 inline constexpr std::uint32_t kSnapshotPictureWidth = 1280;
 inline constexpr std::uint32_t kSnapshotPictureHeight = 800;
@@ -16,4 +16,4 @@ inline constexpr const char* kSnapshotPictureName = "Screenshot 2026-12-10 14053
 // the picture itself when it already has that size.
 Picture scale_picture(const Picture& picture, std::uint32_t width, std::uint32_t height);
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -13,7 +13,7 @@
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 namespace {
 
@@ -22,14 +22,14 @@ void upload_preview_picture(PreviewState& s) {
     if (!s.picture) return;
     Picture picture = std::move(*s.picture);
     s.picture.reset();
-    s.picture_texture = ui::GlTexture::from_rgba(picture.rgba, picture.width, picture.height);
+    s.picture_texture = gui::GlTexture::from_rgba(picture.rgba, picture.width, picture.height);
     s.picture_texture.generate_mipmaps();
 }
 
 // A new frame replaces the texture's pixels in place when the size is the same.
 void upload_video_frame(PreviewState& s, const player::VideoFrame& frame) {
     if (s.video_texture.replace_rgba(frame.rgba, frame.width, frame.height)) return;
-    s.video_texture = ui::GlTexture::from_rgba(frame.rgba, frame.width, frame.height);
+    s.video_texture = gui::GlTexture::from_rgba(frame.rgba, frame.width, frame.height);
 }
 
 void set_status(PreviewState& s, std::string text, bool long_kind) {
@@ -103,7 +103,7 @@ void pause_player(PreviewState& s) {
     if (s.player) player::player_pause(s.player->engine.get());
 }
 
-PageInput page_input(const PreviewState& s, const ui::Theme& theme) {
+PageInput page_input(const PreviewState& s, const gui::Theme& theme) {
     PageInput in;
     in.theme = theme;
     in.is_video = s.is_video;
@@ -171,7 +171,7 @@ bool carry_out_preview_action(PreviewState& s, PreviewAction action, const Core&
         case PreviewAction::Open:
             pause_player(s);
             AllowSetForegroundWindow(ASFW_ANY);
-            shell_open_path(path);
+            windows_shell_open_path(path);
             return false;
         case PreviewAction::Delete: {
             pause_player(s);
@@ -202,7 +202,7 @@ std::optional<PreviewChoice> draw_preview(PreviewState& s, const PreviewInput& i
     player_steps(s);
     const PageOutput out = preview_content(page_input(s, input.theme), s.status, s.resume_after_seek);
     apply_commands(s, out.commands);
-    if (out.repaint_after_ms >= 0) ui::ask_repaint_after(out.repaint_after_ms);
+    if (out.repaint_after_ms >= 0) gui::ask_repaint_after(out.repaint_after_ms);
 
     if (s.confirming_delete) return std::nullopt;
     const KeyOutcome keys = resolve_preview_keys(out.action, read_preview_keys());
@@ -214,9 +214,9 @@ std::optional<PreviewChoice> draw_preview(PreviewState& s, const PreviewInput& i
     return choice;
 }
 
-void draw_embedded_preview(PreviewState& s, const ui::Theme& theme) {
+void draw_embedded_preview(PreviewState& s, const gui::Theme& theme) {
     upload_preview_picture(s);
     preview_content(page_input(s, theme), s.status, s.resume_after_seek);
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -14,7 +14,7 @@
 #include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 namespace {
 
@@ -24,10 +24,10 @@ constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 // Published for the shell thread (the thumbnail's click), which has no other way to the window.
 std::atomic<HWND> g_preview_window{nullptr};
 
-void wake(ui::SurfaceId id) {
+void wake(gui::SurfaceId id) {
     Core* core = published_core();
     if (core == nullptr) return;
-    ui::Host::post_wake(reinterpret_cast<HWND>(core->window.load()), id);
+    gui::Host::post_wake(reinterpret_cast<HWND>(core->window.load()), id);
 }
 
 PreviewState fresh_state(PreviewRequest request) {
@@ -44,8 +44,8 @@ PreviewState fresh_state(PreviewRequest request) {
 
 HWND preview_window() { return g_preview_window.load(); }
 
-void install_preview(ui::Host& host) {
-    ui::Surface& surface = host.surface(ui::SurfaceId::Preview);
+void install_preview(gui::Host& host) {
+    gui::Surface& surface = host.surface(gui::SurfaceId::Preview);
     surface.min_width_pt = kMinDragWidth;
     surface.min_height_pt = kMinDragHeight;
     g_preview_window.store(surface.hwnd());
@@ -58,8 +58,8 @@ void open_preview(PreviewRequest request, std::string title) {
     const bool is_video = request.is_video;
     store_preview_request(std::move(request));
     if (const HWND window = g_preview_window.load()) place_preview_window(window, width, height, area, is_video, title);
-    wake(ui::SurfaceId::Preview);
-    wake(ui::SurfaceId::Main);
+    wake(gui::SurfaceId::Preview);
+    wake(gui::SurfaceId::Main);
 }
 
 void set_dark_title_bar(HWND window, bool dark) {
@@ -139,4 +139,4 @@ void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::p
     view.open.emplace(fresh_state(std::move(request)));
 }
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -23,15 +23,15 @@ namespace tavrin {
 struct Core;
 }
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 class Host;
 }
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 
 struct PreviewState {
-    ui::GlTexture picture_texture;
-    ui::GlTexture video_texture;
+    gui::GlTexture picture_texture;
+    gui::GlTexture video_texture;
     std::filesystem::path path;
     std::optional<Picture> picture;  // still to be uploaded
     std::optional<std::string> error;  // why the video can't play here; no player is made again
@@ -58,7 +58,7 @@ struct PreviewView {
 
 // What one frame of the Preview reads.
 struct PreviewInput {
-    ui::Theme theme;
+    gui::Theme theme;
     const Core* core = nullptr;  // its preferences, and the clipboard for Copy; null: no file actions
 };
 
@@ -74,7 +74,7 @@ HWND preview_window();
 
 // GUI thread, once the host exists: the Preview window's size limits, and its handle published
 // for preview_window.
-void install_preview(ui::Host& host);
+void install_preview(gui::Host& host);
 
 // Shell thread (the thumbnail's click, once preview_window answers the window): shows the capture
 // in the Preview window, replacing any preview that is open. The window title is the file's name.
@@ -110,6 +110,6 @@ void close_preview(PreviewView& view);
 void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::path path);
 
 // The main window's View Preview: the page of the state, embedded, without player, keys or actions.
-void draw_embedded_preview(PreviewState& state, const ui::Theme& theme);
+void draw_embedded_preview(PreviewState& state, const gui::Theme& theme);
 
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

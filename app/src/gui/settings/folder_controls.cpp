@@ -12,7 +12,7 @@
 #include "platform/folders/folders.hpp"
 #include "state/shared/view_requests.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -101,4 +101,4 @@ void show_version_and_update(PageFrame& page, RowLayout& row) {
     clipped_label(page, row, version_label(), line.text);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

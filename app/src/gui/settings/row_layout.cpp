@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 RowLayout::RowLayout(float left, float right, float centre_y, float spacing)
     : left_(left), right_(right), centre_y_(centre_y), spacing_(spacing) {}
@@ -40,4 +40,4 @@ ImVec2 segmented_choice_size(const Theme& theme, std::span<const std::string_vie
     return ImVec2(total, 30);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

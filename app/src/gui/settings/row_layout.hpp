@@ -11,7 +11,7 @@
 
 #include "gui/widgets/widgets.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 class RowLayout {
 public:
@@ -41,4 +41,4 @@ ImVec2 icon_text_button_size();
 ImVec2 toggle_switch_size();
 ImVec2 segmented_choice_size(const Theme& theme, std::span<const std::string_view> options);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -11,7 +11,7 @@
 #include "gui/widgets/focus.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -164,4 +164,4 @@ std::pair<bool, std::uint32_t> choose_delay(PageFrame& page, RowLayout& row, std
     return {false, 0};
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

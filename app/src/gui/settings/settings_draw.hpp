@@ -14,7 +14,7 @@
 #include "gui/widgets/widgets.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct PageFrame {
     Core& core;
@@ -80,4 +80,4 @@ void edit_folder(PageFrame& page, RowLayout& row, const std::string& shown, bool
 void toggle_open_at_sign_in(PageFrame& page, RowLayout& row);
 void show_version_and_update(PageFrame& page, RowLayout& row);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

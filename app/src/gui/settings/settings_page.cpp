@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "features/shell/recorder_keys.hpp"
+#include "features/shell/shortcut_recorder_keys.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/focus.hpp"
@@ -14,7 +14,7 @@
 #include "platform/folders/folders.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -110,7 +110,7 @@ std::optional<SettingsAction> draw_settings_view(SettingsState& state, const Set
     ImGui::PopStyleVar();
     // Esc is looked at, not taken: while recording, the shell's hook has the keys anyway. An open
     // dropdown list takes it first.
-    if (ImGui::IsKeyPressed(kVkEscape, false) && state.recording == kRecorderIdle) {
+    if (ImGui::IsKeyPressed(kVkEscape, false) && state.recording == kShortcutRecorderIdle) {
         if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
             ImGui::ClosePopupToLevel(0, true);
         } else {
@@ -272,7 +272,7 @@ void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::
 
 void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatform& platform,
                          const ui_event::ShortcutKey& key) {
-    if (state.recording == kRecorderIdle) return;
+    if (state.recording == kShortcutRecorderIdle) return;
     const auto register_again = [&] {
         if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::RegisterShortcuts), 0);
     };
@@ -286,14 +286,14 @@ void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatfor
         default: return;
     }
     state.needs_modifier = false;
-    state.recording = kRecorderIdle;
+    state.recording = kShortcutRecorderIdle;
     register_again();
 }
 
 void end_shortcut_recording(SettingsState& state, const Core& core, const SettingsPlatform& platform) {
-    if (state.recording == kRecorderIdle) return;
-    state.recording = kRecorderIdle;
+    if (state.recording == kShortcutRecorderIdle) return;
+    state.recording = kShortcutRecorderIdle;
     if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::ShortcutRecorder), 0);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -13,7 +13,7 @@
 #include "gui/widgets/widgets.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // SettingsShown and snapshot shots: the engine settings and the sign-in state anew. What went wrong
 // on an earlier visit leaves the error line (but a lost save, still true); a failure to read the
@@ -43,15 +43,15 @@ void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, co
 // window's content edge).
 void show_warning_line(const Theme& theme, std::string_view text, float right = 0);
 
-// What the recorder's UiEvent ShortcutKey means for the page (stores, clears or keeps the shortcut).
+// What the shortcut recorder's UiEvent ShortcutKey means for the page (stores, clears or keeps the shortcut).
 void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatform& platform,
                          const ui_event::ShortcutKey& key);
 
 // Ends a running recording without a change (the view left Settings, the window was dismissed).
 void end_shortcut_recording(SettingsState& state, const Core& core, const SettingsPlatform& platform);
 
-// Writes the shortcut of a recorder target (0 show history, 1 screenshot, 2 record; 3 nothing)
+// Writes the shortcut of a shortcut recorder target (0 show history, 1 screenshot, 2 record; 3 nothing)
 // and saves; a failed save stands on the page's error line.
 void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

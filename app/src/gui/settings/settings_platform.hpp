@@ -12,15 +12,15 @@
 #include "base/result.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct SettingsPlatform {
     // Posts a ShellMessage to Core's shell window, when it is known.
     std::function<void(const Core&, std::uint32_t message, std::uintptr_t wparam)> post_shell;
     // Starts the shell's shortcut recorder (ShortcutRecorder with wParam 1).
-    std::function<void(const Core&)> start_recorder;
-    // The modifier bits the recorder sees held; 0 when none or no recording runs.
-    std::function<std::uint32_t()> held_recorder_mods;
+    std::function<void(const Core&)> start_shortcut_recorder;
+    // The modifier bits the shortcut recorder sees held; 0 when none or no recording runs.
+    std::function<std::uint32_t()> held_shortcut_recorder_mods;
     std::function<void()> play_shutter_sound;
     // The folder chooser; none on cancel or failure.
     std::function<std::optional<std::filesystem::path>(WindowId owner, const std::filesystem::path& start)> pick_folder;
@@ -42,4 +42,4 @@ Status<std::string> openable_folder(const std::filesystem::path& folder);
 // The table of the running Windows. (Windows only.)
 const SettingsPlatform& settings_platform();
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -19,7 +19,7 @@
 #include "platform/sys/sign_in.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -37,7 +37,7 @@ Status<std::string> open_folder(const std::filesystem::path& folder) {
     std::error_code ignored;  // whether it is there now is what counts, and says why not
     std::filesystem::create_directories(folder, ignored);
     if (auto openable = openable_folder(folder); !openable) return openable;
-    return shell_open_folder(folder);
+    return windows_shell_open_folder(folder);
 }
 
 bool read_sign_in() {
@@ -106,4 +106,4 @@ const SettingsPlatform& settings_platform() {
     return platform;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 #include "gui/settings/settings_state.hpp"
 #include "platform/version/version.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -208,7 +208,7 @@ void clear_errors_on_open(SettingsState& state) {
     }
 }
 
-std::string recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
+std::string shortcut_recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
                           KeyCharLookup lookup) {
     if (recording_this) {
         if (held_mods != 0) return modifier_names(held_mods) + "+\u2026";
@@ -234,4 +234,4 @@ std::string unsaved_text(std::string_view why, std::string_view folder) {
                        folder, reason);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

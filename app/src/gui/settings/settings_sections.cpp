@@ -9,7 +9,7 @@
 #include "state/shell_inbox/shell_messages.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -192,7 +192,7 @@ void draw_lines_below(PageFrame& page, int section) {
             break;
         case 1: {
             if (quick_paste_listed(page.prefs)) below_group(page, quick_paste_hint(page.prefs.quick_mods));
-            if (page.state.needs_modifier && page.state.recording != kRecorderIdle) {
+            if (page.state.needs_modifier && page.state.recording != kShortcutRecorderIdle) {
                 ImGui::SetCursorScreenPos(ImVec2(page.page_left, ImGui::GetCursorScreenPos().y + 6));
                 show_warning_line(page.theme, "Use Ctrl, Alt or Win with a key (F-keys and Pause work alone).",
                                   page.page_left + page.page_width);
@@ -219,4 +219,4 @@ void draw_lines_below(PageFrame& page, int section) {
     }
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -17,11 +17,11 @@
 #include "state/shortcut/key_names.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
-inline constexpr std::uint8_t kRecorderIdle = 255;
+inline constexpr std::uint8_t kShortcutRecorderIdle = 255;
 
-// Which shortcut the recorder writes: the ShortcutActionKind numbers.
+// Which shortcut the shortcut recorder writes: the ShortcutActionKind numbers.
 inline constexpr std::uint8_t kRecordShowHistory = 0;
 inline constexpr std::uint8_t kRecordScreenshot = 1;
 inline constexpr std::uint8_t kRecordRecording = 2;
@@ -44,7 +44,7 @@ struct SettingsState {
     std::optional<std::string> error;  // the page's error line
     std::string error_row;             // whose it is, as above
     EngineSettings engine;             // as the engine last returned them
-    std::uint8_t recording = kRecorderIdle;
+    std::uint8_t recording = kShortcutRecorderIdle;
     bool needs_modifier = false;
     bool sign_in = false;  // what Windows' startup list holds for this program
     // Why the sign-in switch can't change the startup list here; empty when it can.
@@ -118,8 +118,8 @@ std::optional<std::filesystem::path> folder_to_open(std::string_view folder);
 // Why a shown folder isn't opened when folder_to_open refuses it.
 std::string folder_refused_text(std::string_view folder);
 
-// The recorder button's text.
-std::string recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
+// The shortcut recorder button's text.
+std::string shortcut_recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,
                           KeyCharLookup lookup = key_char);
 
 // "1.0.2 (202612100745) · x64".
@@ -129,4 +129,4 @@ std::string version_label();
 // program ends."
 std::string unsaved_text(std::string_view why, std::string_view folder);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

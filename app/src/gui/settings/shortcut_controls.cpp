@@ -1,4 +1,4 @@
-// The recorder button of the three shortcut rows and the quick-paste modifier chips.
+// The shortcut recorder button of the three shortcut rows and the quick-paste modifier chips.
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -8,7 +8,7 @@
 #include "gui/theme/styles.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -24,15 +24,15 @@ void edit_shortcut(PageFrame& page, RowLayout& row, std::uint8_t target, const s
     if (recording_this) {
         // The held modifiers live on the shell thread; look again soon.
         ask_repaint_after(50);
-        held = page.platform.held_recorder_mods ? page.platform.held_recorder_mods() : 0;
+        held = page.platform.held_shortcut_recorder_mods ? page.platform.held_shortcut_recorder_mods() : 0;
     }
-    const std::string text = recorder_text(recording_this, held, current);
+    const std::string text = shortcut_recorder_text(recording_this, held, current);
     ImFont* font = text_font(page.theme.fonts, 13);
     const ImVec2 text_size = measure_text(font, 13, text);
     const ImVec2 size(std::max(text_size.x + 28, 150.0f), 30);
     const ImVec2 at = row.place(size);
     ImGui::PushID(target);
-    const Response r = click_area(page.theme, "##recorder", size,
+    const Response r = click_area(page.theme, "##shortcut_recorder", size,
                                   recording_this ? "Press the keys. Esc cancels, Backspace removes the shortcut."
                                                  : "Click, then press the new shortcut");
     ImGui::PopID();
@@ -58,7 +58,8 @@ void edit_shortcut(PageFrame& page, RowLayout& row, std::uint8_t target, const s
     }
     // A click on another button while recording moves the recording there; the shell's hook and
     // its time-out go on.
-    if (state.recording == kRecorderIdle && page.platform.start_recorder) page.platform.start_recorder(page.core);
+    if (state.recording == kShortcutRecorderIdle && page.platform.start_shortcut_recorder)
+        page.platform.start_shortcut_recorder(page.core);
     state.recording = target;
     state.needs_modifier = false;
 }
@@ -99,4 +100,4 @@ void pick_quick_paste_mods(PageFrame& page, RowLayout& row) {
     }
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -2,8 +2,8 @@
 
 #include "features/capture/screenshot.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 const std::string& shutter_sound_bytes() { return shutter_sound(); }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

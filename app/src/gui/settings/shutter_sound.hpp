@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 const std::string& shutter_sound_bytes();
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 bool sign_in_value_names(std::wstring_view value, std::wstring_view program_path);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

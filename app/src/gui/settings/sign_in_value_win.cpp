@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -34,4 +34,4 @@ bool sign_in_value_names(std::wstring_view value, std::wstring_view program_path
     return lowered(value).find(lowered(program_path)) != std::wstring::npos;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

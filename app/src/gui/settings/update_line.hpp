@@ -5,7 +5,7 @@
 
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct UpdateLine {
     std::string text;    // one line; empty: nothing to say
@@ -14,4 +14,4 @@ struct UpdateLine {
 
 UpdateLine settings_update_line(const Core& core);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 #include "base/picture.hpp"
 #include "base/text.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 std::int64_t snapshot_clock(std::int64_t start_ms) { return start_ms < 0 ? 30'000 : start_ms + 30'000; }
 
@@ -104,4 +104,4 @@ SavedPicture save_snapshot_picture(const std::filesystem::path& path, std::vecto
     return {true, snapshot_wrote_line(path, width, height)};
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

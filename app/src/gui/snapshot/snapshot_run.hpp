@@ -17,7 +17,7 @@
 
 #include "state/shared/ui_event.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct SnapshotShot {
     bool dark = false;
@@ -113,4 +113,4 @@ struct SavedPicture {
 SavedPicture save_snapshot_picture(const std::filesystem::path& path, std::vector<std::uint8_t> rgba,
                                    std::uint32_t width, std::uint32_t height);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

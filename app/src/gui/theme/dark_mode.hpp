@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tavrin {
+namespace tavrin::gui {
 
 // "AppsUseLightTheme" as read (none: missing key or value, or not a REG_DWORD): only 0 is dark.
 bool dark_mode_from_value(std::optional<std::uint32_t> apps_use_light_theme);
@@ -14,4 +14,4 @@ bool dark_mode_from_value(std::optional<std::uint32_t> apps_use_light_theme);
 bool system_uses_dark_mode();
 #endif
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

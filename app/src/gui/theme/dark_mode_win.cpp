@@ -3,7 +3,7 @@
 #include "gui/theme/dark_mode.hpp"
 #include "platform/sys/registry_win.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 bool system_uses_dark_mode() {
     return dark_mode_from_value(reg_read_dword(HKEY_CURRENT_USER,
@@ -11,4 +11,4 @@ bool system_uses_dark_mode() {
                                                L"AppsUseLightTheme"));
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

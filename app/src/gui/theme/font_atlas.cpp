@@ -10,7 +10,7 @@
 
 #include "gui/theme/points.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -182,4 +182,4 @@ std::size_t atlas_texture_bytes(const ImFontAtlas& atlas) {
     return static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(atlas.TexHeight) * 4;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -16,7 +16,7 @@
 #include "gui/theme/fonts.hpp"
 #include "gui/theme/glyph_sink.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 using FaceGlyphs = std::array<GlyphSet, kFaceCount>;
 
@@ -44,4 +44,4 @@ bool grant_wanted_glyphs(GlyphSink& sink, FontCatalogue& fonts, FaceGlyphs& glyp
 // Bytes of the atlas texture (RGBA) once built.
 std::size_t atlas_texture_bytes(const ImFontAtlas& atlas);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -149,4 +149,4 @@ bool FontLibrary::draws(std::string_view bytes, char32_t c) {
            face.get()->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

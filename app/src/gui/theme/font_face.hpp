@@ -18,7 +18,7 @@
 
 struct FT_LibraryRec_;
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // Sorted, disjoint [first, last] ranges of characters.
 class CharCoverage {
@@ -86,4 +86,4 @@ private:
     Owned<FtLibraryDone> library_;
 };
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 
 #include "base/text.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -277,4 +277,4 @@ bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
     return false;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

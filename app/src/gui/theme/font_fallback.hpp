@@ -23,7 +23,7 @@
 #include "gui/theme/font_face.hpp"
 #include "gui/theme/font_set.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // The search of the fonts folders for one character ends after this much time (the files read so
 // far keep what was learnt of them); the character is then drawn as the fallback mark.
@@ -102,4 +102,4 @@ private:
     std::set<char32_t> looked_up_;
 };
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -5,7 +5,7 @@
 
 #include "base/text.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 FileReader real_file_reader() {
     return [](const std::filesystem::path& path) -> std::optional<std::string> {
@@ -160,4 +160,4 @@ std::vector<std::uint32_t> GlyphSet::ranges() const {
     return out;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // The bytes of a whole file, or none when it can't be read for any reason.
 using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
@@ -87,4 +87,4 @@ private:
     std::set<char32_t> chars_;
 };
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

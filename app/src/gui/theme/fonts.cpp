@@ -2,10 +2,9 @@
 
 #include "gui/theme/font_set.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 FaceSpec face_spec(Face face) {
-    using namespace ui;
     switch (face) {
         case Face::Text12: return {kFamilyProportional, 12};
         case Face::Text13: return {kFamilyProportional, 13};
@@ -60,4 +59,4 @@ std::optional<Face> Fonts::face_of(const ImFont* font) const {
     return std::nullopt;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -14,7 +14,7 @@
 
 struct ImFont;
 
-namespace tavrin {
+namespace tavrin::gui {
 
 // Every face of the atlas, in the order it is baked (the first is ImGui's default font).
 enum class Face : std::size_t {
@@ -60,4 +60,4 @@ struct Fonts {
     std::optional<Face> face_of(const ImFont* font) const;
 };
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

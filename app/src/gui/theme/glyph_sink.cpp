@@ -4,7 +4,7 @@
 
 #include "base/text.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 void GlyphSink::note(const ImFont* font, std::string_view text) {
     if (font == nullptr || text.empty()) return;
@@ -39,4 +39,4 @@ void note_text(const ImFont* font, std::string_view text) {
     if (GlyphSink* sink = current_glyph_sink()) sink->note(font, text);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

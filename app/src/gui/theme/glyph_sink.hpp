@@ -16,7 +16,7 @@
 
 struct ImFont;
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct WantedGlyph {
     Face face;
@@ -55,4 +55,4 @@ void install_glyph_sink(GlyphSink* sink);  // into the current context
 // note() on the current context's sink; nothing without one.
 void note_text(const ImFont* font, std::string_view text);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 constexpr Rgba hex(std::uint32_t rgb) {
@@ -80,4 +80,4 @@ Rgba weak_fill(const Palette& p) { return p.dark ? hex(0x333333) : hex(0xfbfbfb)
 
 Rgba selection_fill(const Palette& p) { return scale_rgba(p.accent, p.dark ? 0.45 : 0.30); }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

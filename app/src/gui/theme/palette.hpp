@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tavrin {
+namespace tavrin::gui {
 
 // 8-bit RGBA, alpha premultiplied (the toolkit's colour format).
 struct Rgba {
@@ -56,4 +56,4 @@ Rgba weak_fill(const Palette& p);
 // The text selection fill: `accent` scaled by 0.30 (light) or 0.45 (dark).
 Rgba selection_fill(const Palette& p);
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

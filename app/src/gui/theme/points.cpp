@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 float baked_font_size(float size_pt, double scale) {
     const float px = static_cast<float>(size_pt * scale);
@@ -19,4 +19,4 @@ float pointer_to_points(float px, double scale) {
     return px / static_cast<float>(scale);
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

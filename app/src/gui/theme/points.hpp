@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 // The size a face is baked at: points times scale, at least 1.
 float baked_font_size(float size_pt, double scale);
@@ -22,4 +22,4 @@ FrameMetrics frame_metrics(float client_w_px, float client_h_px, double scale);
 // A pointer position in pixels to points; ImGui's "no pointer" value (-FLT_MAX) passes through.
 float pointer_to_points(float px, double scale);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

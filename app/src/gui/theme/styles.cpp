@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 float unpremultiply(std::uint8_t v, std::uint8_t a) {
@@ -123,4 +123,4 @@ ImGuiStyle theme_style(bool dark) {
     return style;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -6,7 +6,7 @@
 
 #include "gui/theme/palette.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 // ImGui blends straight alpha; the palette is premultiplied: colour channels are divided back.
 ImU32 im_col(Rgba c);
@@ -25,4 +25,4 @@ inline constexpr float kScrollbarGrabIdleAlpha = 0.0f;
 inline constexpr float kScrollbarGrabAreaAlpha = 0.6f;
 inline constexpr float kScrollbarGrabBarAlpha = 1.0f;
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

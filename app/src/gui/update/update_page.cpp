@@ -6,14 +6,14 @@
 #include <cmath>
 
 #include "features/updater/update_rules.hpp"
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 #include "gui/update/update_status_line.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/focus.hpp"
 #include "gui/widgets/keys.hpp"
 #include "platform/version/version.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -319,4 +319,4 @@ std::optional<UpdateViewAction> draw_update_view(UpdateViewState&, const UpdateV
     return close ? std::optional<UpdateViewAction>(UpdateViewAction::Close) : std::nullopt;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

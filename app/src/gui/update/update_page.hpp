@@ -13,7 +13,7 @@
 #include "gui/widgets/widgets.hpp"
 #include "state/shared/core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 enum class UpdateAction : std::uint8_t {
     None = 0,
@@ -89,4 +89,4 @@ std::optional<UpdateViewAction> draw_update_view(UpdateViewState& state, const U
 // (Windows only.)
 UpdatePageEffects real_update_page_effects(Core& core);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

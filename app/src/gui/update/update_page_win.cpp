@@ -1,10 +1,10 @@
 #include "features/updater/install.hpp"
 #include "features/updater/update_check.hpp"
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 #include "gui/update/update_page.hpp"
 #include "platform/sys/explorer.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 UpdatePageEffects real_update_page_effects(Core& core) {
     return UpdatePageEffects{
@@ -14,4 +14,4 @@ UpdatePageEffects real_update_page_effects(Core& core) {
     };
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 
 #include "features/updater/manifest.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 namespace {
 
@@ -96,4 +96,4 @@ UpdateStatusLine update_status_line(const Core& core) {
     return status_line_for(status, last, utc, quarter_hour_offset(local_as_utc, utc));
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -7,7 +7,7 @@
 
 #include "state/shared/core.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 
 struct UpdateStatusLine {
     std::string text;
@@ -28,4 +28,4 @@ UpdateStatusLine status_line_for(const UpdateStatus& status, double last_update_
 // From the current state, preferences and local clock.
 UpdateStatusLine update_status_line(const Core& core);
 
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -8,7 +8,7 @@
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/keys.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 namespace {
 
@@ -259,4 +259,4 @@ ImGuiID focus_step(const std::vector<FocusEntry>& order, ImGuiID current, const 
     return backwards ? order.back().id : order.front().id;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

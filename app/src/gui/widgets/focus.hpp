@@ -22,7 +22,7 @@
 
 struct ImGuiWindow;
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct FocusEntry {
     ImGuiID id = 0;
@@ -116,4 +116,4 @@ std::vector<FocusEntry> reading_order(std::vector<FocusEntry> entries);
 ImGuiID focus_step(const std::vector<FocusEntry>& order, ImGuiID current, const std::optional<FocusEntry>& last_seen,
                    bool backwards);
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

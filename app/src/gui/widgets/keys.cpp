@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 // Presses taken in the current frame, per context (one per OS window). GUI thread only.
@@ -53,4 +53,4 @@ void restore_taken_keys() {
     g_taken_count = kept;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -2,7 +2,7 @@
 // and taking a key press away from the widgets drawn later in the frame. GUI thread only.
 #pragma once
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 inline constexpr int kVkBack = 0x08;
 inline constexpr int kVkTab = 0x09;
@@ -37,4 +37,4 @@ void take_key(int vk);
 // ImGui::NewFrame of a context whose views take keys.
 void restore_taken_keys();
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

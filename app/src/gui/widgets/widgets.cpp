@@ -12,7 +12,7 @@
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/focus.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 // GUI thread only; read and cleared by the host after each frame.
@@ -727,4 +727,4 @@ FrameRequests take_frame_requests() {
     return r;
 }
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

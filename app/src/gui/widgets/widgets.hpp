@@ -15,7 +15,7 @@
 #include "gui/theme/fonts.hpp"
 #include "gui/theme/palette.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 
 struct KeyFocus;
 
@@ -167,4 +167,4 @@ void ask_repaint_after(int ms);
 void ask_window_drag();
 FrameRequests take_frame_requests();
 
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

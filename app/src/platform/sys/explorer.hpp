@@ -28,14 +28,15 @@ std::wstring explorer_command_line(std::wstring_view explorer_exe, std::wstring_
 // explorer.exe in the given Windows folder, with exactly one separator between the two.
 std::wstring explorer_path_in(std::wstring_view windows_folder);
 
-// Opens a file, folder or address (UTF-8 text) with its default program. Failures are ignored.
+// Opens a file, folder or address (UTF-8 text) with its default program, through the Windows Shell
+// (ShellExecuteW; not our shell thread). Failures are ignored.
 // (Windows only.)
 void shell_open(const std::string& target);
 // The same for a path, which reaches Windows without a round trip through UTF-8.
-void shell_open_path(const std::filesystem::path& target);
+void windows_shell_open_path(const std::filesystem::path& target);
 // Opens a folder in File Explorer; the error is "File Explorer couldn’t open {folder}: " and the
 // system's words. (Windows only.)
-Status<std::string> shell_open_folder(const std::filesystem::path& folder);
+Status<std::string> windows_shell_open_folder(const std::filesystem::path& folder);
 
 // Starts File Explorer from the Windows folder with the file selected; nothing is waited for and
 // failures are ignored. (Windows only.)

@@ -61,9 +61,9 @@ void open_with_default_program(const wchar_t* target) {
 
 void shell_open(const std::string& target) { open_with_default_program(utf8_to_wide(target).c_str()); }
 
-void shell_open_path(const std::filesystem::path& target) { open_with_default_program(target.c_str()); }
+void windows_shell_open_path(const std::filesystem::path& target) { open_with_default_program(target.c_str()); }
 
-Status<std::string> shell_open_folder(const std::filesystem::path& folder) {
+Status<std::string> windows_shell_open_folder(const std::filesystem::path& folder) {
     ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);

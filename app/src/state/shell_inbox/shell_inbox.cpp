@@ -7,8 +7,8 @@ PostedPayloads<Notice>& posted_notices() {
     return notices;
 }
 
-PostedPayloads<RecorderStart>& posted_recorder_starts() {
-    static PostedPayloads<RecorderStart> starts;
+PostedPayloads<ShortcutRecorderStart>& posted_shortcut_recorder_starts() {
+    static PostedPayloads<ShortcutRecorderStart> starts;
     return starts;
 }
 

@@ -50,11 +50,11 @@ struct ShellClipboardWrite {
 
 // A request to record a shortcut. Recording installs a system-wide keyboard hook, so the shell
 // starts it only for a request that this process posted.
-struct RecorderStart {};
+struct ShortcutRecorderStart {};
 
 PostedPayloads<Notice>& posted_notices();
 LentPayloads<ShellClipboardWrite>& lent_clipboard_writes();
-PostedPayloads<RecorderStart>& posted_recorder_starts();
+PostedPayloads<ShortcutRecorderStart>& posted_shortcut_recorder_starts();
 
 // Any thread: posts a message that carries no payload (an lParam of 0). False when there is no
 // shell window or the post failed. (Windows only.)

@@ -30,9 +30,9 @@ void post_notice(const Core& core, std::string_view title, std::string_view text
 bool request_shortcut_recording(const Core& core) {
     const HWND shell = reinterpret_cast<HWND>(core.shell.load());
     if (shell == nullptr) return false;
-    const std::uintptr_t key = posted_recorder_starts().hand_over(std::make_unique<RecorderStart>());
+    const std::uintptr_t key = posted_shortcut_recorder_starts().hand_over(std::make_unique<ShortcutRecorderStart>());
     if (PostMessageW(shell, message_id(ShellMessage::ShortcutRecorder), 1, static_cast<LPARAM>(key)) == FALSE) {
-        posted_recorder_starts().take(key);
+        posted_shortcut_recorder_starts().take(key);
         return false;
     }
     return true;

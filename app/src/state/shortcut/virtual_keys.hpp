@@ -1,5 +1,5 @@
 // Windows virtual-key codes and keyboard message ids as plain integers, so the shortcut and
-// recorder rules build without <windows.h>.
+// shortcut recorder rules build without <windows.h>.
 #pragma once
 
 #include <cstdint>

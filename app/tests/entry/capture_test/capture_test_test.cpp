@@ -210,7 +210,8 @@ TEST(CaptureTestChecks, ElapsedTimeFromTheRecorderOrElseFromTheStart) {
 TEST(CaptureTestChecks, MissingOutcomeDetails) {
     EXPECT_EQ(missing_outcome_detail(RecvStatus::TimedOut, std::nullopt), "no result in time");
     EXPECT_EQ(missing_outcome_detail(RecvStatus::Closed, std::nullopt), "the recorder ended without a result");
-    const std::optional<RecordResult> failed = RecordResult(err(std::string("the \"encoder\" failed")));
+    const std::optional<recording::RecordResult> failed =
+        recording::RecordResult(err(std::string("the \"encoder\" failed")));
     EXPECT_EQ(missing_outcome_detail(RecvStatus::Received, failed), "failed: \"the \\\"encoder\\\" failed\"");
 }
 

@@ -23,24 +23,24 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 }
 
 TEST(SendRecordingResult, PassesTheResultOn) {
-    auto [sender, receiver] = make_channel<RecordResult>();
-    const RecordingFinished finished = send_recording_result(std::move(sender));
-    finished(RecordResult(err(std::string("no display"))));
-    std::optional<RecordResult> got;
+    auto [sender, receiver] = make_channel<recording::RecordResult>();
+    const recording::RecordingFinished finished = send_recording_result(std::move(sender));
+    finished(recording::RecordResult(err(std::string("no display"))));
+    std::optional<recording::RecordResult> got;
     ASSERT_EQ(receiver.recv_for(1s, &got), RecvStatus::Received);
     ASSERT_TRUE(got && !*got);
     EXPECT_EQ(got->error(), "no display");
 }
 
 TEST(SendRecordingResult, ACallbackDroppedUnusedDisconnects) {
-    auto [sender, receiver] = make_channel<RecordResult>();
-    { const RecordingFinished finished = send_recording_result(std::move(sender)); }
+    auto [sender, receiver] = make_channel<recording::RecordResult>();
+    { const recording::RecordingFinished finished = send_recording_result(std::move(sender)); }
     EXPECT_EQ(receiver.recv_for(1s), RecvStatus::Closed);
 }
 
 TEST(SendRecordingResult, ALateResultIsDroppedSilently) {
-    auto [sender, receiver] = make_channel<RecordResult>();
-    const RecordingFinished finished = send_recording_result(std::move(sender));
+    auto [sender, receiver] = make_channel<recording::RecordResult>();
+    const recording::RecordingFinished finished = send_recording_result(std::move(sender));
     { auto gone = std::move(receiver); }
     EXPECT_NO_THROW(finished(recording::Outcome{}));  // nobody waits: nothing happens
 }

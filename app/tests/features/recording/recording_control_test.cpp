@@ -16,7 +16,7 @@
 #include "support/app_core.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace tavrin {
+namespace tavrin::recording {
 namespace {
 
 namespace fs = std::filesystem;
@@ -485,4 +485,4 @@ TEST(RecorderFiles, ClaimTakesTheNextNameAndLeavesOthersAlone) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::recording

@@ -353,7 +353,7 @@ bool has_shortcuts_changed(const std::vector<UiEvent>& events) {
                        [](const UiEvent& e) { return std::holds_alternative<ui_event::ShortcutsChanged>(e); });
 }
 
-TEST_F(ShellThread, RecorderEndsAndRegistersTheShortcutsAgain) {
+TEST_F(ShellThread, ShortcutRecorderEndsAndRegistersTheShortcutsAgain) {
     start(Engine::Fixture);
     ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
     ASSERT_TRUE(request_shortcut_recording(*core_));
@@ -361,17 +361,17 @@ TEST_F(ShellThread, RecorderEndsAndRegistersTheShortcutsAgain) {
     PostMessageW(shell_, msg(ShellMessage::RegisterShortcuts), 0, 0);
     sync();
     EXPECT_FALSE(has_shortcuts_changed(events_.drain()));
-    EXPECT_EQ(posted_recorder_starts().pending(), 0u);
+    EXPECT_EQ(posted_shortcut_recorder_starts().pending(), 0u);
     PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 0, 0);
     EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
     EXPECT_EQ(held_recorder_mods.load(), 0u);
 }
 
-// The recorder's keyboard hook sees every key in the system: another process can't switch it on.
-TEST_F(ShellThread, RecorderStartsOnlyWhenThisProcessAsks) {
+// The shortcut recorder's keyboard hook sees every key in the system: another process can't switch it on.
+TEST_F(ShellThread, ShortcutRecorderStartsOnlyWhenThisProcessAsks) {
     start(Engine::Fixture);
     ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
-    RecorderStart forged;
+    ShortcutRecorderStart forged;
     for (LPARAM lparam : {LPARAM{0}, LPARAM{1}, static_cast<LPARAM>(0xDEADBEEF), reinterpret_cast<LPARAM>(&forged)}) {
         PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 1, lparam);
     }

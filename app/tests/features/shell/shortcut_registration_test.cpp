@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "features/shell/hotkey_registration.hpp"
-#include "features/shell/recorder_keys.hpp"
+#include "features/shell/shortcut_recorder_keys.hpp"
 #include "state/shortcut/virtual_keys.hpp"
 #include "support/key_layouts.hpp"
 
@@ -90,13 +90,13 @@ TEST(HotkeyRegistration, LogLineWithOneRefused) {
     EXPECT_EQ(hotkey_log_line({}, no_layout), "shortcuts: 0 registered");
 }
 
-// Plays key events into the recorder; returns what it reported and the modifiers left held.
-struct Recorder {
+// Plays key events into the shortcut recorder; returns what it reported and the modifiers left held.
+struct KeyPlayer {
     std::uint32_t mods = 0;
     std::vector<RecordedKey> reported;
     bool ended = false;
     void key(std::uint32_t vk, bool down) {
-        const RecorderStep step = recorder_key_step(mods, vk, down);
+        const ShortcutRecorderStep step = shortcut_recorder_step(mods, vk, down);
         mods = step.mods;
         if (step.key) reported.push_back(*step.key);
         ended = ended || step.ends_recording();
@@ -108,7 +108,7 @@ struct Recorder {
 };
 
 
-TEST(RecorderKeys, ClassificationTable) {
+TEST(ShortcutRecorderKeys, ClassificationTable) {
     struct Row {
         std::vector<std::uint32_t> held;  // modifier keys held down first
         std::uint32_t vk;
@@ -141,7 +141,7 @@ TEST(RecorderKeys, ClassificationTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << "vk " << r.vk << " after " << r.held.size() << " modifiers");
-        Recorder rec;
+        KeyPlayer rec;
         for (std::uint32_t m : r.held) rec.key(m, true);
         EXPECT_TRUE(rec.reported.empty());  // modifiers alone report nothing
         rec.key(r.vk, true);
@@ -151,19 +151,19 @@ TEST(RecorderKeys, ClassificationTable) {
     }
 }
 
-TEST(RecorderKeys, KeyUpsAndLockKeysAreIgnored) {
+TEST(ShortcutRecorderKeys, KeyUpsAndLockKeysAreIgnored) {
     for (std::uint32_t vk : {0x14u, 0x90u, 0x91u}) {
-        Recorder rec;
+        KeyPlayer rec;
         rec.press(vk);
         EXPECT_TRUE(rec.reported.empty()) << vk;
     }
-    Recorder rec;
+    KeyPlayer rec;
     rec.key(0x41, false);
     EXPECT_TRUE(rec.reported.empty());
 }
 
-TEST(RecorderKeys, LeftAndRightShareABit) {
-    Recorder rec;
+TEST(ShortcutRecorderKeys, LeftAndRightShareABit) {
+    KeyPlayer rec;
     rec.key(vk::kLControl, true);
     rec.key(vk::kRControl, true);
     EXPECT_EQ(rec.mods, 2u);
@@ -178,7 +178,7 @@ TEST(RecorderKeys, LeftAndRightShareABit) {
     EXPECT_EQ(rec.reported[1], (RecordedKey{ShortcutKeyKind::Chosen, 0x41, 5}));
 }
 
-TEST(RecorderKeys, SystemKeyDownsArePresses) {
+TEST(ShortcutRecorderKeys, SystemKeyDownsArePresses) {
     EXPECT_TRUE(is_key_down_message(0x100));   // WM_KEYDOWN
     EXPECT_TRUE(is_key_down_message(0x104));   // WM_SYSKEYDOWN
     EXPECT_FALSE(is_key_down_message(0x101));  // WM_KEYUP

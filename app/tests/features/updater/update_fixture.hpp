@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 #include "state/shared/core.hpp"
 #include "support/app_core.hpp"
 

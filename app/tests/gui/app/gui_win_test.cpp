@@ -7,7 +7,7 @@
 #include "support/app_core.hpp"
 #include "support/files.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -28,4 +28,4 @@ TEST(ToolkitCheckLog, OneLineForEachPlaceThatFails) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

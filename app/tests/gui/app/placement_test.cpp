@@ -5,7 +5,7 @@
 
 #include "gui/app/placement.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 std::string text(const PixelRect& r) { return fmt::format("{},{} {}x{}", r.left, r.top, r.width(), r.height()); }
@@ -124,4 +124,4 @@ TEST(Placement, SnapshotWindow) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

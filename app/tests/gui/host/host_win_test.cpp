@@ -14,7 +14,7 @@
 #include "gui/host/gl_win.hpp"
 #include "gui/host/host_win.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 // Draws a window filled with one colour; ends the loop when `done` says so.
@@ -319,4 +319,4 @@ TEST_F(HostFixture, TheEndOfTheSessionReachesItsHook) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -3,7 +3,7 @@
 
 #include "gui/host/pacing.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 TEST(Pacing, IdleWindowSleepsUntilAMessage) {
@@ -56,4 +56,4 @@ TEST(Pacing, ClockGoingBackwardsNeverMeansANegativeSleep) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -7,7 +7,7 @@
 
 #include "gui/host/toolkit_check.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 struct Failed {
@@ -66,4 +66,4 @@ TEST(ToolkitCheckDeathTest, WithoutASinkTheProcessEndsAndSaysWhy) {
 #endif
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -6,10 +6,8 @@
 #include "gui/list/list_model.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
-
-using namespace ui;
 
 ClipItem item(std::string id, bool pinned = false, std::string kind = "text", bool rich = false) {
     ClipItem i;
@@ -174,4 +172,4 @@ TEST(KeyTaking, HidesThePressForTheFrameOnlyAndKeepsAHeldKeyHeld) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

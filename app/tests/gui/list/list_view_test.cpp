@@ -10,13 +10,12 @@
 #include "support/app_core.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Gui;
 using testing::row_centre;
-using namespace ui;
 
 class ListView : public ::testing::Test {
 protected:
@@ -210,9 +209,9 @@ TEST_F(ListView, ScrollsTheSelectedRowIntoViewAndBuildsOnlyVisibleRows) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 std::vector<ClipItem> many_items(int n, int pinned) {
@@ -239,12 +238,12 @@ TEST(ListViewRows, OnlyRowsInViewAreBuiltAmong1050) {
     EXPECT_GT(state.rows_built, 3u);
     EXPECT_LT(state.rows_built, 20u);
     // The end of the list: the last row is selected, scrolled to and built.
-    gui.key(state, input, ui::kVkEnd, true);
+    gui.key(state, input, kVkEnd, true);
     gui.frame(state, input);
     EXPECT_EQ(*state.selected, "id1049");
     EXPECT_LT(state.rows_built, 20u);
     EXPECT_GT(state.rows_scroll_y, 1000 * 58.0f);
-    const auto action = gui.key(state, input, ui::kVkReturn);
+    const auto action = gui.key(state, input, kVkReturn);
     ASSERT_TRUE(action);
     EXPECT_EQ(std::get<list_action::Choose>(*action).id, "id1049");
 }
@@ -256,11 +255,11 @@ TEST(ListViewRows, TheContextMenuKeyOpensTheSelectedRowsMenuAndEnterPicksItsFirs
     ListInput input;
     input.prefs.paste_after = false;
     gui.frame(state, input);
-    gui.key(state, input, ui::kVkDown);
-    gui.key(state, input, ui::kVkApps);
+    gui.key(state, input, kVkDown);
+    gui.key(state, input, kVkApps);
     gui.frame(state, input);
     ASSERT_EQ(state.menu_item, "id1");
-    const auto action = gui.key(state, input, ui::kVkReturn);
+    const auto action = gui.key(state, input, kVkReturn);
     ASSERT_TRUE(action);
     EXPECT_EQ(*action, ListAction(list_action::Choose{"id1", false, false}));
 }
@@ -279,9 +278,9 @@ TEST(ListViewRows, WithoutAnEnginePinReportsAnError) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 TEST(ListViewRows, BackToTheFirstRowShowsItsHeadingAgain) {
@@ -290,16 +289,16 @@ TEST(ListViewRows, BackToTheFirstRowShowsItsHeadingAgain) {
     state.items = many_items(60, 2);
     ListInput input;
     gui.frame(state, input);
-    gui.key(state, input, ui::kVkEnd, true);
+    gui.key(state, input, kVkEnd, true);
     gui.frame(state, input);
     ASSERT_GT(state.rows_scroll_y, 0.0f);
-    gui.key(state, input, ui::kVkHome, true);
+    gui.key(state, input, kVkHome, true);
     gui.frame(state, input);
     EXPECT_EQ(*state.selected, "id0");
     EXPECT_EQ(state.rows_scroll_y, 0.0f) << "the \"Pinned\" heading above the first row must show";
     // Up into the first recent row from below shows its "Recent" heading too.
-    for (int i = 0; i < 12; ++i) gui.key(state, input, ui::kVkDown);
-    for (int i = 0; i < 10; ++i) gui.key(state, input, ui::kVkUp);
+    for (int i = 0; i < 12; ++i) gui.key(state, input, kVkDown);
+    for (int i = 0; i < 10; ++i) gui.key(state, input, kVkUp);
     gui.frame(state, input);
     EXPECT_EQ(*state.selected, "id2");
     const float heading_top = row_top(row_headings(visible_items(state), ""), 2, 6) - kHeadingHeight - 6;
@@ -307,9 +306,9 @@ TEST(ListViewRows, BackToTheFirstRowShowsItsHeadingAgain) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 TEST_F(ListView, DeletingTheLastRowSelectsTheOneBeforeAndTheOnlyRowLeavesNothing) {
@@ -493,4 +492,4 @@ TEST_F(ListView, ManyChangesWhileHiddenCostOneReload) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 TEST(FoldForSearch, LowersAndStripsAccents) {
@@ -118,4 +118,4 @@ TEST_F(FilterItems, CursorWalksOneMatchAtATime) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

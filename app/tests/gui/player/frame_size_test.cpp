@@ -2,7 +2,7 @@
 
 #include "gui/player/frame_size.hpp"
 
-namespace tavrin::player {
+namespace tavrin::gui::player {
 namespace {
 
 TEST(VideoFrameSize, AtMost1920By1200EvenAndNeverEnlarged) {
@@ -17,4 +17,4 @@ TEST(VideoFrameSize, AtMost1920By1200EvenAndNeverEnlarged) {
 }
 
 }  // namespace
-}  // namespace tavrin::player
+}  // namespace tavrin::gui::player

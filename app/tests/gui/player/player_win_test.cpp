@@ -18,7 +18,7 @@
 #include "features/recording/test_encoders_win.hpp"
 #endif
 
-namespace tavrin::player {
+namespace tavrin::gui::player {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -193,4 +193,4 @@ TEST(Player, ErrorTexts) {
 }
 
 }  // namespace
-}  // namespace tavrin::player
+}  // namespace tavrin::gui::player

@@ -13,7 +13,7 @@
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 namespace {
 
 using testing::path_exists;
@@ -150,4 +150,4 @@ TEST(RecycleBin, AFileTheRecycleBinCantTakeIsOnlyDeletedAfterAYes) {
 }
 
 }  // namespace
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

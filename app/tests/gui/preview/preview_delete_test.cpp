@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 namespace {
 
 using Kind = RecycleAnswer::Kind;
@@ -71,4 +71,4 @@ TEST(PreviewDelete, NothingIsDeletedForGoodWithoutItsOwnYes) {
 }
 
 }  // namespace
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -6,7 +6,7 @@
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 namespace {
 
 using testing::read_file;
@@ -134,4 +134,4 @@ TEST(SaveCaptureAs, AnUndecodableSourceIsNotConverted) {
 }
 
 }  // namespace
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -7,7 +7,7 @@
 #include "gui/widgets/focus.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 namespace {
 
 using namespace std::chrono_literals;
@@ -23,7 +23,7 @@ public:
 
     PageOutput frame(const PageInput& in, std::optional<PreviewStatus>& status, std::optional<bool>& resume,
                      KeyOutcome* keys = nullptr) {
-        ui::restore_taken_keys();
+        gui::restore_taken_keys();
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io().DisplaySize);
@@ -165,7 +165,7 @@ TEST(PreviewPage, HoverTextsKeepClearOfTheStatusAndTheOtherControls) {
     ASSERT_TRUE(tip);
     // The status box as the page draws it: centred, 16 above the content's bottom.
     const float wrap = 800 - 80;
-    const ImVec2 text = ui::measure_wrapped_text(ui::text_font(nullptr, 13), 13, long_text, wrap);
+    const ImVec2 text = gui::measure_wrapped_text(gui::text_font(nullptr, 13), 13, long_text, wrap);
     const ImVec2 box(text.x + 28, text.y + 14);
     const ImVec2 status_min((800 - box.x) / 2, 600 - 60 - 16 - box.y);
     const ImVec2 status_max(status_min.x + box.x, status_min.y + box.y);
@@ -189,7 +189,7 @@ TEST(PreviewPage, ToolbarTakesTheKeyboard) {
     PageGui gui(ImVec2(800, 600));
     std::optional<PreviewStatus> status;
     std::optional<bool> resume;
-    ui::KeyFocus focus;
+    gui::KeyFocus focus;
     PageInput in = picture_input(100, 100);
     in.is_video = true;
     in.player = PlayerView{};
@@ -206,12 +206,12 @@ TEST(PreviewPage, ToolbarTakesTheKeyboard) {
     };
     gui.frame(in, status, resume);
     // Without the ring Space plays or pauses, as before.
-    press(ui::kVkSpace);
+    press(gui::kVkSpace);
     EXPECT_TRUE(keys.toggle);
     std::vector<float> lefts;
     for (int i = 0; i < 6; ++i) {
-        press(ui::kVkTab);
-        for (const ui::FocusEntry& e : focus.order) {
+        press(gui::kVkTab);
+        for (const gui::FocusEntry& e : focus.order) {
             if (e.id == focus.focused) lefts.push_back(e.min.x);
         }
     }
@@ -222,15 +222,15 @@ TEST(PreviewPage, ToolbarTakesTheKeyboard) {
     EXPECT_EQ(lefts[1], 60);
     EXPECT_EQ(lefts[2], 16);
     for (std::size_t i = 3; i < lefts.size(); ++i) EXPECT_GT(lefts[i], lefts[i - 1]) << i;
-    press(ui::kVkTab);
+    press(gui::kVkTab);
     EXPECT_GT(focus.last_seen->min.x, 600) << "Delete at the right end";
-    press(ui::kVkTab);  // round to Play
-    press(ui::kVkTab);  // the seek bar
-    press(ui::kVkTab);  // Save As
-    press(ui::kVkTab);  // Copy
-    press(ui::kVkReturn);
+    press(gui::kVkTab);  // round to Play
+    press(gui::kVkTab);  // the seek bar
+    press(gui::kVkTab);  // Save As
+    press(gui::kVkTab);  // Copy
+    press(gui::kVkReturn);
     EXPECT_EQ(keys.action, PreviewAction::Copy);
-    press(ui::kVkSpace);
+    press(gui::kVkSpace);
     EXPECT_EQ(keys.action, PreviewAction::Copy);
     EXPECT_FALSE(keys.toggle) << "the focused button took the Space";
 }
@@ -241,7 +241,7 @@ TEST(PreviewPage, SeekBarTakesTheKeyboard) {
     PageGui gui(ImVec2(800, 600));
     std::optional<PreviewStatus> status;
     std::optional<bool> resume;
-    ui::KeyFocus focus;
+    gui::KeyFocus focus;
     PageInput in = picture_input(100, 100);
     in.is_video = true;
     in.player = PlayerView{true, false, 30, 100};
@@ -257,20 +257,20 @@ TEST(PreviewPage, SeekBarTakesTheKeyboard) {
     };
     using Kind = PlayerCommand::Kind;
     gui.frame(in, status, resume);
-    EXPECT_TRUE(press(ui::kVkRight).empty()) << "the arrows are the bar's only while it has the focus";
-    press(ui::kVkTab);
-    press(ui::kVkTab);
+    EXPECT_TRUE(press(gui::kVkRight).empty()) << "the arrows are the bar's only while it has the focus";
+    press(gui::kVkTab);
+    press(gui::kVkTab);
     ASSERT_TRUE(focus.last_seen);
     EXPECT_EQ(focus.last_seen->min.x, 60) << "the seek bar";
-    EXPECT_EQ(press(ui::kVkRight), (std::vector<PlayerCommand>{{Kind::Seek, 35}}));
-    EXPECT_EQ(press(ui::kVkLeft), (std::vector<PlayerCommand>{{Kind::Seek, 25}}));
-    EXPECT_EQ(press(ui::kVkEnd), (std::vector<PlayerCommand>{{Kind::Seek, 100}}));
-    EXPECT_EQ(press(ui::kVkHome), (std::vector<PlayerCommand>{{Kind::Seek, 0}}));
-    EXPECT_EQ(press(ui::kVkSpace), (std::vector<PlayerCommand>{{Kind::Toggle}}));
+    EXPECT_EQ(press(gui::kVkRight), (std::vector<PlayerCommand>{{Kind::Seek, 35}}));
+    EXPECT_EQ(press(gui::kVkLeft), (std::vector<PlayerCommand>{{Kind::Seek, 25}}));
+    EXPECT_EQ(press(gui::kVkEnd), (std::vector<PlayerCommand>{{Kind::Seek, 100}}));
+    EXPECT_EQ(press(gui::kVkHome), (std::vector<PlayerCommand>{{Kind::Seek, 0}}));
+    EXPECT_EQ(press(gui::kVkSpace), (std::vector<PlayerCommand>{{Kind::Toggle}}));
     EXPECT_FALSE(keys.toggle) << "the bar's Space, not the page's as well";
     // Tab moves on to Save As, and the arrows are nobody's again.
-    press(ui::kVkTab);
-    EXPECT_TRUE(press(ui::kVkRight).empty());
+    press(gui::kVkTab);
+    EXPECT_TRUE(press(gui::kVkRight).empty());
 }
 
 TEST(SeekKeys, StepsAndEnds) {
@@ -389,7 +389,7 @@ TEST(PreviewKeys, CtrlSIsReadAndTakenFromTheFrame) {
     EXPECT_EQ(keys.action, PreviewAction::SaveAs);
     gui.io().KeysDown['S'] = false;
     gui.io().KeyCtrl = false;
-    gui.io().KeysDown[ui::kVkEscape] = true;
+    gui.io().KeysDown[gui::kVkEscape] = true;
     gui.frame(picture_input(10, 10), status, resume, &keys);
     EXPECT_TRUE(keys.close);
 }
@@ -406,4 +406,4 @@ TEST(FrameWait, StopsWaitingAndGivesUp) {
 }
 
 }  // namespace
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

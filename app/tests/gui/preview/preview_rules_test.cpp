@@ -5,7 +5,7 @@
 
 #include "gui/preview/preview_rules.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 namespace {
 
 struct SizeCase {
@@ -115,4 +115,4 @@ TEST(PreviewTexts, Messages) {
 }
 
 }  // namespace
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

@@ -12,7 +12,7 @@
 #include "gui/host/host_win.hpp"
 #include "gui/preview/preview_window_win.hpp"
 
-namespace tavrin::preview {
+namespace tavrin::gui::preview {
 namespace {
 
 Picture grey_picture(std::uint32_t w, std::uint32_t h) {
@@ -24,12 +24,12 @@ Picture grey_picture(std::uint32_t w, std::uint32_t h) {
 }
 
 TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
-    auto made = ui::Host::create(ui::HostOptions{});
+    auto made = gui::Host::create(gui::HostOptions{});
     ASSERT_TRUE(made) << made.error();
-    ui::Host& host = **made;
+    gui::Host& host = **made;
     install_preview(host);
     PreviewView view;
-    ui::Surface& surface = host.surface(ui::SurfaceId::Preview);
+    gui::Surface& surface = host.surface(gui::SurfaceId::Preview);
     const HWND window = surface.hwnd();
     ASSERT_EQ(preview_window(), window);
 
@@ -49,7 +49,7 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
     bool escaped = false;
     int frames_after_escape = 0;
     surface.draw = [&] {
-        ui::preview_frame(view, host, nullptr, [](bool) {});
+        gui::preview_frame(view, host, nullptr, [](bool) {});
         if (!escaped && view.open.has_value()) {
             was_open = true;
             GetClientRect(window, &client);
@@ -67,7 +67,7 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
         for (int i = 0; i < 2000 && !stop; ++i) {
             Sleep(10);
             if (escaped && !IsWindowVisible(window)) break;
-            ui::Host::post_wake(host.main().hwnd(), ui::SurfaceId::Preview);
+            gui::Host::post_wake(host.main().hwnd(), gui::SurfaceId::Preview);
         }
         PostMessageW(host.main().hwnd(), WM_QUIT, 0, 0);
     });
@@ -91,4 +91,4 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
 }
 
 }  // namespace
-}  // namespace tavrin::preview
+}  // namespace tavrin::gui::preview

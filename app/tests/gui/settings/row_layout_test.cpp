@@ -8,7 +8,7 @@
 #include "gui/settings/row_layout.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 class RowLayoutTest : public ::testing::Test {
@@ -75,4 +75,4 @@ TEST_F(RowLayoutTest, PlacesFromTheRightEdge) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

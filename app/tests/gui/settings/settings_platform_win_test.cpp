@@ -8,7 +8,7 @@
 #include "gui/settings/settings_platform.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,4 +32,4 @@ TEST(OpenFolder, AFolderButNeverAFile) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

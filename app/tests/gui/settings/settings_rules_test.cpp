@@ -4,7 +4,7 @@
 
 #include "gui/settings/settings_state.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 std::optional<std::string> no_char(std::uint32_t vk) {
@@ -93,10 +93,10 @@ TEST(SettingsRules, Texts) {
               "The shortcut records the screen under the pointer at once. Win+Alt+C again or the tray icon stops it. "
               "Videos are H.264 MP4.");
     EXPECT_EQ(version_label(), "1.0.2 (202612100745) \u00b7 x64");
-    EXPECT_EQ(recorder_text(false, 0, std::nullopt, no_char), "None");
-    EXPECT_EQ(recorder_text(false, 0, Shortcut{'V', kModWin | kModAlt}, no_char), "Win+Alt+V");
-    EXPECT_EQ(recorder_text(true, 0, Shortcut{'V', kModWin | kModAlt}, no_char), "Press the keys\u2026");
-    EXPECT_EQ(recorder_text(true, kModCtrl | kModAlt, std::nullopt, no_char), "Ctrl+Alt+\u2026");
+    EXPECT_EQ(shortcut_recorder_text(false, 0, std::nullopt, no_char), "None");
+    EXPECT_EQ(shortcut_recorder_text(false, 0, Shortcut{'V', kModWin | kModAlt}, no_char), "Win+Alt+V");
+    EXPECT_EQ(shortcut_recorder_text(true, 0, Shortcut{'V', kModWin | kModAlt}, no_char), "Press the keys\u2026");
+    EXPECT_EQ(shortcut_recorder_text(true, kModCtrl | kModAlt, std::nullopt, no_char), "Ctrl+Alt+\u2026");
 }
 
 TEST(SettingsRules, ShownFolderAndLabel) {
@@ -162,4 +162,4 @@ TEST(SettingsRules, ARowsErrorGoesWithItsSuccessOrTheNextOpening) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -1,6 +1,6 @@
 // The Settings page driven headless over a real engine on its test pasteboard: clicks on the rows
 // change the preferences file and the engine settings as the rows say, a failed save stands on the
-// error line, the recorder's events store shortcuts, the sign-in switch shows what Windows kept.
+// error line, the shortcut recorder's events store shortcuts, the sign-in switch shows what Windows kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,14 +15,14 @@
 #include "support/app_core.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Calls {
     std::vector<std::pair<std::uint32_t, std::uintptr_t>> posts;
-    int recorder_starts = 0;
+    int shortcut_recorder_starts = 0;
     std::optional<bool> sign_in_written;
     bool registry_keeps = true;  // the read-back finds what was written
     bool registry_value = false;
@@ -35,8 +35,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(app_.start());
         gui_.io().DisplaySize = ImVec2(540, 4000);  // the whole page without scrolling
         platform_.post_shell = [this](const Core&, std::uint32_t m, std::uintptr_t w) { calls_.posts.push_back({m, w}); };
-        platform_.start_recorder = [this](const Core&) { ++calls_.recorder_starts; };
-        platform_.held_recorder_mods = [] { return 0u; };
+        platform_.start_shortcut_recorder = [this](const Core&) { ++calls_.shortcut_recorder_starts; };
+        platform_.held_shortcut_recorder_mods = [] { return 0u; };
         platform_.set_sign_in = [this](bool on) -> Status<std::string> {
             if (calls_.sign_in_error) return err(*calls_.sign_in_error);
             calls_.sign_in_written = on;
@@ -131,9 +131,9 @@ TEST_F(SettingsView, WarningsStandBetweenTheirRowAndTheNext) {
               44 + 12);
 }
 
-TEST_F(SettingsView, RecorderHintOnlyWhileRecording) {
+TEST_F(SettingsView, ShortcutRecorderHintOnlyWhileRecording) {
     const float pasting = row("Pasting", "Paste after choosing an item").top;
-    state_.needs_modifier = true;  // left over, but the recorder is idle: no line
+    state_.needs_modifier = true;  // left over, but the shortcut recorder is idle: no line
     frame();
     EXPECT_FLOAT_EQ(row("Pasting", "Paste after choosing an item").top, pasting);
     state_.recording = kRecordRecording;  // the hint stands under Shortcuts whichever row records
@@ -229,20 +229,20 @@ TEST_F(SettingsView, AFailedSaveStandsOnTheErrorLineUntilASaveSucceeds) {
     EXPECT_NE(prefs_file().find("\"paste_after\": true"), std::string::npos);
 }
 
-TEST_F(SettingsView, RecorderStoresClearsAndKeeps) {
+TEST_F(SettingsView, ShortcutRecorderStoresClearsAndKeeps) {
     click(at("Shortcuts", "Show the history", 75));
     EXPECT_EQ(state_.recording, kRecordShowHistory);
-    EXPECT_EQ(calls_.recorder_starts, 1);
+    EXPECT_EQ(calls_.shortcut_recorder_starts, 1);
     // Another button takes the recording over without a second start.
     click(at("Screenshots", "Shortcut", 75));
     EXPECT_EQ(state_.recording, kRecordScreenshot);
-    EXPECT_EQ(calls_.recorder_starts, 1);
+    EXPECT_EQ(calls_.shortcut_recorder_starts, 1);
     handle_shortcut_key(state_, *core_, platform_, {3, 'A', kModShift});
     EXPECT_TRUE(state_.needs_modifier);
     EXPECT_EQ(state_.recording, kRecordScreenshot);
     handle_shortcut_key(state_, *core_, platform_, {0, 'K', kModCtrl | kModAlt});
     EXPECT_EQ(current_prefs(*core_).screenshot.shortcut, (Shortcut{'K', kModCtrl | kModAlt}));
-    EXPECT_EQ(state_.recording, kRecorderIdle);
+    EXPECT_EQ(state_.recording, kShortcutRecorderIdle);
     EXPECT_FALSE(state_.needs_modifier);
     EXPECT_TRUE(posted(ShellMessage::RegisterShortcuts));
     // Idle: events are ignored.
@@ -262,7 +262,7 @@ TEST_F(SettingsView, ClickingTheRecordingButtonAgainEndsIt) {
     click(at("Shortcuts", "Show the history", 75));
     calls_.posts.clear();
     click(at("Shortcuts", "Show the history", 75));
-    EXPECT_EQ(state_.recording, kRecorderIdle);
+    EXPECT_EQ(state_.recording, kShortcutRecorderIdle);
     ASSERT_EQ(calls_.posts.size(), 1u);
     EXPECT_EQ(calls_.posts[0], (std::pair<std::uint32_t, std::uintptr_t>{message_id(ShellMessage::ShortcutRecorder), 0}));
 }
@@ -440,7 +440,7 @@ TEST_F(SettingsKeys, TabReachesEveryClickableWidgetInReadingOrder) {
         stops.push_back(*e);
     }
     // The header's close button; History 5 (Fewer, More, two switches, Clear History…); Shortcuts
-    // 6 (recorder, switch, four chips); Pasting 3; Screenshots 9 (recorder, two switches, the
+    // 6 (shortcut recorder, switch, four chips); Pasting 3; Screenshots 9 (shortcut recorder, two switches, the
     // folder's two buttons, two segments, the dropdown, a switch); Screen Recordings 19; General 3.
     EXPECT_EQ(stops.size(), 1u + 5 + 6 + 3 + 9 + 19 + 3);
     EXPECT_LT(stops.front().max.y, row("History", "Items to remember").top) << "the header comes first";
@@ -526,4 +526,4 @@ TEST_F(SettingsKeys, TheDropdownOpensAndChoosesByKeyboard) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -4,7 +4,7 @@
 
 #include "gui/settings/sign_in_value.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 TEST(SignInValue, NamesTheProgram) {
@@ -24,4 +24,4 @@ TEST(SignInValue, NamesTheProgram) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -11,7 +11,7 @@
 #include "gui/snapshot/snapshot_run.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 // Runs the machine frame by frame (every 16 ms); `deliver` says whether a picture arrives. Returns
@@ -166,4 +166,4 @@ TEST(SnapshotPicture, ShortPixelsOrBadFolderFail) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -11,7 +11,7 @@
 #include "sfnt_builder.hpp"
 #include "state/shared/file_bytes.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 using testing::make_collection;
@@ -240,4 +240,4 @@ TEST(FontFace, ARealFontOfTheSystem) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -15,7 +15,7 @@
 #include "sfnt_builder.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 using testing::make_collection;
@@ -331,4 +331,4 @@ TEST(FontFallback, GrantingGlyphsStopsInTimeAndKeepsTheRestWanted) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

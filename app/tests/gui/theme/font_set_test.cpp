@@ -9,7 +9,7 @@
 #include "base/text.hpp"
 #include "gui/theme/font_set.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 // Reads from a map of path text to bytes; `reads` records every attempt.
@@ -155,4 +155,4 @@ TEST(FontSet, RemembersWhereEachFontCameFrom) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

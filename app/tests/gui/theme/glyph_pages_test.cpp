@@ -28,7 +28,7 @@
 #include "state/shared/file_bytes.hpp"
 #include "support/app_core.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -247,8 +247,8 @@ TEST_F(GlyphPages, TheSettingsPageWithNonLatinFoldersAndError) {
     SettingsState state;
     SettingsPlatform platform;
     platform.post_shell = [](const Core&, std::uint32_t, std::uintptr_t) {};
-    platform.start_recorder = [](const Core&) {};
-    platform.held_recorder_mods = [] { return 0u; };
+    platform.start_shortcut_recorder = [](const Core&) {};
+    platform.held_shortcut_recorder_mods = [] { return 0u; };
     platform.set_sign_in = [](bool) -> Status<std::string> { return ok_unit; };
     platform.sign_in_is_set = [] { return false; };
     platform.screenshots_folder = [] { return fs::path("C:\\Users\\Ewa\\Zdjęcia"); };
@@ -396,4 +396,4 @@ TEST_F(GlyphPages, ColourEmojiAreDrawnInColour) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 TEST(Palette, TablesCarryTheirThemeFlag) {
@@ -47,4 +47,4 @@ TEST(Palette, WeakFillPerTheme) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

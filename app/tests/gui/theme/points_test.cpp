@@ -5,7 +5,7 @@
 
 #include "gui/theme/points.hpp"
 
-namespace tavrin::ui {
+namespace tavrin::gui {
 namespace {
 
 TEST(Points, FrameMetricsLayOutInPoints) {
@@ -21,4 +21,4 @@ TEST(Points, FrameMetricsLayOutInPoints) {
 }
 
 }  // namespace
-}  // namespace tavrin::ui
+}  // namespace tavrin::gui

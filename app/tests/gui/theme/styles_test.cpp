@@ -4,7 +4,7 @@
 
 #include "gui/theme/dark_mode.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
 
 TEST(DarkMode, OnlyZeroIsDark) {
@@ -36,4 +36,4 @@ TEST(Styles, ThemeStylesCarryThePaletteAndSpacing) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

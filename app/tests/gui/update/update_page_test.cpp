@@ -12,10 +12,8 @@
 #include "gui/widgets/focus.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
-
-using ui::UpdateAction;
 
 Manifest release(std::size_t notes = 0) {
     Manifest m;
@@ -30,13 +28,13 @@ Manifest release(std::size_t notes = 0) {
 class Page : public ::testing::Test {
 protected:
     UpdateAction frame(const UpdateState& s) {
-        ui::restore_taken_keys();
+        restore_taken_keys();
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(gui_.io().DisplaySize);
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                             ImGuiWindowFlags_NoSavedSettings);
-        const UpdateAction a = ui::draw_update_page_view(s, ui::UpdatePageLook{ui::Theme{}, nullptr, "1.0.2"});
+        const UpdateAction a = draw_update_page_view(s, UpdatePageLook{Theme{}, nullptr, "1.0.2"});
         hovered_ = ImGui::GetHoveredID();
         ImGui::End();
         ImGui::Render();
@@ -148,20 +146,20 @@ TEST(UpdateHeadline, SaysWhatRunsAndWhatFailed) {
         UpdateState s;
         s.status = c.status;
         s.checking = c.checking;
-        EXPECT_EQ(ui::update_headline(s), c.headline) << c.what;
+        EXPECT_EQ(update_headline(s), c.headline) << c.what;
     }
-    EXPECT_EQ(ui::idle_line("Last checked today at 09:05"), "Last checked today at 09:05.");
-    EXPECT_EQ(ui::idle_line(""), "It hasn’t checked for updates yet.");
+    EXPECT_EQ(idle_line("Last checked today at 09:05"), "Last checked today at 09:05.");
+    EXPECT_EQ(idle_line(""), "It hasn’t checked for updates yet.");
 }
 
 TEST_F(Page, EscapeDismissesWhenNoButtonActed) {
     UpdateState s;
     s.status = update_status::Ready{release(), "x.exe", ""};
     EXPECT_EQ(frame(s), UpdateAction::None);
-    gui_.io().KeysDown[ui::kVkEscape] = true;
+    gui_.io().KeysDown[kVkEscape] = true;
     EXPECT_EQ(frame(s), UpdateAction::Dismiss);
     EXPECT_EQ(frame(s), UpdateAction::None);  // held, not pressed again
-    gui_.io().KeysDown[ui::kVkEscape] = false;
+    gui_.io().KeysDown[kVkEscape] = false;
 }
 
 class PageActions : public ::testing::Test {
@@ -177,7 +175,7 @@ protected:
     }
     UiEventReceiver rx_;
     std::shared_ptr<Core> core_;
-    ui::UpdatePageEffects effects_;
+    UpdatePageEffects effects_;
     std::vector<std::string> calls_;
 };
 
@@ -208,18 +206,18 @@ TEST_F(PageActions, TheViewTakesTheKeyboard) {
     gui.io().DisplaySize = ImVec2(520, 400);
     const UpdateError error{UpdateErrorKind::Download, "127.0.0.1 answered 503 when asked for the latest release."};
     core_->update.set(UpdateState{.status = update_status::Failed{error}});
-    ui::KeyFocus focus;
+    KeyFocus focus;
     bool closed = false;
     auto frame = [&] {
-        ui::restore_taken_keys();
+        restore_taken_keys();
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(gui.io().DisplaySize);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PopStyleVar();
-        ui::UpdateViewState state;
-        if (ui::draw_update_view(state, {ui::Theme{&light_palette(), nullptr, &focus}, *core_, nullptr, effects_}))
+        UpdateViewState state;
+        if (draw_update_view(state, {Theme{&light_palette(), nullptr, &focus}, *core_, nullptr, effects_}))
             closed = true;
         ImGui::End();
         ImGui::Render();
@@ -231,7 +229,7 @@ TEST_F(PageActions, TheViewTakesTheKeyboard) {
         frame();
     };
     auto focused_left = [&] {
-        for (const ui::FocusEntry& e : focus.order) {
+        for (const FocusEntry& e : focus.order) {
             if (e.id == focus.focused) return e.min.x;
         }
         return -1.0f;
@@ -239,7 +237,7 @@ TEST_F(PageActions, TheViewTakesTheKeyboard) {
     frame();
     std::vector<float> lefts;
     for (int i = 0; i < 4; ++i) {
-        press(ui::kVkTab);
+        press(kVkTab);
         lefts.push_back(focused_left());
     }
     // Close (at the top right), then OK, Try Again and the download button, left to right.
@@ -247,18 +245,18 @@ TEST_F(PageActions, TheViewTakesTheKeyboard) {
     EXPECT_EQ(lefts[0], 520 - 46);
     EXPECT_LT(lefts[1], lefts[2]);
     EXPECT_LT(lefts[2], lefts[3]);
-    press(ui::kVkTab);  // round to the close button
-    press(ui::kVkTab);  // OK
-    press(ui::kVkTab);  // Try Again
-    press(ui::kVkSpace);
+    press(kVkTab);  // round to the close button
+    press(kVkTab);  // OK
+    press(kVkTab);  // Try Again
+    press(kVkSpace);
     EXPECT_EQ(calls_, std::vector<std::string>{"check again"});
     EXPECT_FALSE(closed);
-    press(ui::kVkTab);  // the download button: Enter opens the page
+    press(kVkTab);  // the download button: Enter opens the page
     ScopedEnvVar site("CLIPBOARD_MANAGER_BASE_URL", std::string("http://127.0.0.1:8765"));
-    press(ui::kVkReturn);
+    press(kVkReturn);
     EXPECT_EQ(calls_.size(), 2u);
-    press(ui::kVkTab);  // round to the close button: Space closes the window
-    press(ui::kVkSpace);
+    press(kVkTab);  // round to the close button: Space closes the window
+    press(kVkSpace);
     EXPECT_TRUE(closed);
 }
 
@@ -300,4 +298,4 @@ TEST(UpdateStatusLine, OffsetRoundsToQuarterHours) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -8,10 +8,8 @@
 
 #include "support/gui_harness.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
-
-using namespace ui;
 
 FocusEntry entry(ImGuiID id, float x, float y, float w, float h) {
     FocusEntry e;
@@ -315,4 +313,4 @@ TEST(TooltipPosition, KeepsClearOfTheOtherControls) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

@@ -8,15 +8,13 @@
 #include "base/text.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
-
-using namespace ui;
 
 // Runs `body` inside one frame of a plain window at (0, 0).
 template <class F>
 void in_frame(testing::Gui& gui, F&& body) {
-    ui::restore_taken_keys();
+    restore_taken_keys();
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(gui.io().DisplaySize);
@@ -134,4 +132,4 @@ TEST(Widgets, PageHeaderCloseButton) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

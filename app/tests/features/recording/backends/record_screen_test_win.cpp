@@ -17,7 +17,7 @@
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace tavrin {
+namespace tavrin::recording {
 namespace {
 
 using namespace std::chrono_literals;
@@ -349,4 +349,4 @@ TEST_F(RecordScreenTest, WriteFailureAfterTheStart) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::recording

@@ -1,4 +1,5 @@
-// The in-memory test pasteboard: typed entries, a source application and a change count.
+// The in-memory test pasteboard: typed entries, a source application and a change count. Shipped,
+// for the engine opened with "fixture" set; its names carry that word, as do the "fixture." requests.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "features/shell/recorder_keys.hpp"
+#include "features/shell/shortcut_recorder_keys.hpp"
 
 #include "state/prefs/prefs.hpp"
 #include "state/shortcut/virtual_keys.hpp"
@@ -30,7 +30,7 @@ RecordedKey classify(std::uint32_t m, std::uint32_t code) {
 
 }  // namespace
 
-std::uint32_t recorder_modifier_bit(std::uint32_t code) {
+std::uint32_t shortcut_modifier_bit(std::uint32_t code) {
     switch (code) {
         case vk::kShift:
         case vk::kLShift:
@@ -47,8 +47,8 @@ std::uint32_t recorder_modifier_bit(std::uint32_t code) {
     }
 }
 
-RecorderStep recorder_key_step(std::uint32_t held_mods, std::uint32_t code, bool key_down) {
-    if (const std::uint32_t bit = recorder_modifier_bit(code)) {
+ShortcutRecorderStep shortcut_recorder_step(std::uint32_t held_mods, std::uint32_t code, bool key_down) {
+    if (const std::uint32_t bit = shortcut_modifier_bit(code)) {
         return {key_down ? (held_mods | bit) : (held_mods & ~bit), std::nullopt};
     }
     if (!key_down || is_lock_key(code)) return {held_mods, std::nullopt};

@@ -1,4 +1,4 @@
-#include "pasteboard/fixture.hpp"
+#include "pasteboard/test_pasteboard.hpp"
 
 #include <thread>
 

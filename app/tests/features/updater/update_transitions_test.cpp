@@ -1,5 +1,5 @@
 // Starting and scheduling checks, and the page's changes to the update state.
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/updater/update_state.hpp"
+#include "features/updater/update_transitions.hpp"
 
 #include <fmt/format.h>
 

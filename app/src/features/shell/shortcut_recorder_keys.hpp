@@ -24,12 +24,12 @@ struct RecordedKey {
 
 // The modifier bit of a key (Shift 4, Ctrl 2, Alt 1, Win 8; left, right and neutral codes
 // alike), 0 for any other key.
-std::uint32_t recorder_modifier_bit(std::uint32_t vk);
+std::uint32_t shortcut_modifier_bit(std::uint32_t vk);
 
 // WM_KEYDOWN and WM_SYSKEYDOWN are presses; every other message is a release.
 constexpr bool is_key_down_message(std::uint64_t wparam) { return (wparam & ~std::uint64_t{4}) == 0x100; }
 
-struct RecorderStep {
+struct ShortcutRecorderStep {
     std::uint32_t mods;                // held modifier bits after this event
     std::optional<RecordedKey> key;    // what to report to the GUI, if anything
 
@@ -38,6 +38,6 @@ struct RecorderStep {
 };
 
 // One keyboard event while recording, with the modifier bits held before it.
-RecorderStep recorder_key_step(std::uint32_t held_mods, std::uint32_t vk, bool key_down);
+ShortcutRecorderStep shortcut_recorder_step(std::uint32_t held_mods, std::uint32_t vk, bool key_down);
 
 }  // namespace tavrin

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pasteboard/fixture.hpp"
+#include "pasteboard/test_pasteboard.hpp"
 #include "pasteboard/types.hpp"
 
 namespace tavrin {
