@@ -5,7 +5,7 @@
 # click would; Esc still leaves the page.
 #
 # Tab order at the top of the page: the header's close button, Fewer, More, the two History
-# switches, "Clear History…", the history shortcut's recorder, then the quick-paste switch (8th).
+# switches, "Clear History…", the history's shortcut recorder, then the quick-paste switch (8th).
 # With quick paste off its keys row goes, so "Paste after choosing an item" follows (9th).
 set -u
 source "$(dirname "$0")/lib.sh"

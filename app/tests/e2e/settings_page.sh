@@ -109,8 +109,8 @@ expect_true "Copy to the clipboard off turns Save to a folder on" \
 xdotool mousemove $((win_x + 250)) $((win_y + 400)) click 4
 expect_true "back at the top" wait_until 10 separator_below $y_items
 
-# The recorder. It runs once its button shows the accent outline (#1a9c78).
-recorder_x=$((right - 75))
+# The shortcut recorder. It runs once its button shows the accent outline (#1a9c78).
+shortcut_recorder_x=$((right - 75))
 hotkey_is() { [ "$(try_hotkey "$1" "$2")" = "$3" ]; }
 recording_shown() {
   picture
@@ -120,13 +120,13 @@ recording_shown() {
 # The page shows the outline as soon as it asks the shell thread to record; the shell's keyboard hook
 # comes when that thread gets to the request, which may be after it has registered the shortcuts of
 # the previous recording. It lets go of every shortcut just before the hook, so the history shortcut
-# going free tells that keys now reach the recorder. The page learns that a recording ended from the
-# shell on a later frame: until then its outline still shows and a click there would end the
-# recording instead of starting one.
+# going free tells that keys now reach the shortcut recorder. The page learns that a recording ended
+# from the shell on a later frame: until then its outline still shows and a click there would end
+# the recording instead of starting one.
 not_recording() { ! recording_shown; }
 record_with() { # KEYS MODS VK: start recording the history shortcut (now MODS+VK), then press KEYS
   wait_until 10 not_recording || return 1
-  click $recorder_x $y_show_history
+  click $shortcut_recorder_x $y_show_history
   wait_until 10 recording_shown || return 1
   wait_until 10 hotkey_is "$2" "$3" free || return 1
   xdotool key "$1"
