@@ -23,6 +23,7 @@
 #include "gui/settings/settings_page.hpp"
 #include "gui/theme/dark_mode.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "platform/console/console.hpp"
 #include "platform/icon_art/app_icon.hpp"
 #include "state/engine_client/demo_items.hpp"

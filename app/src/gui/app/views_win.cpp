@@ -7,7 +7,7 @@
 #include "gui/theme/styles.hpp"
 #include "gui/update/update_page.hpp"
 #include "gui/widgets/keys.hpp"
-#include "gui/widgets/widgets.hpp"
+#include "gui/widgets/text.hpp"
 
 namespace tavrin::ui {
 

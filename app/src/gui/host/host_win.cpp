@@ -14,7 +14,7 @@
 #include "base/geometry.hpp"
 #include "base/text.hpp"
 #include "gui/theme/points.hpp"
-#include "gui/widgets/widgets.hpp"
+#include "gui/widgets/tooltips.hpp"
 
 // Declared by the backend's header only under a commented-out block, so that the header needs no
 // <windows.h>.

@@ -9,6 +9,8 @@
 #include "gui/settings/settings_draw.hpp"
 #include "gui/settings/update_line.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/controls.hpp"
+#include "gui/widgets/tooltips.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/shared/view_requests.hpp"
 
