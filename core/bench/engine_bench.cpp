@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/picture.hpp"
+#include "base/thumbnail.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "engine/engine.hpp"

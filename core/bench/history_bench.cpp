@@ -10,6 +10,7 @@
 
 #include "base/json.hpp"
 #include "base/picture.hpp"
+#include "base/thumbnail.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "engine/engine.hpp"
