@@ -55,6 +55,4 @@ void install_style(bool dark) { apply_theme_style(ImGui::GetStyle(), dark); }
 
 void restore_keys() { restore_taken_keys(); }
 
-void reload_list(ListState& list, Core& core) { reload_items(list, core.engine); }
-
 }  // namespace tavrin::ui
