@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/file_read.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "features/shell/quit_win.hpp"
@@ -24,7 +25,6 @@
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/frame_requests.hpp"
 #include "platform/icon_art/app_icon.hpp"
-#include "state/shared/file_bytes.hpp"
 #include "state/shared/view_requests.hpp"
 
 namespace tavrin::ui {
