@@ -6,9 +6,9 @@
 #include <chrono>
 
 #include "base/atomic_file.hpp"
+#include "base/env.hpp"
 #include "base/file_read.hpp"
 #include "base/os_error.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/updater/install.hpp"
 #include "platform/folders/folders.hpp"

@@ -8,7 +8,6 @@
 
 #include "base/env.hpp"
 #include "base/file_read.hpp"
-#include "base/process.hpp"
 #include "gui/settings/settings_page.hpp"
 #include "gui/widgets/focus.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
