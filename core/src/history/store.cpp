@@ -12,10 +12,10 @@
 
 #include "base/atomic_file.hpp"
 #include "base/file_read.hpp"
+#include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"
-#include "history/folder_entries.hpp"
 
 namespace tavrin {
 namespace {
