@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/env.hpp"
 #include "base/picture.hpp"
-#include "base/process.hpp"
+#include "base/thumbnail.hpp"
 #include "base/text.hpp"
 #include "engine/engine.hpp"
 #include "history/files.hpp"

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/env.hpp"
 #include "base/json.hpp"
 #include "base/picture.hpp"
-#include "base/process.hpp"
+#include "base/thumbnail.hpp"
 #include "base/text.hpp"
 #include "engine/engine.hpp"
 #include "history/rules.hpp"

@@ -16,7 +16,6 @@
 
 #include "base/env.hpp"
 #include "base/handles_win.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_internal_win.hpp"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "base/process.hpp"
+#include "base/env.hpp"
 #include "base/text.hpp"
 
 namespace tavrin {

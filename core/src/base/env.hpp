@@ -1,7 +1,8 @@
-// Environment variables. Windows is read in UTF-16, so non-ASCII values survive; a variable
-// set to the empty value is told apart from an unset one.
+// The running process's environment: its variables and its id. Windows is read in UTF-16, so
+// non-ASCII values survive; a variable set to the empty value is told apart from an unset one.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@ namespace tavrin {
 
 // The system's own string type: UTF-16 on Windows, bytes elsewhere.
 using NativeString = std::filesystem::path::string_type;
+
+// This process's id (temporary files' names carry it).
+std::uint32_t current_process_id();
 
 // The value as the system holds it; nullopt when unset.
 std::optional<NativeString> env_native(std::string_view name);

@@ -1,8 +1,12 @@
 #include "base/env.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace tavrin {
+
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 std::optional<NativeString> env_native(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());

@@ -6,6 +6,8 @@
 
 namespace tavrin {
 
+std::uint32_t current_process_id() { return GetCurrentProcessId(); }
+
 std::optional<NativeString> env_native(std::string_view name) {
     const std::wstring wide_name = utf8_to_wide(name);
     std::wstring buffer(64, L'\0');

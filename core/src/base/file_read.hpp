@@ -21,6 +21,10 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
 Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
                                                                     std::chrono::milliseconds hold_wait);
 
+// The file's bytes, or none when it can't be read for any reason (missing, no access, a folder):
+// for readers that treat every failure alike.
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
+
 #ifdef _WIN32
 // Whether Win32 error `code` from opening or moving onto `path` means another process holds the
 // file briefly: a sharing or lock violation, or access denied while the file waits to be deleted.

@@ -1,5 +1,6 @@
-// PNG pictures: decoding copied ones, encoding, and making their thumbnails. Pure functions, any
+// Pictures as RGBA pixels and the PNG codec: decoding copied pictures, encoding. Pure functions, any
 // thread; the ones that take a PictureScratch work in its memory and need it to themselves.
+// Thumbnails are base/thumbnail.hpp's.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@ namespace tavrin {
 
 // Larger pictures are refused before any pixel memory is taken.
 inline constexpr std::uint64_t max_picture_pixels = std::uint64_t{1} << 26;  // 64 Mpx
-inline constexpr std::uint32_t thumbnail_side = 480;
 
 struct Picture {
     std::uint32_t width = 0;
@@ -58,18 +58,6 @@ Result<Picture, std::string> decode_any_picture(std::string_view bytes);
 // The same pixels left in `scratch`: RGB or RGBA rows for the files most programs copy (8-bit RGB
 // or RGBA), RGBA rows for the others.
 Result<PixelRows, std::string> decode_png_rows(std::string_view png, PictureScratch& scratch);
-
-// Fits within 480 x 480 keeping the aspect ratio; unchanged when the larger side is at most 480.
-PictureSize thumbnail_size(std::uint32_t width, std::uint32_t height);
-
-// The factor of the box reduction that comes before the quality resample of a thumbnail: the
-// largest one that leaves at least twice the thumbnail's size, 1 for none.
-std::uint32_t thumbnail_pre_shrink(std::uint32_t width, std::uint32_t height);
-
-// The thumbnail picture (the picture itself when it is small enough): a box reduction in linear
-// light, then an sRGB-aware, alpha-weighted resample to `thumbnail_size`.
-Picture make_thumbnail(const Picture& picture);
-Picture make_thumbnail(const PixelRows& rows, PictureScratch& scratch);
 
 // How an encode trades size for time. Both give a standard 8-bit RGBA PNG.
 enum class PngEncoding {

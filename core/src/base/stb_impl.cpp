@@ -31,3 +31,8 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+// Files compiled after this one in the same unit include the headers for their declarations only.
+#undef STB_IMAGE_RESIZE_IMPLEMENTATION
+#undef STB_IMAGE_IMPLEMENTATION
+#undef STBI_WINDOWS_UTF8

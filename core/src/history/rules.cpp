@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/picture.hpp"
+#include "base/thumbnail.hpp"
 #include "base/start_thread.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"

@@ -1,4 +1,14 @@
 // Opening the data folder, saving, applying settings and pruning.
+//
+// Index of this file:
+//  [SECTION] File names and damaged files
+//  [SECTION] settings.json
+//  [SECTION] pinned.json and history.json
+//  [SECTION] Saves that never finished
+//  [SECTION] The folder "images"
+//  [SECTION] Opening
+//  [SECTION] Files unread at opening, read again
+//  [SECTION] Saving, applying settings and pruning
 #include "history/store.hpp"
 
 #include <algorithm>
@@ -12,12 +22,17 @@
 
 #include "base/atomic_file.hpp"
 #include "base/file_read.hpp"
+#include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"
-#include "history/folder_entries.hpp"
 
 namespace tavrin {
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] File names and damaged files
+//--------------------------------------------------------------------------------------------------
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,7 +90,9 @@ std::string damaged_log_line(std::string_view name, std::string_view data_dir, s
     return fmt::format("{} is damaged: {}", file_in_folder(name, data_dir), fault);
 }
 
-// ---- settings.json -------------------------------------------------------------------------
+//--------------------------------------------------------------------------------------------------
+// [SECTION] settings.json
+//--------------------------------------------------------------------------------------------------
 
 // A note of the stand-ins: what the user meets first (nothing is recorded; notices may show only
 // the beginning), then what happened to the file, then what else the stand-ins do.
@@ -138,7 +155,9 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
                                                      name, os_error_words(aside.error()))));
 }
 
-// ---- pinned.json and history.json ----------------------------------------------------------
+//--------------------------------------------------------------------------------------------------
+// [SECTION] pinned.json and history.json
+//--------------------------------------------------------------------------------------------------
 
 // One item file as opening meets it: its items, or why it was passed over.
 struct ItemFileRead {
@@ -298,6 +317,10 @@ void load_items(HistoryStore& store, std::vector<std::string>& notes, std::vecto
     sort_newest_first(store);
 }
 
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Saves that never finished
+//--------------------------------------------------------------------------------------------------
+
 // "<name>.tmp-<digits>": the temporary file of an atomic write (write_file_atomic) whose save
 // never finished. The process that wrote it is gone: only one engine opens a data folder.
 bool is_unfinished_save(std::string_view name, std::string_view stem) {
@@ -325,7 +348,9 @@ std::size_t remove_unfinished_saves(const HistoryStore& store, std::vector<fs::p
     return removed;
 }
 
-// ---- the folder "images" -------------------------------------------------------------------
+//--------------------------------------------------------------------------------------------------
+// [SECTION] The folder "images"
+//--------------------------------------------------------------------------------------------------
 
 constexpr std::size_t kIdLength = 16;
 
@@ -426,6 +451,10 @@ std::size_t clean_images(const HistoryStore& store, const PictureKeepers& keeper
 
 }  // namespace
 
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Opening
+//--------------------------------------------------------------------------------------------------
+
 std::uint64_t clamp_max_items(std::uint64_t max_items) {
     return std::clamp(max_items, min_max_items, max_max_items);
 }
@@ -513,6 +542,10 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     }
     return store;
 }
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Files unread at opening, read again
+//--------------------------------------------------------------------------------------------------
 
 bool has_unread_files(const HistoryStore& store) {
     return store.pinned_file != LeftFile::none || store.history_file != LeftFile::none ||
@@ -638,6 +671,10 @@ UnreadRetry refresh_unread_settings(HistoryStore& store) {
     if (store.settings_file != LeftFile::none) retry_settings_file(store, kFileHoldWait, out);
     return out;
 }
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Saving, applying settings and pruning
+//--------------------------------------------------------------------------------------------------
 
 Status<EngineError> save_history(HistoryStore& store, bool pins_changed, WriteFirst first) {
     // Cleared only once pinned.json is written, whatever stops this save before that.

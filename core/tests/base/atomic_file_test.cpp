@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "base/process.hpp"
+#include "base/env.hpp"
 #include "base/text.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"

@@ -7,19 +7,6 @@
 namespace tavrin {
 namespace {
 
-TEST(ThumbnailSize, FitsWithin480KeepingAspect) {
-    struct Case {
-        std::uint32_t w, h, tw, th;
-    };
-    const Case cases[] = {
-        {480, 300, 480, 300}, {960, 480, 480, 240}, {2000, 1, 480, 1},   {1, 2000, 1, 480},
-        {481, 481, 480, 480}, {1920, 1080, 480, 270}, {1000, 333, 480, 160}, {1, 1, 1, 1},
-        {480, 480, 480, 480}, {4294967295u, 1, 480, 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(thumbnail_size(c.w, c.h), (PictureSize{c.tw, c.th})) << c.w << "x" << c.h;
-}
-
 TEST(DecodePng, RoundTripKeepsPixels) {
     Picture p;
     p.width = 3;
@@ -53,25 +40,6 @@ TEST(DecodePng, DeclaredSizeAboveTheCapIsRefusedBeforeDecoding) {
     // Sides whose product overflows 32 bits are measured in 64 bits.
     auto wide = decode_png(testing::png_with_declared_size(testing::make_png(1, 1), 70000, 70000));
     ASSERT_FALSE(wide.ok());
-}
-
-TEST(MakeThumbnail, ScalesOrKeepsThePicture) {
-    Picture p;
-    p.width = 960;
-    p.height = 480;
-    p.rgba.assign(static_cast<std::size_t>(960) * 480 * 4, 200);
-    const Picture t = make_thumbnail(p);
-    EXPECT_EQ(t.width, 480u);
-    EXPECT_EQ(t.height, 240u);
-    ASSERT_EQ(t.rgba.size(), static_cast<std::size_t>(480) * 240 * 4);
-    EXPECT_EQ(t.rgba[0], 200);  // a flat colour stays flat
-    EXPECT_EQ(t.rgba[t.rgba.size() - 1], 200);
-
-    Picture small;
-    small.width = 2;
-    small.height = 1;
-    small.rgba = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(make_thumbnail(small).rgba, small.rgba);
 }
 
 TEST(EncodePng, RefusesInconsistentPictures) {

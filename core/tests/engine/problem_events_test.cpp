@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/process.hpp"
+#include "base/env.hpp"
 #include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/files.hpp"

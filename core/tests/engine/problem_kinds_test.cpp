@@ -3,7 +3,7 @@
 // has the error).
 #include <gtest/gtest.h>
 
-#include "base/process.hpp"
+#include "base/env.hpp"
 #include "engine_test_support.hpp"
 #include "history/store.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "base/process.hpp"
+#include "base/env.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"
 #include "support/files.hpp"

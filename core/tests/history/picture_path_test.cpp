@@ -9,6 +9,7 @@
 
 #include "base/fnv.hpp"
 #include "base/picture.hpp"
+#include "base/thumbnail.hpp"
 #include "history/files.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"

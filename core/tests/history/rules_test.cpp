@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "base/env.hpp"
 #include "base/picture.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"
 #include "history/rules.hpp"

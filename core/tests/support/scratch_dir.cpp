@@ -3,7 +3,7 @@
 #include <atomic>
 #include <system_error>
 
-#include "base/process.hpp"
+#include "base/env.hpp"
 #include "base/text.hpp"
 
 namespace tavrin::testing {

@@ -32,13 +32,6 @@ ClientSize window_for(double width, double height, double scale, bool is_video, 
     return preview_window_size(width, height, work_width, work_height, 0, 0, scale, is_video);
 }
 
-// The bytes, or none for a read that failed (a missing file included).
-std::optional<std::string> file_bytes(const std::filesystem::path& path) {
-    auto r = read_file_if_exists(path);
-    if (!r || !*r) return std::nullopt;
-    return **r;
-}
-
 }  // namespace
 
 void run_preview_checks(CheckRun& run) {
@@ -84,16 +77,17 @@ void run_preview_checks(CheckRun& run) {
     (void)write_whole_file(png_file, png ? *png : std::string(), FlushMode::no_flush);
     const std::filesystem::path copy = join_path(folder, "Copy.png");
     report_check(run, "Save As copies the file",
-                 preview::save_capture_as(png_file, copy).ok() && file_bytes(copy) == file_bytes(png_file));
+                 preview::save_capture_as(png_file, copy).ok() && read_file_bytes(copy) == read_file_bytes(png_file));
     const std::filesystem::path jpeg = join_path(folder, "Copy.jpg");
     report_check(run, "saved as .jpg it becomes a JPEG",
-                 preview::save_capture_as(png_file, jpeg).ok() && file_bytes(jpeg).value_or("").starts_with("\xFF\xD8"));
+                 preview::save_capture_as(png_file, jpeg).ok() &&
+                     read_file_bytes(jpeg).value_or("").starts_with("\xFF\xD8"));
     report_check(run, "saving over itself leaves it alone",
                  preview::save_capture_as(png_file, png_file).ok() &&
-                     file_bytes(png_file).value_or("").starts_with("\x89PNG"));
+                     read_file_bytes(png_file).value_or("").starts_with("\x89PNG"));
     auto from_jpeg = preview::picture_file_as_png(jpeg);
     auto from_png = preview::picture_file_as_png(png_file);
-    const auto png_bytes = file_bytes(png_file);
+    const auto png_bytes = read_file_bytes(png_file);
     report_check(run, "a JPEG goes to the clipboard as a PNG",
                  from_jpeg && from_jpeg->starts_with("\x89PNG") &&
                      (from_png ? png_bytes == *from_png : !png_bytes));

@@ -1,10 +1,10 @@
+#include "base/env.hpp"
 #include "entry/selftest/self_test.hpp"
 
 #include <fmt/format.h>
 
 #include <system_error>
 
-#include "base/process.hpp"
 #include "platform/folders/folders.hpp"
 
 namespace tavrin {

@@ -4,11 +4,11 @@
 
 #include <system_error>
 
+#include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files_platform.hpp"
 #include "features/capture/jpeg_encode.hpp"
-#include "history/folder_entries.hpp"
 
 namespace tavrin {
 

@@ -1,3 +1,9 @@
+// Index of this file:
+//  [SECTION] Boxes and the tables of a track
+//  [SECTION] Access units and the AAC configuration
+//  [SECTION] Writing the samples
+//  [SECTION] The movie box and finishing
+
 #include "features/recording/mp4_mux.hpp"
 
 #include <algorithm>
@@ -6,6 +12,10 @@
 #include <string_view>
 
 namespace tavrin::recording {
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Boxes and the tables of a track
+//--------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -165,6 +175,10 @@ void descriptor(Boxes& b, std::uint8_t tag, std::size_t length) {
 
 }  // namespace
 
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Access units and the AAC configuration
+//--------------------------------------------------------------------------------------------------
+
 std::vector<std::span<const std::uint8_t>> split_annex_b(std::span<const std::uint8_t> s) {
     std::vector<std::span<const std::uint8_t>> units;
     std::size_t i = 0, start = std::string_view::npos;
@@ -195,6 +209,10 @@ std::vector<std::uint8_t> aac_lc_config(std::uint32_t rate, std::uint16_t channe
     const std::uint32_t bits = (2u << 11) | (index << 7) | (std::uint32_t{channels} << 3);  // object type 2: LC
     return {static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
 }
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Writing the samples
+//--------------------------------------------------------------------------------------------------
 
 Result<Mp4Muxer, WindowsError> Mp4Muxer::create(const std::filesystem::path& path, std::uint32_t width,
                                                 std::uint32_t height, std::optional<MuxAudioFormat> audio) {
@@ -261,6 +279,10 @@ Status<WindowsError> Mp4Muxer::add_audio(std::span<const std::uint8_t> frame) {
     sound_.sizes.push_back(static_cast<std::uint32_t>(frame.size()));
     return append(frame);
 }
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] The movie box and finishing
+//--------------------------------------------------------------------------------------------------
 
 std::vector<std::uint8_t> Mp4Muxer::movie_box() const {
     // Video sample durations from the time line: a skipped slot lengthens the frame before it.

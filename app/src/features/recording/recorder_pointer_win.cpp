@@ -30,31 +30,34 @@ POINT hot_spot_of(PointerCanvas& c, HCURSOR cursor, const HotSpotLookup& lookup)
 }  // namespace
 
 void drop_pointer_canvas(PointerCanvas& c) {
-    if (c.dc != nullptr) {
-        if (c.old_object != nullptr) SelectObject(c.dc, c.old_object);
-        DeleteDC(c.dc);
-    }
-    if (c.bitmap != nullptr) DeleteObject(c.bitmap);
-    c = PointerCanvas{};
+    c.selected.reset();
+    c.dc.reset();
+    c.bitmap.reset();
+    c.bits = nullptr;
+    c.size = 0;
+    c.saved = {};
+    c.saved_at = RECT{};
+    c.hot_spots = {};
 }
 
 bool make_pointer_canvas(PointerCanvas& c) {
     // DrawIconEx with DI_DEFAULTSIZE draws every cursor at the icon size.
     const std::int32_t size = std::max(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     void* bits = nullptr;
-    c.bitmap = create_top_down_dib(nullptr, size, size, &bits);
-    if (c.bitmap == nullptr) {
+    c.bitmap.reset(create_top_down_dib(nullptr, size, size, &bits));
+    if (!c.bitmap) {
         drop_pointer_canvas(c);
         return false;
     }
-    HDC screen = GetDC(nullptr);
-    c.dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    if (c.dc == nullptr) {
+    {
+        const WindowDc screen(nullptr);
+        c.dc.reset(CreateCompatibleDC(screen.get()));
+    }
+    if (!c.dc) {
         drop_pointer_canvas(c);
         return false;
     }
-    c.old_object = SelectObject(c.dc, c.bitmap);
+    c.selected.emplace(c.dc.get(), c.bitmap.get());
     c.bits = static_cast<std::uint8_t*>(bits);
     c.size = size;
     c.saved.assign(static_cast<std::size_t>(size) * size * 4, 0);
@@ -64,8 +67,9 @@ bool make_pointer_canvas(PointerCanvas& c) {
 POINT system_hot_spot(HCURSOR cursor) {
     ICONINFO icon{};
     if (!GetIconInfo(cursor, &icon)) return {0, 0};
-    if (icon.hbmMask != nullptr) DeleteObject(icon.hbmMask);
-    if (icon.hbmColor != nullptr) DeleteObject(icon.hbmColor);
+    // The bitmaps GetIconInfo made are ours.
+    const BitmapOwner mask(icon.hbmMask);
+    const BitmapOwner colour(icon.hbmColor);
     return {static_cast<LONG>(icon.xHotspot), static_cast<LONG>(icon.yHotspot)};
 }
 
@@ -98,7 +102,7 @@ void draw_pointer(PointerCanvas& c, const CaptureRect& capture, std::span<std::u
     c.saved_at = inside;
     copy_rect(picture.data(), stride, inside.left, inside.top, c.bits, c.size, inside.left - px, inside.top - py, width,
               height);
-    DrawIconEx(c.dc, 0, 0, info.hCursor, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+    DrawIconEx(c.dc.get(), 0, 0, info.hCursor, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
     GdiFlush();
     copy_rect(c.bits, c.size, inside.left - px, inside.top - py, picture.data(), stride, inside.left, inside.top, width,
               height);

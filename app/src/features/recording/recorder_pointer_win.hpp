@@ -8,19 +8,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "features/recording/recorder_rules.hpp"
+#include "platform/sys/gdi_win.hpp"
 
 namespace tavrin::recording {
 
 struct PointerCanvas {
     // The patch the pointer is drawn on: `size` × `size` BGRA, the system's icon size.
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
+    // Released in reverse order: the bitmap put out of the DC, the DC, the bitmap.
+    BitmapOwner bitmap;
+    MemoryDc dc;
+    std::optional<Selected> selected;
     std::uint8_t* bits = nullptr;
-    HGDIOBJ old_object = nullptr;
     std::int32_t size = 0;
     // The picture's pixels under the last pointer drawn, and where (width 0: none kept).
     std::vector<std::uint8_t> saved;

@@ -6,14 +6,14 @@
 #include <chrono>
 
 #include "base/atomic_file.hpp"
+#include "base/env.hpp"
+#include "base/file_read.hpp"
 #include "base/os_error.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "features/updater/install.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "platform/version/version.hpp"
-#include "state/shared/file_bytes.hpp"
 #include "state/shared/installed_note.hpp"
 #include "state/shared/view_requests.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"

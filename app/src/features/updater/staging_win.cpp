@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "base/folder_entries.hpp"
 #include "features/updater/staging.hpp"
-#include "history/folder_entries.hpp"
 #include "platform/sys/folder_cleanup.hpp"
 
 namespace tavrin {

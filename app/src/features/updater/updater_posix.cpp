@@ -2,11 +2,11 @@
 // HTTP client, no program file to swap.
 #include <system_error>
 
+#include "base/folder_entries.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/install.hpp"
 #include "features/updater/staging.hpp"
 #include "features/updater/update_check.hpp"
-#include "history/folder_entries.hpp"
 #include "platform/version/version.hpp"
 #include "state/shared/core.hpp"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "base/geometry_win.hpp"
+#include "base/file_read.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "features/shell/quit_win.hpp"
@@ -19,14 +19,12 @@
 #include "gui/app/preview_frame_win.hpp"
 #include "gui/app/views_win.hpp"
 #include "gui/list/list_model.hpp"
-#include "gui/preview/preview_snapshot.hpp"
 #include "gui/settings/settings_page.hpp"
+#include "gui/snapshot/snapshot_steps_win.hpp"
 #include "gui/theme/dark_mode.hpp"
 #include "gui/theme/styles.hpp"
-#include "platform/console/console.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "platform/icon_art/app_icon.hpp"
-#include "state/engine_client/demo_items.hpp"
-#include "state/shared/file_bytes.hpp"
 #include "state/shared/view_requests.hpp"
 
 namespace tavrin::gui {
@@ -88,91 +86,6 @@ void drain_events(App& app) {
     ListEvents list_events;
     while (auto event = app.events.try_recv()) handle_event(app, list_events, *event);
     finish_list_events(app.list, list_events, app.core->engine);
-}
-
-PixelRect shot_rect(const SnapshotShot& shot) {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info);
-    return snapshot_window_rect(shot.view, from_rect(info.rcWork));
-}
-
-void take_snapshot_picture(App& app, const snapshot_step::TakePicture& take) {
-    const HWND window = main_hwnd(app);
-    const PixelRect r = shot_rect(kSnapshotShots[app.snapshot->next]);
-    const auto want_w = static_cast<std::uint32_t>(r.right - r.left);
-    const auto want_h = static_cast<std::uint32_t>(r.bottom - r.top);
-    app.host->main().picture = [path = take.path, state = take.state, last_try = take.last_try,
-                                failed = app.snapshot->failed, window, want_w,
-                                want_h](std::string rgba, std::uint32_t w, std::uint32_t h) {
-        if (!last_try && (w != want_w || h != want_h)) {
-            state->store(PictureState::OutOfPlace);
-        } else {
-            const SavedPicture saved = save_snapshot_picture(path, {rgba.begin(), rgba.end()}, w, h);
-            console_write(saved.line + "\n");
-            if (!saved.ok) failed->store(true);
-            state->store(PictureState::Written);
-        }
-        Host::post_wake(window, SurfaceId::Main);
-    };
-}
-
-// Whether the window stands where the current shot put it (true once the run is past its shots).
-bool shot_in_place(App& app) {
-    const SnapshotRun& run = *app.snapshot;
-    if (run.next >= kSnapshotShots.size()) return true;
-    RECT at{};
-    RECT client{};
-    const HWND window = main_hwnd(app);
-    if (window == nullptr || !GetWindowRect(window, &at) || !GetClientRect(window, &client)) return true;
-    const PixelRect r = shot_rect(kSnapshotShots[run.next]);
-    return at.left == r.left && at.top == r.top && client.right == r.right - r.left &&
-           client.bottom == r.bottom - r.top;
-}
-
-void set_up_shot(App& app, std::size_t index) {
-    const SnapshotShot& shot = kSnapshotShots[index];
-    const HWND window = main_hwnd(app);
-    if (window != nullptr) {
-        const PixelRect r = shot_rect(shot);
-        SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOACTIVATE | SWP_FRAMECHANGED);
-        SetWindowPos(window, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        set_view(*app.core, shot.view);
-        app.window_view = shot.view;
-    } else {
-        // Without the window every picture would show the same thing: the run fails.
-        app.snapshot->failed->store(true);
-    }
-    app.list.query.clear();
-    reload_list(app.list, *app.core);
-    app.list.selected.reset();
-    if (app.list.items.size() > 3) app.list.selected = app.list.items[3].id;
-    app.list.scroll_to_selected = true;
-    app.list.focus_search = false;
-    refresh_settings_state(app.settings_state, *app.core, settings_platform());
-    if (shot.view == View::Preview) {
-        preview::set_snapshot_preview(app.preview,
-                                      preview::scale_picture(draw_demo_picture(), preview::kSnapshotPictureWidth,
-                                                             preview::kSnapshotPictureHeight),
-                                      path_from_utf8(preview::kSnapshotPictureName));
-    }
-}
-
-void run_snapshot_step(App& app) {
-    SnapshotRun& run = *app.snapshot;
-    app.host->repaint_now(SurfaceId::Main);
-    const SnapshotStep step = advance_snapshot(run, app.host->now_ms(), shot_in_place(app));
-    if (const auto* finish = std::get_if<snapshot_step::Finish>(&step)) {
-        console_write("snapshot: done\n");
-        ExitProcess(static_cast<UINT>(finish->exit_code));
-    }
-    if (const auto* setup = std::get_if<snapshot_step::SetUp>(&step)) set_up_shot(app, setup->index);
-    if (const auto* take = std::get_if<snapshot_step::TakePicture>(&step)) take_snapshot_picture(app, *take);
-    if (const auto* missing = std::get_if<snapshot_step::Missing>(&step))
-        console_write(snapshot_missing_line(missing->name) + "\n");
-    app.dark = snapshot_dark(run);
 }
 
 // The texture of a picture item's thumbnail, made the first time it is asked for.
@@ -333,7 +246,9 @@ void app_update(App& app) {
         app.host->repaint_now(SurfaceId::Main);
     }
     if (app.snapshot) {
-        run_snapshot_step(app);
+        const SnapshotViews views{*app.host, *app.core, app.list, app.settings_state, app.preview};
+        if (const std::optional<View> placed = run_snapshot_step(*app.snapshot, views)) app.window_view = *placed;
+        app.dark = snapshot_dark(*app.snapshot);
     } else {
         const double t = ImGui::GetTime();
         if (app.theme_checked_at == 0 || t - app.theme_checked_at > 2.0) {

@@ -1,8 +1,6 @@
 #include "gui/app/placement.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace tavrin::gui {
 
@@ -60,30 +58,6 @@ PixelRect place_view(View view, bool at_pointer, PixelPoint cursor, PixelRect wo
     const auto left = static_cast<std::int32_t>(x);
     const auto top = static_cast<std::int32_t>(y);
     return PixelRect{left, top, static_cast<std::int32_t>(x + w), static_cast<std::int32_t>(y + h)};
-}
-
-PixelRect snapshot_window_rect(View view, PixelRect work) {
-    std::int32_t width = 920;
-    float base = 540;
-    switch (view) {
-        case View::Settings: width = 1080, base = 760; break;
-        case View::Update: width = 1040, base = 400; break;
-        case View::Preview: width = 1344, base = 492; break;
-        case View::Hidden:
-        case View::List: break;
-    }
-    const float work_h = static_cast<float>(std::int64_t{work.bottom} - work.top);
-    const float limit = work_h * 0.5f - 8.0f;
-    const float h = 2.0f * std::min(base, limit);
-    std::int32_t height = 0;
-    if (std::isnan(h) || h <= 0) {
-        height = 0;
-    } else if (h >= 2147483647.0f) {
-        height = std::numeric_limits<std::int32_t>::max();
-    } else {
-        height = static_cast<std::int32_t>(h);
-    }
-    return PixelRect{work.left, work.top, work.left + width, work.top + height};
 }
 
 }  // namespace tavrin::gui

@@ -36,8 +36,4 @@ WindowStep window_step(View shown, std::uint64_t shown_requests, View view, std:
 // Only the List opens at the pointer, and only when the preferences say so.
 bool opens_at_pointer(View view, bool placement_is_pointer);
 
-// The main window in snapshot mode: the view's width in pixels and twice the smaller of the view's
-// height and (work-area height / 2 - 8), cut to an integer; at the work area's top-left corner.
-PixelRect snapshot_window_rect(View view, PixelRect work_area);
-
 }  // namespace tavrin::gui

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gui/theme/palette.hpp"
+#include "gui/widgets/frame_requests.hpp"
 
 namespace tavrin::gui {
 

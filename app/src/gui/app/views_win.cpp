@@ -7,7 +7,7 @@
 #include "gui/theme/styles.hpp"
 #include "gui/update/update_page.hpp"
 #include "gui/widgets/keys.hpp"
-#include "gui/widgets/widgets.hpp"
+#include "gui/widgets/text.hpp"
 
 namespace tavrin::gui {
 
@@ -54,7 +54,5 @@ std::optional<ViewAction> draw_view(View view, ListState& list, Core& core, cons
 void install_style(bool dark) { apply_theme_style(ImGui::GetStyle(), dark); }
 
 void restore_keys() { restore_taken_keys(); }
-
-void reload_list(ListState& list, Core& core) { reload_items(list, core.engine); }
 
 }  // namespace tavrin::gui

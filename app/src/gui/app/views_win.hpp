@@ -45,7 +45,4 @@ void install_style(bool dark);
 // Undoes the frame's key taking before the next NewFrame.
 void restore_keys();
 
-// HistoryChanged and snapshot shots: the items anew; a failure keeps the old ones and shows it.
-void reload_list(ListState& list, Core& core);
-
 }  // namespace tavrin::gui

@@ -1,3 +1,10 @@
+// Index of this file:
+//  [SECTION] Window class and message helpers
+//  [SECTION] Creation and repaint requests
+//  [SECTION] The window procedure
+//  [SECTION] Fonts and frames
+//  [SECTION] The loop
+
 #include "gui/host/host_win.hpp"
 
 #include <GL/gl.h>
@@ -15,13 +22,17 @@
 #include "base/geometry.hpp"
 #include "base/text.hpp"
 #include "gui/theme/points.hpp"
-#include "gui/widgets/widgets.hpp"
+#include "gui/widgets/tooltips.hpp"
 
 // Declared by the backend's header only under a commented-out block, so that the header needs no
 // <windows.h>.
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 namespace tavrin::gui {
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Window class and message helpers
+//--------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -125,6 +136,10 @@ void resize_for_scale(HWND hwnd, double before, double after) {
 
 }  // namespace
 
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Creation and repaint requests
+//--------------------------------------------------------------------------------------------------
+
 Result<std::unique_ptr<Host>, std::string> Host::create(const HostOptions& options) {
     if (!register_class(options.icon)) return err(std::string("the window class can't be registered"));
     std::unique_ptr<Host> host(new Host());
@@ -189,6 +204,10 @@ void Host::clear_mouse_buttons() {
     }
     ImGui::SetCurrentContext(previous);
 }
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] The window procedure
+//--------------------------------------------------------------------------------------------------
 
 LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     // A message while a frame runs comes from a nested modal loop inside that frame.
@@ -293,6 +312,10 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
     return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Fonts and frames
+//--------------------------------------------------------------------------------------------------
+
 bool Host::rebuild_fonts(Surface& s) {
     ImGuiIO& io = ImGui::GetIO();
     const bool texture_made = gl_ready_[static_cast<std::size_t>(s.id())];
@@ -394,6 +417,10 @@ void Host::run_frame(Surface& s) {
     // Characters still wanted after the last pass get their glyphs in the next frame.
     if (s.sink.has_wanted()) pace_now(s.pacing, now_ms());
 }
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] The loop
+//--------------------------------------------------------------------------------------------------
 
 int Host::run() {
     for (;;) {

@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "gui/list/list_model.hpp"
-#include "gui/widgets/widgets.hpp"
+#include "gui/widgets/text.hpp"
 
 namespace tavrin::gui {
 

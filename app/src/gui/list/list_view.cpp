@@ -10,8 +10,10 @@
 #include "gui/list/list_model.hpp"
 #include "gui/theme/glyph_sink.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/controls.hpp"
 #include "gui/widgets/focus.hpp"
 #include "gui/widgets/keys.hpp"
+#include "gui/widgets/tooltips.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::gui {

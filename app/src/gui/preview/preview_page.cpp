@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/controls.hpp"
 #include "gui/widgets/focus.hpp"
 #include "gui/widgets/keys.hpp"
+#include "gui/widgets/tooltips.hpp"
 
 namespace tavrin::gui::preview {
 

@@ -6,6 +6,7 @@
 #include "gui/preview/preview_actions_win.hpp"
 #include "gui/preview/preview_files.hpp"
 #include "gui/preview/preview_window_win.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"

@@ -7,8 +7,10 @@
 #include "features/updater/install.hpp"
 #include "features/updater/update_services.hpp"
 #include "gui/settings/settings_draw.hpp"
-#include "gui/settings/update_line.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/update/update_status_line.hpp"
+#include "gui/widgets/controls.hpp"
+#include "gui/widgets/tooltips.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/shared/view_requests.hpp"
 
@@ -87,8 +89,8 @@ void toggle_open_at_sign_in(PageFrame& page, RowLayout& row) {
 }
 
 void show_version_and_update(PageFrame& page, RowLayout& row) {
-    const UpdateLine line = settings_update_line(page.core);
-    if (line.ready) {
+    const UpdateStatusLine line = update_status_line(page.core);
+    if (line.update_ready) {
         row.place(accent_button_size(page.theme, kGlyphNone, "Restart to Update"));
         if (accent_button(page.theme, kGlyphNone, "Restart to Update").clicked) install_update(page.core);
     } else {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/widgets/controls.hpp"
+
 namespace tavrin::gui {
 
 RowLayout::RowLayout(float left, float right, float centre_y, float spacing)
@@ -16,7 +18,7 @@ ImVec2 RowLayout::place(ImVec2 size) {
     return at;
 }
 
-// The sizes below follow widgets.cpp; a test draws each widget and compares.
+// The sizes below follow controls.cpp; a test draws each widget and compares.
 ImVec2 plain_button_size(const Theme& theme, char32_t glyph, std::string_view label) {
     const float w = measure_text(text_font(theme.fonts, 14), 14, label).x;
     return ImVec2(std::max(w + (glyph ? 22.0f : 0.0f) + 24, 64.0f), 32);

@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-#include "gui/widgets/widgets.hpp"
+#include "gui/widgets/text.hpp"
 
 namespace tavrin::gui {
 

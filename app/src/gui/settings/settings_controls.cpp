@@ -8,6 +8,7 @@
 
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/controls.hpp"
 #include "gui/widgets/focus.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 

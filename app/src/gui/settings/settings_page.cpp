@@ -9,8 +9,11 @@
 #include "features/shell/shortcut_recorder_keys.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/controls.hpp"
 #include "gui/widgets/focus.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "gui/widgets/keys.hpp"
+#include "gui/widgets/tooltips.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 

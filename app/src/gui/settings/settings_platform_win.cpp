@@ -10,8 +10,8 @@
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
+#include "features/capture/screenshot.hpp"
 #include "features/shell/shell_thread.hpp"
-#include "gui/settings/shutter_sound.hpp"
 #include "gui/settings/sign_in_value.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
@@ -28,7 +28,7 @@ void post_shell_message(const Core& core, std::uint32_t message, std::uintptr_t 
 }
 
 void play_shutter() {
-    const std::string& wav = shutter_sound_bytes();
+    const std::string& wav = shutter_sound();
     if (wav.empty()) return;
     PlaySoundW(reinterpret_cast<LPCWSTR>(wav.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
 }

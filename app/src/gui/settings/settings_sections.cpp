@@ -5,7 +5,7 @@
 #include <array>
 
 #include "gui/settings/settings_draw.hpp"
-#include "gui/settings/update_line.hpp"
+#include "gui/update/update_status_line.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
@@ -211,7 +211,7 @@ void draw_lines_below(PageFrame& page, int section) {
             break;
         case 4: below_group(page, recordings_help(page.prefs.recording)); break;
         case 5: {
-            const UpdateLine line = settings_update_line(page.core);
+            const UpdateStatusLine line = update_status_line(page.core);
             if (!line.text.empty()) below_group(page, line.text);
             break;
         }

@@ -6,6 +6,8 @@
 
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/controls.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin::gui {

@@ -2,13 +2,39 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/atomic_file.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
 
 namespace tavrin::gui {
+
+PixelRect snapshot_window_rect(View view, PixelRect work) {
+    std::int32_t width = 920;
+    float base = 540;
+    switch (view) {
+        case View::Settings: width = 1080, base = 760; break;
+        case View::Update: width = 1040, base = 400; break;
+        case View::Preview: width = 1344, base = 492; break;
+        case View::Hidden:
+        case View::List: break;
+    }
+    const float work_h = static_cast<float>(std::int64_t{work.bottom} - work.top);
+    const float limit = work_h * 0.5f - 8.0f;
+    const float h = 2.0f * std::min(base, limit);
+    std::int32_t height = 0;
+    if (std::isnan(h) || h <= 0) {
+        height = 0;
+    } else if (h >= 2147483647.0f) {
+        height = std::numeric_limits<std::int32_t>::max();
+    } else {
+        height = static_cast<std::int32_t>(h);
+    }
+    return PixelRect{work.left, work.top, work.left + width, work.top + height};
+}
 
 std::int64_t snapshot_clock(std::int64_t start_ms) { return start_ms < 0 ? 30'000 : start_ms + 30'000; }
 

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/geometry.hpp"
 #include "state/shared/ui_event.hpp"
 
 namespace tavrin::gui {
@@ -65,6 +66,10 @@ struct SnapshotRun {
     int retries = 0;  // set-ups of the current shot after its first
     std::int64_t clock_ms = 30'000;  // the fixed "now" of every item age in the pictures
 };
+
+// The main window in snapshot mode: the view's width in pixels and twice the smaller of the view's
+// height and (work-area height / 2 - 8), cut to an integer; at the work area's top-left corner.
+PixelRect snapshot_window_rect(View view, PixelRect work_area);
 
 // The fixed clock: the start time plus 30 s, or 30 s when the clock reads before 1970.
 std::int64_t snapshot_clock(std::int64_t start_ms_since_1970);

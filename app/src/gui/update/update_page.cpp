@@ -9,7 +9,9 @@
 #include "features/updater/update_transitions.hpp"
 #include "gui/update/update_status_line.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/controls.hpp"
 #include "gui/widgets/focus.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "gui/widgets/keys.hpp"
 #include "platform/version/version.hpp"
 

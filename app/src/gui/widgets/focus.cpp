@@ -6,7 +6,9 @@
 #include <imgui_internal.h>
 
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "gui/widgets/keys.hpp"
+#include "gui/widgets/tooltips.hpp"
 
 namespace tavrin::gui {
 

@@ -1,7 +1,7 @@
 // Keyboard focus over the program's own widgets. 1.86 can't give it: its Tab visits text fields
 // only, and its arrow-key navigation would fight the history list's keys, so the host keeps
 // ImGui's navigation off and a page that wants the keyboard brackets its frame with a FocusFrame.
-// Every clickable widget drawn in that frame registers its rectangle (widgets.hpp does it for
+// Every clickable widget drawn in that frame registers its rectangle (controls.hpp does it for
 // the family). Tab and Shift+Tab then move the focus through them in reading order, Space and
 // Enter click the focused one as the pointer would, the focused one gets a ring and its hover
 // text, and the scroll area it is in scrolls to it. Inside an open popup, Tab, Up and Down keep
@@ -18,7 +18,7 @@
 
 #include <imgui.h>
 
-#include "gui/widgets/widgets.hpp"
+#include "gui/widgets/text.hpp"
 
 struct ImGuiWindow;
 

@@ -7,6 +7,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/file_read.hpp"
+#include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "platform/folders/folders.hpp"
@@ -54,16 +55,12 @@ bool is_unfinished_save(const std::string& name) {
 
 // Removes those files (plain files only; a link or a folder of that name stays) and logs how many.
 void remove_unfinished_saves(const std::filesystem::path& data_dir) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(data_dir, ec);
     std::size_t removed = 0;
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::filesystem::path& path = it->path();
-        if (!is_unfinished_save(path_to_utf8(path.filename()))) continue;
-        std::error_code kind;
-        if (std::filesystem::symlink_status(path, kind).type() != std::filesystem::file_type::regular) continue;
-        std::error_code gone;
-        if (std::filesystem::remove(path, gone)) ++removed;
+    if (auto entries = list_folder(data_dir)) {
+        for (const FolderEntry& entry : *entries) {
+            if (entry.kind != EntryKind::file || !is_unfinished_save(entry.name)) continue;
+            if (remove_file_only(join_path(data_dir, entry.name))) ++removed;
+        }
     }
     if (removed > 0) {
         log_line(kAppLog, fmt::format("{} temporary {} of preference saves that never finished {} removed", removed,

@@ -1,8 +1,8 @@
 #include "state/shared/installed_note.hpp"
 
+#include "base/file_read.hpp"
 #include "base/json.hpp"
 #include "platform/folders/folders.hpp"
-#include "state/shared/file_bytes.hpp"
 
 namespace tavrin {
 

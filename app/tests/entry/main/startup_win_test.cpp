@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/env.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "entry/main/startup.hpp"
 #include "entry/main/startup_win.hpp"

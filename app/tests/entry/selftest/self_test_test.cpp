@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "base/process.hpp"
+#include "base/env.hpp"
 #include "entry/selftest/self_test.hpp"
 #include "support/scratch_dir.hpp"
 

@@ -156,7 +156,8 @@ TEST_F(PointerTest, HotSpotsAreAskedOncePerCursor) {
     EXPECT_EQ(pixel(40, 30), 0u);
     EXPECT_EQ(pixel(39, 29), 0xFFFFFFu);
     drop_pointer_canvas(fresh);
-    EXPECT_EQ(fresh.dc, nullptr);
+    EXPECT_FALSE(fresh.dc);
+    EXPECT_FALSE(fresh.bitmap);
     EXPECT_TRUE(fresh.hot_spots.empty());
 }
 

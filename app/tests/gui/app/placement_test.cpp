@@ -107,21 +107,5 @@ TEST(Placement, OnlyTheListOpensAtThePointer) {
     EXPECT_FALSE(opens_at_pointer(View::Preview, true));
 }
 
-TEST(Placement, SnapshotWindow) {
-    struct Case {
-        View view;
-        PixelRect work;
-        const char* expected;
-    } cases[] = {
-        {View::List, {0, 0, 1920, 1040}, "0,0 920x1024"},
-        {View::Settings, {0, 0, 1920, 1040}, "0,0 1080x1024"},  // 2 x (520 - 8)
-        {View::Preview, {0, 0, 1920, 1040}, "0,0 1344x984"},
-        {View::Update, {0, 0, 1920, 1040}, "0,0 1040x800"},
-        {View::List, {0, 0, 1920, 1000}, "0,0 920x984"},
-        {View::List, {10, 20, 1000, 36}, "10,20 920x0"},  // no room at all
-    };
-    for (const Case& c : cases) EXPECT_EQ(text(snapshot_window_rect(c.view, c.work)), c.expected);
-}
-
 }  // namespace
 }  // namespace tavrin::gui

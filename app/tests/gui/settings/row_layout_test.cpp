@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "gui/settings/row_layout.hpp"
+#include "gui/widgets/controls.hpp"
 #include "support/gui_harness.hpp"
 
 namespace tavrin::gui {

@@ -7,10 +7,9 @@
 #include <fstream>
 
 #include "base/env.hpp"
-#include "base/process.hpp"
+#include "base/file_read.hpp"
 #include "gui/settings/settings_page.hpp"
 #include "gui/widgets/focus.hpp"
-#include "state/shared/file_bytes.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "support/app_core.hpp"
 #include "support/gui_harness.hpp"

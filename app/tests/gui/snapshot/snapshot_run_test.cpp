@@ -1,6 +1,8 @@
 // Snapshot mode's sequence, driven by a fake clock.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +165,24 @@ TEST(SnapshotPicture, ShortPixelsOrBadFolderFail) {
     EXPECT_FALSE(bad_folder.ok);
     EXPECT_EQ(bad_folder.line, "snapshot: couldn't write " + path_to_utf8(missing));
     EXPECT_FALSE(save_snapshot_picture("a.png", std::vector<std::uint8_t>(3, 1), 1, 1).ok);
+}
+
+std::string rect_text(const PixelRect& r) { return fmt::format("{},{} {}x{}", r.left, r.top, r.width(), r.height()); }
+
+TEST(SnapshotWindow, ViewSizeCutToTheWorkArea) {
+    struct Case {
+        View view;
+        PixelRect work;
+        const char* expected;
+    } cases[] = {
+        {View::List, {0, 0, 1920, 1040}, "0,0 920x1024"},
+        {View::Settings, {0, 0, 1920, 1040}, "0,0 1080x1024"},  // 2 x (520 - 8)
+        {View::Preview, {0, 0, 1920, 1040}, "0,0 1344x984"},
+        {View::Update, {0, 0, 1920, 1040}, "0,0 1040x800"},
+        {View::List, {0, 0, 1920, 1000}, "0,0 920x984"},
+        {View::List, {10, 20, 1000, 36}, "10,20 920x0"},  // no room at all
+    };
+    for (const Case& c : cases) EXPECT_EQ(rect_text(snapshot_window_rect(c.view, c.work)), c.expected);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/file_read.hpp"
 #include "gui/theme/font_face.hpp"
 #include "sfnt_builder.hpp"
-#include "state/shared/file_bytes.hpp"
 
 namespace tavrin::gui {
 namespace {

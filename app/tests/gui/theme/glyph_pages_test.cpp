@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 
+#include "base/file_read.hpp"
 #include "base/text.hpp"
 #include "gui/list/list_view.hpp"
 #include "gui/preview/preview_page.hpp"
@@ -25,7 +26,6 @@
 #include "gui/update/update_page.hpp"
 #include "gui/widgets/keys.hpp"
 #include "state/shared/core.hpp"
-#include "state/shared/file_bytes.hpp"
 #include "support/app_core.hpp"
 
 namespace tavrin::gui {

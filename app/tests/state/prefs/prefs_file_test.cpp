@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/env.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "state/prefs/prefs.hpp"
 #include "support/app_core.hpp"

@@ -1,11 +1,11 @@
-// The widget family headless: sizes, clicks, disabled entries and the switch.
-#include "gui/widgets/widgets.hpp"
+// The controls headless: sizes, clicks, disabled entries and the switch.
+#include "gui/widgets/controls.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "base/text.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "support/gui_harness.hpp"
 
 namespace tavrin::gui {
@@ -45,25 +45,6 @@ TEST(Widgets, ButtonSizes) {
 
 // A long folder name cut to its room: between two characters, never inside one, with "…" to show
 // the cut, and within the room whenever "…" itself fits.
-TEST(Widgets, FitTextCutsBetweenCharactersWithAnEllipsis) {
-    testing::Gui gui;
-    in_frame(gui, [&] {
-        ImFont* font = ImGui::GetFont();
-        const std::string text = "Données été — 截图 Überschrift \U0001F4C1 end";
-        const float whole = measure_text(font, 14, text).x;
-        const float ellipsis = measure_text(font, 14, "\u2026").x;
-        EXPECT_EQ(fit_text(font, 14, text, whole), text);
-        for (float width = 0; width < whole; width += 0.5f) {
-            const std::string cut = fit_text(font, 14, text, width);
-            ASSERT_TRUE(cut.ends_with("\u2026")) << width;
-            const std::string kept = cut.substr(0, cut.size() - 3);
-            EXPECT_TRUE(text.starts_with(kept)) << width;
-            EXPECT_TRUE(is_valid_utf8(kept)) << width << ": " << kept;
-            if (width >= ellipsis) EXPECT_LE(measure_text(font, 14, cut).x, width + 0.01f) << width;
-        }
-    });
-}
-
 // Clicks the point in a frame pair and returns what `widget` reported in the release frame.
 Response click_on(testing::Gui& gui, ImVec2 at, const std::function<Response()>& widget) {
     Response last;

@@ -1,5 +1,3 @@
-#include "state/shared/file_bytes.hpp"
-
 #include "base/file_read.hpp"
 
 namespace tavrin {

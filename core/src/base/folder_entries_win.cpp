@@ -1,4 +1,4 @@
-#include "history/folder_entries.hpp"
+#include "base/folder_entries.hpp"
 
 #include <windows.h>
 

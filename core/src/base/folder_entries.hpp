@@ -1,5 +1,5 @@
-// Looking at and deleting entries of the data folder without ever following a link: the
-// clean-ups at opening must not reach through a symbolic link or junction into another folder.
+// Looking at and deleting entries of a folder without ever following a link: a clean-up of the
+// program's own folders must not reach through a symbolic link or junction into another folder.
 #pragma once
 
 #include <filesystem>
