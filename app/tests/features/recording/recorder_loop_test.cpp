@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "features/recording/recorder_loop.hpp"
@@ -236,6 +238,31 @@ TEST(CaptureLoop, NoFrameStartsAtOrAfterTheLimit) {
     }
 }
 
+// The time in writes is what the writer's clock says passed inside them, and nothing else: each
+// write here takes 7 ms of a clock that only the writes move on.
+TEST(VideoWriterTest, CountsTheTimeSpentInWrites) {
+    std::atomic<nanoseconds> clock{nanoseconds(0)};
+    VideoWriter writer(
+        16, 4,
+        [&](std::span<const std::uint8_t>, std::int64_t, std::int64_t) -> Status<std::string> {
+            clock.store(clock.load() + milliseconds(7));
+            return ok_unit;
+        },
+        nullptr, [&] { return clock.load(); });
+    for (int i = 0; i < 10; ++i) {
+        std::vector<std::uint8_t>* buffer = writer.free_buffer();
+        while (buffer == nullptr) {
+            std::this_thread::yield();
+            buffer = writer.free_buffer();
+        }
+        writer.write(buffer, i * 333'333, 333'333);
+    }
+    const VideoWriter::Finished done = writer.finish();
+    EXPECT_EQ(done.frames, 10u);
+    EXPECT_FALSE(done.error);
+    EXPECT_EQ(done.writing, milliseconds(70));
+}
+
 TEST(CaptureLoop, StopAndZeroLimit) {
     FakeRecorder stopped;
     stopped.stop_after = 3;
@@ -324,7 +351,9 @@ TEST(CaptureLoop, StatsTellWhereTheTimeWent) {
                                   c.grab_cost * static_cast<std::int64_t>(measured.pictures));
         EXPECT_EQ(stats.pointer, c.pointer_cost * b.frames);
         EXPECT_EQ(stats.convert, nanoseconds(0));  // the scripted clock stands still meanwhile
-        EXPECT_EQ(stats.write, nanoseconds(0));    // and the writer never moves it
+        // stats.write isn't looked at here: the writer thread reads this clock while the loop moves
+        // it on, so a write that a busy machine interrupts spans the loop's time (the writer's own
+        // clock is tested below).
         EXPECT_EQ(stats.messages, c.message_cost * static_cast<std::int64_t>(measured.pumped_at.size()));
         EXPECT_EQ(stats.writer_behind, 0u);
         ASSERT_FALSE(measured.times.empty());
