@@ -73,6 +73,10 @@ FontFileAccess test_folder_access(const Folder& folder) {
         const fs::path r = real_path(folder, p);
         return r.empty() ? std::nullopt : real.read_whole(r);
     };
+    // The clock stands still: each round of glyph searches has a time budget, and on a busy machine
+    // the real clock spread these pages' searches over more frames than they check for. The limits
+    // themselves are tested with the fall-back search.
+    a.now_ms = [] { return std::int64_t{0}; };
     return a;
 }
 
