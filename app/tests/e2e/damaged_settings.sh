@@ -8,9 +8,7 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop.bash"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 unset CLIPBOARD_MANAGER_FIXTURE
 
 damaged='{"max_items": 200, "keep_all": tru'

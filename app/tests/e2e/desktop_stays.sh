@@ -5,9 +5,7 @@
 # windows, and post-message couldn't tell it to quit. tools/wine-session holds it.)
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 start_bg --background
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45

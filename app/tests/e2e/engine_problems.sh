@@ -6,12 +6,9 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop.bash"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
-unset CLIPBOARD_MANAGER_FIXTURE
-printf '{"keep_all": true}' >"$data/settings.json"
+real_clipboard_keeping_all
 mkdir -p "$data/images"
 lock_data_folder
 

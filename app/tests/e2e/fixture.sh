@@ -3,9 +3,7 @@
 # history that isn't empty alone, and the real clipboard isn't watched.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 export CLIPBOARD_MANAGER_FIXTURE=
 printf '{"keep_all": true}' >"$data/settings.json"

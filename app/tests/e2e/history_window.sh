@@ -4,9 +4,7 @@
 # and a second Esc hides the window.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 export CLIPBOARD_MANAGER_FIXTURE=
 printf '{"keep_all": true}' >"$data/settings.json"

@@ -7,9 +7,7 @@
 # folder: an emoji of a copied text is drawn in its colours in the history list.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 test_fonts="$(dirname "$EXE")/../test-fonts"
 user_fonts="$PREFIX/drive_c/users/$(id -un)/AppData/Local/Microsoft/Windows/Fonts"

@@ -111,6 +111,25 @@ make_scratch() {
   start_watchdog
 }
 
+# A script's first steps: what it starts ends with it, it has a display and a scratch folder.
+begin_script() {
+  trap cleanup_started EXIT
+  ensure_display
+  make_scratch
+}
+
+# The real clipboard (not the test pasteboard) and a history that keeps every copy.
+real_clipboard_keeping_all() {
+  unset CLIPBOARD_MANAGER_FIXTURE
+  printf '{"keep_all": true}' >"$data/settings.json"
+}
+
+# The edit window to paste into: edit-window.exe writes what it holds to $pasted (see pasted_is).
+use_edit_window() {
+  editor="$(dirname "$EXE")/edit-window.exe"
+  pasted="$scratch/pasted.txt"
+}
+
 # The display's size as WxH. When xdpyinfo can't tell, what it said goes to standard error and the
 # call fails.
 screen_size() {

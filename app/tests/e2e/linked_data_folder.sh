@@ -4,9 +4,7 @@
 # save over each other's files.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 export CLIPBOARD_MANAGER_FIXTURE=
 ln -s "$data" "$scratch/link"

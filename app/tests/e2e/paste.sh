@@ -4,14 +4,10 @@
 # typed, Enter: the edit control then holds the oldest text.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
-unset CLIPBOARD_MANAGER_FIXTURE
-printf '{"keep_all": true}' >"$data/settings.json"
-editor="$(dirname "$EXE")/edit-window.exe"
-pasted="$scratch/pasted.txt"
+real_clipboard_keeping_all
+use_edit_window
 
 
 start_bg --background

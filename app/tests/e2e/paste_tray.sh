@@ -6,14 +6,10 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop.bash"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
-unset CLIPBOARD_MANAGER_FIXTURE
-printf '{"keep_all": true}' >"$data/settings.json"
-editor="$(dirname "$EXE")/edit-window.exe"
-pasted="$scratch/pasted.txt"
+real_clipboard_keeping_all
+use_edit_window
 
 editor_in_front() { [ "$(foreground 1)" = "Cover" ]; }
 # A picture of the screen to look at (PASTE_TRAY_SHOTS names a folder to keep it in).

@@ -6,9 +6,7 @@
 # none of them is read as an address: each window goes on working, and the program quits cleanly.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 unset CLIPBOARD_MANAGER_FIXTURE  # the watcher's window belongs to the Windows clipboard
 printf '{"keep_all": true}' >"$data/settings.json"

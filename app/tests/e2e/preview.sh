@@ -5,9 +5,7 @@
 # on the clipboard (X11 reads it); Esc hides the window.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 shots="$scratch/shots"
 capture_log="$cache/Logs/capture.log"

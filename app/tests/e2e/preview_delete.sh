@@ -8,9 +8,7 @@
 # light theme at 96 DPI, the second in the dark theme at 144 DPI).
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 shots="$scratch/shots"
 capture_log="$cache/Logs/capture.log"

@@ -3,14 +3,10 @@
 # Ctrl+Alt+Shift held down while 1 and then 2 are pressed pastes item 1 and then item 2, each once.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
-unset CLIPBOARD_MANAGER_FIXTURE
-printf '{"keep_all": true}' >"$data/settings.json"
-editor="$(dirname "$EXE")/edit-window.exe"
-pasted="$scratch/pasted.txt"
+real_clipboard_keeping_all
+use_edit_window
 
 editor_in_front() { [ "$(foreground 2)" = "" ] && [ "$(foreground 1)" = "Cover" ]; }
 

@@ -6,12 +6,9 @@
 # after the end, the history on disk holds the picture.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
-unset CLIPBOARD_MANAGER_FIXTURE
-printf '{"keep_all": true}' >"$data/settings.json"
+real_clipboard_keeping_all
 # Noise does not compress: 4000 x 2500 RGB is a PNG of about 30 MB.
 python3 - "$scratch/big.png" <<'PY'
 import os, struct, sys, zlib

@@ -4,9 +4,7 @@
 # under its stamped name, logs it to capture.log and shows the thumbnail at the bottom right.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 shots="$scratch/shots"
 capture_log="$cache/Logs/capture.log"

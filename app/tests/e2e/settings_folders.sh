@@ -13,9 +13,7 @@
 # changed here, so Tab passes it over).
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 pixels="$(dirname "$0")/settings_pixels.py"
 
 export CLIPBOARD_MANAGER_FIXTURE=

@@ -9,9 +9,7 @@
 # With quick paste off its keys row goes, so "Paste after choosing an item" follows (9th).
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 export CLIPBOARD_MANAGER_FIXTURE=
 # Fewer and More are both offered at 50 (a disabled one is passed over).

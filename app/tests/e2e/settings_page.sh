@@ -11,9 +11,7 @@
 # rows, 4 inside at the bottom, then its help lines (6 space, 12-point lines).
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 pixels="$(dirname "$0")/settings_pixels.py"
 TRY="$(dirname "$EXE")/try-hotkey.exe"
 

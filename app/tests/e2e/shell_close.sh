@@ -5,9 +5,7 @@
 # posted to the main window ends the GUI's loop: that too is Quit, "quit" and all.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 export CLIPBOARD_MANAGER_FIXTURE=
 

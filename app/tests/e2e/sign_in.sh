@@ -3,9 +3,7 @@
 # registry alone, even after the value was removed. (Uses the build's private Wine prefix.)
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 unset CLIPBOARD_MANAGER_DATA_DIR CLIPBOARD_MANAGER_FIXTURE
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'

@@ -3,12 +3,9 @@
 # a second start that only wakes the first, and Quit through the shell window.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
-unset CLIPBOARD_MANAGER_FIXTURE
-printf '{"keep_all": true}' >"$data/settings.json"
+real_clipboard_keeping_all
 
 start_bg
 first=$last_pid

@@ -5,9 +5,7 @@
 # page turns dark when AppsUseLightTheme becomes 0, and light again when it becomes 1.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 personalize='HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize'
 apps_use_light_theme() {

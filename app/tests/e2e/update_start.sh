@@ -8,9 +8,7 @@
 # update-helper.exe hold-name stands in for the process that holds the name.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 helper="$(dirname "$EXE")/update-helper.exe"
 export CLIPBOARD_MANAGER_FIXTURE=

@@ -2,9 +2,7 @@
 # "--wait-pid=" holds a start back until the previous copy has quit, and says so in updates.log.
 set -u
 source "$(dirname "$0")/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 export CLIPBOARD_MANAGER_FIXTURE=
 updates_log="$cache/Logs/updates.log"

@@ -8,9 +8,7 @@
 # program ends by itself.
 set -u
 source "$(dirname "$0")/../../e2e/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 recs="$scratch/Vidéos"
 capture_log="$cache/Logs/capture.log"

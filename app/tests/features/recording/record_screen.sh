@@ -7,9 +7,7 @@
 # during a second recording ends that one as a whole file.
 set -u
 source "$(dirname "$0")/../../e2e/lib.sh"
-trap cleanup_started EXIT
-ensure_display
-make_scratch
+begin_script
 
 recs="$scratch/Vidéos"
 capture_log="$cache/Logs/capture.log"
