@@ -47,7 +47,9 @@ expect_true "a recording starts" record 300 200 699 499
 expect_true "the red frame stands around the area" wait_until 10 eval '[ "$(screen_pixel 298 198)" = "$red" ]'
 expect_true "the recording's frame window" flood TavrinClipboardManagerRecordingFrame
 # The recording thread dispatches the frame's messages in every pass of its loop: a recording that
-# still stops when asked went past them.
+# still stops when asked went past them. It lasts three seconds at least, for the Preview below to
+# play it: Wine's player shows a clip of under a second as 0:00 long and never moves its time line.
+sleep 3
 post_message 0x0312 5000 3 >/dev/null
 expect_true "it still stops and is finished" wait_for_count "$capture_log" "recorded " 1 20
 expect_true "no crash" no_crash
