@@ -67,13 +67,14 @@ finish() {
 start_watchdog() {
   # By the clock, not by counting naps: on a busy machine a second's nap takes longer. The
   # session's set-up ran before this script, so the margin is wide.
-  local script_pid=$$ deadline=$((SECONDS + ${TAVRIN_TEST_TIMEOUT:-300} - 40))
+  read_uptime
+  local script_pid=$$ started=$uptime_cs deadline=$((uptime_cs + (${TAVRIN_TEST_TIMEOUT:-300} - 40) * 100))
   (
-    while [ "$SECONDS" -lt "$deadline" ]; do
+    while read_uptime && [ "$uptime_cs" -lt "$deadline" ]; do
       nap 1
       kill -0 "$script_pid" 2>/dev/null || exit 0
     done
-    waited=$SECONDS
+    waited=$(((uptime_cs - started) / 100))
     # (the watcher keeps no output of its own open, so a script that ends is never kept waiting)
     exec >"/proc/$script_pid/fd/1" 2>&1 || exit 0
     echo "FAIL the script still runs after $waited s; what it is waiting on:"
@@ -195,11 +196,21 @@ start_site() {
 exec {nap_fd}<> <(:)
 nap() { read -r -t "$1" -u "$nap_fd" _; return 0; }
 
+# $uptime_cs: hundredths of a second since the machine started, read without a new process. Waits
+# count on this clock: bash's SECONDS follows the wall clock, and when that was set forward by a
+# minute and more, waits of 20 and 60 s ended at once though the test had run for 30 s.
+read_uptime() {
+  local up _
+  read -r up _ </proc/uptime
+  uptime_cs=$((10#${up/./}))
+}
+
 # poll SECONDS COMMAND...: true once COMMAND succeeds, false when the time is up.
 poll() {
-  local deadline=$((SECONDS + $1))
+  read_uptime
+  local deadline=$((uptime_cs + $1 * 100))
   shift
-  while [ $SECONDS -lt "$deadline" ]; do
+  while read_uptime && [ "$uptime_cs" -lt "$deadline" ]; do
     "$@" && return 0
     nap 0.2
   done
@@ -282,9 +293,11 @@ tray_window() { window_named 'Wine System Tray'; }
 
 # wait_pid_for PID SECONDS: the exit code of a background job, or 124 after the time is up.
 wait_pid_for() {
-  local deadline=$((SECONDS + $2))
+  read_uptime
+  local deadline=$((uptime_cs + $2 * 100))
   while kill -0 "$1" 2>/dev/null; do
-    [ $SECONDS -lt "$deadline" ] || return 124
+    read_uptime
+    [ "$uptime_cs" -lt "$deadline" ] || return 124
     nap 0.2
   done
   wait "$1"

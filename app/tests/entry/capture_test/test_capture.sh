@@ -71,11 +71,13 @@ normalised() {  # OUT_FILE
             s#: finished \([0-9]+ frames, [0-9.]+ s, [0-9]+x[0-9]+, (no sound|with sound), software encoder\)$#: finished (FINISHED)#'
 }
 
-SECONDS=0
+read_uptime
+began=$uptime_cs
 kept="$scratch/Captures d’essai été"
 capture_test "$kept" "$scratch/kept.txt" --keep
 rc=$?
-kept_seconds=$SECONDS
+read_uptime
+kept_seconds=$(((uptime_cs - began) / 100))
 cat "$scratch/kept.txt"
 expect_eq "kept: exit code" 0 "$rc"
 expect_eq "kept: every check passes, in order" "$(checks_of)" "$(normalised "$scratch/kept.txt")"
@@ -140,14 +142,16 @@ video "$kept/Capture test 60 fps.mp4" 160 100 2 60 aac
 
 # Without --keep: the test's files go, the folder and what else is in it stay, a file of the user's
 # by the name of a recording included.
-SECONDS=0
+read_uptime
+began=$uptime_cs
 deleted="$scratch/Löschen"
 mkdir -p "$deleted"
 echo mine >"$deleted/notes.txt"
 echo also mine >"$deleted/Capture test 30 fps.mp4"
 capture_test "$deleted" "$scratch/deleted.txt"
 rc=$?
-deleted_seconds=$SECONDS
+read_uptime
+deleted_seconds=$(((uptime_cs - began) / 100))
 expect_eq "deleted: exit code" 0 "$rc"
 expect_eq "deleted: no failed check" "" "$(grep '^FAIL' "$scratch/deleted.txt")"
 expect_eq "deleted: the deletion is checked after the recordings" \
