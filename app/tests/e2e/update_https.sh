@@ -35,10 +35,10 @@ certificate() {
 serve() {
   mkdir -p "$scratch/site-$1"
   python3 "$(dirname "$0")/update_site.py" "$scratch/site-$1" "$scratch/$1.port" "$scratch/$1.pem" "$scratch/$1.key" \
-    2>"$scratch/$1.site-errors" &
+    2>"$scratch/$1.site.log" &
   sites+=("$!")
   # Python starts slowly on two busy cores: a generous limit, and its errors when it didn't start.
-  wait_until 60 test -s "$scratch/$1.port" || { cat "$scratch/$1.site-errors"; fail_now "the $1 site did not start"; }
+  wait_until 60 test -s "$scratch/$1.port" || { cat "$scratch/$1.site.log"; fail_now "the $1 site did not start"; }
 }
 
 "$WINE_RUN" --prefix="$PREFIX" "$root_cert" purge >/dev/null 2>&1
@@ -53,9 +53,10 @@ expect_eq "the prefix trusts the per-run certificate" 0 "$rc"
 cases=(trusted untrusted)
 for c in "${cases[@]}"; do
   mkdir -p "$scratch/$c/data" "$scratch/$c/cache"
+  # Wine's own warnings of the TLS steps say which one refused, should the trusted site fail.
   env $(case_env "$c") CLIPBOARD_MANAGER_BASE_URL="https://localhost:$(cat "$scratch/$c.port")" \
-    CLIPBOARD_MANAGER_UPDATE_DELAY=0 setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" --background \
-    </dev/null >/dev/null 2>&1 &
+    CLIPBOARD_MANAGER_UPDATE_DELAY=0 WINEDEBUG=-all,err+all,warn+winhttp,warn+secur32 \
+    setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" --background </dev/null >/dev/null 2>"$scratch/$c.wine.log" &
   started_pids+=("$!")
 done
 

@@ -61,10 +61,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def get_request(self):
+        # socketserver drops a failed accept without a word; on the https site that is a TLS
+        # handshake that broke off, worth a line when a test fails.
+        try:
+            return super().get_request()
+        except OSError as e:
+            print(f"{time.strftime('%H:%M:%S')} accept failed: {e}", file=sys.stderr, flush=True)
+            raise
+
+
 def main():
     root, port_file = sys.argv[1], sys.argv[2]
     os.chdir(root)
-    server = http.server.ThreadingHTTPServer((os.environ.get("UPDATE_SITE_HOST", "127.0.0.1"), 0), Handler)
+    server = Server((os.environ.get("UPDATE_SITE_HOST", "127.0.0.1"), 0), Handler)
     if len(sys.argv) > 4:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(sys.argv[3], sys.argv[4])
