@@ -24,9 +24,11 @@ end() {
 trap end EXIT
 
 # certificate NAME: a self-signed certificate for the DNS name localhost (Wine checks DNS names only),
-# named for this run and NAME.
+# named for this run and NAME. An RSA key: Wine 8.0 checks an ECDSA signature by joining r and s without
+# padding them to the curve's size, so about one P-256 certificate in 128 (r or s under 32 bytes) fails
+# its own signature check and the trusted site was refused ("cert verify failed: 12169").
 certificate() {
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 \
     -subj "/O=Tavrin e2e test/OU=$(basename "$scratch")-$1/CN=localhost" \
     -addext subjectAltName=DNS:localhost -keyout "$scratch/$1.key" -out "$scratch/$1.pem" 2>/dev/null &&
     openssl x509 -in "$scratch/$1.pem" -outform DER -out "$scratch/$1.der"
