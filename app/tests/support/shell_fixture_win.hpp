@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,8 @@
 #include "platform/folders/folders.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/core.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
 #include "support/app_core.hpp"
 #include "support/files.hpp"
 
@@ -220,10 +223,26 @@ protected:
         return std::nullopt;
     }
 
-    // Returns once the shell has handled everything posted to it before.
+    // Posts a notice to the shell window as post_notice does, and returns its key (0 when it could
+    // not be posted).
+    std::uintptr_t post_own_notice(const std::string& title) {
+        const HWND shell = reinterpret_cast<HWND>(core_->shell.load());
+        const std::uintptr_t key =
+            posted_notices().hand_over(std::make_unique<Notice>(Notice{title, title, notice_action::None{}}));
+        if (shell != nullptr && PostMessageW(shell, message_id(ShellMessage::ShowNotice), 0, static_cast<LPARAM>(key))) {
+            return key;
+        }
+        posted_notices().take(key);
+        return 0;
+    }
+
+    // Returns once the shell has handled everything posted to it before: its messages come in order,
+    // so once this notice is taken. Not "no notice pending": a notice posted as an earlier shell
+    // window closed is never taken, and would hold every later sync of the process.
     void sync() {
-        post_notice(*core_, "sync", "sync", notice_action::None{});
-        ASSERT_TRUE(wait_until([] { return posted_notices().pending() == 0; }));
+        const std::uintptr_t key = post_own_notice("sync");
+        ASSERT_NE(key, 0u);
+        ASSERT_TRUE(wait_until([key] { return !posted_notices().holds(key); }));
     }
 
     std::vector<ClipItem> items() {

@@ -35,6 +35,12 @@ public:
         return box;
     }
 
+    // Whether the box handed over with this key still waits to be taken.
+    bool holds(std::uintptr_t key) const {
+        std::lock_guard lock(mutex_);
+        return boxes_.count(key) != 0;
+    }
+
     std::size_t pending() const {
         std::lock_guard lock(mutex_);
         return boxes_.size();

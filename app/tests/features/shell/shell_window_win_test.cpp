@@ -62,6 +62,19 @@ TEST_F(ShellThread, WindowIsFoundByClassAndTitleAndTheIconIsAdded) {
     EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
 }
 
+// A notice posted as the shell window closes is never taken (its message goes with the window);
+// it must not hold up the shell windows that come after.
+TEST_F(ShellThread, ANoticeLeftByAClosedWindowHoldsUpNoLaterShell) {
+    start(Engine::None);
+    PostMessageW(shell_, WM_CLOSE, 0, 0);
+    const std::uintptr_t left = post_own_notice("left");  // behind the close, when the window was still there
+    stop();
+    start(Engine::None);
+    sync();
+    EXPECT_EQ(exit_code_.load(), 0);
+    posted_notices().take(left);
+}
+
 TEST_F(ShellThread, ForgedPayloadsAreIgnoredAndLeftAlone) {
     start(Engine::None);
     // A record that looks right but was never lent: the shell must neither write nor free it.
@@ -86,8 +99,9 @@ TEST_F(ShellThread, ForgedPayloadsAreIgnoredAndLeftAlone) {
     PostMessageW(shell_, msg(ShellMessage::ShowThumbnail), 0, reinterpret_cast<LPARAM>(forged_thumbnail.get()));
 
     // A genuine notice after them: once it is taken, everything before it was handled.
-    post_notice(*core_, "Title", "Text", notice_action::None{});
-    EXPECT_TRUE(wait_until([] { return posted_notices().pending() == 0; }));
+    const std::uintptr_t genuine = post_own_notice("Title");
+    ASSERT_NE(genuine, 0u);
+    EXPECT_TRUE(wait_until([genuine] { return !posted_notices().holds(genuine); }));
     EXPECT_EQ(SendMessageW(shell_, msg(ShellMessage::HideThumbnail), 0, 0), 0);
     EXPECT_EQ(forged_notice->title, "forged");  // still ours, untouched
     EXPECT_EQ(forged_thumbnail->seconds, 5u);
