@@ -223,17 +223,9 @@ protected:
         return std::nullopt;
     }
 
-    // Posts a notice to the shell window as post_notice does, and returns its key (0 when it could
-    // not be posted).
+    // Posts a notice to the shell window and returns its key (0 when it could not be posted).
     std::uintptr_t post_own_notice(const std::string& title) {
-        const HWND shell = reinterpret_cast<HWND>(core_->shell.load());
-        const std::uintptr_t key =
-            posted_notices().hand_over(std::make_unique<Notice>(Notice{title, title, notice_action::None{}}));
-        if (shell != nullptr && PostMessageW(shell, message_id(ShellMessage::ShowNotice), 0, static_cast<LPARAM>(key))) {
-            return key;
-        }
-        posted_notices().take(key);
-        return 0;
+        return post_notice(*core_, title, title, notice_action::None{});
     }
 
     // Returns once the shell has handled everything posted to it before: its messages come in order,

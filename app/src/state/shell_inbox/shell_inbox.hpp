@@ -64,9 +64,10 @@ bool post_to_shell(const Core& core, ShellMessage message, std::uintptr_t wparam
 // False when there is no shell window or it answered 0. (Windows only.)
 bool send_to_shell(const Core& core, ShellMessage message);
 
-// Any thread: a balloon on the notification icon. Dropped when there is no shell window yet;
-// a failed post is not reported.
-void post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action);
+// Any thread: a balloon on the notification icon. Dropped when there is no shell window yet.
+// Returns the notice's key in posted_notices(), or 0 when it was dropped or the post failed;
+// callers that don't wait for it ignore it.
+std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action);
 
 // Any thread: asks the shell window to start recording a shortcut (ShortcutRecorder, wParam 1).
 // False when there is no shell window or the post failed.

@@ -17,14 +17,16 @@ bool send_to_shell(const Core& core, ShellMessage message) {
     return shell != nullptr && SendMessageW(shell, message_id(message), 0, 0) != 0;
 }
 
-void post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action) {
+std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action) {
     const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell == nullptr) return;
+    if (shell == nullptr) return 0;
     auto box = std::make_unique<Notice>(Notice{std::string(title), std::string(text), std::move(action)});
     const std::uintptr_t key = posted_notices().hand_over(std::move(box));
     if (PostMessageW(shell, message_id(ShellMessage::ShowNotice), 0, static_cast<LPARAM>(key)) == FALSE) {
         posted_notices().take(key);  // never delivered: freed here
+        return 0;
     }
+    return key;
 }
 
 bool request_shortcut_recording(const Core& core) {
