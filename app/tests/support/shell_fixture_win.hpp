@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -24,7 +23,6 @@
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
-#include "state/shell_inbox/shell_messages.hpp"
 #include "support/app_core.hpp"
 #include "support/files.hpp"
 
@@ -223,16 +221,11 @@ protected:
         return std::nullopt;
     }
 
-    // Posts a notice to the shell window and returns its key (0 when it could not be posted).
-    std::uintptr_t post_own_notice(const std::string& title) {
-        return post_notice(*core_, title, title, notice_action::None{});
-    }
-
     // Returns once the shell has handled everything posted to it before: its messages come in order,
     // so once this notice is taken. Not "no notice pending": a notice posted as an earlier shell
     // window closed is never taken, and would hold every later sync of the process.
     void sync() {
-        const std::uintptr_t key = post_own_notice("sync");
+        const std::uintptr_t key = post_notice(*core_, "sync", "sync", notice_action::None{});
         ASSERT_NE(key, 0u);
         ASSERT_TRUE(wait_until([key] { return !posted_notices().holds(key); }));
     }

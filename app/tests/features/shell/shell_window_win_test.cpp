@@ -67,7 +67,8 @@ TEST_F(ShellThread, WindowIsFoundByClassAndTitleAndTheIconIsAdded) {
 TEST_F(ShellThread, ANoticeLeftByAClosedWindowHoldsUpNoLaterShell) {
     start(Engine::None);
     PostMessageW(shell_, WM_CLOSE, 0, 0);
-    const std::uintptr_t left = post_own_notice("left");  // behind the close, when the window was still there
+    // Behind the close, while the window is still there:
+    const std::uintptr_t left = post_notice(*core_, "left", "left", notice_action::None{});
     stop();
     start(Engine::None);
     sync();
@@ -98,10 +99,7 @@ TEST_F(ShellThread, ForgedPayloadsAreIgnoredAndLeftAlone) {
     PostMessageW(shell_, msg(ShellMessage::ShowNotice), 0, reinterpret_cast<LPARAM>(forged_notice.get()));
     PostMessageW(shell_, msg(ShellMessage::ShowThumbnail), 0, reinterpret_cast<LPARAM>(forged_thumbnail.get()));
 
-    // A genuine notice after them: once it is taken, everything before it was handled.
-    const std::uintptr_t genuine = post_own_notice("Title");
-    ASSERT_NE(genuine, 0u);
-    EXPECT_TRUE(wait_until([genuine] { return !posted_notices().holds(genuine); }));
+    sync();  // a genuine notice after them: once it is taken, everything before it was handled
     EXPECT_EQ(SendMessageW(shell_, msg(ShellMessage::HideThumbnail), 0, 0), 0);
     EXPECT_EQ(forged_notice->title, "forged");  // still ours, untouched
     EXPECT_EQ(forged_thumbnail->seconds, 5u);
