@@ -342,7 +342,7 @@ std::size_t remove_unfinished_saves(const HistoryStore& store, std::vector<fs::p
         if (is_kept_aside(entry.name, "pinned") || is_kept_aside(entry.name, "history"))
             kept_aside.push_back(path_from_utf8(data_file(store.data_dir, entry.name)));
         const bool ours = is_unfinished_save(entry.name, "pinned") || is_unfinished_save(entry.name, "history") ||
-                          is_unfinished_save(entry.name, "settings");
+                          is_unfinished_save(entry.name, "settings") || is_unfinished_save(entry.name, "clipboard");
         if (ours && remove_file_only(path_from_utf8(data_file(store.data_dir, entry.name)))) ++removed;
     }
     return removed;
