@@ -9,8 +9,6 @@
 // whole text gives; what comes back writes and reads back as the same items.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +21,7 @@ namespace {
 
 using namespace tavrin;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "item file fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
+using tavrin::fuzz::check;
 
 bool starts_with(const std::vector<Item>& whole, const std::vector<Item>& part) {
     return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
