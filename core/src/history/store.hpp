@@ -17,10 +17,10 @@
 namespace tavrin {
 
 // A file that opening found but could not use, left where it is: it is never written over, since
-// what it holds would be lost. `unread`: another program held it (or it is a folder); it is read
-// again later. `damaged`: its content is broken and it could not be kept aside; only the move aside
-// is tried again.
-enum class LeftFile : std::uint8_t { none, unread, damaged };
+// what it holds would be lost. `unread`: another program held it; it is read again later.
+// `damaged`: its content is broken and it could not be kept aside; only the move aside is tried
+// again. `folder`: a folder stands in its place and could not be moved aside; so is it.
+enum class LeftFile : std::uint8_t { none, unread, damaged, folder };
 
 // Which item file a save writes first when it writes both: the one that gains items, so that an item
 // moving between them is in at least one of them at every moment.
@@ -109,6 +109,14 @@ UnreadRetry retry_unread_files(HistoryStore& store);
 
 // Whether a file is waiting to be read again.
 bool has_unread_files(const HistoryStore& store);
+
+// Folders made where settings.json, pinned.json or history.json belong while the program runs (a
+// save over one fails with folder_in_the_way_error): each is moved aside with everything in it,
+// "history.json" to "history.folder.json", so that the next save can write the file; the pins are
+// then saved with it, and settings.json is written again with the settings in force (unless they are
+// stand-ins). One sentence each for the user. A folder that can't be moved stays, unsaid: the next
+// failed save says it is in the way. Files left at opening are retry_unread_files's.
+std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store);
 
 // Writes pinned.json when pins_changed (or an earlier save of it failed) and history.json while
 // keep_all is on, in the order `first` asks; the first failure stops the save. A file left at opening

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/atomic_file.hpp"
 #include "base/env.hpp"
 #include "base/file_read.hpp"
 #include "gui/settings/settings_page.hpp"
@@ -213,15 +214,17 @@ TEST_F(SettingsView, EngineSwitchShowsWhatTheEngineStored) {
 }
 
 TEST_F(SettingsView, AFailedSaveStandsOnTheErrorLineUntilASaveSucceeds) {
-    // A folder where the file should be: the rename over it fails.
-    fs::create_directories(dir_ / kPrefsFileName);
+    // A folder where the save's temporary file goes: the save fails. (A folder in the file's own place
+    // is moved aside and the save goes on.)
+    const fs::path blocker = temp_path_appending(dir_ / kPrefsFileName);
+    fs::create_directories(blocker);
     click(at("Pasting", "Paste after choosing an item", 22));
     EXPECT_FALSE(current_prefs(*core_).paste_after);  // in effect for this run
     ASSERT_TRUE(state_.error);
     EXPECT_NE(state_.error->find("couldn\u2019t be saved"), std::string::npos) << *state_.error;
     // The line is drawn: the first section moves down.
     const float shifted = row("History", "Items to remember").top;
-    fs::remove_all(dir_ / kPrefsFileName);
+    fs::remove_all(blocker);
     click(at("Pasting", "Paste after choosing an item", 22));
     EXPECT_FALSE(state_.error);
     EXPECT_LT(row("History", "Items to remember").top, shifted);
