@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "gui/host/gl_win.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/list/list_view.hpp"
+#include "gui/list/thumbnails.hpp"
 #include "gui/preview/preview_window_win.hpp"
 #include "gui/settings/settings_state.hpp"
 #include "gui/snapshot/snapshot_run.hpp"
@@ -20,12 +20,6 @@
 #include "state/shared/core.hpp"
 
 namespace tavrin::gui {
-
-// A thumbnail texture, or the failure to make one (kept so that it isn't retried every frame).
-struct ThumbState {
-    GlTexture texture;
-    bool failed = false;
-};
 
 struct App {
     Host* host = nullptr;
@@ -35,8 +29,9 @@ struct App {
     std::optional<std::int64_t> clock_override;
 
     ListState list;
-    std::map<std::string, ThumbState, std::less<>> thumbs;
-    std::uint64_t thumbs_generation = 0;
+    // The pictures of the rows the list drew in its last frame; none while the list is out of sight.
+    ThumbnailCache<GlTexture> thumbs;
+    std::uint64_t thumbs_generation = 0;  // the list's items_generation the failure marks follow
     SettingsState settings_state;
     UpdateViewState update_view_state;
     preview::PreviewView preview;

@@ -6,7 +6,9 @@
 #include <imgui_internal.h>
 
 #include "gui/list/list_draw.hpp"
+#include "gui/list/thumbnails.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "state/engine_client/item_text.hpp"
 
 namespace tavrin::gui {
@@ -64,18 +66,25 @@ void draw_row(const RowContext& ctx, std::size_t row) {
     const ImVec2 smin(x0, cy - 18), smax(x0 + 36, cy + 18);
 
     if (item.kind == "image") {
-        const ImTextureID texture = in.input->thumbnail ? in.input->thumbnail(item) : ImTextureID{};
-        if (texture) {
-            draw->AddRectFilled(smin, smax, im_col(p.header_bg), 4.0f);
-            const float aspect = item.height == 0 ? 1.0f : static_cast<float>(item.width) / item.height;
-            const float w = aspect >= 1 ? 36.0f : 36.0f * aspect;
-            const float h = aspect >= 1 ? 36.0f / aspect : 36.0f;
-            const ImVec2 imin(x0 + (36 - w) * 0.5f, cy - h * 0.5f), imax(imin.x + w, imin.y + h);
-            draw->AddImage(texture, imin, imax);
-            draw->AddRect(ImVec2(imin.x + 0.5f, imin.y + 0.5f), ImVec2(imax.x - 0.5f, imax.y - 0.5f), im_col(p.border),
-                          2.0f);
-        } else {
+        const float scale = ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+        const PictureSize pixels = row_picture_pixels(item.width, item.height, scale);
+        const RowPicture picture = in.input->thumbnail ? in.input->thumbnail(item, pixels) : RowPicture{nullptr, true};
+        if (picture.failed) {
             draw_icon_glyph(draw, theme, smin, smax, kGlyphBrokenPicture, 18, im_col(p.text_secondary));
+        } else {
+            draw->AddRectFilled(smin, smax, im_col(p.header_bg), 4.0f);
+            // Centred in the square on whole pixels: the texture's pixels are the screen's, unblurred.
+            const float w = static_cast<float>(pixels.width) / scale, h = static_cast<float>(pixels.height) / scale;
+            const ImVec2 imin(std::round((x0 + (kRowPictureSide - w) * 0.5f) * scale) / scale,
+                              std::round((cy - h * 0.5f) * scale) / scale);
+            const ImVec2 imax(imin.x + w, imin.y + h);
+            if (picture.texture) {
+                draw->AddImage(picture.texture, imin, imax);
+                draw->AddRect(ImVec2(imin.x + 0.5f, imin.y + 0.5f), ImVec2(imax.x - 0.5f, imax.y - 0.5f),
+                              im_col(p.border), 2.0f);
+            } else {
+                ask_repaint_after(0);  // a later frame makes its picture
+            }
         }
     } else {
         const Rgba fill = selected ? scale_rgba(p.window_bg, 0.6) : p.header_bg;

@@ -12,6 +12,7 @@
 
 #include <imgui.h>
 
+#include "gui/list/thumbnails.hpp"
 #include "gui/theme/fonts.hpp"
 #include "gui/theme/palette.hpp"
 #include "state/engine_client/engine_client.hpp"
@@ -83,11 +84,11 @@ struct ListPrefs {
 };
 ListPrefs list_prefs(const Prefs& prefs);
 
-// The thumbnail texture of a picture item: the host loads the item's `thumb` (else `image`) the
-// first time it is asked, caches the texture or the failure under the item id, and returns the
-// texture, or nullptr for a picture that can't be shown (the row then draws the broken-picture
-// glyph). An empty function counts as nullptr for every item.
-using ThumbnailLookup = std::function<ImTextureID(const ClipItem&)>;
+// The picture of a picture item's row, drawn at `pixels` (row_picture_pixels at the frame's
+// scale): the host makes it from the item's `thumb` (else `image`) in a texture of that size, keeps
+// it while the row is drawn, and caches a failure under the item id (gui/list/thumbnails.hpp).
+// An empty function counts as a failure for every item.
+using ThumbnailLookup = std::function<RowPicture(const ClipItem&, PictureSize pixels)>;
 
 // One frame's input, lent by the App.
 struct ListInput {
