@@ -30,7 +30,7 @@ struct FoundFont {
     std::string bytes;
 };
 
-// For each file name in order: the system folder, then the user folder (an empty folder is
+// Each file name in order in the system folder, then each in the user folder (an empty folder is
 // skipped). The first candidate read whole wins.
 std::optional<FoundFont> find_font_path(const std::filesystem::path& system_dir, const std::filesystem::path& user_dir,
                                         const std::vector<std::string_view>& names, const FileReader& read);
