@@ -148,8 +148,9 @@ bool GlyphSet::add_text(std::string_view text) {
     return added;
 }
 
-std::vector<std::uint32_t> GlyphSet::ranges() const {
-    const std::vector<char32_t> sorted(chars_.begin(), chars_.end());
+std::vector<std::uint32_t> GlyphSet::ranges() const { return glyph_ranges({chars_.begin(), chars_.end()}); }
+
+std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted) {
     std::vector<std::uint32_t> out;
     for (std::size_t i = 0; i < sorted.size();) {
         std::size_t j = i;

@@ -87,4 +87,7 @@ private:
     std::set<char32_t> chars_;
 };
 
+// Sorted characters as sorted, merged [first, last] pairs ending with a 0.
+std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted);
+
 }  // namespace tavrin::gui
