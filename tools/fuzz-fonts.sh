@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes what the program does with the files of the fonts folders (app/tests/fuzz/font_face_fuzz.cpp)
-# with libFuzzer under AddressSanitizer and UBSan, over FreeType built from the same Debian source
-# with the same modules and options as the program's (tools/deps.d/freetype.sh). Not part of the test
-# suite (which runs the target over the test fonts). The seeds are the test fonts
-# (app/tests/e2e/make_test_fonts.py, make_icon_font.py); what the fuzzer finds stays in
-# build/fuzz/corpus, a crash in build/fuzz/crash-*.
+# Fuzzes what the program does with the files of the fonts folders (app/tests/fuzz/font_face_fuzz.cpp):
+# opening a face, reading its characters and drawing a few as the atlas's builder draws them, each
+# step within its time, with libFuzzer under AddressSanitizer and UBSan, over FreeType built from the
+# same Debian source with the same modules and options as the program's (tools/deps.d/freetype.sh).
+# Not part of the test suite (which runs the target over the test fonts). The seeds are the test
+# fonts (app/tests/e2e/make_test_fonts.py, make_icon_font.py); what the fuzzer finds stays in
+# build/fuzz/corpus, a crash or a step over its time in build/fuzz/crash-*.
 #
 #   tools/fuzz-fonts.sh [SECONDS]     how long to fuzz (default 60); 0 runs each seed once
 set -euo pipefail
@@ -46,9 +47,10 @@ clang++ -std=c++20 "${sanitize[@]}" -fsanitize=fuzzer -I"$freetype/include" -I"$
 
 /usr/bin/python3 "$root/app/tests/e2e/make_test_fonts.py" "$out/fonts"
 /usr/bin/python3 "$root/app/tests/e2e/make_icon_font.py" "$out/seeds/icons.ttf"
-# Not the format-4 map of 390 KB: inputs that large make every run slow (the theme tests read it).
-cp "$out"/fonts/crafted/* "$out"/fonts/emoji/* "$out/seeds/"
-rm -f "$out/seeds/cmap4-huge.ttf"
+# Not the format-4 map of 390 KB nor the costly map of 2.9 MB: inputs that large make every run slow
+# (the theme tests read them).
+cp "$out"/fonts/crafted/* "$out"/fonts/emoji/* "$out"/fonts/costly/* "$out/seeds/"
+rm -f "$out/seeds/cmap4-huge.ttf" "$out/seeds/cmap-records.ttf"
 
 cd "$out"
 if [ "$seconds" -eq 0 ]; then
