@@ -25,21 +25,23 @@ out="$root/build/fuzz"
 mkdir -p "$out/obj" "$out/corpus" "$out/seeds"
 sanitize=(-g -O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 stamp="$out/obj/.freetype"
-if [ "$(cat "$stamp" 2>/dev/null)" != "$freetype no-pointer-overflow" ]; then
+if [ "$(cat "$stamp" 2>/dev/null)" != "$freetype no-pointer-overflow,nonnull-attribute" ]; then
   rm -f "$out"/obj/*.o
   n=0 pids=()
   for f in "${freetype_sources[@]}"; do
     n=$((n + 1))
     # FreeType computes pointers such as `null + 0` (a palette of no colours) that it never reads
-    # through: UBSan's pointer-overflow check is left out of its files, ASan still sees every read.
-    clang "${sanitize[@]}" -fno-sanitize=pointer-overflow -fsanitize=fuzzer-no-link -DFT2_BUILD_LIBRARY -I"$freetype/include" \
+    # through, and clears a bitmap of no bytes at null (a first colour layer with nothing to draw):
+    # UBSan's pointer-overflow and nonnull-attribute checks are left out of its files, ASan still sees
+    # every read and write.
+    clang "${sanitize[@]}" -fno-sanitize=pointer-overflow,nonnull-attribute -fsanitize=fuzzer-no-link -DFT2_BUILD_LIBRARY -I"$freetype/include" \
       -c "$freetype/src/$f" -o "$out/obj/$n-$(basename "${f%.c}").o" &
     pids+=($!)
     # Four at a time: the machine is shared.
     if [ ${#pids[@]} -eq 4 ]; then wait "${pids[@]}"; pids=(); fi
   done
   [ ${#pids[@]} -eq 0 ] || wait "${pids[@]}"
-  echo "$freetype no-pointer-overflow" >"$stamp"
+  echo "$freetype no-pointer-overflow,nonnull-attribute" >"$stamp"
 fi
 clang++ -std=c++20 "${sanitize[@]}" -fsanitize=fuzzer -I"$freetype/include" -I"$root/app/src" -I"$root/core/src" -I"$root/core/fuzz" \
   "$root/app/src/gui/theme/font_face.cpp" "$root/app/tests/fuzz/font_face_fuzz.cpp" "$out"/obj/*.o \

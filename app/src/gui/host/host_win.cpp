@@ -382,7 +382,8 @@ void Host::take_font_retries() {
     const RetriesDue due = fonts_.retry_due();
     for (auto& surface : surfaces_) {
         if (due.faces) surface->fonts_dirty = true;
-        if (due.searches) surface->sink.forgive();
+        // A face read again may draw characters given up on, as may a search made again.
+        if (due.faces || due.searches) surface->sink.forgive();
     }
 }
 

@@ -130,8 +130,9 @@ FontStream memory_stream(std::string_view bytes) {
 //--------------------------------------------------------------------------------------------------
 // Glyph boxes at the builder's sizes.
 
-bool box_fits(const FT_BBox& box, FT_Pos limit) {
-    return box.xMax - box.xMin <= limit && box.yMax - box.yMin <= limit;
+bool box_fits(const FT_BBox& box, std::int64_t limit) {
+    // Hinting may put points anywhere FreeType's coordinates reach (a long has 32 bits on Windows).
+    return std::int64_t{box.xMax} - box.xMin <= limit && std::int64_t{box.yMax} - box.yMin <= limit;
 }
 
 FT_BBox outline_box(FT_GlyphSlot slot) {
@@ -142,7 +143,7 @@ FT_BBox outline_box(FT_GlyphSlot slot) {
 
 // Whether FreeType draws the glyph's colour layers, each rendered and blended into the one bitmap,
 // at a cost like an outline's: few layers, all loaded as the builder loads them, near each other.
-bool colour_fits(FT_Face face, FT_UInt glyph, FT_Pos limit) {
+bool colour_fits(FT_Face face, FT_UInt glyph, std::int64_t limit) {
     FT_LayerIterator layers{};
     FT_UInt layer_glyph = 0;
     FT_UInt colour = 0;
@@ -285,7 +286,7 @@ GlyphDraw GlyphFace::draw(char32_t c, int pixel_height, bool colour) {
     const FT_UInt glyph = FT_Get_Char_Index(face, c);
     if (glyph != 0 && use_size(pixel_height) && FT_Load_Glyph(face, glyph, kBuilderLoad) == 0 &&
         face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        const FT_Pos height = FT_Pos{pixel_height} * 64;
+        const std::int64_t height = std::int64_t{pixel_height} * 64;
         // FreeType draws the outline when the layers fail, so that must fit too.
         if (box_fits(outline_box(face->glyph), kMaxGlyphBoxHeights * height)) {
             draw = colour && colour_fits(face, glyph, kMaxColourBoxHeights * height) ? GlyphDraw::Colour

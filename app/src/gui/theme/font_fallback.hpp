@@ -62,8 +62,9 @@ bool is_default_ignorable(char32_t c);
 // Emoji and pictographs: the characters a colour font is worth drawing.
 bool is_emoji(char32_t c);
 
-// What retry_due found: faces read in time now (the atlases must be built again), and searches of
-// the folders that may be made again (characters given up on must be asked for again).
+// What retry_due found: faces read in time now (the atlases must be built again, and characters
+// given up on asked for again), and searches of the folders that may be made again (characters given
+// up on must be asked for again).
 struct RetriesDue {
     bool faces = false;
     bool searches = false;
