@@ -96,6 +96,15 @@ FontSet latin_set() {
     return set;
 }
 
+// A font slow to read on a clock that moves a millisecond a reading: every other Han character from
+// U+4E00, 32,768 ranges, read 64 characters a clock reading, over a file's time; Latin too if asked.
+std::string slow_font(bool latin = false) {
+    std::vector<std::pair<char32_t, char32_t>> chars;
+    if (latin) chars.push_back({0x20, 0x7E});
+    for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) chars.push_back({c, c});
+    return make_font({chars, true});
+}
+
 std::string family_text(const FontCatalogue& f, std::string_view family) {
     std::string out;
     for (const auto& n : f.set().family(family)) out += (out.empty() ? "" : " ") + n;
@@ -238,12 +247,9 @@ TEST(FontFallback, ASearchEndsInTimeAndEachCharacterIsSearchedForOnce) {
 }
 
 TEST(FontFallback, AFaceTooSlowToReadIsPassedOverForNow) {
-    // 32,768 ranges, read 64 characters a clock reading, a millisecond each: over the file's time.
-    std::vector<std::pair<char32_t, char32_t>> every_other;
-    for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) every_other.push_back({c, c});
     FakeFolder folder;
     folder.tick_ms = 1;
-    folder.put(kSys, "a-slow.ttf", make_font({every_other, true}));
+    folder.put(kSys, "a-slow.ttf", slow_font());
     folder.put(kSys, "b-cjk.ttf", make_font({{{0x4E00, 0x4E10}}, true}));
     FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
     EXPECT_TRUE(fonts.cover(kFamilyProportional, U'丁'));  // U+4E01: not in the slow one
@@ -256,10 +262,8 @@ TEST(FontFallback, AFaceTooSlowToReadIsPassedOverForNow) {
 TEST(FontFallback, AFaceThatRanOutOfTimeIsReadAgainLater) {
     // The text font, read on a busy machine: its characters took over its time once. Until it is read
     // again the text is drawn in fall-backs; then in the text font again.
-    std::vector<std::pair<char32_t, char32_t>> chars{{0x20, 0x7E}};
-    for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) chars.push_back({c, c});
     FontSet set = latin_set();
-    add_font(set, "text", make_font({chars, true}), kFamilyProportional, true);
+    add_font(set, "text", slow_font(true), kFamilyProportional, true);
     set.families[std::string(kFamilyProportional)] = {"text"};
     FakeFolder folder;
     folder.tick_ms = 1;
@@ -280,10 +284,8 @@ TEST(FontFallback, AFaceThatRanOutOfTimeIsReadAgainLater) {
 }
 
 TEST(FontFallback, EachMissWaitsLongerUpToALimit) {
-    std::vector<std::pair<char32_t, char32_t>> chars{{0x20, 0x7E}};
-    for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) chars.push_back({c, c});
     FontSet set = latin_set();
-    add_font(set, "text", make_font({chars, true}), kFamilyProportional, true);
+    add_font(set, "text", slow_font(true), kFamilyProportional, true);
     FakeFolder folder;
     folder.tick_ms = 1;  // always busy
     FontCatalogue fonts(set, kSys, kUser, "", folder.access());
@@ -303,11 +305,9 @@ TEST(FontFallback, EachMissWaitsLongerUpToALimit) {
 
 TEST(FontFallback, ASearchCutShortIsMadeAgainLater) {
     // The only font with the character took over its time to read: the search is made again later.
-    std::vector<std::pair<char32_t, char32_t>> every_other;
-    for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) every_other.push_back({c, c});
     FakeFolder folder;
     folder.tick_ms = 1;
-    folder.put(kSys, "a-slow.ttf", make_font({every_other, true}));
+    folder.put(kSys, "a-slow.ttf", slow_font());
     FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
     EXPECT_FALSE(fonts.cover(kFamilyProportional, U'一'));
     folder.tick_ms = 0;
