@@ -378,9 +378,19 @@ void Host::build_frame(Surface& s, int w, int h) {
     if (nested_loop_) clear_mouse_buttons();
 }
 
+void Host::take_font_retries() {
+    const RetriesDue due = fonts_.retry_due();
+    for (auto& surface : surfaces_) {
+        if (due.faces) surface->fonts_dirty = true;
+        // A face read again may draw characters given up on, as may a search made again.
+        if (due.faces || due.searches) surface->sink.forgive();
+    }
+}
+
 void Host::run_frame(Surface& s) {
     const std::int64_t now = now_ms();
     take_frame(s.pacing, now);
+    take_font_retries();
     gl_.make_current(s.dc());
     ImGui::SetCurrentContext(s.context());
     RECT client{};
@@ -416,6 +426,9 @@ void Host::run_frame(Surface& s) {
     ++frame_counts_[static_cast<std::size_t>(s.id())];
     // Characters still wanted after the last pass get their glyphs in the next frame.
     if (s.sink.has_wanted()) pace_now(s.pacing, now_ms());
+    // A face or a search that ran out of time is tried again in a frame once its time has come.
+    if (const auto retry_at = fonts_.next_retry_ms())
+        pace_after(s.pacing, now_ms(), std::max<std::int64_t>(*retry_at - fonts_.now_ms(), 0));
 }
 
 //--------------------------------------------------------------------------------------------------

@@ -84,6 +84,9 @@ private:
     void run_frame(Surface& s);
     void build_frame(Surface& s, int w, int h);
     bool rebuild_fonts(Surface& s);  // false: the atlas could not be built at all
+    // Faces read in time again make every atlas be built again; they and searches due again
+    // forgive what the sinks gave up on.
+    void take_font_retries();
     void clear_mouse_buttons();
 
     FontCatalogue fonts_;  // the fonts and the fall-backs found so far, shared by both atlases
