@@ -105,13 +105,40 @@ Result<std::string, std::string> encode_picture(const Picture& picture, PictureF
     return encode_png(picture);
 }
 
-std::uint64_t remove_old_captures(const std::filesystem::path& folder, std::uint64_t now) {
+bool is_kept_capture_name(std::string_view name) {
+    // "Screenshot 2026-12-10 090503": the word, then digits and separators in a fixed pattern.
+    constexpr std::string_view kPattern = " 0000-00-00 000000";
+    if (!name.starts_with(kScreenshotWord)) return false;
+    name.remove_prefix(kScreenshotWord.size());
+    if (name.size() < kPattern.size()) return false;
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (kPattern[i] == '0' ? !digit : name[i] != kPattern[i]) return false;
+    }
+    name.remove_prefix(kPattern.size());
+    if (!name.ends_with(".png")) return false;
+    name.remove_suffix(4);
+    if (name.empty()) return true;
+    // " (N)": N as numbered_name writes it.
+    if (!name.starts_with(" (") || !name.ends_with(")")) return false;
+    const std::string_view number = name.substr(2, name.size() - 3);
+    if (number.empty() || number.size() > 4 || number.front() == '0') return false;
+    std::uint32_t n = 0;
+    for (const char c : number) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return n >= 2 && n <= kLastCaptureNumber;
+}
+
+std::vector<std::string> remove_old_captures(const std::filesystem::path& folder, std::uint64_t now) {
+    std::vector<std::string> removed;
     auto entries = list_files_with_write_times(folder);
-    if (!entries) return 0;
-    std::uint64_t removed = 0;
+    if (!entries) return removed;
     for (const TimedEntry& entry : *entries) {
+        if (!is_kept_capture_name(entry.name)) continue;
         if (now < entry.last_write || now - entry.last_write <= kKeptCaptureLifetime) continue;
-        if (remove_file_only(folder / path_from_utf8(entry.name))) ++removed;
+        if (remove_file_only(folder / path_from_utf8(entry.name))) removed.push_back(entry.name);
     }
     return removed;
 }
