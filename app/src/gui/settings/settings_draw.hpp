@@ -34,9 +34,9 @@ struct PageFrame {
 
 using RowControl = std::function<void(PageFrame&, RowLayout&)>;
 
-// One 44-point row: the label at the left, the control placed from the right edge. The page's error
-// line stands under it while it is the row's (`error_row`, the row's key of SettingsState), where the
-// user who acted on the row sees it.
+// One 44-point row: the label at the left, the control placed from the right edge. The row's error
+// line (`error_row`, the row's key of SettingsState's errors) stands under it, where the user who
+// acted on the row sees it.
 void draw_setting_row(PageFrame& page, std::string_view label, const RowControl& control,
                       std::string_view error_row = {});
 // A 1-point separator at the layout cursor, taking no room.

@@ -154,7 +154,7 @@ void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, co
     // The page keeps to its width: everything below lays out inside [left, left + width].
     ImGui::PushClipRect(ImVec2(left - 1, -1e6f), ImVec2(left + width + 1, 1e6f), true);
     ImGui::BeginGroup();
-    if (error_line_on_top(state)) show_warning_line(theme, *state.error, left + width);
+    for (const std::string& line : top_error_lines(state)) show_warning_line(theme, line, left + width);
     struct Section {
         const char* name;
         void (*drawer)(PageFrame&);
@@ -214,8 +214,8 @@ void draw_setting_row(PageFrame& page, std::string_view label, const RowControl&
     ImGui::Dummy(ImVec2(width, 44));
     ImGui::PopID();
     // The control may have just set or cleared it.
-    if (!error_row.empty() && page.state.error && page.state.error_row == error_row) {
-        show_row_warnings(page, {*page.state.error});
+    if (!error_row.empty()) {
+        if (const std::string* error = row_error(page.state, error_row)) show_row_warnings(page, {*error});
     }
 }
 
