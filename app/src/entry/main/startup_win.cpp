@@ -141,7 +141,7 @@ Result<Started, std::string> start_normal(UiEventSender sender) {
             post_notice(core, title, text, notice_action::None{});
         });
     auto engine = start_engine(data, fixture, relay_callback(relay));
-    if (!engine) return err(std::move(engine).error());
+    if (!engine) return err(data_folder_start_error(engine.error(), path_to_utf8(data), data_dir_overridden()));
     if (fixture) {
         auto list = history_list(*engine);
         if (list && list->items.empty()) seed_demo_items(*engine, data);

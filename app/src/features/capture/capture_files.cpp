@@ -75,8 +75,9 @@ Result<std::filesystem::path, std::string> write_new_capture_file(const std::fil
         const CreateOutcome outcome = create_new_file(path, bytes);
         if (outcome.created) return path;
         if (!outcome.name_taken || attempt + 1 >= kCreateAttempts || n >= kLastCaptureNumber) {
+            // The system's words, as the history's messages give them: no error number.
             const std::string reason =
-                outcome.name_taken ? os_error_text(kFileExistsCode) : outcome.error_text;
+                os_error_words(outcome.name_taken ? os_error_text(kFileExistsCode) : outcome.error_text);
             return err(fmt::format("{} can't be saved ({}).", path_to_utf8(path), reason));
         }
         n = first_free_number(folder, stem, extension, n + 1, probe_capture_name);
@@ -92,7 +93,8 @@ Result<std::filesystem::path, std::string> save_screenshot(const std::filesystem
         ec = std::make_error_code(std::errc::not_a_directory);
     }
     if (ec) {
-        return err(fmt::format("The folder {} can't be made ({}).", path_to_utf8(folder), error_code_text(ec)));
+        return err(fmt::format("The folder {} can't be made ({}).", path_to_utf8(folder),
+                               os_error_words(error_code_text(ec))));
     }
     const std::string stem = capture_stem(kScreenshotWord, local_time_now());
     auto bytes = encode_picture(picture, format);

@@ -192,7 +192,9 @@ TEST(CaptureFiles, WriteIntoMissingFolderSaysWhichFile) {
     ASSERT_FALSE(result);
     const std::string expected_start = path_to_utf8(dir / "missing" / "s.png") + " can't be saved (";
     EXPECT_EQ(result.error().rfind(expected_start, 0), 0u) << result.error();
-    EXPECT_NE(result.error().find("(os error "), std::string::npos) << result.error();
+    // The system's words alone, as the history's messages give them.
+    EXPECT_EQ(result.error().find("os error"), std::string::npos) << result.error();
+    EXPECT_TRUE(result.error().ends_with(").")) << result.error();
 }
 
 // --- saving ------------------------------------------------------------------------------------
@@ -259,6 +261,7 @@ TEST(SaveScreenshot, FolderThatCantBeMadeIsReportedAndNothingWritten) {
     ASSERT_FALSE(saved);
     const std::string start = "The folder " + path_to_utf8(folder) + " can't be made (";
     EXPECT_EQ(saved.error().rfind(start, 0), 0u) << saved.error();
+    EXPECT_EQ(saved.error().find("os error"), std::string::npos) << saved.error();
     EXPECT_EQ(read_file(dir / "file"), "x");
 }
 
