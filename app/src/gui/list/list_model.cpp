@@ -140,16 +140,15 @@ bool opens_menu(const KeyFrame& keys) {
 }
 
 FooterText footer_text(const ListState& state, std::size_t visible_count) {
-    if (!state.problems.empty() || state.error) {
+    if (!state.problems.empty() || !state.standing.empty() || state.error) {
         std::string lines;
-        for (const ListProblem& problem : state.problems) {
+        const auto add = [&lines](std::string_view line) {
             if (!lines.empty()) lines += '\n';
-            lines += problem.text;
-        }
-        if (state.error) {
-            if (!lines.empty()) lines += '\n';
-            lines += *state.error;
-        }
+            lines += line;
+        };
+        for (const ListProblem& problem : state.problems) add(problem.text);
+        for (const std::string& line : state.standing) add(line);
+        if (state.error) add(*state.error);
         return FooterText{std::move(lines), true};
     }
     if (!search_words(state.query).empty()) {

@@ -43,8 +43,12 @@ struct ListState {
     std::vector<ClipItem> items;          // as history_list returns them, pinned first
     std::optional<std::string> selected;  // item id
     // The footer shows these instead of the count, every one of them: the problems in the order
-    // they came, then the list's own failure (a reload that failed, until one succeeds).
+    // they came, those that last as long as the preferences hold them, then the list's own failure
+    // (a reload that failed, until one succeeds).
     std::vector<ListProblem> problems;
+    // An action a shortcut clash leaves without its shortcut: set by the App from the preferences
+    // before each frame.
+    std::vector<std::string> standing;
     std::optional<std::string> error;
     bool focus_search = false;            // the search field takes the focus next frame
     bool scroll_to_selected = false;      // the selected row scrolls into view next frame

@@ -30,7 +30,13 @@ struct PageFrame {
     const char* section = "";
     float content_left = 0;   // screen x of a group's content
     float content_right = 0;
+    std::vector<ShortcutLeftWithout> left_without;  // actions a clash leaves without their shortcut
 };
+
+// The lines under a shortcut row: `warnings` (its conflicts), then the sentence of each clash the
+// row's action is in that leaves an action without its shortcut (for Quick: a clash of any digit).
+std::vector<std::string> with_left_without(std::vector<std::string> warnings, const PageFrame& page,
+                                           ShortcutActionKind kind);
 
 using RowControl = std::function<void(PageFrame&, RowLayout&)>;
 

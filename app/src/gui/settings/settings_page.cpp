@@ -146,6 +146,7 @@ void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, co
     const std::vector<ShortcutConflictEntry> entries = conflict_entries(page.prefs);
     page.conflicts = shortcut_conflicts(entries, refused);
     page.quick_warnings = quick_paste_warnings(page.conflicts);
+    page.left_without = shortcuts_left_without(entries);
     page.owner = core.window.load();
 
     const float left = ImGui::GetCursorScreenPos().x;
@@ -217,6 +218,15 @@ void draw_setting_row(PageFrame& page, std::string_view label, const RowControl&
     if (!error_row.empty()) {
         if (const std::string* error = row_error(page.state, error_row)) show_row_warnings(page, {*error});
     }
+}
+
+std::vector<std::string> with_left_without(std::vector<std::string> warnings, const PageFrame& page,
+                                           ShortcutActionKind kind) {
+    for (const ShortcutLeftWithout& l : page.left_without) {
+        if (l.action.kind != kind && l.holder.kind != kind) continue;
+        if (std::find(warnings.begin(), warnings.end(), l.message) == warnings.end()) warnings.push_back(l.message);
+    }
+    return warnings;
 }
 
 void draw_row_separator(PageFrame& page) {

@@ -565,6 +565,21 @@ TEST_F(ListView, EveryProblemInForceStaysOnTheLineUntilItIsOver) {
     EXPECT_EQ(footer_text(state_, 1).text, "1 item");
 }
 
+// What the preferences hold against the user (a shortcut a clash left without its action) stands on
+// the line as long as they hold it, beside the problems, through every reload.
+TEST_F(ListView, AShortcutLeftWithoutItsActionStandsOnTheLine) {
+    open_with({"a"});
+    const std::string left = "Take screenshot has no shortcut: Win+Alt+V is already used for Show history.";
+    state_.standing = {left};
+    drain(state_, engine_, {ui_event::Error{"Couldn't paste"}, ui_event::ListShown{}});
+    EXPECT_EQ(error_lines(state_), (Lines{"Couldn't paste", left}));
+    gui_.frame(state_, input_);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_EQ(error_lines(state_), Lines{left});
+    state_.standing.clear();
+    EXPECT_EQ(footer_text(state_, 1).text, "1 item");
+}
+
 TEST_F(ListView, ManyChangesWhileHiddenCostOneReload) {
     for (int i = 0; i < 50; ++i) copy("item " + std::to_string(i));
     const std::uint64_t before = state_.items_generation;

@@ -238,6 +238,25 @@ TEST_F(SettingsView, AFailedSaveStandsOnTheErrorLineUntilASaveSucceeds) {
     EXPECT_NE(prefs_file().find("\"paste_after\": true"), std::string::npos);
 }
 
+// A shortcut saved over another leaves one action without it: both rows say which, under the
+// clash's own line.
+TEST_F(SettingsView, BothRowsOfAClashSayWhichActionHasNoShortcut) {
+    const auto gap_below = [&](std::string_view section, std::string_view above, std::string_view below) {
+        return row(section, below).top - row(section, above).bottom;
+    };
+    frame();
+    const float clean_history = gap_below("Shortcuts", "Show the history", "Paste items 1\u20139 with a shortcut");
+    const float clean_shot = gap_below("Screenshots", "Shortcut", "Copy to the clipboard");
+    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.screenshot.shortcut = p.show_history; }).ok());
+    frame();
+    frame();
+    // Two lines under each: "Win+Alt+V is already used for …" and "Take screenshot has no shortcut: …".
+    const float line = measure_text(text_font(nullptr, 12), 12, "").y;
+    EXPECT_GE(gap_below("Shortcuts", "Show the history", "Paste items 1\u20139 with a shortcut") - clean_history,
+              2 * line);
+    EXPECT_GE(gap_below("Screenshots", "Shortcut", "Copy to the clipboard") - clean_shot, 2 * line);
+}
+
 TEST_F(SettingsView, ShortcutRecorderStoresClearsAndKeeps) {
     click(at("Shortcuts", "Show the history", 75));
     EXPECT_EQ(state_.recording, kRecordShowHistory);
