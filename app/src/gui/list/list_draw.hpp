@@ -46,8 +46,12 @@ float row_top(std::span<const Heading> headings, std::size_t index, float item_g
 // would come closer than 16 points, or the text has more than one line ("\n" between problems),
 // the hint steps aside and the text has the footer to itself: each of its lines wraps, and what
 // `max_lines` can't hold is cut with "…" at the end of the last one.
+// Between two problems of the text, this much room tells them apart.
+inline constexpr float kFooterProblemGap = 4.0f;
 struct FooterPieces {
     std::vector<std::string> lines;  // the status text, as drawn
+    std::size_t problem_breaks = 0;  // lines that begin another problem of the text
+    std::vector<bool> begins_problem;  // per line: it begins a problem other than the first
     bool cut = false;                // the text had to be shortened
     float text_left = 0;
     float text_right = 0;            // the longest line's end

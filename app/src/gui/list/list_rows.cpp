@@ -125,6 +125,7 @@ FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std:
     const bool one_line = text.find('\n') == std::string_view::npos;
     if (one_line && kTextLeft + text_w + kGap <= out.hint_left) {
         out.lines.emplace_back(text);
+        out.begins_problem.push_back(false);
         out.text_right = kTextLeft + text_w;
         return out;
     }
@@ -133,6 +134,13 @@ FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std:
     const float room = std::max(width - kTextLeft - kHintRight, 1.0f);
     // Each line of the text wrapped at word breaks that fit; `rest` is what is still to be laid out.
     std::string_view rest = text;
+    bool begins_problem = false;
+    const auto add_line = [&](std::string line) {
+        out.lines.push_back(std::move(line));
+        out.begins_problem.push_back(begins_problem);
+        if (begins_problem) ++out.problem_breaks;
+        begins_problem = false;
+    };
     while (!rest.empty() && out.lines.size() < max_lines) {
         const std::size_t end_of_line = std::min(rest.find('\n'), rest.size());
         std::string_view line = rest.substr(0, end_of_line);
@@ -148,7 +156,8 @@ FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std:
         const bool last = out.lines.size() + 1 == max_lines;
         std::string_view after = rest.substr(piece.size());
         while (!after.empty() && after.front() == ' ') after.remove_prefix(1);
-        if (!after.empty() && after.front() == '\n' && piece.size() == line.size()) after.remove_prefix(1);
+        const bool problem_ends = !after.empty() && after.front() == '\n' && piece.size() == line.size();
+        if (problem_ends) after.remove_prefix(1);
         if (last && !after.empty()) {
             // The last line that fits takes the rest, cut.
             std::string_view whole = rest;
@@ -156,14 +165,15 @@ FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std:
             for (char& c : joined) {
                 if (c == '\n') c = ' ';
             }
-            out.lines.push_back(fit_text(font, size, joined, room));
+            add_line(fit_text(font, size, joined, room));
             out.cut = true;
             rest = {};
             break;
         }
         while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
         if (measure_text(font, size, piece).x > room) out.cut = true;
-        out.lines.push_back(fit_text(font, size, piece, room));
+        add_line(fit_text(font, size, piece, room));
+        begins_problem = problem_ends;
         rest = after;
     }
     for (const std::string& line : out.lines) {

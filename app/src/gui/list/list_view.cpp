@@ -167,7 +167,9 @@ FooterLayout layout_footer(const ListState& state, const ListInput& in, const Th
     const float right = std::min(ImGui::GetCursorScreenPos().x + width, ImGui::GetWindowPos().x + ImGui::GetWindowSize().x);
     out.pieces = footer_pieces(font, 12, out.footer.text, key_hint(in.prefs.paste_after),
                                right - ImGui::GetCursorScreenPos().x, max_lines);
-    if (out.pieces.lines.size() > 2) out.height += line_height * static_cast<float>(out.pieces.lines.size() - 2);
+    const float text_height = line_height * static_cast<float>(out.pieces.lines.size()) +
+                              kFooterProblemGap * static_cast<float>(out.pieces.problem_breaks);
+    out.height = std::max(kFooterHeight, text_height + (kFooterHeight - 2 * line_height));
     return out;
 }
 
@@ -187,10 +189,13 @@ void draw_footer(ListState& state, const ListInput& in, const Theme& theme, cons
     }
     const std::string_view hint = key_hint(in.prefs.paste_after);
     const float line_height = measure_text(font, 12, "").y;
-    float y = mid - line_height * static_cast<float>(pieces.lines.size()) * 0.5f;
-    for (const std::string& line : pieces.lines) {
+    const float text_height = line_height * static_cast<float>(pieces.lines.size()) +
+                              kFooterProblemGap * static_cast<float>(pieces.problem_breaks);
+    float y = mid - text_height * 0.5f;
+    for (std::size_t i = 0; i < pieces.lines.size(); ++i) {
+        if (pieces.begins_problem[i]) y += kFooterProblemGap;
         paint_text(draw, font, 12, ImVec2(pos.x + pieces.text_left, y),
-                   im_col(footer.is_error ? p.warning : p.text_secondary), line);
+                   im_col(footer.is_error ? p.warning : p.text_secondary), pieces.lines[i]);
         y += line_height;
     }
     if (pieces.hint) {
