@@ -50,7 +50,6 @@ float row_top(std::span<const Heading> headings, std::size_t index, float item_g
 inline constexpr float kFooterProblemGap = 4.0f;
 struct FooterPieces {
     std::vector<std::string> lines;  // the status text, as drawn
-    std::size_t problem_breaks = 0;  // lines that begin another problem of the text
     std::vector<bool> begins_problem;  // per line: it begins a problem other than the first
     bool cut = false;                // the text had to be shortened
     float text_left = 0;

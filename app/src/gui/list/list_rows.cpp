@@ -138,7 +138,6 @@ FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std:
     const auto add_line = [&](std::string line) {
         out.lines.push_back(std::move(line));
         out.begins_problem.push_back(begins_problem);
-        if (begins_problem) ++out.problem_breaks;
         begins_problem = false;
     };
     while (!rest.empty() && out.lines.size() < max_lines) {
@@ -160,8 +159,7 @@ FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std:
         if (problem_ends) after.remove_prefix(1);
         if (last && !after.empty()) {
             // The last line that fits takes the rest, cut.
-            std::string_view whole = rest;
-            std::string joined(whole);
+            std::string joined(rest);
             for (char& c : joined) {
                 if (c == '\n') c = ' ';
             }

@@ -150,6 +150,8 @@ void draw_empty_state(const Theme& theme, bool history_empty) {
 struct FooterLayout {
     FooterText footer;
     FooterPieces pieces;
+    float line_height = 0;
+    float text_height = 0;  // the lines with the room between problems
     float height = kFooterHeight;
 };
 
@@ -158,6 +160,7 @@ FooterLayout layout_footer(const ListState& state, const ListInput& in, const Th
     FooterLayout out;
     ImFont* font = text_font(theme.fonts, 12);
     const float line_height = measure_text(font, 12, "").y;
+    out.line_height = line_height;
     out.footer = footer_text(state, visible_count);
     // Two lines fit the usual height; more take room from the rows, at most 40 % of the list.
     const float tallest = std::max(kFooterHeight, list_height * 0.4f);
@@ -167,9 +170,10 @@ FooterLayout layout_footer(const ListState& state, const ListInput& in, const Th
     const float right = std::min(ImGui::GetCursorScreenPos().x + width, ImGui::GetWindowPos().x + ImGui::GetWindowSize().x);
     out.pieces = footer_pieces(font, 12, out.footer.text, key_hint(in.prefs.paste_after),
                                right - ImGui::GetCursorScreenPos().x, max_lines);
-    const float text_height = line_height * static_cast<float>(out.pieces.lines.size()) +
-                              kFooterProblemGap * static_cast<float>(out.pieces.problem_breaks);
-    out.height = std::max(kFooterHeight, text_height + (kFooterHeight - 2 * line_height));
+    const auto breaks = std::count(out.pieces.begins_problem.begin(), out.pieces.begins_problem.end(), true);
+    out.text_height = line_height * static_cast<float>(out.pieces.lines.size()) +
+                      kFooterProblemGap * static_cast<float>(breaks);
+    out.height = std::max(kFooterHeight, out.text_height + (kFooterHeight - 2 * line_height));
     return out;
 }
 
@@ -188,10 +192,8 @@ void draw_footer(ListState& state, const ListInput& in, const Theme& theme, cons
         for (ListProblem& problem : state.problems) problem.seen = true;
     }
     const std::string_view hint = key_hint(in.prefs.paste_after);
-    const float line_height = measure_text(font, 12, "").y;
-    const float text_height = line_height * static_cast<float>(pieces.lines.size()) +
-                              kFooterProblemGap * static_cast<float>(pieces.problem_breaks);
-    float y = mid - text_height * 0.5f;
+    const float line_height = layout.line_height;
+    float y = mid - layout.text_height * 0.5f;
     for (std::size_t i = 0; i < pieces.lines.size(); ++i) {
         if (pieces.begins_problem[i]) y += kFooterProblemGap;
         paint_text(draw, font, 12, ImVec2(pos.x + pieces.text_left, y),
