@@ -99,6 +99,31 @@ export XDG_DATA_HOME=/proc/tavrin-no-trash
 start_bg --background
 expect_true "started again" wait_for_count "$app_log" "started " 2 45
 screenshot_in_preview 2
+
+# The Delete button's hover text doesn't stay on screen beside the question: the Preview's last
+# frame, which shows while the question is up, is drawn without it. What the hover text covers
+# (above the toolbar's right end) is compared with the same place before the pointer came.
+eval "$(xdotool getwindowgeometry --shell "$(preview)")"
+delete_x=$((X + WIDTH - 60 * 3 / 2)) delete_y=$((Y + HEIGHT - 32 * 3 / 2))
+above_delete="$((320 * 3 / 2))x$((50 * 3 / 2))+$((X + WIDTH - 320 * 3 / 2))+$((Y + HEIGHT - 66 * 3 / 2 - 50 * 3 / 2))"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 80))
+nap 1
+screen_png "$scratch/before.ppm" "$above_delete"
+differs_from_before() {
+  screen_png "$scratch/now.ppm" "$above_delete" && ! cmp -s "$scratch/before.ppm" "$scratch/now.ppm"
+}
+xdotool mousemove "$delete_x" "$delete_y"
+expect_true "the pointer on Delete shows its hover text" wait_until 10 differs_from_before
+look "delete-hover"
+xdotool click 1
+expect_true "a click on Delete asks" wait_until 20 eval '[ -n "$(question Delete)" ]'
+expect_true "the question is drawn" wait_until 20 question_drawn Delete
+look "delete-question-after-hover"
+expect_true "and no hover text stands beside it" eval '! differs_from_before'
+xdotool key --window "$(question Delete)" Escape
+expect_true "Esc cancels the question" wait_until 20 eval '[ -z "$(question Delete)" ]'
+expect_true "and keeps the file" test -f "$file"
+
 expect_true "without a Recycle Bin: Delete asks first" press_delete
 expect_true "the question is drawn at 144 DPI, with its text" wait_until 20 question_drawn Delete
 look "delete-question-144"

@@ -12,6 +12,7 @@
 
 #include "base/owned.hpp"
 #include "features/capture/thumbnail_click.hpp"
+#include "features/shell/notice_queue.hpp"
 #include "features/shell/shell_thread.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
@@ -37,6 +38,7 @@ using IconOwner = Owned<IconTraits>;
 
 struct ShellState {
     NoticeAction notice_action;
+    NoticeQueue notices;  // the balloon on screen and those waiting for it
     std::shared_ptr<Core> core;
     HWND hwnd = nullptr;
     IconOwner icon;

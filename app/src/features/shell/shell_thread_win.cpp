@@ -169,14 +169,28 @@ void on_timer(HWND hwnd, WPARAM id) {
         on_update_timer(hwnd);
     } else if (id == kTimerShortcutRecorder) {
         shortcut_recorder_timed_out();
+    } else if (id == kTimerNotice) {
+        KillTimer(hwnd, kTimerNotice);
+        ShellState* state = shell_state();
+        if (state == nullptr) return;
+        if (std::unique_ptr<Notice> next = next_notice(state->notices)) {
+            show_notice(std::move(next));
+            SetTimer(hwnd, kTimerNotice, kNoticeShowMs, nullptr);
+        }
     }
 }
 
-void on_show_notice(LPARAM lparam) {
+void on_show_notice(HWND hwnd, LPARAM lparam) {
     // Only a box this process posted is read and freed.
     std::unique_ptr<Notice> notice = posted_notices().take(static_cast<std::uintptr_t>(lparam));
     if (notice == nullptr) return;
-    show_notice(std::move(notice));
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    // A balloon still within its time keeps the place: this one waits for it.
+    if (std::unique_ptr<Notice> now = notice_to_show(state->notices, std::move(notice))) {
+        show_notice(std::move(now));
+        SetTimer(hwnd, kTimerNotice, kNoticeShowMs, nullptr);
+    }
 }
 
 void on_show_thumbnail(LPARAM lparam) {
@@ -268,7 +282,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         }
         case msg(ShellMessage::RefreshTrayIcon): refresh_tray_icon(); return 0;
-        case msg(ShellMessage::ShowNotice): on_show_notice(lparam); return 0;
+        case msg(ShellMessage::ShowNotice): on_show_notice(hwnd, lparam); return 0;
         case msg(ShellMessage::ShowHistory): {
             const ShellState* state = shell_state();
             if (state != nullptr) {

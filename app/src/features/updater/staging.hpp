@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 #include "features/updater/manifest.hpp"
@@ -37,6 +38,17 @@ std::optional<std::filesystem::path> staging_folder(const std::filesystem::path&
 // Removes a folder of ours and everything in it without following a link inside it; a folder that is itself a
 // link is only unlinked. Errors are ignored; true when nothing is left.
 bool remove_staging_folder(const std::filesystem::path& folder);
+
+// Whether `name` has the shape staging_folder_name gives: "_" or a digit first, then at most
+// kStagingVersionBytes of the plain characters, "-" and the build in decimal.
+bool is_staging_folder_name(std::string_view name);
+
+// The start's clean-up of the Updates folder, which may be a folder the user keeps other things in
+// (CLIPBOARD_MANAGER_CACHE_DIR): in each folder of the staging shape, the staged program goes, and
+// then the folder when that left it empty. Nothing else is touched: no other name, no link, nothing
+// inside a folder but the program. A linked Updates folder is not entered. Answers what went, as
+// names inside `updates`.
+std::vector<std::string> remove_staged_programs(const std::filesystem::path& updates);
 
 // Replaceable for tests: how the staged file's version resource is read.
 using VersionReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;

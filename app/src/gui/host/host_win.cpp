@@ -236,6 +236,9 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
         case WM_SETFOCUS: s.focused = true; break;
         case WM_KILLFOCUS: s.focused = false; break;
         case WM_CAPTURECHANGED: clear_mouse_buttons(); break;
+        // Disabled by a window of Windows' own, or enabled again: drawn again at once, with its
+        // tooltips held or free (build_frame).
+        case WM_ENABLE: pace_now(s.pacing, now); break;
         case WM_SHOWWINDOW: {
             // A window hidden by a key press never sees that key's release (nor WM_KILLFOCUS under
             // Wine): held keys would make the next press of the key look like a repeat.
@@ -364,6 +367,9 @@ void Host::build_frame(Surface& s, int w, int h) {
     }
     io.MousePos = ImVec2(pointer_to_points(io.MousePos.x, scale), pointer_to_points(io.MousePos.y, scale));
     set_tooltip_bounds_on_monitor(s, scale);
+    // A window of Windows' own (a question, a file dialog) has this one disabled: the pointer's
+    // last place here means nothing while it is up.
+    if (!IsWindowEnabled(s.hwnd())) hold_tooltips(true);
     if (before_new_frame) before_new_frame(s);
     // A key Windows repeated looks freshly pressed to this frame.
     for (const int vk : std::exchange(s.repeated_keys, {})) {

@@ -84,7 +84,7 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
             auto aside = keep_file_aside(target, kFileHoldWait, aside_mark(target));
             if (!aside) {
                 return err(fmt::format("{} couldn't be read at start and is kept as it is ({})", kPrefsFileName,
-                                       aside.error()));
+                                       os_error_words(aside.error())));
             }
             log_line(kAppLog, fmt::format("the preferences file that couldn't be read is kept as {}",
                                             path_to_utf8(aside->filename())));
