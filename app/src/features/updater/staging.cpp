@@ -60,14 +60,21 @@ std::vector<std::string> remove_staged_programs(const std::filesystem::path& upd
     const std::filesystem::path program_name = path_from_utf8(kProgramFileName);
     for (const FolderEntry& entry : *entries) {
         if (entry.kind != EntryKind::folder || !is_staging_folder_name(entry.name)) continue;
-        const std::filesystem::path folder = updates / path_from_utf8(entry.name);
-        if (!remove_file_only(folder / program_name)) continue;
+        const StagedRemoval gone = remove_staged_program(updates / path_from_utf8(entry.name));
+        if (!gone.program) continue;
         removed.push_back(path_to_utf8(path_from_utf8(entry.name) / program_name));
-        // Only a folder that is still a plain one and now empty; remove() refuses one that isn't.
-        std::error_code ec;
-        if (entry_kind(folder) == EntryKind::folder && std::filesystem::remove(folder, ec)) removed.push_back(entry.name);
+        if (gone.folder) removed.push_back(entry.name);
     }
     return removed;
+}
+
+StagedRemoval remove_staged_program(const std::filesystem::path& folder) {
+    StagedRemoval gone;
+    gone.program = remove_file_only(folder / path_from_utf8(kProgramFileName));
+    // Only a folder that is still a plain one and now empty; remove() refuses one that isn't.
+    std::error_code ec;
+    gone.folder = entry_kind(folder) == EntryKind::folder && std::filesystem::remove(folder, ec);
+    return gone;
 }
 
 std::optional<std::filesystem::path> staging_folder(const std::filesystem::path& updates, const Manifest& manifest) {
@@ -87,18 +94,22 @@ Result<StagedProgram, UpdateError> stage_program(const std::filesystem::path& up
 
     std::error_code ignored;
     std::filesystem::create_directories(updates, ignored);
-    (void)remove_staging_folder(*folder);
+    // The folder may be there already, and the cache folder may be one the user keeps other things
+    // in: only a program staged earlier is replaced, and nothing is written through a link.
+    if (const auto kind = entry_kind(*folder); kind && *kind != EntryKind::folder)
+        return err(staging_error(fmt::format("{} is in the way", path_to_utf8(*folder))));
     std::error_code made;
     if (!std::filesystem::create_directory(*folder, made) && made) {
         return err(staging_error(error_code_text(made)));
     }
     const auto file = *folder / path_from_utf8(kProgramFileName);
+    (void)remove_file_only(file);
     if (auto written = write_whole_file(file, program, FlushMode::flush); !written) {
-        (void)remove_staging_folder(*folder);
+        (void)remove_staged_program(*folder);
         return err(staging_error(written.error()));
     }
     if (auto checked = check_unpacked_program(program, read_version(file), manifest); !checked) {
-        (void)remove_staging_folder(*folder);
+        (void)remove_staged_program(*folder);
         return err(std::move(checked).error());
     }
     return StagedProgram{file, sha256_hex(program)};

@@ -126,7 +126,7 @@ TEST(StageProgram, HostileVersionTextsStageInsideUpdates) {
         EXPECT_EQ(staged->program.parent_path().parent_path(), updates) << version;
         EXPECT_EQ(staged->program.filename(), "Tavrin Clipboard Manager.exe") << version;
         EXPECT_TRUE(fs::is_regular_file(staged->program)) << version;
-        EXPECT_TRUE(remove_staging_folder(staged->program.parent_path())) << version;
+        EXPECT_EQ(remove_staged_program(staged->program.parent_path()), (StagedRemoval{true, true})) << version;
         EXPECT_TRUE(fs::is_empty(updates)) << version;
     }
     // Nothing beside Updates, nothing beside "deep" in it.
@@ -145,14 +145,25 @@ TEST(StageProgram, WritesTheProgramAndKeepsItsChecksum) {
     EXPECT_EQ(staged->program_sha256, sha256_hex(program));
 }
 
-TEST(StageProgram, ReplacesAnEarlierCopyOfTheSameRelease) {
+// The cache folder may be the user's (CLIPBOARD_MANAGER_CACHE_DIR): only the program goes, a staged one
+// replaced and a failed one taken back; what else the version folder holds stays.
+TEST(StageProgram, ReplacesOnlyAProgramStagedEarlier) {
     ScratchDir dir("staging");
     const fs::path folder = dir / "Updates" / "1.0.3-202612150000";
-    testing::write_file(folder / "left over.txt", "old");
+    testing::write_file(folder / "left over.txt", "mine");
+    testing::write_file(folder / "Tavrin Clipboard Manager.exe", "staged before");
+    const std::string program = fake_program();
     const auto staged =
-        stage_program(dir / "Updates", release("1.0.3"), fake_program(), reads("1.0.3 (202612150000)"));
-    ASSERT_TRUE(staged);
-    EXPECT_FALSE(fs::exists(folder / "left over.txt"));
+        stage_program(dir / "Updates", release("1.0.3"), program, reads("1.0.3 (202612150000)"));
+    ASSERT_TRUE(staged) << staged.error().message;
+    EXPECT_EQ(testing::read_file(staged->program), program);
+    EXPECT_EQ(testing::read_file(folder / "left over.txt"), "mine");
+
+    const auto failed =
+        stage_program(dir / "Updates", release("1.0.3"), fake_program(), reads("1.0.2 (202612100745)"));
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(fs::exists(folder / "Tavrin Clipboard Manager.exe"));
+    EXPECT_EQ(testing::read_file(folder / "left over.txt"), "mine");
 }
 
 TEST(StageProgram, FailuresLeaveNoFolder) {
@@ -221,18 +232,20 @@ TEST(RemoveStagedPrograms, NeverEntersALink) {
     EXPECT_TRUE(fs::is_symlink(dir / "Updates" / "1.0.3-202612150000"));
 }
 
-// Removing the version folder never reaches through a link inside it.
-TEST(RemoveStagingFolder, NeverFollowsLinks) {
+// A link in the version folder's place is never written through.
+TEST(StageProgram, NeverWritesThroughALink) {
     ScratchDir dir("staging");
     const fs::path outside = dir / "outside";
     testing::write_file(outside / "keep.txt", "mine");
-    const fs::path folder = dir / "Updates" / "1.0.3-202612150000";
-    testing::write_file(folder / "Tavrin Clipboard Manager.exe", "x");
-    fs::create_directory_symlink(outside, folder / "linked folder");
-    fs::create_symlink(outside / "keep.txt", folder / "linked file");
-    EXPECT_TRUE(remove_staging_folder(folder));
-    EXPECT_FALSE(fs::exists(folder));
+    fs::create_directories(dir / "Updates");
+    fs::create_directory_symlink(outside, dir / "Updates" / "1.0.3-202612150000");
+    const auto staged =
+        stage_program(dir / "Updates", release("1.0.3"), fake_program(), reads("1.0.3 (202612150000)"));
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error().kind, UpdateErrorKind::Install);
+    EXPECT_FALSE(fs::exists(outside / "Tavrin Clipboard Manager.exe"));
     EXPECT_EQ(testing::read_file(outside / "keep.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(dir / "Updates" / "1.0.3-202612150000"));
 }
 #endif
 
