@@ -357,7 +357,8 @@ TEST_F(SignIn, AnErrorGoesAtTheNextOpeningAndWithTheNextSuccess) {
 // A preference that couldn't be saved stays said at the top of the page while a later error of a
 // row comes and goes under that row.
 TEST_F(SignIn, ALaterErrorLeavesTheUnsavedLine) {
-    fs::create_directories(dir_ / kPrefsFileName);
+    // A folder where the save's temporary file goes: the save fails.
+    fs::create_directories(temp_path_appending(dir_ / kPrefsFileName));
     click(at("Pasting", "Paste after choosing an item", 22));
     ASSERT_TRUE(error_line(kUnsavedRow));
     const std::string unsaved = *error_line(kUnsavedRow);
