@@ -303,6 +303,19 @@ wait_pid_for() {
   wait "$1"
 }
 
+# expect_orderly_quit NAME PID SECONDS: the copy started as PID ends within SECONDS and its quit
+# went in order: exit code 0 (an end that had to be forced has another), "quit" the last line of
+# app.log, and no step of the quit ran out of its time ("... still busy after ...").
+expect_orderly_quit() {
+  local code
+  wait_pid_for "$2" "$3"
+  code=$?
+  note_read "$app_log"
+  expect_eq "$1: exit code" 0 "$code"
+  expect_eq "$1: the last app.log line" "quit" "$(tail -n 1 "$app_log" 2>/dev/null | cut -d' ' -f3-)"
+  expect_eq "$1: no step of the quit ran out of time" "" "$(grep ' still busy ' "$app_log" 2>/dev/null)"
+}
+
 expect_true() {
   local name=$1
   shift

@@ -19,6 +19,7 @@
 #include "features/updater/update_services.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/icon_art/app_icon.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/view_requests.hpp"
@@ -234,7 +235,7 @@ void quit_shell() {
     if (state == nullptr) return;
     const std::shared_ptr<Core> core = state->core;
     const HWND hwnd = state->hwnd;
-    const auto end_process = state->hooks.end_process;
+    const auto end_hook = state->hooks.end_process;
     QuitSteps steps = quit_steps(*core);
     // A later start finds the running copy by this window's title and hands it the start: a copy
     // that quits (and might hang while it does) must not take it.
@@ -242,12 +243,15 @@ void quit_shell() {
     steps.remove_icon = [] { remove_tray_icon(); };
     const std::optional<QuitOutcome> outcome = run_quit(core->quit, steps);
     if (!outcome) return;  // it began before: it runs, or ran, elsewhere on this thread
-    DestroyWindow(hwnd);  // the loop ends, and the thread with it
-    if (end_process) {
-        end_process(0);
+    if (end_hook) {
+        end_hook(outcome->gui_stopped);
     } else {
         end_process_after_quit(outcome->gui_stopped);
     }
+    // A question of this thread (Clear History) runs a loop of its own below this call: closed, it
+    // lets the thread's loop end.
+    close_dialogs_of_thread(GetCurrentThreadId());
+    DestroyWindow(hwnd);  // the loop ends, and the thread with it
 }
 
 LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -304,9 +308,10 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
+namespace {
+
+void run_shell_thread(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
                       ShellHooks hooks) {
-    set_current_thread_name("shell");
     const HINSTANCE module = GetModuleHandleW(nullptr);
     const std::wstring class_name = utf8_to_wide(kShellWindowClass);
     register_shell_class(module, class_name);
@@ -364,6 +369,17 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     // The handle is gone with the window; later posts must fail rather than reach a reused handle.
     WindowId expected = window_id(hwnd);
     core->shell.compare_exchange_strong(expected, 0);
+}
+
+}  // namespace
+
+void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
+                      ShellHooks hooks) {
+    set_current_thread_name("shell");
+    const std::shared_ptr<Core> kept = core;
+    run_shell_thread(std::move(report), std::move(core), show_start_notice, std::move(hooks));
+    // Its window, icon, hooks and state are gone: the process may end.
+    kept->quit.shell_ended.set();
 }
 
 void shell_thread_main(ShellStartSender report, std::shared_ptr<Core> core, bool show_start_notice,
