@@ -125,6 +125,19 @@ real_clipboard_keeping_all() {
   printf '{"keep_all": true}' >"$data/settings.json"
 }
 
+# copy_texts TEXT...: copies each text in turn with xclip, each checked to be in the history before
+# the next.
+copy_texts() {
+  local text xclip_pid
+  for text in "$@"; do
+    printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+    xclip_pid=$!
+    expect_true "\"$text\" recorded" wait_for_text "$data/history.json" "$text" 20
+    kill "$xclip_pid" 2>/dev/null
+    sleep 0.3
+  done
+}
+
 # The edit window to paste into: edit-window.exe writes what it holds to $pasted (see pasted_is).
 use_edit_window() {
   editor="$(dirname "$EXE")/edit-window.exe"

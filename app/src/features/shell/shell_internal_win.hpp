@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/owned.hpp"
 #include "features/capture/thumbnail_click.hpp"
+#include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_thread.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
@@ -81,6 +83,9 @@ void shortcut_recorder_timed_out();
 // Clipboard writes and Clear History.
 void handle_write_clipboard(HWND hwnd, LPARAM lparam);
 void clear_history_with_confirm(std::shared_ptr<Core> core, HWND owner);
+
+// Types the keys (SendInput), into whatever has the keyboard focus.
+void send_key_inputs(std::span<const PasteKeyInput> keys);
 
 // Where a paste goes.
 bool is_shell_window(HWND hwnd);

@@ -137,12 +137,21 @@ void quick_paste(const std::shared_ptr<Core>& core, int n) {
     start_paste(core, history->items[static_cast<std::size_t>(n - 1)].id, false, target, prefs.paste_after);
 }
 
-void on_hotkey(int id) {
+// A shortcut with Alt, after which an item may be pasted into the window in front: that window saw
+// Alt go down but not the shortcut's key, which Windows kept. Alt's release alone would put it into
+// menu mode, and the Ctrl+V of the paste would go to its menu bar. A key that means nothing, pressed
+// and released now, before the user lets go of Alt, keeps it out.
+void keep_out_of_menu_mode(LPARAM lparam) {
+    if ((LOWORD(lparam) & MOD_ALT) != 0) send_key_inputs(menu_mask_inputs());
+}
+
+void on_hotkey(int id, LPARAM lparam) {
     ShellState* state = shell_state();
     if (state == nullptr) return;
     const std::shared_ptr<Core> core = state->core;
     switch (id) {
         case static_cast<int>(HotkeyId::ShowHistory): {
+            keep_out_of_menu_mode(lparam);
             const HWND target = target_window();
             toggle_history_window(*core, window_id(target), main_window_visible(*core));
             return;
@@ -150,7 +159,10 @@ void on_hotkey(int id) {
         case static_cast<int>(HotkeyId::Screenshot): start_screenshot(core); return;
         case static_cast<int>(HotkeyId::Record): recording::toggle_recording(core); return;
         default:
-            if (const int n = quick_paste_item(id); n != 0) quick_paste(core, n);
+            if (const int n = quick_paste_item(id); n != 0) {
+                keep_out_of_menu_mode(lparam);
+                quick_paste(core, n);
+            }
             return;
     }
 }
@@ -295,7 +307,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         case msg(ShellMessage::ShowThumbnail): on_show_thumbnail(lparam); return 0;
         case msg(ShellMessage::HideThumbnail): return hide_thumbnail() ? 1 : 0;
-        case WM_HOTKEY: on_hotkey(static_cast<int>(wparam)); return 0;
+        case WM_HOTKEY: on_hotkey(static_cast<int>(wparam), lparam); return 0;
         case WM_TIMER: on_timer(hwnd, wparam); return 0;
         case WM_DESTROY: PostQuitMessage(0); return 0;
         default: break;
