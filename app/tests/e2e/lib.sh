@@ -125,6 +125,19 @@ real_clipboard_keeping_all() {
   printf '{"keep_all": true}' >"$data/settings.json"
 }
 
+# copy_texts TEXT...: copies each text in turn with xclip, each checked to be in the history before
+# the next.
+copy_texts() {
+  local text xclip_pid
+  for text in "$@"; do
+    printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+    xclip_pid=$!
+    expect_true "\"$text\" recorded" wait_for_text "$data/history.json" "$text" 20
+    kill "$xclip_pid" 2>/dev/null
+    sleep 0.3
+  done
+}
+
 # The edit window to paste into: edit-window.exe writes what it holds to $pasted (see pasted_is).
 use_edit_window() {
   editor="$(dirname "$EXE")/edit-window.exe"
@@ -362,6 +375,19 @@ wait_pid_for() {
     nap 0.2
   done
   wait "$1"
+}
+
+# expect_orderly_quit NAME PID SECONDS: the copy started as PID ends within SECONDS and its quit
+# went in order: exit code 0 (an end that had to be forced has another), "quit" the last line of
+# app.log, and no step of the quit ran out of its time ("... still busy after ...").
+expect_orderly_quit() {
+  local code
+  wait_pid_for "$2" "$3"
+  code=$?
+  note_read "$app_log"
+  expect_eq "$1: exit code" 0 "$code"
+  expect_eq "$1: the last app.log line" "quit" "$(tail -n 1 "$app_log" 2>/dev/null | cut -d' ' -f3-)"
+  expect_eq "$1: no step of the quit ran out of time" "" "$(grep ' still busy ' "$app_log" 2>/dev/null)"
 }
 
 expect_true() {

@@ -10,6 +10,9 @@
 //                                           window with the keyboard focus, one per line
 //   post-message.exe --close TITLE          asks the top-level window of that title to close
 //                                           (WM_CLOSE); exit 2 when there is none
+//   post-message.exe --edit-text TITLE      prints the text of the edit control in the top-level
+//                                           window of that title (Notepad's); exit 2 when there is
+//                                           none
 //   post-message.exe --theme-changed        tells every top-level window that the light or dark
 //                                           setting changed, as Windows does: WM_SETTINGCHANGE
 //                                           with "ImmersiveColorSet", sent to all of them
@@ -34,6 +37,7 @@
 //                                           exit 2 when there is none
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -230,6 +234,19 @@ int wmain(int argc, wchar_t** argv) {
         HWND window = FindWindowW(nullptr, argv[2]);
         if (window == nullptr) return 2;
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (std::wstring(argv[1]) == L"--edit-text" && argc > 2) {
+        HWND window = FindWindowW(nullptr, argv[2]);
+        HWND edit = window != nullptr ? FindWindowExW(window, nullptr, L"Edit", nullptr) : nullptr;
+        if (edit == nullptr) return 2;
+        std::wstring text(4096, L'\0');
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                                SMTO_ABORTIFHUNG, 5000, &length) == 0)
+            return 1;
+        text.resize(std::min<std::size_t>(length, text.size()));
+        std::printf("%s\n", tavrin::wide_to_utf8(text).c_str());
+        return 0;
     }
     if (std::wstring(argv[1]) == L"--theme-changed") {
         static const wchar_t kArea[] = L"ImmersiveColorSet";

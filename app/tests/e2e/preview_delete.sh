@@ -3,7 +3,8 @@
 # the scratch folder): Delete asks first, then moves the screenshot to the Recycle Bin and closes
 # the Preview. Without one (XDG_DATA_HOME where no folder can be made, as a network folder has no
 # Recycle Bin): after the first Yes the file is not deleted for good unasked; the second question
-# answered No keeps the file and the Preview, answered Yes deletes it and closes the Preview.
+# answered No keeps the file and the Preview, answered Yes deletes it and closes the Preview. The
+# end of the Windows session while the question is open closes it and quits in order.
 # Each question is looked at on the screen: its face and its text are drawn (the first run in the
 # light theme at 96 DPI, the second in the dark theme at 144 DPI).
 set -u
@@ -141,4 +142,13 @@ expect_true "and asks again before deleting for good" wait_until 20 eval '[ -n "
 xdotool key --window "$(question "Confirm file deletion")" y
 expect_true "Yes deletes the file" wait_until 20 eval '[ ! -e "$file" ]'
 expect_true "and closes the Preview" wait_until 20 eval '[ -z "$(preview)" ]'
+
+# --- The Windows session ends while the question is open ---
+# The question holds a frame of the windows' thread open: it closes as Cancel does, the frame ends,
+# and the program quits in order within the time the end of the session gives.
+screenshot_in_preview 3
+expect_true "the session's end: Delete asks first" press_delete
+"$WINE_RUN" --prefix="$PREFIX" wineboot.exe --end-session </dev/null >"$scratch/wineboot.log" 2>&1
+expect_orderly_quit "the end of the session with the question open" "$last_pid" 30
+expect_true "the screenshot stays" test -f "$file"
 finish

@@ -29,6 +29,7 @@
 #include "gui/preview/preview_open.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/folder_cleanup.hpp"
+#include "platform/sys/process_end_win.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "state/engine_client/demo_items.hpp"
 #include "state/engine_client/engine_client.hpp"
@@ -110,7 +111,10 @@ public:
     // Starts the shell's work and waits for its report, at most kShellReportWait.
     void start(const std::shared_ptr<Core>& core, bool background) {
         auto [report, started] = make_channel<std::monostate>();
-        if (!go_.send(HandOver{std::move(report), core, background})) return;  // the sender went with it
+        if (!go_.send(HandOver{std::move(report), core, background})) {
+            core->quit.shell_ended.set();  // no shell thread: none to wait for at the end
+            return;
+        }
         go_ = Sender<HandOver>();
         (void)started.recv_for(kShellReportWait);
     }
@@ -268,10 +272,9 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     auto ended = gui::run_gui(core, std::move(receiver), std::nullopt);
     if (!ended) return ended;
     // However the loop ended (the quit stopped it, or a WM_QUIT from any process), the program quits as
-    // Quit does, and the process ends once that is over: when this returns.
-    core->quit.gui_stopped.set();
-    request_quit(*core);
-    (void)core->quit.done.wait_for(kQuitEndWait);
+    // Quit does, and the process ends once that is over and the shell thread has ended: when this
+    // returns.
+    if (!wait_for_quit_end(*core)) end_process(kEndCutShortExitCode);
     return ok_unit;
 }
 

@@ -58,8 +58,10 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
 // asks the GUI to stop, closes the Preview (its player stops) and ends the host's loop.
 void app_tick(App& app);
 
-// WM_ENDSESSION: the program quits before this returns (Windows may end the process then). Between
-// frames the GUI stops here; inside one (a modal loop) it stops when the frame is over.
+// WM_ENDSESSION. Between frames the GUI stops here, and the program quits before this returns
+// (Windows may end the process then). Inside a frame (a modal loop: a dialog) the thread's dialogs
+// close and this returns at once, so that the frame can end; the GUI stops after it, and the shell
+// window's own WM_ENDSESSION holds the end of the session until the quit is over.
 void app_session_ends(App& app, bool in_frame);
 
 // The raw input hook: in snapshot mode the real mouse never reaches the GUI.

@@ -23,6 +23,7 @@
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/frame_requests.hpp"
 #include "platform/icon_art/app_icon.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "state/shared/view_requests.hpp"
 
 namespace tavrin::gui {
@@ -122,10 +123,12 @@ void carry_out(App& app, const ViewAction& action) {
     }
 }
 
-// The quit asked the GUI to stop: no frame after this one, the Preview's player stopped.
+// The quit asked the GUI to stop: no frame after this one, the Preview's player stopped. The quit
+// goes on from here; the windows go with the process (hiding one may take a while: not now).
 void stop_for_quit(App& app) {
-    preview::close_preview(app.preview);
+    app.preview.open.reset();
     app.host->stop();
+    app.core->quit.gui_stopped.set();
 }
 
 }  // namespace
@@ -200,11 +203,17 @@ void app_session_ends(App& app, bool in_frame) {
     Core& core = *app.core;
     if (core.snapshot) return;
     core.quit.session_ending.store(true);
-    if (!in_frame) {
-        // Between frames the GUI's part of the quit is done here: no frame follows.
-        stop_for_quit(app);
-        core.quit.gui_stopped.set();
+    if (in_frame) {
+        // A dialog of this thread holds the frame open (the Delete question, a file or folder
+        // chooser), and only a return from here lets it close and the frame end. So it closes, this
+        // returns at once, and the GUI stops after the frame. The shell window, which Windows tells
+        // too, quits and holds the end of the session until that is over.
+        close_dialogs_of_thread(GetCurrentThreadId());
+        if (core.shell.load() == 0) request_quit(core);  // none: the quit runs here, the GUI can't stop
+        return;
     }
+    // Between frames the GUI's part of the quit is done here: no frame follows.
+    stop_for_quit(app);
     request_quit(core);
     (void)wait_answering_sent_messages(core.quit.done, kSessionEndWait);
 }

@@ -216,6 +216,7 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
     if (msg == kWakeMessage) {
         const auto id = wparam == static_cast<WPARAM>(SurfaceId::Preview) ? SurfaceId::Preview : SurfaceId::Main;
         pace_now(surface(id).pacing, now);
+        woken_in_frame_ = woken_in_frame_ || in_frame_;
         return 0;
     }
     // Bit 30: the key was down already, so this is Windows' auto-repeat.
@@ -463,6 +464,9 @@ int Host::run() {
             if (frame_due(s->pacing, now)) run_frame(*s);
             now = now_ms();
         }
+        // A wake that a modal loop inside a frame took (a dialog's) is for the tick as well: the
+        // quit asking the GUI to stop, when the window to repaint is hidden.
+        if (std::exchange(woken_in_frame_, false)) continue;
         DWORD timeout = INFINITE;
         for (auto& s : surfaces_) {
             if (!s->visible()) continue;

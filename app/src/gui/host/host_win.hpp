@@ -96,6 +96,7 @@ private:
     std::array<bool, 2> gl_ready_{};
     bool in_frame_ = false;
     bool nested_loop_ = false;
+    bool woken_in_frame_ = false;  // a modal loop inside a frame took a wake meant for the loop
     bool theme_changed_ = false;
     bool stop_ = false;
     // Posted system messages that carry a pointer never reach the windows (base/posted_messages_win.hpp).
