@@ -8,7 +8,7 @@ bool is_app_window(const WindowFacts& window) {
     return can_take_paste(window) && window.visible && !window.minimised && !window.tool && !window.cloaked;
 }
 
-std::vector<PasteKeyInput> menu_mask_inputs() { return {{vk::kPacket, false}, {vk::kPacket, true}}; }
+std::vector<PasteKeyInput> menu_mask_inputs() { return {{vk::kUnassigned, false}, {vk::kUnassigned, true}}; }
 
 std::vector<PasteKeyInput> paste_key_inputs(std::span<const std::uint16_t> held) {
     std::vector<PasteKeyInput> inputs;
