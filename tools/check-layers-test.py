@@ -22,7 +22,7 @@ bool take_shot(Shot shot);
 inline int shot_width(const Shot& s) { return s.x; }
 }  // namespace tavrin
 '''
-CAPTURE_SOURCE = '''#include "features/capture/shot.hpp"
+CAPTURE_SOURCE = '''#include "features/capture/screenshot.hpp"
 namespace tavrin {
 namespace {
 bool helper(int x) { return x > 0; }
@@ -42,11 +42,12 @@ ShellState* shell_state() { static ShellState s; return &s; }
 }  // namespace tavrin
 '''
 BASE = {
-    'app/src/features/capture/shot.hpp': CAPTURE_HEADER,
-    'app/src/features/capture/shot.cpp': CAPTURE_SOURCE,
+    'app/src/features/capture/screenshot.hpp': CAPTURE_HEADER,
+    'app/src/features/capture/screenshot.cpp': CAPTURE_SOURCE,
+    'app/src/features/capture/overlay_draw.hpp': '#pragma once\nnamespace tavrin {\nint overlay_edge();\n}\n',
     'app/src/features/shell/shell_internal_win.hpp': SHELL_PRIVATE,
     'app/src/features/shell/shell_win.cpp': SHELL_SOURCE,
-    'app/src/gui/preview/preview.cpp': '#include "features/capture/shot.hpp"\nnamespace tavrin::gui::preview {\n'
+    'app/src/gui/preview/preview.cpp': '#include "features/capture/screenshot.hpp"\nnamespace tavrin::gui::preview {\n'
                                        'bool take_shot(int) { return false; }\n}\n',
 }
 
@@ -61,12 +62,28 @@ CASES = [
     ('a private header included from another module',
      {'app/src/gui/app/app.cpp': '#include "features/shell/shell_internal_win.hpp"\n'},
      'app/src/gui/app/app.cpp -> features/shell/shell_internal_win.hpp: a header private to app/src/features/shell'),
+    ('a test includes any header of another module and the private ones of its own',
+     {'app/tests/features/shell/shell_test.cpp': '#include "features/shell/shell_internal_win.hpp"\n'
+                                                 '#include "features/capture/overlay_draw.hpp"\n',
+      'core/tests/support/files.hpp': '#pragma once\n#include "features/capture/overlay_draw.hpp"\n'}, None),
+    ('a header of another module that is not one of its public headers',
+     {'app/src/gui/app/app.cpp': '#include "features/capture/overlay_draw.hpp"\n'},
+     'app/src/gui/app/app.cpp -> features/capture/overlay_draw.hpp: not a public header of app/src/features/capture'),
+    ('a test of another module includes a private header',
+     {'app/tests/features/capture/screenshot_test.cpp': '#include "features/shell/shell_internal_win.hpp"\n'},
+     'app/tests/features/capture/screenshot_test.cpp -> features/shell/shell_internal_win.hpp: '
+     'a header private to app/src/features/shell'),
+    ('the test support includes a private header',
+     {'app/tests/support/shell_fixture.hpp': '#pragma once\n#include "features/shell/shell_internal_win.hpp"\n'},
+     'app/tests/support/shell_fixture.hpp -> features/shell/shell_internal_win.hpp: '
+     'a header private to app/src/features/shell'),
     ('a function declared in one module and defined in another',
-     {'app/src/features/capture/open.hpp': '#pragma once\nnamespace tavrin {\nbool open_in_preview(int id);\n}\n',
-      'app/src/gui/preview/open.cpp': '#include "features/capture/open.hpp"\nnamespace tavrin {\n'
-                                      'bool open_in_preview(int id) {\n    return id > 0;\n}\n}\n'},
-     'tavrin::open_in_preview: declared in app/src/features/capture/open.hpp (app/src/features/capture), '
-     'defined in app/src/gui/preview/open.cpp (app/src/gui/preview)'),
+     {'app/src/features/capture/thumbnail_click.hpp': '#pragma once\nnamespace tavrin {\n'
+                                                      'bool open_in_preview(int id);\n}\n',
+      'app/src/gui/preview/preview_open.cpp': '#include "features/capture/thumbnail_click.hpp"\nnamespace tavrin {\n'
+                                              'bool open_in_preview(int id) {\n    return id > 0;\n}\n}\n'},
+     'tavrin::open_in_preview: declared in app/src/features/capture/thumbnail_click.hpp (app/src/features/capture), '
+     'defined in app/src/gui/preview/preview_open.cpp (app/src/gui/preview)'),
     ('a nested namespace spelled in one line',
      {'app/src/state/shared/wake.hpp': '#pragma once\nnamespace tavrin::state {\nvoid wake();\n}\n',
       'app/src/gui/host/wake.cpp': 'namespace tavrin {\nnamespace state {\nvoid wake() {}\n}\n}\n'},

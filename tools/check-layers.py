@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Checks that every include points down the layers (ARCHITECTURE.md).
+"""Checks that every include points down the layers and past no module's public face (ARCHITECTURE.md).
 
   tools/check-layers.py [--graph] [--root DIR]
 
 Reads the quoted includes of core/src and app/src, maps each file to its module (the folders listed in
 LAYERS below, bottom first) and prints every include of a module that is listed higher than the including
 one, and every pair of folders that include each other. It also prints the arrows the includes don't
-show: a module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`) included from
-another module, and a function declared in one module's header but defined only in another module's
-sources (a call that goes round the layers through the linker). Exits 1 when there is any. --graph also
-prints the module-level include graph. --root checks another tree (the checker's own tests use it).
+show at a glance: a header of another module that is not one of that module's public headers (PUBLIC
+below); a module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`) included
+from another module or from a test of another module (core/tests, app/tests: a test folder may include
+the private headers of the module it tests, the test support none); and a function declared in one
+module's header but defined only in another module's sources (a call that goes round the layers through
+the linker). Exits 1 when there is any. --graph also prints the module-level include graph. --root
+checks another tree (the checker's own tests use it).
 """
 import os
 import re
@@ -32,7 +35,67 @@ LAYERS = [
     ('entry', ['app/src/entry/selftest', 'app/src/entry/capture_test',
                'app/src/entry/main']),
 ]
+# The headers of each module that other modules may include, named from the module's folder; None: every
+# header but the private ones (`_internal`). Tests may include any header but another module's private ones.
+PUBLIC = {
+    'core/src/base': None,
+    'core/src/pasteboard': ['clip_content.hpp', 'formats.hpp', 'pasteboard.hpp', 'system.hpp', 'test_pasteboard.hpp',
+                            'types.hpp', 'windows/clipboard.hpp', 'windows/handles.hpp'],
+    'core/src/history': ['clipboard_file.hpp', 'files.hpp', 'item.hpp', 'rules.hpp', 'store.hpp'],
+    'core/src/engine': ['engine.hpp'],
+    'app/src/platform/version': ['version.hpp'],
+    'app/src/platform/folders': ['folders.hpp'],
+    'app/src/platform/sys': ['dialogs.hpp', 'explorer.hpp', 'folder_cleanup.hpp', 'gdi_win.hpp', 'handles_win.hpp',
+                             'known_folders.hpp', 'process_end_win.hpp', 'registry_win.hpp', 'sign_in.hpp',
+                             'window_win.hpp', 'windows_version.hpp'],
+    'app/src/platform/console': ['console.hpp'],
+    'app/src/platform/text': ['unicode_case.hpp'],
+    'app/src/platform/icon_art': ['app_icon.hpp'],
+    'app/src/state/prefs': ['prefs.hpp'],
+    'app/src/state/shortcut': ['key_names.hpp', 'shortcut_conflicts.hpp', 'virtual_keys.hpp'],
+    'app/src/state/engine_client': ['demo_items.hpp', 'engine_client.hpp', 'engine_owner.hpp', 'history_list.hpp',
+                                    'item_text.hpp'],
+    'app/src/state/shared': ['channel.hpp', 'core.hpp', 'installed_note.hpp', 'quit.hpp', 'release.hpp',
+                             'ui_event.hpp', 'update_state.hpp', 'view_requests.hpp'],
+    'app/src/state/shell_inbox': ['payload_registry.hpp', 'shell_inbox.hpp', 'shell_messages.hpp'],
+    'app/src/features/capture': ['capture_files.hpp', 'file_drop.hpp', 'overlay.hpp', 'overlay_win.hpp',
+                                 'screenshot.hpp', 'thumbnail_click.hpp', 'thumbnail_render.hpp',
+                                 'thumbnail_window.hpp'],
+    'app/src/features/recording': ['frame_geometry.hpp', 'nv12.hpp', 'probe_command_win.hpp', 'probe_report.hpp',
+                                   'probe_win.hpp', 'recording_control.hpp', 'recording_control_win.hpp',
+                                   'sound.hpp'],
+    'app/src/features/updater': ['download_check.hpp', 'install.hpp', 'leftovers.hpp', 'manifest.hpp',
+                                 'release_signing.hpp', 'release_version.hpp', 'staging.hpp', 'update_check.hpp',
+                                 'update_rules.hpp', 'update_services.hpp', 'update_transitions.hpp',
+                                 'winhttp_client_win.hpp'],
+    # The thread and pasting (shell_thread), the quit (quit_win), the ids the shell window is found and
+    # asked by (shell_ids), where the engine's problems go (engine_problems) and the keys of the shortcut
+    # recorder (shortcut_recorder_keys); and the rules the self-test checks.
+    'app/src/features/shell': ['engine_problems.hpp', 'hotkey_registration.hpp', 'quit_win.hpp',
+                               'recording_icon.hpp', 'shell_ids.hpp', 'shell_thread.hpp',
+                               'shortcut_recorder_keys.hpp', 'tray_menu_model.hpp'],
+    'app/src/gui/theme': ['dark_mode.hpp', 'font_atlas.hpp', 'font_fallback.hpp', 'fonts.hpp', 'glyph_sink.hpp',
+                          'palette.hpp', 'points.hpp', 'styles.hpp'],
+    'app/src/gui/widgets': ['controls.hpp', 'focus.hpp', 'frame_requests.hpp', 'keys.hpp', 'text.hpp',
+                            'tooltips.hpp'],
+    'app/src/gui/host': ['gl_win.hpp', 'host_win.hpp', 'toolkit_check.hpp'],
+    'app/src/gui/list': ['list_model.hpp', 'list_view.hpp', 'search.hpp', 'thumbnails.hpp'],
+    'app/src/gui/update': ['update_page.hpp', 'update_status_line.hpp'],
+    'app/src/gui/settings': ['settings_page.hpp', 'settings_platform.hpp', 'settings_state.hpp'],
+    'app/src/gui/player': ['player_win.hpp'],
+    'app/src/gui/preview': ['preview_files.hpp', 'preview_open.hpp', 'preview_rules.hpp', 'preview_snapshot.hpp',
+                            'preview_window_win.hpp'],
+    'app/src/gui/snapshot': ['snapshot_run.hpp', 'snapshot_steps_win.hpp'],
+    'app/src/gui/app': ['gui.hpp', 'placement.hpp'],
+    'app/src/entry/selftest': ['check_run.hpp', 'self_test.hpp'],
+    'app/src/entry/capture_test': ['capture_test_win.hpp'],
+    'app/src/entry/main': [],
+}
 ROOTS = ['core/src', 'app/src']
+# Tests: core/tests/<module> tests core/src/<module>, app/tests/<layer>/<module> app/src/<layer>/<module>;
+# these test folders are named otherwise, and the rest (support, e2e) test no one module.
+TEST_ROOTS = ['core/tests', 'app/tests']
+TESTED_BY = {'core/tests/pasteboard_win': 'core/src/pasteboard', 'app/tests/fuzz': 'app/src/gui/theme'}
 SOURCE = ('.cpp', '.hpp', '.h', '.c')
 HEADER = ('.hpp', '.h')
 # A header only its own module may include: foo_internal.hpp, foo_internal_win.hpp.
@@ -44,6 +107,18 @@ def module_of(path, rank):
         if path == module or path.startswith(module + '/'):
             return module
     return os.path.dirname(path)
+
+
+def tested_module(path, rank):
+    """The module a test file tests, else None (the test support, the end-to-end programs)."""
+    for folder, module in TESTED_BY.items():
+        if path.startswith(folder + '/'):
+            return module
+    for tests, src in zip(TEST_ROOTS, ROOTS):
+        if path.startswith(tests + '/'):
+            module = module_of(src + path[len(tests):], rank)
+            return module if module in rank else None
+    return None
 
 
 def without_comments_and_literals(text):
@@ -133,27 +208,33 @@ def main():
         for module in modules:
             rank[module] = len(rank)
             layer_of[module] = layer
-    files = {}
-    for root in ROOTS:
-        for folder, _, names in os.walk(root):
-            for name in names:
-                if name.endswith(SOURCE):
-                    path = os.path.join(folder, name)
-                    with open(path, errors='replace') as f:
-                        files[path] = f.read()
+    files, tests = {}, {}
+    for roots, into in ((ROOTS, files), (TEST_ROOTS, tests)):
+        for root in roots:
+            for folder, _, names in os.walk(root):
+                for name in names:
+                    if name.endswith(SOURCE):
+                        path = os.path.join(folder, name)
+                        with open(path, errors='replace') as f:
+                            into[path] = f.read()
 
     edges = defaultdict(list)
-    private_includes = []
-    for src, text in sorted(files.items()):
+    private_includes, past_faces = [], []
+    for src, text in sorted(files.items()) + sorted(tests.items()):
+        is_test = src in tests
         for name in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
             for base in [os.path.dirname(src)] + ROOTS:
                 dst = os.path.normpath(os.path.join(base, name))
                 if dst in files:
-                    a, b = module_of(src, rank), module_of(dst, rank)
+                    a = tested_module(src, rank) if is_test else module_of(src, rank)
+                    b = module_of(dst, rank)
                     if a != b:
-                        edges[(a, b)].append(f'{src} -> {name}')
+                        if not is_test:
+                            edges[(a, b)].append(f'{src} -> {name}')
                         if PRIVATE_HEADER.search(dst):
                             private_includes.append(f'{src} -> {name}: a header private to {b}')
+                        elif not is_test and PUBLIC.get(b) is not None and os.path.relpath(dst, b) not in PUBLIC[b]:
+                            past_faces.append(f'{src} -> {name}: not a public header of {b}')
                     break
 
     # Free functions: where each is declared (headers) and defined (any file).
@@ -186,7 +267,16 @@ def main():
     for (a, b) in sorted(edges):
         if a < b and (b, a) in edges:
             problems.append(f'{a} <-> {b} include each other')
+    for module in rank:
+        if module not in PUBLIC:
+            problems.append(f'{module}: a module without its public headers (add it to PUBLIC)')
+    if '--root' not in sys.argv:
+        for module, headers in sorted(PUBLIC.items()):
+            for header in headers or []:
+                if os.path.join(module, header) not in files:
+                    problems.append(f'{module}/{header}: named public, but there is no such header')
     problems += private_includes
+    problems += past_faces
     problems += cross_definitions
 
     if '--graph' in sys.argv:

@@ -7,6 +7,7 @@
 #include "base/json.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_texts.hpp"
+#include "features/shell/shell_thread.hpp"
 #include "support/shell_fixture_win.hpp"
 
 namespace tavrin::testing {
