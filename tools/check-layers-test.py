@@ -3,8 +3,8 @@
 
   tools/check-layers-test.py
 
-Each case is a tree (path -> text) and what the checker must say of it: a line it prints, or that it
-finds nothing. Exits 1 when a case fails, printing the checker's output.
+Each case is a tree (path -> text) and what the checker must say of it: a line it prints (or each of a
+list of lines), or that it finds nothing. Exits 1 when a case fails, printing the checker's output.
 """
 import os
 import subprocess
@@ -88,6 +88,43 @@ CASES = [
      {'app/src/state/shared/wake.hpp': '#pragma once\nnamespace tavrin::state {\nvoid wake();\n}\n',
       'app/src/gui/host/wake.cpp': 'namespace tavrin {\nnamespace state {\nvoid wake() {}\n}\n}\n'},
      'tavrin::state::wake: declared in app/src/state/shared/wake.hpp'),
+    ('two files of a library define one file-local name',
+     {'app/src/features/shell/recording_icon.cpp': 'namespace tavrin {\nnamespace {\nconstexpr int kRed = 217;\n}\n}\n',
+      'app/src/entry/selftest/recording_checks.cpp': 'namespace tavrin {\n\nconstexpr Bgra kRed{0, 0, 255, 255};\n}\n'},
+     'tavrin::kRed: a file-local name defined twice in app/src (a unity build may join the files): '
+     'app/src/entry/selftest/recording_checks.cpp:3, app/src/features/shell/recording_icon.cpp:3'),
+    ('two thread_locals, static functions, types or aliases of other types of one name',
+     {'app/src/features/shell/shell_thread_win.cpp': 'namespace tavrin {\nnamespace {\n'
+                                                     'thread_local ShellState* t_state = nullptr;\n'
+                                                     'using Clock = std::chrono::steady_clock;\n'
+                                                     'struct Slot { int n; };\n}\n'
+                                                     'static void on_timer(HWND hwnd) {}\n}\n',
+      'app/src/features/capture/thumbnail_window_win.cpp': 'namespace tavrin {\nstatic thread_local int* t_state;\n'
+                                                           'namespace {\nvoid on_timer(State& s) { s.n = 1; }\n'
+                                                           'using Clock = std::chrono::system_clock;\n}\n'
+                                                           'struct Slot {\n    long n;\n};\n}\n'},
+     ['tavrin::t_state: a file-local name defined twice in app/src',
+      'tavrin::on_timer: a file-local name defined twice in app/src',
+      'tavrin::Slot: a file-local name defined twice in app/src',
+      'tavrin::Clock: a file-local name defined twice in app/src']),
+    ('two test files of a folder define one helper',
+     {'app/tests/gui/list/search_test.cpp': 'namespace tavrin::gui {\nnamespace {\nItem item(int n) { return {n}; }\n}\n}\n',
+      'app/tests/gui/list/list_view_test.cpp': 'namespace tavrin::gui {\nnamespace {\n\nItem item(int n) {\n'
+                                               '    return {n};\n}\n}\n}\n'},
+     'tavrin::gui::item: a file-local name defined twice in app/tests/gui/list (a unity build may join the files): '
+     'app/tests/gui/list/list_view_test.cpp:4, app/tests/gui/list/search_test.cpp:3'),
+    ('one file-local name for Windows and for POSIX, the same alias, in two libraries or two namespaces',
+     {'core/src/base/folder_entries_win.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(int a) { return a; }\n'
+                                              'using Clock = std::chrono::steady_clock;\n}\n}\n',
+      'core/src/base/folder_entries_posix.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(long a) { return 1; }\n'
+                                                '}\n}\n',
+      'core/src/base/text.cpp': 'namespace tavrin {\nnamespace {\nusing Clock = std::chrono::steady_clock;\n}\n'
+                                'void clock_user() {}\n}\n',
+      'app/src/features/shell/paste.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n',
+      'app/src/gui/list/rows.cpp': 'namespace tavrin::gui {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n',
+      'app/tests/e2e/post_message_win.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n',
+      'app/tests/e2e/edit_window_win.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n'},
+     None),
     ('an include that points up',
      {'app/src/features/capture/up.cpp': '#include "features/shell/shell_internal_win.hpp"\n'},
      'app/src/features/capture -> app/src/features/shell (up within its layer)'),
@@ -112,7 +149,7 @@ def main():
         if expected is None:
             ok = run.returncode == 0 and ' 0 problems' in out
         else:
-            ok = run.returncode == 1 and expected in out
+            ok = run.returncode == 1 and all(line in out for line in ([expected] if isinstance(expected, str) else expected))
         print(f'{"ok  " if ok else "FAIL"} {title}')
         if not ok:
             failed += 1

@@ -11,7 +11,9 @@ below); a module's private header (a name ending in `_internal`, as `shell_inter
 from another module or from a test of another module (core/tests, app/tests: a test folder may include
 the private headers of the module it tests, the test support none); and a function declared in one
 module's header but defined only in another module's sources (a call that goes round the layers through
-the linker). Exits 1 when there is any. --graph also prints the module-level include graph. --root
+the linker). And what a unity build trips over: one file-local name (in an anonymous namespace, static, a
+constant, a thread_local, a type a source file defines) defined by two source files of one library or test
+binary that one build compiles. Exits 1 when there is any. --graph also prints the module-level include graph. --root
 checks another tree (the checker's own tests use it).
 """
 import os
@@ -122,12 +124,14 @@ def tested_module(path, rank):
 
 
 def without_comments_and_literals(text):
-    """The code alone: comments, string and character literals emptied, preprocessor lines dropped."""
-    text = re.sub(r'R"([^(\s]*)\(.*?\)\1"', '""', text, flags=re.S)
-    text = re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
-                  lambda m: '""' if m.group(0).startswith('"') else ('\'\'' if m.group(0).startswith("'") else ' '),
-                  text, flags=re.S)
-    return re.sub(r'^\s*#(?:[^\n]*\\\n)*[^\n]*', '', text, flags=re.M)
+    """The code alone: comments, string and character literals emptied, preprocessor lines dropped; the
+    lines stay where they were."""
+    def emptied(m):
+        kept = '\n' * m.group(0).count('\n')
+        return '""' + kept if m.group(0).startswith(('"', 'R"')) else ("''" if m.group(0).startswith("'") else ' ' + kept)
+    text = re.sub(r'R"([^(\s]*)\(.*?\)\1"', emptied, text, flags=re.S)
+    text = re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', emptied, text, flags=re.S)
+    return re.sub(r'^[ \t]*#(?:[^\n]*\\\n)*[^\n]*', lambda m: '\n' * m.group(0).count('\n'), text, flags=re.M)
 
 
 NOT_A_NAME = {'if', 'for', 'while', 'switch', 'return', 'sizeof', 'decltype', 'alignas', 'alignof', 'static_assert',
@@ -196,6 +200,135 @@ def free_functions(text):
         else:
             statement.append(c)
     return declared, defined
+
+
+TYPE_HEAD = re.compile(r'(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?$')
+FILE_LOCAL = re.compile(r'(?:\w+\s+)*?(static|constexpr|constinit|const|thread_local)\b')
+
+
+def variable_name(head):
+    """The name a namespace-scope variable definition (`T name = …`, `T name{…}`, `T name[…]`) gives."""
+    depth = 0
+    for i, c in enumerate(head):
+        if c == '<':
+            depth += 1
+        elif c == '>' and depth > 0:
+            depth -= 1
+        elif depth == 0 and c in '=[{(':
+            if c == '(':
+                return None
+            head = head[:i]
+            break
+    m = re.search(r'([A-Za-z_]\w*)\s*$', head)
+    return m.group(1) if m and m.start() > 0 else None
+
+
+def file_local_names(text):
+    """{namespace-qualified name: (line, what)} of the names a source file defines for itself at namespace
+    scope: everything in an anonymous namespace, static functions and variables, constants and
+    thread_locals, and the types it defines. `what` tells a `using` alias by its type, so that two
+    files may say the same alias (a unity build takes that)."""
+    code = without_comments_and_literals(text)
+    names = {}
+    stack = []  # as in free_functions
+    statement, start = [], None
+    parens = 0
+    for i, c in enumerate(code):
+        if c == '(':
+            parens += 1
+        elif c == ')':
+            parens = max(0, parens - 1)
+        if c not in ';{}' or (c == ';' and parens):
+            if start is None and not c.isspace():
+                start = i
+            statement.append(c)
+            continue
+        head = ' '.join(''.join(statement).split())
+        line = code.count('\n', 0, start if start is not None else i) + 1
+        statement, start = [], None
+        at_namespace_scope = all(entry is not None for entry in stack)
+        prefix = '::'.join(entry for entry in stack if entry and entry != 'extern "C"')
+        if c == '{':
+            m = re.match(r'(?:inline\s+)?namespace\s*([\w:]*)$', head)
+            if m:
+                stack.append(m.group(1))
+                continue
+            if re.match(r'extern\s*""$', head):
+                stack.append('extern "C"')
+                continue
+        if c != '}' and at_namespace_scope and head:
+            anonymous = '' in stack
+            bare = re.sub(r'^template\s*<[^{};]*?>\s*', '', head)
+            name, what = None, 'name'
+            typed = TYPE_HEAD.match(bare)
+            alias = re.match(r'using\s+([A-Za-z_]\w*)\s*=\s*(.*)$', bare)
+            if typed:
+                name = typed.group(1) if c == '{' else None
+            elif alias:
+                name, what = (alias.group(1), 'using ' + alias.group(2)) if anonymous else (None, None)
+            elif re.match(r'(using|typedef|friend|extern|return|namespace|static_assert|template)\b', bare):
+                pass
+            elif anonymous or FILE_LOCAL.match(bare):
+                function = function_name(re.sub(r'^(?:(?:static|inline|constexpr)\s+)+', 'void ', bare))
+                if function:
+                    name = function if anonymous or re.match(r'(?:\w+\s+)*?(static|constexpr)\b', bare) else None
+                else:
+                    name = variable_name(bare)
+            if name:
+                names.setdefault(f'{prefix}::{name}' if prefix else name, (line, what))
+        if c == '{':
+            stack.append(None)
+        elif c == '}' and stack:
+            stack.pop()
+    return names
+
+
+def platform_of(path):
+    """'win' or 'posix' for a file one build alone compiles (cmake/sources.cmake), else None."""
+    name = os.path.basename(path)
+    if re.search(r'_win(_test)?\.cpp$', name) or '/windows/' in path:
+        return 'win'
+    if re.search(r'_posix(_test)?\.cpp$', name):
+        return 'posix'
+    return None
+
+
+def unit_of(path):
+    """The library or test binary whose files a unity build joins: core/src, app/src, a test folder or a
+    test-support folder; None for a file that is a program of its own (end-to-end helpers, fuzz targets)."""
+    parts = path.split('/')
+    if parts[1] == 'src':
+        return '/'.join(parts[:2])
+    if parts[2] in ('support',):
+        return '/'.join(parts[:3])
+    if parts[0] == 'core':
+        return '/'.join(parts[:3])
+    if parts[2] in ('e2e', 'fuzz'):
+        return None
+    return '/'.join(parts[:4])
+
+
+def colliding_file_locals(sources):
+    """Two source files of one unit that define one file-local name (but the same `using`)."""
+    found = defaultdict(lambda: defaultdict(list))
+    for path, text in sources.items():
+        unit = unit_of(path)
+        if unit is None or not path.endswith(('.cpp', '.c')):
+            continue
+        for name, (line, what) in file_local_names(text).items():
+            found[unit][name].append((path, line, what))
+    problems = []
+    for unit, names in sorted(found.items()):
+        for name, sites in sorted(names.items()):
+            sites.sort()
+            clashes = [(a, b) for i, a in enumerate(sites) for b in sites[i + 1:]
+                       if {platform_of(a[0]), platform_of(b[0])} != {'win', 'posix'}
+                       and not (a[2] == b[2] and a[2].startswith('using '))]
+            if clashes:
+                where = sorted({f'{p}:{line}' for pair in clashes for p, line, _ in pair})
+                problems.append(f'{name}: a file-local name defined twice in {unit} (a unity build may join '
+                                f'the files): ' + ', '.join(where))
+    return problems
 
 
 def main():
@@ -277,6 +410,7 @@ def main():
                     problems.append(f'{module}/{header}: named public, but there is no such header')
     problems += private_includes
     problems += past_faces
+    problems += colliding_file_locals({**files, **tests})
     problems += cross_definitions
 
     if '--graph' in sys.argv:
