@@ -3,18 +3,18 @@
 
   tools/check-layers.py [--graph] [--root DIR]
 
-Reads the quoted includes of core/src and app/src, maps each file to its module (the folders listed in
-LAYERS below, bottom first) and prints every include of a module that is listed higher than the including
-one, and every pair of folders that include each other. It also prints the arrows the includes don't
-show at a glance: a header of another module that is not one of that module's public headers (PUBLIC
-below); a module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`) included
-from another module or from a test of another module (core/tests, app/tests: a test folder may include
-the private headers of the module it tests, the test support none); and a function declared in one
-module's header but defined only in another module's sources (a call that goes round the layers through
-the linker). And what a unity build trips over: one file-local name (in an anonymous namespace, static, a
-constant, a thread_local, a type a source file defines) defined by two source files of one library or test
-binary that one build compiles. Exits 1 when there is any. --graph also prints the module-level include graph. --root
-checks another tree (the checker's own tests use it).
+Reads the quoted includes of core/src and app/src (each written from its tree's root), maps each file to
+its module (the folders listed in LAYERS below, bottom first) and prints every include of a module that is
+listed higher than the including one, and every pair of folders that include each other. It also prints
+the arrows the includes don't show at a glance: a header of another module that is not one of that
+module's public headers (PUBLIC below); a module's private header (a name ending in `_internal`, as
+`shell_internal_win.hpp`) included from another module or from a test of another module (core/tests,
+app/tests: a test folder may include the private headers of the module it tests, the test support none);
+and a function declared in one module's header but defined only in another module's sources (a call that
+goes round the layers through the linker). And what a unity build trips over: one file-local name (in an
+anonymous namespace, static, a constant, a thread_local, a type a source file defines) defined by two
+source files of one library or test binary that one build compiles. Exits 1 when there is any. --graph
+also prints the module-level include graph. --root checks another tree (the checker's own tests use it).
 """
 import os
 import re
@@ -352,13 +352,15 @@ def main():
                             into[path] = f.read()
 
     edges = defaultdict(list)
-    private_includes, past_faces = [], []
+    private_includes, past_faces, not_from_root = [], [], []
     for src, text in sorted(files.items()) + sorted(tests.items()):
         is_test = src in tests
         for name in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
             for base in [os.path.dirname(src)] + ROOTS:
                 dst = os.path.normpath(os.path.join(base, name))
                 if dst in files:
+                    if not is_test and base not in ROOTS:
+                        not_from_root.append(f'{src} -> {name}: written from its folder, not from the tree\'s root')
                     a = tested_module(src, rank) if is_test else module_of(src, rank)
                     b = module_of(dst, rank)
                     if a != b:
@@ -408,6 +410,7 @@ def main():
             for header in headers or []:
                 if os.path.join(module, header) not in files:
                     problems.append(f'{module}/{header}: named public, but there is no such header')
+    problems += not_from_root
     problems += private_includes
     problems += past_faces
     problems += colliding_file_locals({**files, **tests})

@@ -1,4 +1,4 @@
-#include "version.hpp"
+#include "platform/version/version.hpp"
 
 #include <fmt/format.h>
 
