@@ -45,7 +45,7 @@ PUBLIC = {
                             'types.hpp', 'windows/clipboard.hpp', 'windows/handles.hpp'],
     'core/src/history': ['clipboard_file.hpp', 'files.hpp', 'item.hpp', 'rules.hpp', 'store.hpp'],
     'core/src/engine': ['engine.hpp'],
-    'app/src/platform/version': ['version.hpp'],
+    'app/src/platform/version': ['product.hpp', 'version.hpp'],
     'app/src/platform/folders': ['folders.hpp'],
     'app/src/platform/sys': ['dialogs.hpp', 'explorer.hpp', 'folder_cleanup.hpp', 'gdi_win.hpp', 'handles_win.hpp',
                              'known_folders.hpp', 'process_end_win.hpp', 'registry_win.hpp', 'sign_in.hpp',

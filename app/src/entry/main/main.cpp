@@ -37,7 +37,7 @@ void report_start_error(const tavrin::LaunchPlan& plan, const std::string& error
         return;
     }
     const std::wstring text = tavrin::utf8_to_wide(tavrin::start_error_box_text(error));
-    const std::wstring caption = tavrin::utf8_to_wide(tavrin::kAppName);
+    const std::wstring caption = tavrin::utf8_to_wide(tavrin::kProductName);
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
 }
 

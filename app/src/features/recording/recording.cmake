@@ -62,10 +62,10 @@ if(WIN32)
     target_link_libraries(tavrin_test_backends PRIVATE tavrin_app tavrin_encoder_libs)
     # Objects named first: the library's shipped versions of these files are then never pulled in.
     add_executable(tavrin_exe_test_backends WIN32 $<TARGET_OBJECTS:tavrin_main>
-                   $<TARGET_OBJECTS:tavrin_test_backends> "${CMAKE_CURRENT_BINARY_DIR}/app.rc")
-    target_include_directories(tavrin_exe_test_backends PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/res")
+                   $<TARGET_OBJECTS:tavrin_test_backends> "${TAVRIN_RELEASE_DIR}/app.rc")
+    target_include_directories(tavrin_exe_test_backends PRIVATE "${TAVRIN_RELEASE_DIR}")
     set_target_properties(tavrin_exe_test_backends PROPERTIES
-      OUTPUT_NAME "Tavrin Clipboard Manager (test backends)" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+      OUTPUT_NAME "${TAVRIN_PRODUCT_NAME} (test backends)" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
     tavrin_warnings(tavrin_exe_test_backends)
     target_link_libraries(tavrin_exe_test_backends PRIVATE tavrin_test_encoders tavrin_app tavrin_core)
     target_link_options(tavrin_exe_test_backends PRIVATE -municode -s)
