@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/file_read.hpp"
+#include "base/posted_messages_win.hpp"
 #include "base/start_thread.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
@@ -269,6 +270,7 @@ LRESULT CALLBACK capture_test_wnd_proc(HWND window, UINT message, WPARAM wparam,
 }
 
 void capture_test_window_thread(PixelPoint position, Sender<HWND> handle) {
+    const MessageHook posted_pointers = filter_posted_pointers();
     const HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSEXW cls{};
     cls.cbSize = sizeof(cls);

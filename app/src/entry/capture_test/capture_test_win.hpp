@@ -29,7 +29,8 @@ bool run_capture_test(const std::filesystem::path& folder, bool keep, const Line
 void send_mouse_steps(const std::vector<MouseStep>& steps);
 
 // The thread that owns the test window: sends its handle (null when it could not be made) and
-// runs its message loop; ends at once when nobody waits for the handle any more.
+// runs its message loop, posted pointers filtered as on every thread with a window; ends at once when
+// nobody waits for the handle any more.
 void capture_test_window_thread(PixelPoint position, Sender<HWND> handle);
 LRESULT CALLBACK capture_test_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -94,6 +95,43 @@ TEST(CaptureTestWindow, ShowsTheColouredWindowWithAMovingBarAndClosesOnRequest) 
         const int now = bar_column(window);
         return now >= 0 && now != first;
     }));
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(window); }));
+}
+
+// What the window's procedure is handed, watched from in front of it.
+std::atomic<bool> g_saw_dpi_changed{false};
+std::atomic<bool> g_saw_marker{false};
+WNDPROC g_window_proc = nullptr;
+constexpr UINT kMarker = WM_APP + 1;
+
+LRESULT CALLBACK watching_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DPICHANGED) g_saw_dpi_changed = true;
+    if (message == kMarker) g_saw_marker = true;
+    return CallWindowProcW(g_window_proc, window, message, wparam, lparam);
+}
+
+TEST(CaptureTestWindow, APostedMessageThatCarriesAPointerNeverReachesTheWindow) {
+    auto [sender, receiver] = make_channel<HWND>();
+    ASSERT_TRUE(start_detached_thread("test-window", [s = std::move(sender)]() mutable {
+                    capture_test_window_thread({120, 90}, std::move(s));
+                }).ok());
+    std::optional<HWND> got;
+    ASSERT_EQ(receiver.recv_for(5s, &got), RecvStatus::Received);
+    const HWND window = got.value_or(nullptr);
+    ASSERT_NE(window, nullptr);
+    g_window_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watching_proc)));
+    ASSERT_NE(g_window_proc, nullptr);
+
+    // Sent by the system, WM_DPICHANGED's lParam is the address of a rectangle; posted, it is anything.
+    static const RECT kElsewhere{10, 20, 370, 260};
+    ASSERT_TRUE(PostMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&kElsewhere)));
+    // Posted after it, a message without a pointer shows when the thread has come past it.
+    ASSERT_TRUE(PostMessageW(window, kMarker, 0, 0));
+    EXPECT_TRUE(wait_until([] { return g_saw_marker.load(); }));
+    EXPECT_FALSE(g_saw_dpi_changed.load());
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(wait_until([&] { return !IsWindow(window); }));
