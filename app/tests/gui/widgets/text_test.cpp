@@ -8,10 +8,8 @@
 #include "base/text.hpp"
 #include "support/gui_harness.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
-
-using namespace gui;
 
 TEST(Text, FitTextCutsBetweenCharactersWithAnEllipsis) {
     testing::Gui gui;
@@ -33,4 +31,4 @@ TEST(Text, FitTextCutsBetweenCharactersWithAnEllipsis) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui
