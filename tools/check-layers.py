@@ -13,7 +13,8 @@ app/tests: a test folder may include the private headers of the module it tests,
 and a function declared in one module's header but defined only in another module's sources (a call that
 goes round the layers through the linker). And what a unity build trips over: one file-local name (in an
 anonymous namespace, static, a constant, a thread_local, a type a source file defines) defined by two
-source files of one library or test binary that one build compiles. Exits 1 when there is any. --graph
+source files of one library or test binary that one build compiles. And an end-to-end script of the
+program (one that sources app/tests/e2e/lib.sh) outside app/tests/e2e, where the build finds them. Exits 1 when there is any. --graph
 also prints the module-level include graph. --root checks another tree (the checker's own tests use it).
 """
 import os
@@ -331,6 +332,14 @@ def colliding_file_locals(sources):
     return problems
 
 
+def stray_end_to_end_scripts(scripts):
+    """Scripts of the program's tests that source the end-to-end library (app/tests/e2e/lib.sh) outside
+    app/tests/e2e, where the build registers every script it finds. (The engine's clipboard script
+    drives no program of ours: it stays with the clipboard tests.)"""
+    return [f'{path}: an end-to-end script outside app/tests/e2e' for path, text in sorted(scripts.items())
+            if path.startswith('app/tests/') and os.path.dirname(path) != 'app/tests/e2e' and re.search(r'^\s*(source|\.)\s.*\blib\.sh\b', text, re.M)]
+
+
 def main():
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
     if '--root' in sys.argv:
@@ -341,15 +350,15 @@ def main():
         for module in modules:
             rank[module] = len(rank)
             layer_of[module] = layer
-    files, tests = {}, {}
+    files, tests, scripts = {}, {}, {}
     for roots, into in ((ROOTS, files), (TEST_ROOTS, tests)):
         for root in roots:
             for folder, _, names in os.walk(root):
                 for name in names:
-                    if name.endswith(SOURCE):
+                    if name.endswith(SOURCE) or (into is tests and name.endswith('.sh')):
                         path = os.path.join(folder, name)
                         with open(path, errors='replace') as f:
-                            into[path] = f.read()
+                            (scripts if name.endswith('.sh') else into)[path] = f.read()
 
     edges = defaultdict(list)
     private_includes, past_faces, not_from_root = [], [], []
@@ -414,6 +423,7 @@ def main():
     problems += private_includes
     problems += past_faces
     problems += colliding_file_locals({**files, **tests})
+    problems += stray_end_to_end_scripts(scripts)
     problems += cross_definitions
 
     if '--graph' in sys.argv:

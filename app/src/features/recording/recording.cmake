@@ -75,14 +75,6 @@ if(WIN32)
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
     tavrin_warnings(tavrin_colour_window)
     target_link_options(tavrin_colour_window PRIVATE -municode)
-    tavrin_add_wine_test(e2e_record_screen
-      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/record_screen.sh"
-              "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
-      LABELS e2e)
-    tavrin_add_wine_test(e2e_record_quit
-      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/record_quit.sh"
-              "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
-      LABELS e2e)
   endif()
 endif()
 

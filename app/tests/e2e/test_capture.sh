@@ -7,8 +7,8 @@
 #   test_capture.sh EXE WINE_RUN PREFIX
 set -u
 here=$(dirname "$0")
-source "$here/../../e2e/lib.sh"
-source "$here/../../features/recording/null_sink.sh"
+source "$here/lib.sh"
+source "$here/../features/recording/null_sink.sh"
 command -v ffprobe >/dev/null || { echo "ffprobe is missing: run tools/deps.sh"; exit 1; }
 cleanup() {
   stop_null_sink

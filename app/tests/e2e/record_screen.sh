@@ -6,7 +6,7 @@
 # folder is what capture.log says (read by ffprobe) and shows the window. Quitting
 # during a second recording ends that one as a whole file.
 set -u
-source "$(dirname "$0")/../../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 begin_script
 
 recs="$scratch/Vidéos"
@@ -22,7 +22,7 @@ tray_shot() {
   w=$(tray_window)
   [ -n "$w" ] && screen_png "$1" --window "$w" 2>/dev/null
 }
-red_pixels() { python3 "$(dirname "$0")/../../e2e/png_pixels.py" "$1" "$red" | sed -n 2p; }
+red_pixels() { python3 "$(dirname "$0")/png_pixels.py" "$1" "$red" | sed -n 2p; }
 # The recording face: a red square with the seconds, in place of the program's icon.
 tray_red=none
 tray_recording() {
@@ -32,7 +32,7 @@ tray_recording() {
 }
 # How many pixels of two pictures of one size differ.
 pixels_differing() {
-  python3 - "$1" "$2" "$(dirname "$0")/../../e2e" <<'PY'
+  python3 - "$1" "$2" "$(dirname "$0")" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[3])
 from png_pixels import read_png

@@ -7,12 +7,12 @@
 # recording: the recording is stopped and finished as a whole file, "quit" is written, and the
 # program ends by itself.
 set -u
-source "$(dirname "$0")/../../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 begin_script
 
 recs="$scratch/Vidéos"
 capture_log="$cache/Logs/capture.log"
-pixels="$(dirname "$0")/../../e2e/settings_pixels.py"
+pixels="$(dirname "$0")/settings_pixels.py"
 recs_win=$(win_path "$recs")
 printf '{"version": 1, "recording": {"folder": "%s", "audio": false, "fps": 30, "thumbnail": 60, "copy": false}}' \
   "${recs_win//\\/\\\\}" >"$data/windows-settings.json"
