@@ -26,6 +26,7 @@
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"
+#include "history/save.hpp"
 
 namespace tavrin {
 
@@ -521,6 +522,7 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     MissingPictures missing;
     load_items(store, notes, store.open_log, missing);
     note_missing_pictures(store, missing, notes);
+    note_files_on_disk(store);
     if (missing.pinned_dropped + missing.unpinned_dropped > 0) {
         // The files no longer name what is gone; a failure here is put right by the next save.
         if (auto saved = save_history(store, missing.pinned_dropped > 0); !saved)
@@ -559,7 +561,7 @@ namespace {
 void adopt_settings(HistoryStore& store, const Settings& before, UnreadRetry& out) {
     if (store.settings == before) return;
     if (!store.settings.keep_all && before.keep_all && store.history_file == LeftFile::none)
-        remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
+        store.history_delete = true;
     const std::size_t count = store.items.size();
     prune_history(store);
     out.items_changed = out.items_changed || store.items.size() != count;
@@ -650,9 +652,14 @@ void retry_item_file(HistoryStore& store, bool pinned_file, UnreadRetry& out) {
                                             name));
             return;
         }
+        // What the file holds now, for the order of later saves.
+        std::unordered_set<std::string>& on_disk = pinned_file ? store.pinned_on_disk : store.history_on_disk;
+        on_disk.clear();
+        for (const Item& item : read.items)
+            if (item.pinned == pinned_file) on_disk.insert(item.id);
         if (!read.set_aside) take_in_items(store, pinned_file, read.items, out);
     }
-    if (auto saved = save_history(store, pinned_file, pinned_file ? WriteFirst::pinned : WriteFirst::history); !saved)
+    if (auto saved = save_history(store, pinned_file); !saved)
         out.notes.push_back(fmt::format("The history couldn't be saved: {}", saved.error().message));
 }
 
@@ -676,31 +683,6 @@ UnreadRetry refresh_unread_settings(HistoryStore& store) {
 // [SECTION] Saving, applying settings and pruning
 //--------------------------------------------------------------------------------------------------
 
-Status<EngineError> save_history(HistoryStore& store, bool pins_changed, WriteFirst first) {
-    // Cleared only once pinned.json is written, whatever stops this save before that.
-    if (pins_changed) store.pinned_unsaved = first;
-    if (store.pinned_unsaved) first = *store.pinned_unsaved;
-    const bool write_pinned_file = store.pinned_unsaved && store.pinned_file == LeftFile::none;
-    const bool write_history_file = store.settings.keep_all && store.history_file == LeftFile::none;
-    auto write_pinned = [&] {
-        auto written = write_file_atomic(pinned_file_path(store.data_dir), item_file_text_of(store.items, true));
-        if (written) store.pinned_unsaved.reset();
-        return written;
-    };
-    auto write_unpinned = [&] {
-        return write_file_atomic(history_file_path(store.data_dir), item_file_text_of(store.items, false));
-    };
-    if (write_pinned_file && write_history_file && first == WriteFirst::history) {
-        if (auto written = write_unpinned(); !written) return written;
-        return write_pinned();
-    }
-    if (write_pinned_file) {
-        if (auto written = write_pinned(); !written) return written;
-    }
-    if (write_history_file) return write_unpinned();
-    return ok_unit;
-}
-
 Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& settings) {
     // A pause that can't be saved is the user's all the same: nothing more is recorded meanwhile.
     const auto not_written = [&](EngineError error) -> Result<ListChange, EngineError> {
@@ -721,9 +703,10 @@ Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& se
     store.settings = settings;
     store.settings_stand_in = false;
     store.pause_unsaved = false;
+    store.settings_unsaved = false;
     prune_history(store);
-    if (was_keep_all && !store.settings.keep_all && store.history_file == LeftFile::none)
-        remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
+    // Deleted by the save, which alone writes the item files: a write of it under way can't bring it back.
+    if (was_keep_all && !store.settings.keep_all && store.history_file == LeftFile::none) store.history_delete = true;
     auto saved = save_history(store, false);
     if (!saved) return ListChange{std::move(saved).error()};
     return ListChange{};
@@ -744,8 +727,9 @@ void prune_history(HistoryStore& store) {
     std::erase_if(store.items, [&](const Item&) { return gone[index++]; });
 }
 
-void remove_item_files(const HistoryStore& store, const Item& item) {
+void remove_item_files(HistoryStore& store, const Item& item) {
     if (item.kind != ItemKind::Image || !is_safe_item_id(item.id)) return;
+    store.pending_pictures.erase(item.id);
     remove_file_only(path_from_utf8(image_path(store.data_dir, item.id)));
     remove_file_only(path_from_utf8(thumb_path(store.data_dir, item.id)));
 }

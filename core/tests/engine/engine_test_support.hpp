@@ -106,6 +106,9 @@ public:
         EXPECT_EQ(request("watch.poll"), "{\"ok\":{\"added\":true}}") << text;
     }
 
+    // Waits until the saver tried every change made so far (the files on disk are then as it left them).
+    void saved() { EXPECT_TRUE(engine->wait_for_saves(std::chrono::seconds(30))); }
+
     // Ids of the history in list order.
     std::vector<std::string> ids() {
         std::vector<std::string> out;

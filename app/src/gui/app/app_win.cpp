@@ -91,11 +91,12 @@ void drain_events(App& app) {
 // The texture of a picture item's thumbnail, made the first time it is asked for.
 ImTextureID thumbnail_for(App& app, const ClipItem& item) {
     if (app.thumbs_generation != app.list.items_generation) {
-        // Drop the textures of items that went away.
+        // Drop the textures of items that went away, and try again the thumbnails that couldn't be
+        // read: a copied picture's files are written just after it is listed.
         for (auto it = app.thumbs.begin(); it != app.thumbs.end();) {
             const bool listed = std::any_of(app.list.items.begin(), app.list.items.end(),
                                             [&](const ClipItem& i) { return i.id == it->first; });
-            it = listed ? std::next(it) : app.thumbs.erase(it);
+            it = listed && !it->second.failed ? std::next(it) : app.thumbs.erase(it);
         }
         app.thumbs_generation = app.list.items_generation;
     }
