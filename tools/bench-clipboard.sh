@@ -86,7 +86,7 @@ clip_session_end
 rate_copies=${BENCH_RATE_COPIES:-1000}
 rate=${BENCH_RATE:-10}
 history_items=${BENCH_HISTORY_ITEMS:-1000}
-seed=$(mktemp -d)
+seed=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-clip-seed-XXXXXX")
 trap 'clip_session_end; rm -rf "$seed"' EXIT
 python3 - "$seed" "$history_items" <<'PY'
 import json, os, random, sys
