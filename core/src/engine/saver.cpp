@@ -54,28 +54,45 @@ void emit_round_events(const EngineShared& s, const RoundEvents& events) {
 }
 
 SaveRound save_round(EngineShared& s) {
-    std::optional<SaveJob> job;
+    SaveRound round;
     RoundEvents events;
+    std::optional<PicturesJob> pictures;
     {
         std::lock_guard lock(s.history_mutex);
-        job = take_save(s.history);
-        // Nothing to write (no file keeps what changed): every change so far is as saved as it gets.
-        if (!job) settle_notes(s, s.history.save_requests, std::nullopt, events);
+        pictures = take_pictures(s.history);
     }
-    if (!job) {
-        emit_round_events(s, events);
-        return {};
+    if (pictures) {
+        round.tried = true;
+        const PicturesOutcome out = write_pictures(*pictures);
+        {
+            std::lock_guard lock(s.history_mutex);
+            finish_pictures(s.history, out);
+        }
+        round.error = out.error;
+        events.pictures_written = !out.written.empty();
     }
-    const SaveOutcome out = write_save(*job);
+    std::optional<SaveJob> job;
+    std::uint64_t covered = 0;  // the saves asked for that this round covers
     {
+        std::lock_guard lock(s.history_mutex);
+        covered = s.history.save_requests;
+        job = take_save(s.history);
+    }
+    if (job) {
+        round.tried = true;
+        covered = job->requests;
+        const SaveOutcome out = write_save(*job);
         std::lock_guard lock(s.history_mutex);
         finish_save(s.history, *job, out);
-        settle_notes(s, job->requests, out.error, events);
+        if (!round.error) round.error = out.error;
+    }
+    {
+        std::lock_guard lock(s.history_mutex);
+        settle_notes(s, covered, round.error, events);
         events.count = s.history.items.size();
-        events.pictures_written = !out.pictures_written.empty();
     }
     emit_round_events(s, events);
-    return {true, out.error};
+    return round;
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ namespace tavrin {
 // is tried again.
 enum class LeftFile : std::uint8_t { none, unread, damaged };
 
+// The ids an item file holds on disk; null holds none. Shared, so that a save takes it without a copy.
+using OnDisk = std::shared_ptr<const std::unordered_set<std::string>>;
+
 // A copied picture whose files (the picture and its thumbnail) aren't written yet: kept in memory, so
 // that it can be pasted and shown meanwhile, until a save writes them.
 struct PendingPicture {
@@ -63,8 +66,8 @@ struct HistoryStore {
     std::uint64_t pending_picture_limit = std::uint64_t{256} * 1024 * 1024;
     // The ids each item file holds as last written (or read at opening): an item moving from one
     // file to the other stays in the one it leaves until the other holds it.
-    std::unordered_set<std::string> pinned_on_disk;
-    std::unordered_set<std::string> history_on_disk;
+    OnDisk pinned_on_disk;
+    OnDisk history_on_disk;
     // Counts the saves asked for (save_history), so that the engine sees a change to save.
     std::uint64_t save_requests = 0;
     // Saves are written later by the engine's saver (take_save, write_save, finish_save); otherwise

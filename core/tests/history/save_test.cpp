@@ -28,12 +28,13 @@ using testing::write_file;
 ClipContent copied_text(std::string t) { return ClipText{std::move(t), std::nullopt, std::nullopt}; }
 
 // A store that keeps every item on disk, with its saves deferred as the engine's are: changes only
-// ask for a save, and the test writes it.
+// ask for a save, and the test writes it. A large one holds an item so large that the texts of the
+// files are made without the lock, from a copy of the items.
 struct DeferredStore {
     ScratchDir dir{"save"};
     HistoryStore store;
 
-    DeferredStore() {
+    explicit DeferredStore(bool large = false) {
         auto opened = open_history(dir.utf8());
         EXPECT_TRUE(opened.ok());
         if (opened) store = std::move(opened).value();
@@ -41,6 +42,10 @@ struct DeferredStore {
         settings.keep_all = true;
         EXPECT_TRUE(apply_settings(store, settings).ok());
         store.saves_deferred = true;
+        if (large) {
+            EXPECT_TRUE(add_item(store, copied_text(std::string(item_texts_under_lock_bytes, 'x')), "App", 0).ok());
+            EXPECT_TRUE(save_now(store).ok());
+        }
     }
     std::string add(std::string t, std::int64_t now) {
         EXPECT_TRUE(add_item(store, copied_text(t), "App", now).ok());
@@ -52,7 +57,8 @@ struct DeferredStore {
         EXPECT_TRUE(opened.ok());
         std::vector<std::pair<std::string, bool>> out;
         if (opened)
-            for (const Item& item : opened->items) out.emplace_back(item.text, item.pinned);
+            for (const Item& item : opened->items)
+                if (item.text.size() < 100) out.emplace_back(item.text, item.pinned);
         return out;
     }
     // A folder where the temporary file of `name` goes: its writes fail until it is removed.
@@ -77,9 +83,10 @@ TEST(Save, EveryMovingItemIsInAFileWhereverTheSaveStops) {
         {"unpin", false, true, "pinned"},     {"unpin", false, true, "history"},
         {"pin and unpin", true, true, "pinned"}, {"pin and unpin", true, true, "history"},
     };
+    for (const bool large : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.moves) + ", " + c.blocked + ".json can't be written");
-        DeferredStore s;
+        SCOPED_TRACE(std::string(c.moves) + ", " + c.blocked + ".json can't be written" + (large ? ", large" : ""));
+        DeferredStore s(large);
         const std::string u = s.add("u", 1);
         const std::string p = s.add("p", 2);
         ASSERT_TRUE(set_pinned(s.store, p, true, 3).ok());
@@ -127,11 +134,10 @@ TEST(Save, APictureDeletedWhileItsFilesAreWrittenLeavesNoFile) {
     const std::string png = make_png(3, 3);
     const std::string id = content_id(ItemKind::Image, png);
     ASSERT_TRUE(add_item(s.store, ClipImage{png}, "App", 1).ok());
-    std::optional<SaveJob> job = take_save(s.store);
+    std::optional<PicturesJob> job = take_pictures(s.store);
     ASSERT_TRUE(job.has_value());
     ASSERT_TRUE(delete_item(s.store, id).ok());
-    const SaveOutcome out = write_save(*job);
-    finish_save(s.store, *job, out);
+    finish_pictures(s.store, write_pictures(*job));
     EXPECT_FALSE(path_exists(path_from_utf8(image_path(s.dir.utf8(), id))));
     EXPECT_FALSE(path_exists(path_from_utf8(thumb_path(s.dir.utf8(), id))));
     ASSERT_TRUE(save_now(s.store).ok());
@@ -147,7 +153,8 @@ TEST(Save, HistoryJsonTurnedOffWhileItIsWrittenIsDeletedAfter) {
     Settings off = s.store.settings;
     off.keep_all = false;
     ASSERT_TRUE(apply_settings(s.store, off).ok());
-    finish_save(s.store, *job, write_save(*job));
+    const SaveOutcome out = write_save(*job);
+    finish_save(s.store, *job, out);
     ASSERT_TRUE(save_now(s.store).ok());
     EXPECT_FALSE(path_exists(s.dir / "history.json"));
 }
@@ -182,17 +189,24 @@ TEST(Save, AFolderThatWentAwayIsMadeAgainByTheSave) {
     }
 }
 
-// Several changes asked for while nothing writes are one write of each file.
+// Several changes asked for while nothing writes are one write of each file, made under the lock for a
+// usual history and without it for a large one.
 TEST(Save, ChangesThatPileUpAreOneSave) {
-    DeferredStore s;
-    for (int i = 0; i < 5; ++i) s.add("copy " + std::to_string(i), i + 1);
-    std::optional<SaveJob> job = take_save(s.store);
-    ASSERT_TRUE(job.has_value());
-    EXPECT_EQ(job->items.size(), 5u);
-    finish_save(s.store, *job, write_save(*job));
-    EXPECT_FALSE(has_unsaved(s.store));
-    EXPECT_FALSE(take_save(s.store).has_value());
-    EXPECT_EQ(s.reopened().size(), 5u);
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "usual");
+        DeferredStore s(large);
+        for (int i = 0; i < 5; ++i) s.add("copy " + std::to_string(i), i + 1);
+        std::optional<SaveJob> job = take_save(s.store);
+        ASSERT_TRUE(job.has_value());
+        EXPECT_EQ(job->writes.size(), large ? 0u : 1u);
+        EXPECT_EQ(job->items.size(), large ? 6u : 0u);
+        const SaveOutcome out = write_save(*job);
+        finish_save(s.store, *job, out);
+        EXPECT_EQ(job->writes.size(), 1u);
+        EXPECT_FALSE(has_unsaved(s.store));
+        EXPECT_FALSE(take_save(s.store).has_value());
+        EXPECT_EQ(s.reopened().size(), 5u);
+    }
 }
 
 }  // namespace

@@ -110,28 +110,19 @@ clip_end_xclip() {
   fi
 }
 
-# Runs xclip in the background in place of the subshell that starts it: a subshell of the script would
-# run the script's EXIT trap (the end of the session) when xclip ends by itself, which it does once
-# another program takes the clipboard.
-clip_start_xclip() {
-  (
-    trap - EXIT
-    exec xclip -quiet -selection clipboard "$@" >/dev/null 2>&1
-  ) &
-  CLIP_XCLIP_PID=$!
-}
-
 # clip_copy_text TEXT: an X11 program owns the clipboard with TEXT (UTF-8).
 clip_copy_text() {
   clip_end_xclip
   printf '%s' "$1" >"$CLIP_WORK/copy"
-  clip_start_xclip -i "$CLIP_WORK/copy"
+  xclip -quiet -selection clipboard -i "$CLIP_WORK/copy" >/dev/null 2>&1 &
+  CLIP_XCLIP_PID=$!
 }
 
 # clip_copy_file TARGET FILE: the same with a file's bytes offered as the X11 target TARGET.
 clip_copy_file() {
   clip_end_xclip
-  clip_start_xclip -t "$1" -i "$2"
+  xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
+  CLIP_XCLIP_PID=$!
 }
 
 # clip_wait_exit SECONDS: waits for clip-watch to end and sets CLIP_EXIT_CODE ("timeout" when it
@@ -149,6 +140,9 @@ clip_wait_exit() {
 }
 
 clip_session_end() {
+  # Only the script itself ends its session: the background job that starts xclip, ended by the next
+  # copy before it became xclip, runs the script's EXIT trap too.
+  [ "$BASHPID" = "$$" ] || return 0
   clip_end_xclip
   if [ -n "$CLIP_CMD_FD" ]; then
     exec {CLIP_CMD_FD}>&-
