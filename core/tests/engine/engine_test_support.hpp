@@ -82,6 +82,9 @@ public:
             return;
         }
         engine = std::move(opened).value();
+        // Each change saved at once, so that a test sees its files without waiting for the saves of
+        // a burst to pile up (Saver.ChangesOfABurstAreSavedTogether shows that they do).
+        engine->shared().saver.spacing = std::chrono::milliseconds(0);
     }
 
     std::string request(std::string_view method, std::string_view params = "") {

@@ -202,6 +202,30 @@ TEST(Saver, FoldersThatWentAwayAreMadeAgain) {
     }
 }
 
+// A change after a quiet while is saved at once; the changes that follow it soon, a burst of copies,
+// pile up and are saved together.
+TEST(Saver, ChangesOfABurstAreSavedTogether) {
+    ScratchDir dir("saver-burst");
+    TestEngine t(dir);
+    SaverState& saver = t.engine->shared().saver;
+    saver.spacing = std::chrono::seconds(5);
+    std::uint64_t before = 0;
+    {
+        std::lock_guard lock(saver.mutex);
+        before = saver.saves;
+    }
+    t.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    for (int i = 0; i < 10; ++i) t.copy_text("burst " + std::to_string(i));
+    t.saved();
+    {
+        std::lock_guard lock(saver.mutex);
+        EXPECT_EQ(saver.saves - before, 2u) << "the settings at once, then the ten copies after them";
+    }
+    auto history = read_item_file(path_to_utf8(dir / "history.json"));
+    ASSERT_TRUE(history.ok() && history->has_value());
+    EXPECT_EQ((*history)->items.size(), 10u);
+}
+
 // A clipboard whose content another program holds: every read fails, each one for a new change.
 class HeldClipboard final : public Pasteboard {
 public:
