@@ -75,7 +75,7 @@ const std::string resolved_save =
 TEST(Saver, WhatCouldntBeSavedIsSavedLaterWithoutAnotherChange) {
     ScratchDir dir("saver-later");
     TestEngine t(dir);
-    t.engine->shared().saver.first_retry = milliseconds(50);
+    t.set_saver_waits(milliseconds(0), milliseconds(50));
     t.ok("settings.set", R"({"settings":{"keep_all":true}})");
     t.copy_text("to delete");
     t.copy_text("to pin");
@@ -149,7 +149,7 @@ TEST(Saver, TheEndSavesOnceMore) {
         SCOPED_TRACE(room ? "room again by the end" : "still full at the end");
         ScratchDir dir("saver-end");
         TestEngine t(dir);
-        t.engine->shared().saver.first_retry = std::chrono::hours(1);
+        t.set_saver_waits(milliseconds(0), std::chrono::hours(1));
         t.ok("settings.set", R"({"settings":{"keep_all":true}})");
         t.saved();
         const FullDisk disk{dir};
@@ -208,7 +208,7 @@ TEST(Saver, ChangesOfABurstAreSavedTogether) {
     ScratchDir dir("saver-burst");
     TestEngine t(dir);
     SaverState& saver = t.engine->shared().saver;
-    saver.spacing = std::chrono::seconds(5);
+    t.set_saver_waits(std::chrono::seconds(5), first_save_retry);
     std::uint64_t before = 0;
     {
         std::lock_guard lock(saver.mutex);
