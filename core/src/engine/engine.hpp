@@ -59,9 +59,6 @@ std::int64_t now_ms();
 // How long the saver waits before it tries a failed save again, the first time and at most.
 inline constexpr std::chrono::milliseconds first_save_retry{1000};
 inline constexpr std::chrono::milliseconds last_save_retry{30000};
-// The least time between the starts of two saves: a change after a quiet while is saved at once, and
-// the changes of a burst (copies several a second) pile up and are saved together.
-inline constexpr std::chrono::milliseconds save_spacing{1000};
 
 // What the user is told should the save of a change fail; kept until a save covers it.
 struct UnsavedNote {
@@ -83,8 +80,6 @@ struct SaverState {
     bool ended = false;
     // The wait before a failed save is tried again, doubled after each failure up to last_save_retry.
     std::chrono::milliseconds first_retry = first_save_retry;
-    std::chrono::milliseconds spacing = save_spacing;
-    std::uint64_t saves = 0;  // that wrote something or failed to
     std::uint64_t failed_saves = 0;
 };
 

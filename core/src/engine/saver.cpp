@@ -101,7 +101,6 @@ void saver_thread_main(EngineShared& s) {
     using Clock = std::chrono::steady_clock;
     SaverState& saver = s.saver;
     std::optional<Clock::time_point> retry_at;
-    std::optional<Clock::time_point> last_start;
     std::unique_lock lock(saver.mutex);
     std::chrono::milliseconds wait{0};  // the last wait before a retry; none since the last success
     for (;;) {
@@ -111,15 +110,11 @@ void saver_thread_main(EngineShared& s) {
         } else if (!saver.changed.wait_until(lock, *retry_at, asked) && Clock::now() < *retry_at) {
             continue;
         }
-        // A save soon after the last one waits for the changes coming with this one; the end doesn't.
-        if (last_start && !saver.ending)
-            saver.changed.wait_until(lock, *last_start + saver.spacing, [&] { return saver.ending; });
         const bool ending = saver.ending;
         saver.asked = false;
         saver.busy = true;
         lock.unlock();
         SaveRound round;
-        const Clock::time_point started = Clock::now();
         try {
             round = save_round(s);
         } catch (...) {
@@ -136,10 +131,6 @@ void saver_thread_main(EngineShared& s) {
         }
         lock.lock();
         saver.busy = false;
-        if (round.tried) {
-            last_start = started;
-            ++saver.saves;
-        }
         if (round.error) {
             ++saver.failed_saves;
             wait = wait.count() == 0 ? saver.first_retry : std::min(wait * 2, std::max(last_save_retry, saver.first_retry));

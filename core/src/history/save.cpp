@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/fnv.hpp"
 #include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
@@ -18,9 +19,8 @@ namespace fs = std::filesystem;
 
 using IdSet = std::unordered_set<std::string>;
 
-const IdSet& ids_of(const OnDisk& on_disk) {
-    static const IdSet none;
-    return on_disk ? *on_disk : none;
+bool holds(const OnDisk& on_disk, std::string_view id) {
+    return on_disk && std::binary_search(on_disk->begin(), on_disk->end(), fnv1a64(id));
 }
 
 bool writes_settings_file(const HistoryStore& store) {
@@ -99,19 +99,19 @@ public:
     }
 
 private:
-    const IdSet& disk(bool pinned_file) const { return ids_of(on_disk_[pinned_file ? 1 : 0]); }
+    bool on_disk(bool pinned_file, const Item& item) const { return holds(on_disk_[pinned_file ? 1 : 0], item.id); }
     bool writes_file(bool pinned_file) const { return pinned_file ? write_pinned_ : write_history_; }
 
     // An item whose picture isn't on disk is named by no file before it is; one a file names already
     // (its picture was lost and copied again) stays named.
     bool nameable(const Item& item) const {
-        return !unwritten_.contains(item.id) || disk(true).contains(item.id) || disk(false).contains(item.id);
+        return unwritten_.empty() || !unwritten_.contains(item.id) || on_disk(true, item) || on_disk(false, item);
     }
 
     // An item on its way out of this file to the other one, which doesn't hold it yet.
     bool moving_out(const Item& item, bool pinned_file) const {
-        return item.pinned != pinned_file && writes_file(!pinned_file) && disk(pinned_file).contains(item.id) &&
-               !disk(!pinned_file).contains(item.id);
+        return item.pinned != pinned_file && writes_file(!pinned_file) && on_disk(pinned_file, item) &&
+               !on_disk(!pinned_file, item);
     }
 
     bool has_moving_items(bool pinned_file) const {
@@ -122,15 +122,15 @@ private:
     // One file with its items, and with the items moving out of it when `keep_moving`; what it holds
     // once written is what the writes after it go by.
     ItemFileWrite write(bool pinned_file, bool keep_moving) {
-        auto ids = std::make_shared<IdSet>();
+        std::vector<std::string_view> ids;
         ItemFileWrite out;
         out.pinned_file = pinned_file;
         out.text = item_file_text_where(items_, pinned_file, [&](const Item& item) {
             const bool in = (item.pinned == pinned_file && nameable(item)) || (keep_moving && moving_out(item, pinned_file));
-            if (in) ids->insert(item.id);
+            if (in) ids.push_back(item.id);
             return in;
         });
-        out.ids = std::move(ids);
+        out.ids = on_disk_of(ids);
         on_disk_[pinned_file ? 1 : 0] = out.ids;
         return out;
     }
@@ -261,7 +261,7 @@ SaveOutcome write_save(SaveJob& job) {
     if (job.delete_history) {
         remove_file_only(path_from_utf8(history_file_path(job.data_dir)));
         out.history_deleted = true;
-        out.history_on_disk = std::make_shared<const IdSet>();
+        out.history_on_disk = on_disk_of({});
     }
     for (std::size_t i = 0; i < job.writes.size(); ++i) {
         const ItemFileWrite& write = job.writes[i];
@@ -319,14 +319,22 @@ std::uint64_t pending_picture_bytes(const HistoryStore& store) {
 }
 
 void note_files_on_disk(HistoryStore& store) {
-    auto pinned = std::make_shared<IdSet>();
-    auto history = std::make_shared<IdSet>();
+    std::vector<std::string_view> pinned;
+    std::vector<std::string_view> history;
     for (const Item& item : store.items) {
-        if (item.pinned && store.pinned_file == LeftFile::none) pinned->insert(item.id);
-        if (!item.pinned && store.settings.keep_all && store.history_file == LeftFile::none) history->insert(item.id);
+        if (item.pinned && store.pinned_file == LeftFile::none) pinned.push_back(item.id);
+        if (!item.pinned && store.settings.keep_all && store.history_file == LeftFile::none) history.push_back(item.id);
     }
-    store.pinned_on_disk = std::move(pinned);
-    store.history_on_disk = std::move(history);
+    store.pinned_on_disk = on_disk_of(pinned);
+    store.history_on_disk = on_disk_of(history);
+}
+
+OnDisk on_disk_of(const std::vector<std::string_view>& ids) {
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(ids.size());
+    for (std::string_view id : ids) hashes.push_back(fnv1a64(id));
+    std::sort(hashes.begin(), hashes.end());
+    return std::make_shared<const std::vector<std::uint64_t>>(std::move(hashes));
 }
 
 }  // namespace tavrin

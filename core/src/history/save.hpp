@@ -105,4 +105,7 @@ std::uint64_t pending_picture_bytes(const HistoryStore& store);
 // At opening: the item files hold what the list holds of them.
 void note_files_on_disk(HistoryStore& store);
 
+// What a file holding these ids holds.
+OnDisk on_disk_of(const std::vector<std::string_view>& ids);
+
 }  // namespace tavrin

@@ -653,10 +653,10 @@ void retry_item_file(HistoryStore& store, bool pinned_file, UnreadRetry& out) {
             return;
         }
         // What the file holds now, for the order of later saves.
-        auto on_disk = std::make_shared<std::unordered_set<std::string>>();
+        std::vector<std::string_view> ids;
         for (const Item& item : read.items)
-            if (item.pinned == pinned_file) on_disk->insert(item.id);
-        (pinned_file ? store.pinned_on_disk : store.history_on_disk) = std::move(on_disk);
+            if (item.pinned == pinned_file) ids.push_back(item.id);
+        (pinned_file ? store.pinned_on_disk : store.history_on_disk) = on_disk_of(ids);
         if (!read.set_aside) take_in_items(store, pinned_file, read.items, out);
     }
     if (auto saved = save_history(store, pinned_file); !saved)

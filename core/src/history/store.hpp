@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "base/engine_error.hpp"
@@ -25,8 +24,9 @@ namespace tavrin {
 // is tried again.
 enum class LeftFile : std::uint8_t { none, unread, damaged };
 
-// The ids an item file holds on disk; null holds none. Shared, so that a save takes it without a copy.
-using OnDisk = std::shared_ptr<const std::unordered_set<std::string>>;
+// The ids an item file holds on disk, as the sorted FNV-1a hashes of the ids (a set of strings would
+// cost a thousand allocations a save); null holds none. Shared, so that a save takes it without a copy.
+using OnDisk = std::shared_ptr<const std::vector<std::uint64_t>>;
 
 // A copied picture whose files (the picture and its thumbnail) aren't written yet: kept in memory, so
 // that it can be pasted and shown meanwhile, until a save writes them.

@@ -82,17 +82,13 @@ public:
             return;
         }
         engine = std::move(opened).value();
-        // Each change saved at once, so that a test sees its files without waiting for the saves of
-        // a burst to pile up (Saver.ChangesOfABurstAreSavedTogether shows that they do).
-        set_saver_waits(std::chrono::milliseconds(0), first_save_retry);
     }
 
-    // The saver's spacing of saves and its first wait before a failed save is tried again.
-    void set_saver_waits(std::chrono::milliseconds spacing, std::chrono::milliseconds first_retry) {
+    // The saver's first wait before a failed save is tried again.
+    void set_first_save_retry(std::chrono::milliseconds wait) {
         SaverState& saver = engine->shared().saver;
         std::lock_guard lock(saver.mutex);
-        saver.spacing = spacing;
-        saver.first_retry = first_retry;
+        saver.first_retry = wait;
     }
 
     std::string request(std::string_view method, std::string_view params = "") {

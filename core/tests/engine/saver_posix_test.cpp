@@ -35,7 +35,7 @@ void release_held_write(const fs::path& pipe) {
 TEST(SaverHeldUp, CopiesAndRequestsDontWaitForAWrite) {
     ScratchDir dir("held-write");
     TestEngine t(dir);
-    t.set_saver_waits(milliseconds(0), milliseconds(20));
+    t.set_first_save_retry(milliseconds(20));
     t.ok("settings.set", R"({"settings":{"keep_all":true}})");
     t.copy_text("before");
     t.saved();

@@ -75,7 +75,7 @@ const std::string resolved_save =
 TEST(Saver, WhatCouldntBeSavedIsSavedLaterWithoutAnotherChange) {
     ScratchDir dir("saver-later");
     TestEngine t(dir);
-    t.set_saver_waits(milliseconds(0), milliseconds(50));
+    t.set_first_save_retry(milliseconds(50));
     t.ok("settings.set", R"({"settings":{"keep_all":true}})");
     t.copy_text("to delete");
     t.copy_text("to pin");
@@ -149,7 +149,7 @@ TEST(Saver, TheEndSavesOnceMore) {
         SCOPED_TRACE(room ? "room again by the end" : "still full at the end");
         ScratchDir dir("saver-end");
         TestEngine t(dir);
-        t.set_saver_waits(milliseconds(0), std::chrono::hours(1));
+        t.set_first_save_retry(std::chrono::hours(1));
         t.ok("settings.set", R"({"settings":{"keep_all":true}})");
         t.saved();
         const FullDisk disk{dir};
@@ -200,30 +200,6 @@ TEST(Saver, FoldersThatWentAwayAreMadeAgain) {
                                                          text_id("pinned before")}));
         EXPECT_EQ(again.ok("settings.get").find("max_items")->as_u64(), 12u);
     }
-}
-
-// A change after a quiet while is saved at once; the changes that follow it soon, a burst of copies,
-// pile up and are saved together.
-TEST(Saver, ChangesOfABurstAreSavedTogether) {
-    ScratchDir dir("saver-burst");
-    TestEngine t(dir);
-    SaverState& saver = t.engine->shared().saver;
-    t.set_saver_waits(std::chrono::seconds(5), first_save_retry);
-    std::uint64_t before = 0;
-    {
-        std::lock_guard lock(saver.mutex);
-        before = saver.saves;
-    }
-    t.ok("settings.set", R"({"settings":{"keep_all":true}})");
-    for (int i = 0; i < 10; ++i) t.copy_text("burst " + std::to_string(i));
-    t.saved();
-    {
-        std::lock_guard lock(saver.mutex);
-        EXPECT_EQ(saver.saves - before, 2u) << "the settings at once, then the ten copies after them";
-    }
-    auto history = read_item_file(path_to_utf8(dir / "history.json"));
-    ASSERT_TRUE(history.ok() && history->has_value());
-    EXPECT_EQ((*history)->items.size(), 10u);
 }
 
 // A clipboard whose content another program holds: every read fails, each one for a new change.
