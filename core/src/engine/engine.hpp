@@ -78,7 +78,8 @@ struct SaverState {
     bool busy = false;     // a save is under way
     bool ending = false;   // the engine ends: one last save, then the thread ends
     bool ended = false;
-    // The wait before a failed save is tried again, doubled after each failure up to last_save_retry.
+    // The wait before a failed save is tried again, doubled after each failed retry up to
+    // last_save_retry; a new change tries at once, and the wait after it starts again from this.
     std::chrono::milliseconds first_retry = first_save_retry;
     std::uint64_t failed_saves = 0;
 };

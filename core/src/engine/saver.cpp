@@ -102,7 +102,7 @@ void saver_thread_main(EngineShared& s) {
     SaverState& saver = s.saver;
     std::optional<Clock::time_point> retry_at;
     std::unique_lock lock(saver.mutex);
-    std::chrono::milliseconds wait{0};  // the last wait before a retry; none since the last success
+    std::chrono::milliseconds wait{0};  // the last wait before a retry
     for (;;) {
         const auto asked = [&] { return saver.asked || saver.ending; };
         if (!retry_at) {
@@ -111,6 +111,7 @@ void saver_thread_main(EngineShared& s) {
             continue;
         }
         const bool ending = saver.ending;
+        const bool retrying = !saver.asked;  // no change since the last try: the wait grows
         saver.asked = false;
         saver.busy = true;
         lock.unlock();
@@ -133,7 +134,8 @@ void saver_thread_main(EngineShared& s) {
         saver.busy = false;
         if (round.error) {
             ++saver.failed_saves;
-            wait = wait.count() == 0 ? saver.first_retry : std::min(wait * 2, std::max(last_save_retry, saver.first_retry));
+            wait = retrying && wait.count() > 0 ? std::min(wait * 2, std::max(last_save_retry, saver.first_retry))
+                                                : saver.first_retry;
             retry_at = Clock::now() + wait;
         } else if (round.tried) {
             retry_at.reset();
