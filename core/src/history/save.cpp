@@ -123,13 +123,16 @@ private:
     // once written is what the writes after it go by.
     ItemFileWrite write(bool pinned_file, bool keep_moving) {
         std::vector<std::string_view> ids;
+        std::vector<bool> in(items_.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            const Item& item = items_[i];
+            in[i] = (item.pinned == pinned_file && nameable(item)) || (keep_moving && moving_out(item, pinned_file));
+            if (in[i]) ids.push_back(item.id);
+        }
         ItemFileWrite out;
         out.pinned_file = pinned_file;
-        out.text = item_file_text_where(items_, pinned_file, [&](const Item& item) {
-            const bool in = (item.pinned == pinned_file && nameable(item)) || (keep_moving && moving_out(item, pinned_file));
-            if (in) ids.push_back(item.id);
-            return in;
-        });
+        out.text = item_file_text_where(items_, pinned_file,
+                                        [&](const Item& item) { return in[static_cast<std::size_t>(&item - items_.data())]; });
         out.ids = on_disk_of(ids);
         on_disk_[pinned_file ? 1 : 0] = out.ids;
         return out;
