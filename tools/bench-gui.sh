@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Prints the GUI's figures under Wine: the Show History request to the list's first frame (also
 # after 500 copies made while the window was hidden), a steady frame with 1,050 items, the font
-# atlases at 100 % and 200 %, and the CPU time of an idle program with its window hidden.
+# atlases at 100 % and 200 %, the frames of a scroll through 1,000 pictures and the memory and GL
+# textures after it, with the list shown and hidden, and the CPU time of an idle program with its
+# window hidden.
 #   tools/bench-gui.sh [BUILD_DIR]   (default build/windows)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -10,8 +10,6 @@
 // one input to the next changes nothing. Run libFuzzer with a small -malloc_limit_mb (e.g. 64): a DIB that
 // makes the decoder allocate far more than its own size is the fault this target looks for.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +22,7 @@ namespace {
 
 using namespace tavrin;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "dib fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
+using tavrin::fuzz::check;
 
 std::uint64_t rows_of(const DibLayout& layout) {
     return static_cast<std::uint64_t>(layout.height < 0 ? -layout.height : layout.height);

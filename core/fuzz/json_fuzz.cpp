@@ -6,8 +6,6 @@
 // Checks: a fault names a place inside the text or just past its end; text that reads writes back in both forms,
 // and those forms read back to the same value and write to the same text again.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -18,12 +16,7 @@ namespace {
 
 using namespace tavrin::json;
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "json fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
+using tavrin::fuzz::check;
 
 // Byte offset that a reported position stands for, or SIZE_MAX when the line does not exist.
 std::size_t offset_of(std::string_view text, Position pos) {

@@ -137,6 +137,9 @@ box_shown() { [ -n "$(window_named 'Tavrin Clipboard Manager')" ]; }
 expect_true "a start that can't make the picture folder shows its box" wait_until 60 box_shown
 folder_error="couldn't start: The history's picture folder $CLIPBOARD_MANAGER_DATA_DIR\\images can't be made: "
 expect_true "the start-up error names the folder" file_has "$app_log" "$folder_error"
+chosen="The data folder $CLIPBOARD_MANAGER_DATA_DIR was chosen with CLIPBOARD_MANAGER_DATA_DIR."
+expect_true "and the data folder, chosen with CLIPBOARD_MANAGER_DATA_DIR" file_has "$app_log" "$chosen"
+expect_eq "without an error number" 0 "$(grep "couldn't start" "$app_log" | grep -c "os error")"
 xdotool key --window "$(window_named 'Tavrin Clipboard Manager')" Return 2>/dev/null
 wait_pid_for "$third" 30
 expect_eq "exit code after the box is closed" 1 "$?"

@@ -125,6 +125,19 @@ real_clipboard_keeping_all() {
   printf '{"keep_all": true}' >"$data/settings.json"
 }
 
+# copy_texts TEXT...: copies each text in turn with xclip, each checked to be in the history before
+# the next.
+copy_texts() {
+  local text xclip_pid
+  for text in "$@"; do
+    printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+    xclip_pid=$!
+    expect_true "\"$text\" recorded" wait_for_text "$data/history.json" "$text" 20
+    kill "$xclip_pid" 2>/dev/null
+    sleep 0.3
+  done
+}
+
 # The edit window to paste into: edit-window.exe writes what it holds to $pasted (see pasted_is).
 use_edit_window() {
   editor="$(dirname "$EXE")/edit-window.exe"
@@ -291,6 +304,67 @@ overlay_shown() { [ -n "$(window_named 'Select an area')" ]; }
 # Wine's own tray window, where the notification-area icons show on a display without a tray.
 tray_window() { window_named 'Wine System Tray'; }
 
+# The prefix's fonts folder for the user alone, where anyone may install a font (no administrator).
+user_fonts_dir() { echo "$PREFIX/drive_c/users/$(id -un)/AppData/Local/Microsoft/Windows/Fonts"; }
+
+# snapshot_with_user_font FONT: with FONT alone in the user's fonts folder, snapshot mode writes its
+# six pictures, prints "snapshot: done" last and ends with 0, and the light list's text colour
+# (#1b1b1b) fills the stems of its letters. The font is taken out again.
+snapshot_with_user_font() {
+  local font=${1##*/} folder out rc shots name text
+  folder=$(user_fonts_dir)
+  mkdir -p "$folder"
+  cp "$1" "$folder/"
+  shots="$scratch/shots-$font"
+  out=$(set -o pipefail; timeout 120 "$WINE_RUN" --prefix="$PREFIX" "$EXE" --snapshot "$(win_path "$shots")" \
+        </dev/null 2>"$scratch/wine-$font.log" | tr -d '\r')
+  rc=$?
+  expect_eq "$font: exit code" 0 "$rc"
+  expect_eq "$font: the last line" "snapshot: done" "$(tail -n 1 <<<"$out")"
+  for name in list-light settings-light preview-light list-dark settings-dark preview-dark; do
+    expect_true "$font: $name.png written" test -s "$shots/$name.png"
+  done
+  if [ -s "$shots/list-light.png" ]; then
+    text=$(python3 "$e2e_dir/png_pixels.py" "$shots/list-light.png" 1b1b1b | sed -n 2p)
+    expect_true "$font: the list's text is drawn (${text} px of #1b1b1b)" test "${text:-0}" -gt 1500
+  fi
+  [ "$rc" -eq 0 ] || tail -n 20 "$scratch/wine-$font.log"
+  rm -f "$folder/$font"
+}
+
+# The history files hold TEXT.
+history_has() { cat "$data"/*.json 2>/dev/null | grep -qF -- "$1"; }
+
+# list_a_copy TEXT KEY: starts the program in the background keeping every copy, copies TEXT (with
+# xclip) until the history files hold KEY, and shows the list with WM_APP+8 at 300,200; each step
+# is checked.
+list_a_copy() {
+  local xclip_pid
+  printf '{"keep_all": true}' >"$data/settings.json"
+  start_bg --background
+  expect_true "started" wait_for_text "$app_log" "started " 45
+  printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+  xclip_pid=$!
+  expect_true "the copied text is in the history" wait_until 30 history_has "$2"
+  kill "$xclip_pid" 2>/dev/null
+  xdotool mousemove 300 200
+  post_message 0x8008 5000 >/dev/null
+  expect_true "WM_APP+8 shows the list" wait_until 20 is_mapped
+}
+
+# main_window_pixels CODE: pictures the main window as $scratch/list.png and runs the Python CODE on
+# it, with w, h, c and rows as png_pixels.read_png gives them; true when CODE ends with exit code 0.
+main_window_pixels() {
+  screen_png "$scratch/list.png" --window "$(main_window)" >/dev/null 2>&1 || return 1
+  python3 - "$e2e_dir" "$scratch/list.png" "$1" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from png_pixels import read_png
+w, h, c, rows = read_png(sys.argv[2])
+exec(sys.argv[3])
+PY
+}
+
 # wait_pid_for PID SECONDS: the exit code of a background job, or 124 after the time is up.
 wait_pid_for() {
   read_uptime
@@ -301,6 +375,19 @@ wait_pid_for() {
     nap 0.2
   done
   wait "$1"
+}
+
+# expect_orderly_quit NAME PID SECONDS: the copy started as PID ends within SECONDS and its quit
+# went in order: exit code 0 (an end that had to be forced has another), "quit" the last line of
+# app.log, and no step of the quit ran out of its time ("... still busy after ...").
+expect_orderly_quit() {
+  local code
+  wait_pid_for "$2" "$3"
+  code=$?
+  note_read "$app_log"
+  expect_eq "$1: exit code" 0 "$code"
+  expect_eq "$1: the last app.log line" "quit" "$(tail -n 1 "$app_log" 2>/dev/null | cut -d' ' -f3-)"
+  expect_eq "$1: no step of the quit ran out of time" "" "$(grep ' still busy ' "$app_log" 2>/dev/null)"
 }
 
 expect_true() {

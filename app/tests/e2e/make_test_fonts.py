@@ -9,6 +9,12 @@ crafted/  damaged fonts any program of the user could put in the user's fonts fo
   loca-1gib.ttf        glyph 1's outline is said to start 1 GiB into the glyf table
   cmap4-huge.ttf       some 390 KB of format-4 segments, each mapping U+0000..U+FFFE (2^31 mappings)
   cff-zeroes.otf       16 zero bytes of CFF outlines
+costly/   valid fonts, whole and unharmed, that cost FreeType minutes to open or to draw. Each claims
+          the icons' characters, and U+1F389 (an emoji) too:
+  colr-layers.ttf      every character is 20 colour layers of a glyph 32 times the font's height
+  cmap-records.ttf     65,535 character-map records, each pointing at one map of 200,000 groups
+                       (2.9 MB), which FreeType checks once a record when it opens the face
+  cmap-records-60k.ttf the same in 60 KB, for the fuzzer's seeds: 4,000 records, 2,300 groups
 emoji/    seguiemj.ttf, a colour (COLR/CPAL) emoji font under the name Windows gives its own: a
           yellow cone with a red and a blue confetto for U+1F389 (which DejaVu Sans lacks), a yellow
           face with dark eyes for U+1F600 and a red heart for U+2764."""
@@ -110,6 +116,41 @@ def crafted():
     return fonts
 
 
+def cmap_groups(groups, records=1):
+    """A format-13 map of `groups` groups, each to glyph 1, behind `records` records that all point at it."""
+    sub = struct.pack(">HHIII", 13, 0, 16 + 12 * len(groups), 0, len(groups))
+    sub += b"".join(struct.pack(">III", first, last, 1) for first, last in groups)
+    at = 4 + 8 * records
+    return struct.pack(">HH", 0, records) + struct.pack(">HHI", 3, 10, at) * records + sub
+
+
+def costly():
+    fonts = {}
+    claimed = [ICONS, (0x1F389, 0x1F389)]
+    # Glyph 1 (the characters') is a small box whose colour layers are 20 copies of glyph 2, a box of
+    # 32,000 units where the font is 1,000 high (its ascent and descent): 896 pixels at 28.
+    small = box_glyph()
+    x0, y0, x1, y1 = -16000, -16000, 16000, 16000
+    huge = struct.pack(">hhhhh", 1, x0, y0, x1, y1) + struct.pack(">HH", 3, 0) + b"\x01" * 4
+    huge += struct.pack(">hhhh", x0, x1 - x0, 0, x0 - x1) + struct.pack(">hhhh", y0, 0, y1 - y0, 0)
+    glyf = small + huge
+    loca = struct.pack(">HHHH", 0, 0, len(small) // 2, len(glyf) // 2)
+    layers = 20
+    colr = struct.pack(">HHIIH", 0, 1, 14, 20, layers) + struct.pack(">HHH", 1, 0, layers)
+    colr += b"".join(struct.pack(">HH", 2, i % 4) for i in range(layers))
+    cpal = struct.pack(">HHHHIH", 0, 4, 1, 4, 14, 0) + bytes.fromhex("0000ffff00ff00ffff0000ff00ffffff")
+    fonts["colr-layers.ttf"] = table_directory(
+        [("COLR", colr, None), ("CPAL", cpal, None), ("cmap", cmap_groups(claimed), None), ("glyf", glyf, None),
+         ("head", head(), None), ("hhea", hhea(3), None), ("hmtx", hmtx(3), None), ("loca", loca, None),
+         ("maxp", maxp(glyphs=3), None)])
+    # Every other character from U+0000 on, the icons' and U+1F389 among them.
+    for name, groups, records in (("cmap-records.ttf", 200000, 65535), ("cmap-records-60k.ttf", 2300, 4000)):
+        every_other = [(2 * i, 2 * i) for i in range(groups) if not ICONS[0] <= 2 * i <= ICONS[1]]
+        every_other = sorted(every_other + [ICONS, (0x1F389, 0x1F389)])
+        fonts[name] = table_directory(truetype_tables(cmap_groups(every_other, records=records)))
+    return fonts
+
+
 def colour_emoji():
     from io import BytesIO
 
@@ -192,9 +233,11 @@ def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "crafted"), exist_ok=True)
     os.makedirs(os.path.join(out, "emoji"), exist_ok=True)
-    for name, data in crafted().items():
-        with open(os.path.join(out, "crafted", name), "wb") as f:
-            f.write(data)
+    os.makedirs(os.path.join(out, "costly"), exist_ok=True)
+    for folder, fonts in (("crafted", crafted()), ("costly", costly())):
+        for name, data in fonts.items():
+            with open(os.path.join(out, folder, name), "wb") as f:
+                f.write(data)
     with open(os.path.join(out, "emoji", "seguiemj.ttf"), "wb") as f:
         f.write(colour_emoji())
 

@@ -15,13 +15,7 @@ expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 
 tag=$RANDOM$RANDOM
 oldest="oldest quokka $tag"
-for text in "$oldest" "middle wombat $tag" "newest numbat $tag"; do
-  printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
-  xclip_pid=$!
-  expect_true "\"$text\" recorded" wait_for_text "$data/history.json" "$text" 20
-  kill "$xclip_pid" 2>/dev/null
-  sleep 0.3
-done
+copy_texts "$oldest" "middle wombat $tag" "newest numbat $tag"
 
 setsid "$WINE_RUN" --prefix="$PREFIX" "$editor" "$(win_path "$pasted")" </dev/null >"$scratch/editor.out" 2>&1 &
 started_pids+=($!)

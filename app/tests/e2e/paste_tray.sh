@@ -24,13 +24,7 @@ expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 tag=$RANDOM$RANDOM
 oldest="oldest quokka $tag"
 newest="newest numbat $tag"
-for text in "$oldest" "middle wombat $tag" "$newest"; do
-  printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
-  xclip_pid=$!
-  expect_true "\"$text\" recorded" wait_for_text "$data/history.json" "$text" 20
-  kill "$xclip_pid" 2>/dev/null
-  sleep 0.3
-done
+copy_texts "$oldest" "middle wombat $tag" "$newest"
 
 # The edit window over most of the screen, in front, asking for nothing; the tray stays uncovered.
 setsid "$WINE_RUN" --prefix="$PREFIX" "$editor" "$(win_path "$pasted")" --cover </dev/null >"$scratch/editor.out" 2>&1 &

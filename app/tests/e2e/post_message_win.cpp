@@ -10,6 +10,9 @@
 //                                           window with the keyboard focus, one per line
 //   post-message.exe --close TITLE          asks the top-level window of that title to close
 //                                           (WM_CLOSE); exit 2 when there is none
+//   post-message.exe --edit-text TITLE      prints the text of the edit control in the top-level
+//                                           window of that title (Notepad's); exit 2 when there is
+//                                           none
 //   post-message.exe --theme-changed        tells every top-level window that the light or dark
 //                                           setting changed, as Windows does: WM_SETTINGCHANGE
 //                                           with "ImmersiveColorSet", sent to all of them
@@ -23,6 +26,9 @@
 //                                           window as soon as FILE exists (the script makes it), so
 //                                           the post doesn't wait for a program start; exit 2 when
 //                                           FILE or the window didn't appear in time
+//   post-message.exe --copy TEXT RTF HTML   copies as another program does: TEXT as CF_UNICODETEXT,
+//                                           RTF as "Rich Text Format", HTML as "HTML Format"; exit 1
+//                                           when the clipboard didn't take them
 //   post-message.exe --flood CLASS          posts to every such window each system message whose
 //                                           wParam or lParam the system fills with an address,
 //                                           with lParam 0, then 1; prints "N windows, P posted,
@@ -31,7 +37,9 @@
 //                                           exit 2 when there is none
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -111,6 +119,38 @@ constexpr Pointered kPointered[] = {
     {0x030C, 64},  // WM_ASKCBFORMATNAME
 };
 
+// One entry onto the open clipboard.
+bool put_on_clipboard(UINT format, const std::string& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (block == nullptr) return false;
+    void* data = GlobalLock(block);
+    if (data != nullptr) {
+        std::memcpy(data, bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        if (SetClipboardData(format, block) != nullptr) return true;
+    }
+    GlobalFree(block);
+    return false;
+}
+
+// The text with its RTF and HTML flavours, from a window of this process, as an editor copies.
+int copy_rich(const wchar_t* text, const wchar_t* rtf, const wchar_t* html) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"copier", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    bool opened = false;
+    for (int i = 0; i < 200 && !(opened = OpenClipboard(window) != FALSE); ++i) Sleep(10);
+    if (!opened) return 1;
+    const std::wstring wide(text);
+    bool ok = EmptyClipboard() != FALSE;
+    ok = put_on_clipboard(CF_UNICODETEXT, std::string(reinterpret_cast<const char*>(wide.c_str()),
+                                                      (wide.size() + 1) * sizeof(wchar_t))) && ok;
+    ok = put_on_clipboard(RegisterClipboardFormatW(L"Rich Text Format"), tavrin::wide_to_utf8(rtf) + '\0') && ok;
+    ok = put_on_clipboard(RegisterClipboardFormatW(L"HTML Format"), tavrin::wide_to_utf8(html) + '\0') && ok;
+    CloseClipboard();
+    DestroyWindow(window);
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -167,6 +207,7 @@ int wmain(int argc, wchar_t** argv) {
         for (HWND window : windows) all = PostMessageW(window, message, wparam, lparam) != FALSE && all;
         return all ? 0 : 1;
     }
+    if (mode == L"--copy" && argc > 4) return copy_rich(argv[2], argv[3], argv[4]);
     if (std::wstring(argv[1]) == L"--data-dir") {
         std::printf("%s\n", tavrin::path_to_utf8(tavrin::data_dir()).c_str());
         return 0;
@@ -193,6 +234,19 @@ int wmain(int argc, wchar_t** argv) {
         HWND window = FindWindowW(nullptr, argv[2]);
         if (window == nullptr) return 2;
         return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (std::wstring(argv[1]) == L"--edit-text" && argc > 2) {
+        HWND window = FindWindowW(nullptr, argv[2]);
+        HWND edit = window != nullptr ? FindWindowExW(window, nullptr, L"Edit", nullptr) : nullptr;
+        if (edit == nullptr) return 2;
+        std::wstring text(4096, L'\0');
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                                SMTO_ABORTIFHUNG, 5000, &length) == 0)
+            return 1;
+        text.resize(std::min<std::size_t>(length, text.size()));
+        std::printf("%s\n", tavrin::wide_to_utf8(text).c_str());
+        return 0;
     }
     if (std::wstring(argv[1]) == L"--theme-changed") {
         static const wchar_t kArea[] = L"ImmersiveColorSet";

@@ -56,8 +56,6 @@ expect_true "a click on it still opens the Preview" wait_until 10 eval '[ -n "$(
 expect_true "the main window and the Preview on screen" flood TavrinClipboardManagerWindow
 # The GUI thread stops only after its queue: a quit that ends with 0 went past the flood.
 post_message 0x8009 5000 >/dev/null
-wait_pid_for "$last_pid" 60
-expect_eq "Quit still ends it with 0" 0 "$?"
-expect_eq "the last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
+expect_orderly_quit "Quit after the flood" "$last_pid" 60
 expect_true "no crash on the way" no_crash
 finish

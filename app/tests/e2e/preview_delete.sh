@@ -3,7 +3,8 @@
 # the scratch folder): Delete asks first, then moves the screenshot to the Recycle Bin and closes
 # the Preview. Without one (XDG_DATA_HOME where no folder can be made, as a network folder has no
 # Recycle Bin): after the first Yes the file is not deleted for good unasked; the second question
-# answered No keeps the file and the Preview, answered Yes deletes it and closes the Preview.
+# answered No keeps the file and the Preview, answered Yes deletes it and closes the Preview. The
+# end of the Windows session while the question is open closes it and quits in order.
 # Each question is looked at on the screen: its face and its text are drawn (the first run in the
 # light theme at 96 DPI, the second in the dark theme at 144 DPI).
 set -u
@@ -99,6 +100,31 @@ export XDG_DATA_HOME=/proc/tavrin-no-trash
 start_bg --background
 expect_true "started again" wait_for_count "$app_log" "started " 2 45
 screenshot_in_preview 2
+
+# The Delete button's hover text doesn't stay on screen beside the question: the Preview's last
+# frame, which shows while the question is up, is drawn without it. What the hover text covers
+# (above the toolbar's right end) is compared with the same place before the pointer came.
+eval "$(xdotool getwindowgeometry --shell "$(preview)")"
+delete_x=$((X + WIDTH - 60 * 3 / 2)) delete_y=$((Y + HEIGHT - 32 * 3 / 2))
+above_delete="$((320 * 3 / 2))x$((50 * 3 / 2))+$((X + WIDTH - 320 * 3 / 2))+$((Y + HEIGHT - 66 * 3 / 2 - 50 * 3 / 2))"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 80))
+nap 1
+screen_png "$scratch/before.ppm" "$above_delete"
+differs_from_before() {
+  screen_png "$scratch/now.ppm" "$above_delete" && ! cmp -s "$scratch/before.ppm" "$scratch/now.ppm"
+}
+xdotool mousemove "$delete_x" "$delete_y"
+expect_true "the pointer on Delete shows its hover text" wait_until 10 differs_from_before
+look "delete-hover"
+xdotool click 1
+expect_true "a click on Delete asks" wait_until 20 eval '[ -n "$(question Delete)" ]'
+expect_true "the question is drawn" wait_until 20 question_drawn Delete
+look "delete-question-after-hover"
+expect_true "and no hover text stands beside it" eval '! differs_from_before'
+xdotool key --window "$(question Delete)" Escape
+expect_true "Esc cancels the question" wait_until 20 eval '[ -z "$(question Delete)" ]'
+expect_true "and keeps the file" test -f "$file"
+
 expect_true "without a Recycle Bin: Delete asks first" press_delete
 expect_true "the question is drawn at 144 DPI, with its text" wait_until 20 question_drawn Delete
 look "delete-question-144"
@@ -116,4 +142,13 @@ expect_true "and asks again before deleting for good" wait_until 20 eval '[ -n "
 xdotool key --window "$(question "Confirm file deletion")" y
 expect_true "Yes deletes the file" wait_until 20 eval '[ ! -e "$file" ]'
 expect_true "and closes the Preview" wait_until 20 eval '[ -z "$(preview)" ]'
+
+# --- The Windows session ends while the question is open ---
+# The question holds a frame of the windows' thread open: it closes as Cancel does, the frame ends,
+# and the program quits in order within the time the end of the session gives.
+screenshot_in_preview 3
+expect_true "the session's end: Delete asks first" press_delete
+"$WINE_RUN" --prefix="$PREFIX" wineboot.exe --end-session </dev/null >"$scratch/wineboot.log" 2>&1
+expect_orderly_quit "the end of the session with the question open" "$last_pid" 30
+expect_true "the screenshot stays" test -f "$file"
 finish

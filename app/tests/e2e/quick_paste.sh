@@ -17,13 +17,7 @@ expect_true "the quick-paste shortcuts are registered" wait_for_text "$app_log" 
 tag=$RANDOM$RANDOM
 older="older quokka $tag"
 newer="newer numbat $tag"
-for text in "$older" "$newer"; do
-  printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
-  xclip_pid=$!
-  expect_true "\"$text\" recorded" wait_for_text "$data/history.json" "$text" 20
-  kill "$xclip_pid" 2>/dev/null
-  sleep 0.3
-done
+copy_texts "$older" "$newer"
 
 # The edit window in front, its edit control (untitled) with the keyboard focus.
 setsid "$WINE_RUN" --prefix="$PREFIX" "$editor" "$(win_path "$pasted")" --cover </dev/null >"$scratch/editor.out" 2>&1 &

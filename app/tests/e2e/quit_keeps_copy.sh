@@ -36,10 +36,8 @@ expect_true "the program takes the picture's bytes" wait_for_text "$scratch/xcli
 : >"$trigger"
 wait "$helper_pid"
 expect_eq "Quit is posted at once" 0 "$?"
-wait_pid_for "$last_pid" 60
-expect_eq "Quit ends it with 0" 0 "$?"
+expect_orderly_quit "Quit" "$last_pid" 60
 kill "$xclip_pid" 2>/dev/null
-expect_eq "the last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
 expect_true "the history on disk holds the picture" grep -q '"kind": "image"' "$data/history.json"
 saved_pictures() { find "$data/images" -maxdepth 1 -name '*.png' ! -name '*.thumb.png' 2>/dev/null | wc -l; }
 expect_eq "and its file" 1 "$(saved_pictures)"

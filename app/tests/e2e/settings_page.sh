@@ -149,15 +149,22 @@ expect_true "recording a third time" record_with BackSpace 3 75
 expect_true "Backspace removes the history shortcut" wait_until 10 pref_is 'p["show_history"]' None
 
 # A preferences file that can't be replaced (made immutable; where that isn't allowed, a folder
-# stands in its name): the change holds, the page says it wasn't saved, the program keeps
-# running; the next good save writes it too and takes the line away.
+# stands where the save's temporary file goes, named with the program's process id: a folder in
+# the file's own name would be moved aside): the change holds, the page says it wasn't saved, the
+# program keeps running; the next good save writes it too and takes the line away.
 warning_pixels() { picture; python3 "$pixels" "$scratch/window.ppm" count c96a00 20 48 520 90 40; }
 has_warning() { [ "$(warning_pixels)" -gt 20 ]; }
 no_warning() { [ "$(warning_pixels)" -eq 0 ]; }
-unlock() { chattr -i "$prefs" 2>/dev/null; [ -d "$prefs" ] && rmdir "$prefs"; return 0; }
+blocker=
+unlock() {
+  chattr -i "$prefs" 2>/dev/null
+  [ -n "$blocker" ] && [ -d "$blocker" ] && rmdir "$blocker"
+  return 0
+}
 trap 'unlock; cleanup_started' EXIT
 if ! chattr +i "$prefs" 2>/dev/null; then
-  rm -f "$prefs" && mkdir "$prefs"
+  blocker="$prefs.tmp-$(post_message 0 2000)"
+  mkdir "$blocker"
 fi
 click $toggle_x $y_paste_after
 expect_true "locked file: app.log says the preferences weren't saved" \

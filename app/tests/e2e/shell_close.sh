@@ -2,12 +2,15 @@
 # Whatever ends the shell window's loop ends the program as Quit does: taskkill without /f (a
 # WM_CLOSE), and a WM_QUIT or WM_DESTROY posted by another process. No copy stays behind without
 # icon and shortcuts while holding the single-instance name, so the next start runs. A WM_QUIT
-# posted to the main window ends the GUI's loop: that too is Quit, "quit" and all.
+# posted to the main window ends the GUI's loop: that too is Quit, "quit" and all. The end of the
+# Windows session with the Clear History question open quits in order too.
 set -u
 source "$(dirname "$0")/lib.sh"
 begin_script
 
 export CLIPBOARD_MANAGER_FIXTURE=
+# The first start's demo items stay, unpinned ones too: Clear History has something to ask about.
+printf '{"keep_all": true}' >"$data/settings.json"
 
 round=0
 for how in taskkill 0x0012 0x0002 main-quit; do
@@ -23,9 +26,19 @@ for how in taskkill 0x0012 0x0002 main-quit; do
   else
     post_message "$how" 5000 >/dev/null
   fi
-  wait_pid_for "$last_pid" 30
-  expect_eq "$how: exit code" 0 "$?"
+  expect_orderly_quit "$how" "$last_pid" 30
   expect_eq "$how: quit lines" "$round" "$(grep -c ' quit$' "$app_log")"
-  expect_eq "$how: last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
 done
+
+# The end of the Windows session while the Clear History question (a dialog of the shell thread)
+# is open: the program quits in order within the time the end of the session gives.
+start_bg --background
+round=$((round + 1))
+expect_true "session end: start $round writes the started line" wait_for_count "$app_log" "started" "$round" 45
+post_message 0x8005 5000 >/dev/null
+# Titled as the main window, which stays hidden.
+question_shown() { [ -n "$(window_named "Tavrin Clipboard Manager")" ]; }
+expect_true "the Clear History question shows" wait_until 20 question_shown
+"$WINE_RUN" --prefix="$PREFIX" wineboot.exe --end-session </dev/null >"$scratch/wineboot.log" 2>&1
+expect_orderly_quit "the end of the session with Clear History open" "$last_pid" 30
 finish

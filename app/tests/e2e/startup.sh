@@ -24,7 +24,5 @@ expect_true "first copy still runs" kill -0 "$first"
 
 pid=$(post_message 0x8009 5000)
 expect_true "shell window found for Quit" test -n "$pid"
-wait_pid_for "$first" 20
-expect_eq "first copy's exit code after Quit" 0 "$?"
-expect_eq "last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
+expect_orderly_quit "first copy's Quit" "$first" 20
 finish

@@ -53,6 +53,7 @@ expect_true "the new copy quit" wait_for_count "$app_log" quit 2 20
 cache="$scratch/cache2"
 export CLIPBOARD_MANAGER_CACHE_DIR=$(win_path "$cache")
 updates_log="$cache/Logs/updates.log"
+app_log="$cache/Logs/app.log"
 rm -rf "$release"
 python3 "$root/tools/test-release.py" --program "$built" --next "$next" --out "$release" >/dev/null ||
   { echo "test-release.py failed"; exit 1; }
@@ -70,6 +71,5 @@ expect_true "no .old beside the program" test ! -e "$program.old"
 expect_true "the blocking folder is untouched" test -f "$program.new/keep.txt"
 expect_true "the old copy still runs" kill -0 "$old"
 post_message 0x8009 5000 >/dev/null
-wait_pid_for "$old" 20
-expect_eq "the old copy's exit code after quitting" 0 "$?"
+expect_orderly_quit "the old copy's Quit" "$old" 20
 finish

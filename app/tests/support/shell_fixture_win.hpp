@@ -20,6 +20,7 @@
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_internal_win.hpp"
 #include "platform/folders/folders.hpp"
+#include "platform/sys/process_end_win.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
@@ -172,10 +173,10 @@ protected:
 
         auto [report_tx, report_rx] = make_channel<std::monostate>();
         ShellHooks hooks;
-        hooks.end_process = [this](int code) {
+        hooks.end_process = [this](bool gui_stopped) {
             // Whether the icon is still there at the moment the process would end.
             icon_at_exit_ = tray_icon_present(shell_) ? 1 : 0;
-            exit_code_ = code;
+            exit_code_ = gui_stopped ? 0 : kEndCutShortExitCode;
             PostQuitMessage(0);  // the real step ends the process; here the thread ends instead
         };
         hooks.tray_icon_added = [this](bool added) { icon_added_ = added ? 1 : 0; };

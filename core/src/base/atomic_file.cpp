@@ -46,12 +46,13 @@ Status<std::string> write_file_atomic(const std::filesystem::path& target,
 }
 
 Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file,
-                                                           std::chrono::milliseconds hold_wait) {
+                                                           std::chrono::milliseconds hold_wait, AsideMark mark) {
     const std::string stem = path_to_utf8(file.stem());
     const std::string extension = path_to_utf8(file.extension());
+    const std::string_view word = mark == AsideMark::folder ? "folder" : "damaged";
     std::string last_error;
     for (int n = 1; n <= 100; ++n) {
-        const std::string suffix = n == 1 ? ".damaged" : fmt::format(".damaged-{}", n);
+        const std::string suffix = n == 1 ? fmt::format(".{}", word) : fmt::format(".{}-{}", word, n);
         std::filesystem::path aside = file;
         aside.replace_filename(path_from_utf8(stem + suffix + extension));
         auto moved = move_file_no_replace(file, aside, hold_wait);
@@ -62,6 +63,11 @@ Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem
         if (!std::filesystem::exists(aside, ec)) break;
     }
     return err(std::move(last_error));
+}
+
+bool folder_in_place_of_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
 }
 
 }  // namespace tavrin

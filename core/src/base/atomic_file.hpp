@@ -42,10 +42,20 @@ Status<std::string> replace_file(const std::filesystem::path& from, const std::f
 Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
                                          std::chrono::milliseconds hold_wait = kFileHoldWait);
 
+// What the name of an entry kept aside says it was: a damaged file, or a folder that stood where a
+// file belongs.
+enum class AsideMark { damaged, folder };
+
 // Moves a file that could not be used out of the way, so that nothing saves over it:
 // "settings.json" becomes "settings.damaged.json" beside it, or "settings.damaged-2.json" and so on
-// when that name is taken. Answers the new path, or the system's text for the failure.
+// when that name is taken ("settings.folder.json" for a folder, moved with all it holds). Answers
+// the new path, or the system's text for the failure.
 Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file,
-                                                           std::chrono::milliseconds hold_wait = kFileHoldWait);
+                                                           std::chrono::milliseconds hold_wait = kFileHoldWait,
+                                                           AsideMark mark = AsideMark::damaged);
+
+// Whether a folder (or a link to one) stands where a file is read or saved: unlike a file another
+// program holds, it never reads as the file, however long one waits.
+bool folder_in_place_of_file(const std::filesystem::path& path);
 
 }  // namespace tavrin

@@ -45,7 +45,12 @@ Status<std::string> replace_file(const std::filesystem::path& from, const std::f
 Status<std::string> move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
                                          std::chrono::milliseconds) {
     // link() refuses an existing name, which rename() would replace.
-    if (::link(from.c_str(), to.c_str()) != 0) return err(last_os_error_text());
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        // A folder can't be linked: renameat2 refuses an existing name too (Linux).
+        if (errno != EPERM || ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            return err(last_os_error_text());
+        return ok_unit;
+    }
     if (::unlink(from.c_str()) != 0) {
         const std::string error = last_os_error_text();
         ::unlink(to.c_str());

@@ -83,7 +83,8 @@ PixelRows rows_of(const Picture& picture) {
     return PixelRows{picture.width, picture.height, 4, std::size_t{picture.width} * 4, picture.rgba.data()};
 }
 
-Result<PixelRows, std::string> decode_png_rows(std::string_view png, PictureScratch& scratch) {
+Result<PixelRows, std::string> decode_png_rows(std::string_view png, PictureScratch& scratch,
+                                               std::uint64_t max_pixels) {
     if (!has_png_signature(png)) return err(std::string("the data isn't a PNG file"));
     // Checksums are not verified: a picture other programs show is not refused for a bad one.
     std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
@@ -97,9 +98,9 @@ Result<PixelRows, std::string> decode_png_rows(std::string_view png, PictureScra
     if (int e = spng_get_ihdr(ctx.get(), &ihdr); e != 0) return err(spng_text(e));
     if (ihdr.width == 0 || ihdr.height == 0) return err(std::string("the picture has no pixels"));
     const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
-    if (pixels > max_picture_pixels) {
+    if (pixels > max_pixels) {
         return err(fmt::format("the picture is {} × {} pixels, more than the {} pixels allowed", ihdr.width,
-                               ihdr.height, max_picture_pixels));
+                               ihdr.height, max_pixels));
     }
 
     if (std::optional<PixelRows> fast = decode_png_fast(png, scratch)) return *fast;

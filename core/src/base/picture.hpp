@@ -56,8 +56,9 @@ Result<Picture, std::string> decode_png(std::string_view png);
 Result<Picture, std::string> decode_any_picture(std::string_view bytes);
 
 // The same pixels left in `scratch`: RGB or RGBA rows for the files most programs copy (8-bit RGB
-// or RGBA), RGBA rows for the others.
-Result<PixelRows, std::string> decode_png_rows(std::string_view png, PictureScratch& scratch);
+// or RGBA), RGBA rows for the others. A picture of more than `max_pixels` is refused from its header.
+Result<PixelRows, std::string> decode_png_rows(std::string_view png, PictureScratch& scratch,
+                                               std::uint64_t max_pixels = max_picture_pixels);
 
 // How an encode trades size for time. Both give a standard 8-bit RGBA PNG.
 enum class PngEncoding {

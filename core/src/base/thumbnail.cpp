@@ -152,6 +152,13 @@ void to_srgb_bytes(const float* linear, std::vector<unsigned char>& rgba) {
     }
 }
 
+// The factor of the box reduction before the quality resample to `size`: the largest one that
+// leaves at least twice that size, 1 for none.
+std::uint32_t pre_shrink_for(std::uint32_t width, std::uint32_t height, PictureSize size) {
+    if (size.width == 0 || size.height == 0) return 1;
+    return std::max<std::uint32_t>(1, std::min(width / size.width, height / size.height) / 2);
+}
+
 }  // namespace
 
 PictureSize thumbnail_size(std::uint32_t width, std::uint32_t height) {
@@ -166,10 +173,7 @@ PictureSize thumbnail_size(std::uint32_t width, std::uint32_t height) {
 }
 
 std::uint32_t thumbnail_pre_shrink(std::uint32_t width, std::uint32_t height) {
-    const PictureSize size = thumbnail_size(width, height);
-    if (size.width == 0 || size.height == 0) return 1;
-    // The quality resample still gets at least twice the thumbnail's size.
-    return std::max<std::uint32_t>(1, std::min(width / size.width, height / size.height) / 2);
+    return pre_shrink_for(width, height, thumbnail_size(width, height));
 }
 
 Picture make_thumbnail(const Picture& picture) {
@@ -178,13 +182,17 @@ Picture make_thumbnail(const Picture& picture) {
 }
 
 Picture make_thumbnail(const PixelRows& picture, PictureScratch& scratch) {
-    const PictureSize size = thumbnail_size(picture.width, picture.height);
-    if (size.width == picture.width && size.height == picture.height) return picture_of(picture);
+    return shrink_picture(picture, thumbnail_size(picture.width, picture.height), scratch);
+}
+
+Picture shrink_picture(const PixelRows& picture, PictureSize size, PictureScratch& scratch) {
+    if ((size.width == picture.width && size.height == picture.height) || size.width == 0 || size.height == 0)
+        return picture_of(picture);
     Picture thumb;
     thumb.width = size.width;
     thumb.height = size.height;
     thumb.rgba.resize(static_cast<std::size_t>(size.width) * size.height * 4);
-    const std::uint32_t k = thumbnail_pre_shrink(picture.width, picture.height);
+    const std::uint32_t k = pre_shrink_for(picture.width, picture.height, size);
     int ok = 0;
     if (k > 1) {
         const std::uint32_t w = (picture.width + k - 1) / k;

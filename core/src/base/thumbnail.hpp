@@ -1,4 +1,5 @@
-// Thumbnails of pictures: the size that fits the history's thumbnail square and the shrinking.
+// Thumbnails of pictures: the size that fits the history's thumbnail square, and the shrinking to it
+// or to any other size.
 // Pure functions, any thread; the ones that take a PictureScratch work in its memory and need it to
 // themselves.
 #pragma once
@@ -23,5 +24,9 @@ std::uint32_t thumbnail_pre_shrink(std::uint32_t width, std::uint32_t height);
 // light, then an sRGB-aware, alpha-weighted resample to `thumbnail_size`.
 Picture make_thumbnail(const Picture& picture);
 Picture make_thumbnail(const PixelRows& rows, PictureScratch& scratch);
+
+// The picture resampled to `size` as a thumbnail is (a copy when it is that size already; an empty
+// side gives the picture itself).
+Picture shrink_picture(const PixelRows& rows, PictureSize size, PictureScratch& scratch);
 
 }  // namespace tavrin

@@ -103,6 +103,7 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
     shared->poll_interval = clamp_poll_interval(config->poll_ms);
     shared->history = std::move(store).value();
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
+    pass_over_removed_change(*shared);
     // What opening passed over or cleaned up goes to the application's log, and to its user.
     for (const std::string& line : std::exchange(shared->history.open_log, {})) emit_log(*shared, line);
     for (const std::string& note : std::exchange(shared->history.open_notes, {}))

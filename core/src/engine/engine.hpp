@@ -103,6 +103,14 @@ struct EngineShared {
 
     std::shared_ptr<FixturePasteboard> fixture;  // the same object as `pasteboard`, test engine only
 
+    // The item the clipboard holds as far as the history knows (a poll step recorded it, or
+    // "history.copy" put it there) and the change count it came with; guarded by history_mutex.
+    struct ClipboardItem {
+        std::uint64_t change = unseen_change_count;
+        std::string id;
+    };
+    ClipboardItem clipboard_item;
+
     std::atomic<std::uint64_t> last_seen{unseen_change_count};
     std::atomic<std::uint64_t> own_write{unseen_change_count};
     std::atomic<bool> stop{false};
@@ -222,6 +230,16 @@ void retry_unread_files_when_due(EngineShared& shared);
 
 // Reports what a retry of the unread files did (problem events, a history change).
 void report_unread_retry(const EngineShared& shared, const UnreadRetry& retry, std::uint64_t count);
+
+// Content the user removed from the history while the clipboard held it (a deleted password)
+// stays out at the next start, as long as the clipboard holds it still: at opening, the change
+// kept in clipboard.json counts as seen when it belongs to this clipboard session.
+void pass_over_removed_change(EngineShared& shared);
+// With history_mutex held: a poll step recorded the change `change` as the front item.
+void note_recorded_copy(EngineShared& shared, std::uint64_t change);
+// With history_mutex held, after a delete or clear took the item the clipboard holds: its change is
+// written to clipboard.json, unless the clipboard changed since. A line for the log when that failed.
+std::optional<std::string> keep_removed_change(EngineShared& shared);
 
 // Body of "clip-watcher"; never keeps the shared state alive across its wait.
 void poll_thread_main(std::weak_ptr<EngineShared> shared, std::chrono::milliseconds interval);

@@ -89,6 +89,7 @@ MethodResult method_history_copy(Engine& engine, const json::Value& params) {
     }();
     if (!content) return err(std::move(content.error()));
 
+    std::uint64_t written_change = 0;
     {
         // Held until own_write names this write; see EngineShared::write_gate.
         std::lock_guard gate(s.write_gate);
@@ -99,6 +100,7 @@ MethodResult method_history_copy(Engine& engine, const json::Value& params) {
             return err(std::move(written.error().error));
         }
         s.own_write.exchange(*written);
+        written_change = *written;
     }
 
     std::uint64_t count = 0;
@@ -110,6 +112,7 @@ MethodResult method_history_copy(Engine& engine, const json::Value& params) {
         if (!done) return err(std::move(done.error()));
         change = std::move(done).value();
         count = s.history.items.size();
+        s.clipboard_item = {written_change, std::string(*id)};
     }
     // The item is on the clipboard: a history that can't be saved must not keep it from being pasted.
     report_change(s, count, "pasted", change.unsaved, unsaved);
@@ -123,14 +126,17 @@ MethodResult method_history_delete(Engine& engine, const json::Value& params) {
     std::uint64_t count = 0;
     ListChange change;
     const char* unsaved = "The item was deleted, but the change couldn't be saved";
+    std::optional<std::string> not_kept;
     {
         ChangeLock lock(s, problem_kind::change, unsaved);
         Result<ListChange, EngineError> done = delete_item(s.history, *id);
         if (!done) return err(std::move(done.error()));
         change = std::move(done).value();
         count = s.history.items.size();
+        if (s.clipboard_item.id == *id) not_kept = keep_removed_change(s);
     }
     report_change(s, count, "deleted", change.unsaved, unsaved);
+    if (not_kept) emit_log(s, *not_kept);
     return empty_object();
 }
 
@@ -161,12 +167,16 @@ MethodResult method_history_clear(Engine& engine, const json::Value& params) {
     Cleared done;
     std::uint64_t count = 0;
     const char* unsaved = "The history was cleared, but the change couldn't be saved";
+    std::optional<std::string> not_kept;
     {
         ChangeLock lock(s, problem_kind::change, unsaved);
+        const bool held = find_item(s.history, s.clipboard_item.id) != nullptr;
         done = clear_history(s.history, keep_pinned, *ids);
         count = s.history.items.size();
+        if (held && find_item(s.history, s.clipboard_item.id) == nullptr) not_kept = keep_removed_change(s);
     }
     report_change(s, count, "cleared", done.unsaved, unsaved);
+    if (not_kept) emit_log(s, *not_kept);
     json::Value reply = json::Value::object();
     reply.set("removed", done.removed);
     return reply_text(reply);

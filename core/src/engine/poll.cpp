@@ -33,6 +33,7 @@ enum class ChangeRead { Done, ReadAgain, GivenUp };
 struct NewChange {
     PasteboardRead read = PasteboardEmpty{};
     ChangeRead outcome = ChangeRead::Done;
+    std::uint64_t change = unseen_change_count;  // the count of the change read
 };
 
 // The content of a foreign clipboard change, if there is a new one. Runs under the write gate
@@ -63,19 +64,20 @@ NewChange read_new_change(EngineShared& shared, const PollFlags& flags) {
         if (!unavailable->partial) return {PasteboardEmpty{}, ChangeRead::GivenUp};
         PasteboardRead had = read_pasteboard_item(*unavailable->partial, flags.skip_concealed);
         if (std::holds_alternative<PasteboardEmpty>(had)) return {PasteboardEmpty{}, ChangeRead::GivenUp};
-        return {std::move(had), ChangeRead::Done};
+        return {std::move(had), ChangeRead::Done, read_count};
     }
     shared.last_seen.store(read_count);
-    return {std::move(read), ChangeRead::Done};
+    return {std::move(read), ChangeRead::Done, read_count};
 }
 
-bool record_content(EngineShared& shared, const ClipContent& content) {
+bool record_content(EngineShared& shared, const ClipContent& content, std::uint64_t change) {
     const std::string source = shared.pasteboard->source_app();
     std::uint64_t count = 0;
     AddOutcome outcome;
     {
         ChangeLock lock(shared, problem_kind::save, "A copy is in the history but couldn't be saved");
         outcome = record_copy(shared.history, content, source, now_ms());
+        if (outcome.recorded) note_recorded_copy(shared, change);
         count = shared.history.items.size();
     }
     if (!outcome.recorded) {
@@ -129,7 +131,7 @@ PollStep poll_step(EngineShared& shared) {
         return {};
     }
     if (const auto* content = std::get_if<PasteboardContent>(&change.read))
-        return {record_content(shared, content->content), false};
+        return {record_content(shared, content->content, change.change), false};
     return {};
 }
 

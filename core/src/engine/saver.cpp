@@ -1,7 +1,9 @@
 // The saver thread: the history files are written here, never by the poll step or a request, so that
 // a copy is taken as soon as it comes and no request waits for a write.
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "history/save.hpp"
@@ -23,6 +25,7 @@ struct SaveRound {
 struct RoundEvents {
     std::vector<std::pair<std::string_view, std::string>> problems;
     std::vector<std::string_view> resolved;
+    std::vector<std::string> moved_aside;  // folders in the way of a file, moved aside
     bool pictures_written = false;
     std::uint64_t count = 0;
 };
@@ -47,6 +50,7 @@ void settle_notes(EngineShared& s, std::uint64_t requests, const std::optional<E
 }
 
 void emit_round_events(const EngineShared& s, const RoundEvents& events) {
+    for (const std::string& note : events.moved_aside) emit_problem(s, problem_kind::open, note);
     for (const auto& [kind, message] : events.problems) emit_problem(s, kind, message);
     for (std::string_view kind : events.resolved) emit_resolved(s, kind, resolved_text(kind));
     // The list shows the thumbnails now on disk.
@@ -75,6 +79,8 @@ SaveRound save_round(EngineShared& s) {
     std::uint64_t covered = 0;  // the saves asked for that this round covers
     {
         std::lock_guard lock(s.history_mutex);
+        // A folder made where an item file or settings.json belongs would fail every save.
+        events.moved_aside = set_aside_folders_in_the_way(s.history);
         covered = s.history.save_requests;
         job = take_save(s.history);
     }

@@ -265,6 +265,125 @@ std::string file_name_of(std::string_view path_utf8) {
     return path_to_utf8(path_from_utf8(path_utf8).filename());
 }
 
+// ---- what a damaged item file still holds
+
+// Walks an item file's text only as far as it holds together: the members before "items" are
+// stepped over, and each element of "items" is cut out, parsed and read by itself. The cut finds
+// where an element ends by its brackets and strings alone; the JSON reader then judges the element,
+// so a cut in the wrong place only ends the walk.
+class ItemSalvage {
+public:
+    explicit ItemSalvage(std::string_view text) : text_(text) {}
+
+    std::vector<Item> run() {
+        if (next_is('{')) {
+            ++at_;
+            read_object_members();
+        } else if (next_is('[')) {
+            // [version, items]
+            ++at_;
+            if (skip_value(1) && next_is(',')) {
+                ++at_;
+                read_items();
+            }
+        }
+        return std::move(items_);
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::vector<Item> items_;
+
+    bool next_is(char c) {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' ||
+                                      text_[at_] == '\r'))
+            ++at_;
+        return at_ < text_.size() && text_[at_] == c;
+    }
+
+    // One past the closing quotation mark of the string that opens at `from`.
+    std::optional<std::size_t> string_end(std::size_t from) const {
+        for (std::size_t i = from + 1; i < text_.size(); ++i) {
+            if (text_[i] == '\\') ++i;
+            else if (text_[i] == '"') return i + 1;
+        }
+        return std::nullopt;
+    }
+
+    // One past the value that starts at the next character; none when the text ends first, or when
+    // it nests as deep as the reader refuses in the whole file (`depth`: the containers around it).
+    std::optional<std::size_t> value_end(int depth) {
+        if (next_is('"')) return string_end(at_);
+        if (at_ >= text_.size()) return std::nullopt;
+        if (text_[at_] != '{' && text_[at_] != '[') {
+            // A scalar is whole only once a delimiter follows it.
+            const std::size_t end = text_.find_first_of(",]} \t\n\r", at_);
+            if (end == std::string_view::npos) return std::nullopt;
+            return end;
+        }
+        int open = 0;
+        for (std::size_t i = at_; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c == '"') {
+                const auto end = string_end(i);
+                if (!end) return std::nullopt;
+                i = *end - 1;
+            } else if (c == '{' || c == '[') {
+                if (depth + ++open >= json::max_depth) return std::nullopt;
+            } else if ((c == '}' || c == ']') && --open == 0) {
+                return i + 1;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Steps over a member before "items" that is whole and valid JSON: past junk, what looks like
+    // structure may lie inside a string.
+    bool skip_value(int depth) {
+        const auto end = value_end(depth);
+        if (!end || !json::parse(text_.substr(at_, *end - at_))) return false;
+        at_ = *end;
+        return true;
+    }
+
+    void read_object_members() {
+        for (;;) {
+            if (!next_is('"')) return;
+            const auto key_end = string_end(at_);
+            if (!key_end) return;
+            auto key = json::parse(text_.substr(at_, *key_end - at_));
+            at_ = *key_end;
+            if (!key || !next_is(':')) return;
+            ++at_;
+            if (key->as_string() == "items") {
+                read_items();
+                return;
+            }
+            if (!skip_value(1) || !next_is(',')) return;
+            ++at_;
+        }
+    }
+
+    void read_items() {
+        if (!next_is('[')) return;
+        ++at_;
+        const Decoder decoder{false};
+        for (;;) {
+            const auto end = value_end(2);
+            if (!end) return;
+            auto value = json::parse(text_.substr(at_, *end - at_));
+            if (!value) return;
+            auto item = read_item(decoder, *value);
+            if (!item) return;
+            items_.push_back(std::move(item).value());
+            at_ = *end;
+            if (!next_is(',')) return;
+            ++at_;
+        }
+    }
+};
+
 }  // namespace
 
 EngineError history_io_error(FileUse use, std::string_view path_utf8, std::string_view system_description) {
@@ -278,10 +397,21 @@ EngineError history_io_error(FileUse use, std::string_view path_utf8, const std:
     return history_io_error(use, path_utf8, error_code_text(error));
 }
 
+EngineError folder_in_the_way_error(FileUse use, std::string_view path_utf8) {
+    const std::filesystem::path path = path_from_utf8(path_utf8);
+    return engine_error(error_code::io, fmt::format("Couldn't {} the history files in {}: a folder named {} is in "
+                                                    "the way.",
+                                                    use == FileUse::read ? "read" : "write",
+                                                    path_to_utf8(path.parent_path()), path_to_utf8(path.filename())));
+}
+
 Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_view bytes) {
     const std::filesystem::path target = path_from_utf8(path_utf8);
     auto written = write_file_atomic(target, temp_path_replacing_extension(target), bytes, FlushMode::flush);
-    if (!written) return err(history_io_error(FileUse::write, path_utf8, written.error()));
+    if (!written) {
+        if (folder_in_place_of_file(target)) return err(folder_in_the_way_error(FileUse::write, path_utf8));
+        return err(history_io_error(FileUse::write, path_utf8, written.error()));
+    }
     return ok_unit;
 }
 
@@ -314,9 +444,15 @@ Result<PinnedFile, std::string> parse_item_file_text(std::string_view text) {
     return std::move(file).value();
 }
 
+std::vector<Item> items_before_damage(std::string_view text) { return ItemSalvage(text).run(); }
+
 Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view path_utf8) {
     auto bytes = read_data_file(path_utf8);
-    if (!bytes) return err(history_io_error(FileUse::read, path_utf8, bytes.error()));
+    if (!bytes) {
+        if (folder_in_place_of_file(path_from_utf8(path_utf8)))
+            return err(folder_in_the_way_error(FileUse::read, path_utf8));
+        return err(history_io_error(FileUse::read, path_utf8, bytes.error()));
+    }
     if (!*bytes) return std::optional<PinnedFile>{};
     auto file = parse_item_file_text(**bytes);
     if (!file) {

@@ -49,6 +49,9 @@ SettingsField settings_field_id(std::string_view name);
 enum class FileUse : std::uint8_t { read, write };
 EngineError history_io_error(FileUse use, std::string_view path_utf8, const std::error_code& error);
 EngineError history_io_error(FileUse use, std::string_view path_utf8, std::string_view system_description);
+// The same when a folder stands where the file belongs: "Couldn't write the history files in <folder>:
+// a folder named history.json is in the way." (the system's own words would only say "Access is denied").
+EngineError folder_in_the_way_error(FileUse use, std::string_view path_utf8);
 
 // Replaces the target through <stem>.tmp-<pid> beside it (flushed, then moved over).
 Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_view bytes);
@@ -72,6 +75,12 @@ Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view p
 
 // Parses item file text; the fault description carries " at line L column C".
 Result<PinnedFile, std::string> parse_item_file_text(std::string_view text);
+
+// What a damaged item file still holds: the items that stand whole before the damage, in file order
+// (a file cut short by a disk error, a sync tool or a restore keeps every item before the cut). Each
+// is read as parse_item_file_text reads it; the first that isn't whole or isn't an item ends the
+// walk. Text that parse_item_file_text reads gives the same items.
+std::vector<Item> items_before_damage(std::string_view text);
 
 // Parses settings.json text; the fault description carries " at line L column C".
 Result<Settings, std::string> parse_settings_text(std::string_view text);

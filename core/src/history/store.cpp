@@ -8,6 +8,7 @@
 //  [SECTION] The folder "images"
 //  [SECTION] Opening
 //  [SECTION] Files unread at opening, read again
+//  [SECTION] Folders in the way of a save
 //  [SECTION] Saving, applying settings and pruning
 #include "history/store.hpp"
 
@@ -68,17 +69,52 @@ Result<std::string, std::string> set_damaged_file_aside(const std::string& path,
     return path_to_utf8(aside->filename());
 }
 
-// A file an earlier opening kept aside ("pinned.damaged.json", "settings.damaged-2.json").
-bool is_kept_aside(std::string_view name, std::string_view stem) {
-    return name.starts_with(fmt::format("{}.damaged", stem)) && name.ends_with(".json");
+// A folder that stood where a file of the data folder belongs, moved aside with everything it holds
+// (never deleted): "history.json" becomes "history.folder.json". The error is the system's text.
+Result<std::string, std::string> set_folder_aside(const std::string& path, std::chrono::milliseconds hold_wait) {
+    auto aside = keep_file_aside(path_from_utf8(path), hold_wait, AsideMark::folder);
+    if (!aside) return err(std::move(aside).error());
+    return path_to_utf8(aside->filename());
 }
 
-bool kept_aside_file_there(std::string_view data_dir, std::string_view stem) {
+// A file an earlier opening kept aside ("pinned.damaged.json", "settings.damaged-2.json"), or with
+// AsideMark::folder a folder that was in a file's way ("settings.folder.json").
+bool is_kept_aside(std::string_view name, std::string_view stem, AsideMark mark = AsideMark::damaged) {
+    return name.starts_with(fmt::format("{}.{}", stem, mark == AsideMark::folder ? "folder" : "damaged")) &&
+           name.ends_with(".json");
+}
+
+bool kept_aside_there(std::string_view data_dir, std::string_view stem, AsideMark mark) {
     auto entries = list_folder(path_from_utf8(data_dir));
     if (!entries) return false;
+    const EntryKind kind = mark == AsideMark::folder ? EntryKind::folder : EntryKind::file;
     return std::any_of(entries->begin(), entries->end(), [&](const FolderEntry& entry) {
-        return entry.kind == EntryKind::file && is_kept_aside(entry.name, stem);
+        return entry.kind == kind && is_kept_aside(entry.name, stem, mark);
     });
+}
+
+// "A folder named pinned.json was in the way in <folder>: it is kept, with everything in it, as
+// pinned.folder.json": a folder is not a file another program holds for a moment, and waiting
+// would never end it.
+std::string folder_moved_text(std::string_view name, std::string_view aside, std::string_view data_dir) {
+    return fmt::format("A folder named {} was in the way in {}: it is kept, with everything in it, as {}", name,
+                       data_dir, aside);
+}
+
+std::string folder_stays_text(std::string_view name, std::string_view data_dir, std::string_view system_text) {
+    return fmt::format("A folder named {} is in the way in {} and couldn't be moved aside ({})", name, data_dir,
+                       sentence_words(system_text));
+}
+
+// Which items an item file holds, as the user knows them.
+std::string_view items_word(std::string_view file_name) { return file_name == kPinnedName ? "pinned" : "recent"; }
+
+// What the history does with an item file's folder out of the way, or while it stays.
+std::string saved_as_before(std::string_view file_name) {
+    return fmt::format(", and the history saves its {} items as before.", items_word(file_name));
+}
+std::string saved_once_moved(std::string_view file_name) {
+    return fmt::format("; the history saves its {} items once it is moved away.", items_word(file_name));
 }
 
 // "pinned.json was damaged and is kept as pinned.damaged.json in <folder>": what became of a damaged
@@ -110,6 +146,30 @@ void use_stand_in_settings(HistoryStore& store) {
     store.settings_stand_in = true;
 }
 
+// A folder in place of settings.json held no settings: which ones the user had is unknown, so the
+// stand-ins keep every item, but recording goes on, since nothing read there asked for a pause.
+void use_stand_ins_recording(HistoryStore& store) {
+    use_stand_in_settings(store);
+    store.settings.paused = false;
+}
+
+constexpr std::string_view kUntilChanged = "Until a setting is changed in the History section of Settings, the "
+                                           "history drops no item and leaves out content marked as concealed";
+
+// settings.json is a folder: set aside when it can be, or left and moved later (retry_unread_files).
+void take_settings_folder(HistoryStore& store, std::chrono::milliseconds hold_wait, std::vector<std::string>& notes) {
+    use_stand_ins_recording(store);
+    auto aside = set_folder_aside(settings_file_path(store.data_dir), hold_wait);
+    if (aside) {
+        store.settings_file = LeftFile::none;
+        notes.push_back(fmt::format("{}. {}", folder_moved_text(kSettingsName, *aside, store.data_dir), kUntilChanged));
+        return;
+    }
+    store.settings_file = LeftFile::folder;
+    notes.push_back(fmt::format("{}; the history settings are saved once it is moved away. {}",
+                                folder_stays_text(kSettingsName, store.data_dir, aside.error()), kUntilChanged));
+}
+
 // Settings from the file's bytes (none: no file). A damaged file goes aside; stand-ins are used until
 // settings are saved again, also at later openings while the file kept aside is the only one there.
 void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, std::string> bytes,
@@ -117,6 +177,10 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
                         std::vector<std::string>& log) {
     const std::string path = settings_file_path(store.data_dir);
     const std::string name = file_in_folder(kSettingsName, store.data_dir);
+    if (!bytes && folder_in_place_of_file(path_from_utf8(path))) {
+        take_settings_folder(store, hold_wait, notes);
+        return;
+    }
     if (!bytes) {
         store.settings_file = LeftFile::unread;
         use_stand_in_settings(store);
@@ -126,10 +190,13 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
     }
     store.settings_file = LeftFile::none;
     if (!*bytes) {
-        if (kept_aside_file_there(store.data_dir, "settings")) {
+        if (kept_aside_there(store.data_dir, "settings", AsideMark::damaged)) {
             // Said at every start while it lasts: nothing is recorded meanwhile.
             use_stand_in_settings(store);
             notes.push_back(stand_in_note(false, fmt::format("{} is missing since a damaged one was kept aside", name)));
+        } else if (kept_aside_there(store.data_dir, "settings", AsideMark::folder)) {
+            // Told when the folder was moved; recording goes on meanwhile.
+            use_stand_ins_recording(store);
         } else {
             store.settings = Settings{};
             store.settings_stand_in = false;
@@ -162,18 +229,46 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
 
 // One item file as opening meets it: its items, or why it was passed over.
 struct ItemFileRead {
-    std::vector<Item> items;
+    std::vector<Item> items;  // of a damaged file: those whole before the damage
     LeftFile left = LeftFile::none;
-    bool set_aside = false;
+    bool set_aside = false;     // damaged, and kept aside
+    bool folder_moved = false;  // a folder was in its place, and is kept aside
     std::optional<std::string> note;
     std::optional<std::string> log;  // how it is damaged
 };
+
+// A folder in the item file's place: moved aside (the history then saves a new file there), or left
+// where it is, never saved over, and moved later.
+void take_item_folder(const std::string& path, std::string_view file_name, std::string_view data_dir,
+                      std::chrono::milliseconds hold_wait, ItemFileRead& out) {
+    auto aside = set_folder_aside(path, hold_wait);
+    if (aside) {
+        out.folder_moved = true;
+        out.note = folder_moved_text(file_name, *aside, data_dir) + saved_as_before(file_name);
+        return;
+    }
+    out.left = LeftFile::folder;
+    out.note = folder_stays_text(file_name, data_dir, aside.error()) + saved_once_moved(file_name);
+}
+
+// "The history opened without its pinned items: ..." or, when the items before the damage came back,
+// "The history opened with the 3 pinned items that came before the damage: ...".
+std::string damaged_items_note(std::string_view file_name, std::size_t came_back, std::string_view what_happened) {
+    const std::string_view which = items_word(file_name);
+    if (came_back == 0) return fmt::format("The history opened without its {} items: {}.", which, what_happened);
+    return fmt::format("The history opened with the {} {} {} that came before the damage: {}.", came_back, which,
+                       came_back == 1 ? "item" : "items", what_happened);
+}
 
 ItemFileRead take_item_file(const std::string& path, std::string_view file_name, std::string_view data_dir,
                             Result<std::optional<std::string>, std::string> bytes, std::string_view lost_items,
                             std::chrono::milliseconds hold_wait) {
     ItemFileRead out;
     const std::string name = file_in_folder(file_name, data_dir);
+    if (!bytes && folder_in_place_of_file(path_from_utf8(path))) {
+        take_item_folder(path, file_name, data_dir, hold_wait, out);
+        return out;
+    }
     if (!bytes) {
         out.left = LeftFile::unread;
         out.note = fmt::format("{} couldn't be read: {}. It is left as it is and not saved over; {} come back once it "
@@ -188,15 +283,20 @@ ItemFileRead take_item_file(const std::string& path, std::string_view file_name,
         return out;
     }
     out.log = damaged_log_line(file_name, data_dir, file.error());
+    // The items whole before the damage, from the bytes read: the file itself is moved byte for byte.
+    // Only those of the file's own kind count, as when the file is whole.
+    out.items = items_before_damage(**bytes);
+    const bool pinned_file = file_name == kPinnedName;
+    std::erase_if(out.items, [&](const Item& item) { return item.pinned != pinned_file; });
     if (auto aside = set_damaged_file_aside(path, hold_wait)) {
         out.set_aside = true;
-        out.note = fmt::format("The history opened without {}: {}.", lost_items,
-                               kept_aside_text(file_name, *aside, data_dir));
+        out.note = damaged_items_note(file_name, out.items.size(), kept_aside_text(file_name, *aside, data_dir));
     } else {
         out.left = LeftFile::damaged;
-        out.note = fmt::format("The history opened without {}: {} is damaged and couldn't be moved aside ({}), so it "
-                               "is left as it is and not saved over.",
-                               lost_items, name, os_error_words(aside.error()));
+        out.note = damaged_items_note(file_name, out.items.size(),
+                                      fmt::format("{} is damaged and couldn't be moved aside ({}), so it is left as it "
+                                                  "is and not saved over",
+                                                  name, os_error_words(aside.error())));
     }
     return out;
 }
@@ -285,9 +385,11 @@ void sort_newest_first(HistoryStore& store) {
 }
 
 // Pinned items of pinned.json, then (with keep_all) unpinned items of history.json not yet listed.
-// A damaged file is kept aside and the store opens without its items; a file that can't be read (or
-// set aside) is left as it is, never saved over, and read again later.
-void load_items(HistoryStore& store, std::vector<std::string>& notes, std::vector<std::string>& log,
+// A damaged file is kept aside and the store opens with its items that came before the damage; a
+// folder in a file's place is moved aside; a file that can't be read (or set aside) is left as it is,
+// never saved over, and read again later.
+// Answers whether items came back from a damaged file: they are then in no file until saved.
+bool load_items(HistoryStore& store, std::vector<std::string>& notes, std::vector<std::string>& log,
                 MissingPictures& missing) {
     std::vector<Item> incoming;
     const std::string pinned_path = pinned_file_path(store.data_dir);
@@ -296,8 +398,12 @@ void load_items(HistoryStore& store, std::vector<std::string>& notes, std::vecto
     store.pinned_file = pinned.left;
     if (pinned.log) log.push_back(std::move(*pinned.log));
     if (pinned.note) notes.push_back(std::move(*pinned.note));
+    const bool pins_came_back = (pinned.set_aside || pinned.left == LeftFile::damaged) && !pinned.items.empty();
+    // Written at the first save that may write it (not while the damaged file stays in its place).
+    if (pins_came_back) store.pinned_unsaved = true;
     for (Item& item : pinned.items)
         if (item.pinned) incoming.push_back(std::move(item));
+    bool recent_came_back = false;
 
     const std::string history_path = history_file_path(store.data_dir);
     if (!store.settings.keep_all) {
@@ -309,6 +415,7 @@ void load_items(HistoryStore& store, std::vector<std::string>& notes, std::vecto
         store.history_file = unpinned.left;
         if (unpinned.log) log.push_back(std::move(*unpinned.log));
         if (unpinned.note) notes.push_back(std::move(*unpinned.note));
+        recent_came_back = (unpinned.set_aside || unpinned.left == LeftFile::damaged) && !unpinned.items.empty();
         for (Item& item : unpinned.items)
             if (!item.pinned) incoming.push_back(std::move(item));
     }
@@ -316,6 +423,7 @@ void load_items(HistoryStore& store, std::vector<std::string>& notes, std::vecto
     merge_items(store, incoming, true);
     merge_items(store, incoming, false);
     sort_newest_first(store);
+    return pins_came_back || recent_came_back;
 }
 
 //--------------------------------------------------------------------------------------------------
@@ -343,7 +451,7 @@ std::size_t remove_unfinished_saves(const HistoryStore& store, std::vector<fs::p
         if (is_kept_aside(entry.name, "pinned") || is_kept_aside(entry.name, "history"))
             kept_aside.push_back(path_from_utf8(data_file(store.data_dir, entry.name)));
         const bool ours = is_unfinished_save(entry.name, "pinned") || is_unfinished_save(entry.name, "history") ||
-                          is_unfinished_save(entry.name, "settings");
+                          is_unfinished_save(entry.name, "settings") || is_unfinished_save(entry.name, "clipboard");
         if (ours && remove_file_only(path_from_utf8(data_file(store.data_dir, entry.name)))) ++removed;
     }
     return removed;
@@ -471,6 +579,11 @@ std::string file_in_folder(std::string_view name, std::string_view data_dir) {
 
 EngineError left_file_error(std::string_view name, std::string_view data_dir, LeftFile how, std::string_view what) {
     const std::string file = file_in_folder(name, data_dir);
+    if (how == LeftFile::folder) {
+        return engine_error(error_code::io,
+                            fmt::format("A folder named {} is in the way in {}; {} once it is moved away", name,
+                                        data_dir, what));
+    }
     return engine_error(error_code::io,
                         how == LeftFile::damaged
                             ? fmt::format("{} is damaged and couldn't be kept aside, so it isn't saved over; {} once "
@@ -520,11 +633,12 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     std::vector<std::string>& notes = store.open_notes;
     take_settings_file(store, read_data_file(settings_file_path(data_dir)), kFileHoldWait, notes, store.open_log);
     MissingPictures missing;
-    load_items(store, notes, store.open_log, missing);
+    const bool came_back = load_items(store, notes, store.open_log, missing);
     note_missing_pictures(store, missing, notes);
     note_files_on_disk(store);
-    if (missing.pinned_dropped + missing.unpinned_dropped > 0) {
-        // The files no longer name what is gone; a failure here is put right by the next save.
+    if (missing.pinned_dropped + missing.unpinned_dropped > 0 || came_back) {
+        // The files no longer name what is gone, and what came back from a damaged file is in none;
+        // a failure here is put right by the next save.
         if (auto saved = save_history(store, missing.pinned_dropped > 0); !saved)
             notes.push_back(fmt::format("The history couldn't be saved after opening: {}", saved.error().message));
     }
@@ -573,17 +687,24 @@ void retry_settings_file(HistoryStore& store, std::chrono::milliseconds hold_wai
     const std::string path = settings_file_path(store.data_dir);
     const std::string name = file_in_folder(kSettingsName, store.data_dir);
     const Settings before = store.settings;
-    if (store.settings_file == LeftFile::damaged) {
-        // The content stays broken: only the move aside is worth another try.
-        auto aside = set_damaged_file_aside(path, hold_wait);
+    if (store.settings_file == LeftFile::damaged || store.settings_file == LeftFile::folder) {
+        // Nothing more can be read from it: only the move aside is worth another try.
+        const bool folder = store.settings_file == LeftFile::folder;
+        auto aside = folder ? set_folder_aside(path, hold_wait) : set_damaged_file_aside(path, hold_wait);
         if (!aside) return;
         store.settings_file = LeftFile::none;
-        out.notes.push_back(fmt::format("{} was kept as {}; the history settings are saved anew when they are next "
-                                        "changed",
-                                        name, *aside));
+        out.notes.push_back(fmt::format("{}; the history settings are saved anew when they are next changed",
+                                        folder ? folder_moved_text(kSettingsName, *aside, store.data_dir)
+                                               : fmt::format("{} was kept as {}", name, *aside)));
         return;
     }
     auto bytes = read_file_if_exists(path_from_utf8(path), hold_wait);
+    if (!bytes && folder_in_place_of_file(path_from_utf8(path))) {
+        // A folder now: the stand-ins go on recording, unless a pause was asked for meanwhile.
+        take_settings_folder(store, hold_wait, out.notes);
+        if (store.pause_unsaved) store.settings.paused = true;
+        return;
+    }
     if (!bytes) return;  // still held: said at opening already
     if (!*bytes) {
         // Gone meanwhile: the stand-ins stay until settings are saved.
@@ -607,7 +728,8 @@ void retry_settings_file(HistoryStore& store, std::chrono::milliseconds hold_wai
 
 // The items of an item file that could not be read at opening, once it can be: taken in (unless the
 // history was cleared meanwhile), then the file is saved with what the store holds.
-void take_in_items(HistoryStore& store, bool pinned_file, std::vector<Item>& items, UnreadRetry& out) {
+void take_in_items(HistoryStore& store, bool pinned_file, std::vector<Item>& items, UnreadRetry& out,
+                   bool damaged) {
     const std::string name = file_in_folder(pinned_file ? kPinnedName : kHistoryName, store.data_dir);
     if (pinned_file ? store.pinned_cleared_while_unread : store.unpinned_cleared_while_unread) {
         out.notes.push_back(fmt::format("{} could be read again; its items were not brought back, since the history "
@@ -621,6 +743,8 @@ void take_in_items(HistoryStore& store, bool pinned_file, std::vector<Item>& ite
     sort_newest_first(store);
     prune_history(store);
     out.items_changed = out.items_changed || taken > 0;
+    // Of a damaged file, the note of the damage says how many came back.
+    if (damaged) return;
     out.notes.push_back(fmt::format("{} could be read again; {} {} back in the history", name,
                                     plural(taken, "item", "items"), taken == 1 ? "is" : "are"));
 }
@@ -630,12 +754,14 @@ void retry_item_file(HistoryStore& store, bool pinned_file, UnreadRetry& out) {
     const std::string_view file_name = pinned_file ? kPinnedName : kHistoryName;
     const std::string path = pinned_file ? pinned_file_path(store.data_dir) : history_file_path(store.data_dir);
     const std::string name = file_in_folder(file_name, store.data_dir);
-    if (left == LeftFile::damaged) {
-        // The content stays broken: only the move aside is worth another try.
-        auto aside = set_damaged_file_aside(path, 0ms);
+    if (left == LeftFile::damaged || left == LeftFile::folder) {
+        // Nothing more can be read from it: only the move aside is worth another try.
+        const bool folder = left == LeftFile::folder;
+        auto aside = folder ? set_folder_aside(path, 0ms) : set_damaged_file_aside(path, 0ms);
         if (!aside) return;
         left = LeftFile::none;
-        out.notes.push_back(fmt::format("{} was kept as {}; it is saved anew from now on", name, *aside));
+        out.notes.push_back(folder ? folder_moved_text(file_name, *aside, store.data_dir) + saved_as_before(file_name)
+                                   : fmt::format("{} was kept as {}; it is saved anew from now on", name, *aside));
     } else {
         ItemFileRead read = take_item_file(path, file_name, store.data_dir, read_data_file_now(path),
                                            pinned_file ? "its pinned items" : "its recent items", 0ms);
@@ -643,21 +769,24 @@ void retry_item_file(HistoryStore& store, bool pinned_file, UnreadRetry& out) {
         left = read.left;
         if (read.log) out.log.push_back(std::move(*read.log));
         if (read.note) out.notes.push_back(std::move(*read.note));
-        if (read.left != LeftFile::none) return;  // damaged and still in place
+        if (read.left == LeftFile::folder) return;  // a folder now, which stays in the way
+        const bool damaged = read.set_aside || read.left == LeftFile::damaged;
         if (!pinned_file && !store.settings.keep_all) {
             // Keeping the history on disk was turned off meanwhile: what opening would have done.
+            if (damaged || read.folder_moved) return;
             remove_file_only(path_from_utf8(path));
             out.notes.push_back(fmt::format("{} could be read again and was deleted, since the history is no longer "
                                             "kept on disk",
                                             name));
             return;
         }
-        // What the file holds now, for the order of later saves.
+        // What the file holds now, for the order of later saves (all it held, should it still be there).
         std::vector<std::string_view> ids;
         for (const Item& item : read.items)
             if (item.pinned == pinned_file) ids.push_back(item.id);
         (pinned_file ? store.pinned_on_disk : store.history_on_disk) = on_disk_of(ids);
-        if (!read.set_aside) take_in_items(store, pinned_file, read.items, out);
+        if (!read.folder_moved) take_in_items(store, pinned_file, read.items, out, damaged);
+        if (read.left != LeftFile::none) return;  // damaged and still in place: saved once it can be moved
     }
     if (auto saved = save_history(store, pinned_file); !saved)
         out.notes.push_back(fmt::format("The history couldn't be saved: {}", saved.error().message));
@@ -677,6 +806,33 @@ UnreadRetry refresh_unread_settings(HistoryStore& store) {
     UnreadRetry out;
     if (store.settings_file != LeftFile::none) retry_settings_file(store, kFileHoldWait, out);
     return out;
+}
+
+//--------------------------------------------------------------------------------------------------
+// [SECTION] Folders in the way of a save
+//--------------------------------------------------------------------------------------------------
+
+std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store) {
+    std::vector<std::string> notes;
+    const auto set_aside = [&](LeftFile left, std::string_view file_name, const std::string& path) -> bool {
+        if (left != LeftFile::none || !folder_in_place_of_file(path_from_utf8(path))) return false;
+        auto aside = set_folder_aside(path, 0ms);
+        if (!aside) return false;
+        notes.push_back(folder_moved_text(file_name, *aside, store.data_dir) +
+                        (file_name == kSettingsName ? "." : saved_as_before(file_name)));
+        return true;
+    };
+    // What the pinned file held is in memory: it is written again at the next save.
+    if (set_aside(store.pinned_file, kPinnedName, pinned_file_path(store.data_dir)) && !store.pinned_unsaved)
+        store.pinned_unsaved = true;
+    set_aside(store.history_file, kHistoryName, history_file_path(store.data_dir));
+    if (set_aside(store.settings_file, kSettingsName, settings_file_path(store.data_dir)) && !store.settings_stand_in) {
+        // The settings in force are the user's: written again, so that the next start reads them.
+        auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(store.settings));
+        if (written) store.pause_unsaved = false;
+        else notes.push_back(fmt::format("The history settings couldn't be saved: {}", written.error().message));
+    }
+    return notes;
 }
 
 //--------------------------------------------------------------------------------------------------

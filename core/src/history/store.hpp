@@ -19,10 +19,10 @@
 namespace tavrin {
 
 // A file that opening found but could not use, left where it is: it is never written over, since
-// what it holds would be lost. `unread`: another program held it (or it is a folder); it is read
-// again later. `damaged`: its content is broken and it could not be kept aside; only the move aside
-// is tried again.
-enum class LeftFile : std::uint8_t { none, unread, damaged };
+// what it holds would be lost. `unread`: another program held it; it is read again later.
+// `damaged`: its content is broken and it could not be kept aside; only the move aside is tried
+// again. `folder`: a folder stands in its place and could not be moved aside; so is it.
+enum class LeftFile : std::uint8_t { none, unread, damaged, folder };
 
 // The ids an item file holds on disk, as the sorted FNV-1a hashes of the ids (a set of strings would
 // cost a thousand allocations a save); null holds none. Shared, so that a save takes it without a copy.
@@ -133,6 +133,14 @@ UnreadRetry retry_unread_files(HistoryStore& store);
 
 // Whether a file is waiting to be read again.
 bool has_unread_files(const HistoryStore& store);
+
+// Folders made where settings.json, pinned.json or history.json belong while the program runs (a
+// save over one fails with folder_in_the_way_error): each is moved aside with everything in it,
+// "history.json" to "history.folder.json", so that the next save can write the file; the pins are
+// then saved with it, and settings.json is written again with the settings in force (unless they are
+// stand-ins). One sentence each for the user. A folder that can't be moved stays, unsaid: the next
+// failed save says it is in the way. Files left at opening are retry_unread_files's.
+std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store);
 
 // Asks for pinned.json to be written when pins_changed (or an earlier save of it failed) and
 // history.json while keep_all is on, with the pictures not yet written; writes them at once unless the

@@ -90,6 +90,8 @@ std::optional<std::string> read_text_flavor(PasteboardReader& reader, const std:
 PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed) {
     const std::vector<std::string> types = reader.types();
     if (types.empty()) return PasteboardEmpty{};
+    // What the engine itself put there is an item already: nothing to record, nothing to report.
+    if (is_listed(types, pasteboard_type::engine_item)) return PasteboardEmpty{};
     if (any_listed(types, pasteboard_type::file_markers)) return PasteboardSkipped{SkipReason::Files};
     if (skip_concealed && any_listed(types, pasteboard_type::concealed_markers))
         return PasteboardSkipped{SkipReason::Concealed};

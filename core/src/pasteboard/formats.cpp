@@ -69,6 +69,7 @@ std::vector<std::string> neutral_types_for_formats(const std::vector<std::string
     };
     std::vector<std::string> types;
     const bool picture = any({n::png, n::image_png, n::dib, n::dibv5});
+    if (any({n::engine_item})) push_unique_name(types, pasteboard_type::engine_item);
     // A file drop next to a picture is how browsers offer a dragged image; file descriptors are files always.
     if ((any({n::hdrop}) && !picture) || any({n::file_group_w, n::file_group}))
         push_unique_name(types, pasteboard_type::file_url);

@@ -52,6 +52,8 @@ inline constexpr std::string_view file_group = "FileGroupDescriptor";
 inline constexpr std::string_view exclude_monitor = "ExcludeClipboardContentFromMonitorProcessing";
 inline constexpr std::string_view viewer_ignore = "Clipboard Viewer Ignore";
 inline constexpr std::string_view can_include = "CanIncludeInClipboardHistory";
+// Registered by the engine: every clipboard write of the engine carries it, without data.
+inline constexpr std::string_view engine_item = "TavrinClipEngineItem";
 }  // namespace clipboard_name
 
 // The fixed name of a standard format id, none for any other id.
@@ -67,7 +69,8 @@ std::string clipboard_format_name_from(std::uint32_t id, std::u16string_view reg
 // Appends `name` unless an equal text is already listed.
 void push_unique_name(std::vector<std::string>& names, std::string_view name);
 
-// The neutral type names for the names of the formats on the clipboard, in a fixed order.
+// The neutral type names for the names of the formats on the clipboard, in a fixed order (the
+// engine's own mark first).
 std::vector<std::string> neutral_types_for_formats(const std::vector<std::string>& names, bool can_include_read,
                                                    std::uint32_t can_include_value);
 

@@ -90,8 +90,25 @@ public:
     virtual bool picture_too_large() { return false; }
 };
 
+// What a clipboard's change counts belong to: counts of two sessions can't be compared, those of one
+// can, across restarts of the program. On Windows a logon session since one start of the system.
+struct PasteboardSession {
+    std::string logon;  // empty: not known, and then never the same as another
+    std::int64_t system_started_ms = 0;  // milliseconds since 1970 UTC
+
+    friend bool operator==(const PasteboardSession&, const PasteboardSession&) = default;
+};
+
+// How far apart two readings of one system's start may be: it is worked out from the clock, which
+// is set right now and then while the system runs.
+inline constexpr std::int64_t system_start_slack_ms = 10 * 60 * 1000;
+
+// Whether change counts seen in `a` and `b` can be compared.
+bool same_pasteboard_session(const PasteboardSession& a, const PasteboardSession& b);
+
 // A clipboard. Every operation may be called from several threads at once, and the engine calls
-// none of them while it holds its history or thread-handle lock.
+// none of them while it holds its history or thread-handle lock, but `change_count` and `session`,
+// which never wait for the clipboard.
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
@@ -106,10 +123,13 @@ public:
     virtual std::string source_app() = 0;
     // Blocks up to `timeout`; may return earlier when the content changes.
     virtual void wait(std::chrono::milliseconds timeout) = 0;
+    // The session the change counts belong to; an unknown one unless the pasteboard says.
+    virtual PasteboardSession session() { return {}; }
 };
 
-// Decides what a captured content is: files and concealed markers first, then a text (which
-// always wins over a picture offered with it), then a picture.
+// Decides what a captured content is: the engine's own writes (nothing to record), files and
+// concealed markers first, then a text (which always wins over a picture offered with it), then a
+// picture.
 PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed);
 
 // An RTF or HTML flavour: none when not listed, not fetched or above the flavour limit; otherwise

@@ -2,6 +2,9 @@
 
 #include <thread>
 
+#include <fmt/format.h>
+
+#include "base/env.hpp"
 #include "pasteboard/types.hpp"
 
 namespace tavrin {
@@ -47,6 +50,20 @@ bool has_png_type(const std::vector<PasteboardEntry>& entries) {
     return false;
 }
 
+namespace {
+
+// Unique to the pasteboard at `self`: by the process, its place and the time it was made.
+PasteboardSession new_fixture_session(const void* self) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return {fmt::format("test pasteboard {} {} {}", current_process_id(), self,
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+            0};
+}
+
+}  // namespace
+
+FixturePasteboard::FixturePasteboard() : session_(new_fixture_session(this)) {}
+
 void FixturePasteboard::note_change_locked() {
     ++state_.change_count;
     changed_ = true;
@@ -72,6 +89,7 @@ PasteboardCapture FixturePasteboard::read(bool skip_concealed) {
 Result<std::uint64_t, PasteboardWriteError> FixturePasteboard::write(const ClipContent& content) {
     std::vector<PasteboardEntry> entries = entries_for_content(content);
     std::unique_lock lock(mutex_);
+    if (timing_.keeps_engine_mark) entries.push_back({std::string(pasteboard_type::engine_item), {}});
     if (timing_.mode == FixtureWriteTiming::Mode::Immediate) {
         note_change_locked();
         state_.entries = std::move(entries);

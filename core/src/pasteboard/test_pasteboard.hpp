@@ -50,11 +50,15 @@ struct FixtureWriteTiming {
     enum class Mode { Immediate, WindowsLike };
     Mode mode = Mode::Immediate;
     std::chrono::microseconds settle{0};
+    // False imitates a clipboard that passes on only the formats it knows (a remote desktop's): the
+    // engine's mark is lost, and only the change count tells the engine's write from a copy.
+    bool keeps_engine_mark = true;
 };
 
 class FixturePasteboard final : public Pasteboard {
 public:
-    FixturePasteboard() = default;
+    // Each test pasteboard is a session of its own: its counts start again at 0.
+    FixturePasteboard();
     FixturePasteboard(const FixturePasteboard&) = delete;
     FixturePasteboard& operator=(const FixturePasteboard&) = delete;
 
@@ -64,6 +68,7 @@ public:
     std::string source_app() override;
     // Sleeps the whole timeout (WindowsLike: until a change or the timeout).
     void wait(std::chrono::milliseconds timeout) override;
+    PasteboardSession session() override { return session_; }
 
     // Replaces the entries and the source application; one change.
     void fixture_set_contents(std::vector<PasteboardEntry> entries, std::string source_app);
@@ -74,6 +79,7 @@ public:
 private:
     void note_change_locked();
 
+    const PasteboardSession session_;
     std::mutex mutex_;
     FixtureState state_;
     FixtureWriteTiming timing_;
@@ -81,7 +87,7 @@ private:
     std::condition_variable change_cv_;
 };
 
-// Entries a write of `content` leaves on the test pasteboard, in order.
+// Entries a write of `content` leaves on the test pasteboard, in order, before the engine's mark.
 std::vector<PasteboardEntry> entries_for_content(const ClipContent& content);
 
 std::vector<std::string> fixture_type_names(const std::vector<PasteboardEntry>& entries);

@@ -6,6 +6,10 @@
 
 namespace tavrin::pasteboard_type {
 
+// The engine's own mark on what it puts on the clipboard (an item put back for pasting): such content
+// is never recorded as a copy, also after a restart, when the change count of the write is forgotten.
+inline constexpr std::string_view engine_item = "com.tavrin.clip-engine.item";
+
 // File lists; content offering any of them is never recorded.
 inline constexpr std::string_view file_url = "public.file-url";
 inline constexpr std::string_view filenames = "NSFilenamesPboardType";

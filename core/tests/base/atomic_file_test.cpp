@@ -103,6 +103,22 @@ TEST_F(AtomicFileTest, DamagedFilesAreKeptAsideWithoutReplacingEarlierOnes) {
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(read(expected[i]), "damaged " + std::to_string(i));
 }
 
+TEST_F(AtomicFileTest, AFolderInAFilesPlaceIsKeptAsideWithAllItHolds) {
+    const auto folder = dir_ / "history.json";
+    std::filesystem::create_directories(folder / "inner");
+    std::ofstream(folder / "inner" / "note.txt", std::ios::binary) << "the user's";
+    EXPECT_TRUE(folder_in_place_of_file(folder));
+    std::filesystem::create_directories(dir_ / "history.folder.json");  // taken: the next name
+    auto aside = keep_file_aside(folder, kFileHoldWait, AsideMark::folder);
+    ASSERT_TRUE(aside.ok()) << aside.error();
+    EXPECT_EQ(*aside, dir_ / "history.folder-2.json");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(read(dir_ / "history.folder-2.json" / "inner" / "note.txt"), "the user's");
+    std::ofstream(folder, std::ios::binary) << "a file";
+    EXPECT_FALSE(folder_in_place_of_file(folder));
+    EXPECT_FALSE(folder_in_place_of_file(dir_ / "missing.json"));
+}
+
 TEST_F(AtomicFileTest, KeepingAsideAMissingFileFailsWithTheSystemsText) {
     auto aside = keep_file_aside(dir_ / "history.json");
     ASSERT_FALSE(aside.ok());

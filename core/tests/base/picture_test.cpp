@@ -42,6 +42,17 @@ TEST(DecodePng, DeclaredSizeAboveTheCapIsRefusedBeforeDecoding) {
     ASSERT_FALSE(wide.ok());
 }
 
+TEST(DecodePng, ACallerMaySetALowerCap) {
+    const std::string png = testing::make_png(40, 30);
+    PictureScratch scratch;
+    const auto refused = decode_png_rows(png, scratch, 1199);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "the picture is 40 × 30 pixels, more than the 1199 pixels allowed");
+    const auto taken = decode_png_rows(png, scratch, 1200);
+    ASSERT_TRUE(taken.ok()) << taken.error();
+    EXPECT_EQ(taken->width, 40u);
+}
+
 TEST(EncodePng, RefusesInconsistentPictures) {
     Picture p;
     p.width = 2;

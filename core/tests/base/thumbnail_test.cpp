@@ -91,6 +91,38 @@ TEST(MakeThumbnail, AveragesInLinearLightWeightedByAlpha) {
     }
 }
 
+TEST(ShrinkPicture, ToAnySizeAveragesAsAThumbnailDoes) {
+    const unsigned char black[4] = {0, 0, 0, 255}, white[4] = {255, 255, 255, 255}, flat[4] = {200, 100, 50, 255};
+    struct Case {
+        Picture picture;
+        PictureSize size;
+        int r, g, b;  // each pixel, within 3
+    };
+    // Without a box reduction first, and with one of 6 and of 20.
+    const Case cases[] = {
+        {pattern(100, 75, flat, flat), {36, 27}, 200, 100, 50},
+        {pattern(480, 360, black, white), {36, 27}, 188, 188, 188},
+        {pattern(1920, 1080, black, white), {72, 41}, 188, 188, 188},
+    };
+    for (const Case& c : cases) {
+        PictureScratch scratch;
+        const Picture t = shrink_picture(rows_of(c.picture), c.size, scratch);
+        ASSERT_EQ((PictureSize{t.width, t.height}), c.size);
+        ASSERT_EQ(t.rgba.size(), std::size_t{c.size.width} * c.size.height * 4);
+        int worst = 0;
+        for (std::size_t i = 0; i < t.rgba.size(); i += 4) {
+            const int want[4] = {c.r, c.g, c.b, 255};
+            for (int ch = 0; ch < 4; ++ch) worst = std::max(worst, std::abs(t.rgba[i + ch] - want[ch]));
+        }
+        EXPECT_LE(worst, 3) << c.picture.width << "x" << c.picture.height << " to " << c.size.width << "x"
+                            << c.size.height;
+    }
+    // At its own size it is copied.
+    PictureScratch scratch;
+    const Picture same = pattern(4, 3, black, white);
+    EXPECT_EQ(shrink_picture(rows_of(same), PictureSize{4, 3}, scratch).rgba, same.rgba);
+}
+
 TEST(MakeThumbnail, StaysCloseToOneResampleOfTheWholePicture) {
     // Soft gradients with hard-edged boxes, as in a screenshot.
     Picture p{1920, 1080, std::vector<unsigned char>(std::size_t{1920} * 1080 * 4)};

@@ -70,6 +70,9 @@ inline std::string skipped_event(std::string_view why) {
     return "{\"type\":\"skipped\",\"why\":\"" + std::string(why) + "\"}";
 }
 
+// What every write of the engine adds after the content's entries.
+inline const PasteboardEntry engine_mark{"com.tavrin.clip-engine.item", ""};
+
 // A test engine on its own data folder, driven through requests like the application.
 class TestEngine {
 public:
@@ -145,6 +148,7 @@ inline std::unique_ptr<Engine> engine_with_pasteboard(const ScratchDir& dir, std
     shared->pasteboard = std::move(pasteboard);
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
     if (store) shared->history = std::move(store).value();
+    pass_over_removed_change(*shared);
     return std::make_unique<Engine>(std::move(shared));
 }
 

@@ -150,7 +150,7 @@ TEST(Restart, TheNextEngineReadsWhatTheLastOneWrote) {
     EXPECT_EQ(image.find("source")->as_string(), "");
     // The picture is back on the pasteboard byte for byte.
     EXPECT_EQ(b.request("history.copy", "{\"id\":\"" + image_id + "\"}"), "{\"ok\":{}}");
-    EXPECT_EQ(b.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}}));
+    EXPECT_EQ(b.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}, engine_mark}));
     // The test pasteboard itself does not survive: the first step of the new engine sees the write only.
     EXPECT_EQ(b.request("watch.poll"), R"({"ok":{"added":false}})");
 }

@@ -93,11 +93,13 @@ TEST(HistoryMethods, CopyPutsTheItemOnThePasteboardAndMovesItToTheFront) {
     };
     const std::vector<CopyCase> cases = {
         {"plain as a number counts as false", "{\"id\":\"" + text_id("rich") + "\",\"plain\":1}",
-         R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text","public.rtf","public.html"]}})"},
+         R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text","public.rtf","public.html",)"
+         R"("com.tavrin.clip-engine.item"]}})"},
         {"plain", "{\"id\":\"" + text_id("rich") + "\",\"plain\":true}",
-         R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text"]}})"},
+         R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text","com.tavrin.clip-engine.item"]}})"},
         {"default", id_param("rich"),
-         R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text","public.rtf","public.html"]}})"},
+         R"({"ok":{"png":false,"text":"rich","types":["public.utf8-plain-text","public.rtf","public.html",)"
+         R"("com.tavrin.clip-engine.item"]}})"},
     };
     for (const CopyCase& c : cases) {
         t.copy_text("later");

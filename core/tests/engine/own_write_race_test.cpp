@@ -54,7 +54,10 @@ TEST(OwnWriteRace, CopiesWhilePollingAreNeverRecordedAsCopies) {
             ids.push_back(content_id(ItemKind::Text, text));
         }
         t.ok("history.pin", "{\"id\":\"" + ids[0] + "\",\"pinned\":true}");
-        t.fixture().set_write_timing(c.timing);
+        // Without the engine's mark on its writes: the change count alone must keep them out.
+        FixtureWriteTiming timing = c.timing;
+        timing.keeps_engine_mark = false;
+        t.fixture().set_write_timing(timing);
         t.events.take();
 
         ASSERT_EQ(t.request("watch.start"), "{\"ok\":{}}");
@@ -112,7 +115,10 @@ TEST(OwnWriteRace, AWriteRightAfterAForeignCopyIsNotReadForIt) {
             t.copy_text(text);
             own_ids.push_back(content_id(ItemKind::Text, text));
         }
-        t.fixture().set_write_timing(c.timing);
+        // Without the engine's mark on its writes: the change count alone must keep them out.
+        FixtureWriteTiming timing = c.timing;
+        timing.keeps_engine_mark = false;
+        t.fixture().set_write_timing(timing);
         t.events.take();
 
         ASSERT_EQ(t.request("watch.start"), "{\"ok\":{}}");

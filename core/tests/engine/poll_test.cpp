@@ -119,7 +119,7 @@ TEST(PollStep, APictureBecomesAnImageItemWithItsFiles) {
 
     // Pasting it writes the same bytes back, which the next step does not take for a copy.
     EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + id + "\"}"), "{\"ok\":{}}");
-    EXPECT_EQ(t.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}}));
+    EXPECT_EQ(t.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}, engine_mark}));
     EXPECT_EQ(t.request("watch.poll"), R"({"ok":{"added":false}})");
 }
 
@@ -415,10 +415,12 @@ TEST(PollStep, FormattedFlavoursComeBackByteForByte) {
     TestEngine t(dir);
     EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + rich + "\"}"), "{\"ok\":{}}");
     EXPECT_EQ(t.fixture().fixture_contents(),
-              (std::vector<PasteboardEntry>{{"public.utf8-plain-text", "rich"}, {"public.rtf", rtf}, {"public.html", html}}));
+              (std::vector<PasteboardEntry>{
+                  {"public.utf8-plain-text", "rich"}, {"public.rtf", rtf}, {"public.html", html}, engine_mark}));
     EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + plain + "\"}"), "{\"ok\":{}}");
     EXPECT_EQ(t.fixture().fixture_contents(),
-              (std::vector<PasteboardEntry>{{"public.utf8-plain-text", "plain rtf"}, {"public.rtf", utf8_rtf}}));
+              (std::vector<PasteboardEntry>{{"public.utf8-plain-text", "plain rtf"}, {"public.rtf", utf8_rtf},
+                                            engine_mark}));
 }
 
 }  // namespace

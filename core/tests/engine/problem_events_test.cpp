@@ -10,6 +10,7 @@
 #include "engine_test_support.hpp"
 #include "history/files.hpp"
 #include "history/store.hpp"
+#include "support/unreadable_file.hpp"
 
 namespace tavrin {
 namespace {
@@ -148,7 +149,8 @@ TEST(ProblemEvents, APauseAskedForWhileTheSettingsCantBeWrittenAppliesAtOnce) {
 TEST(ProblemEvents, AFileThatCouldNotBeReadIsTakenInByALaterPollStep) {
     ScratchDir dir;
     write_file(dir / "settings.json", R"({"keep_all": true})");
-    std::filesystem::create_directories(dir / "history.json");  // can't be read as a file
+    testing::UnreadableFile unreadable(dir / "history.json");
+    ASSERT_TRUE(unreadable.ready());
     TestEngine engine(dir);
     const std::vector<std::string> at_open = problems(engine.events.take());
     ASSERT_EQ(at_open.size(), 1u);
@@ -156,7 +158,7 @@ TEST(ProblemEvents, AFileThatCouldNotBeReadIsTakenInByALaterPollStep) {
 
     engine.copy_text("copied while it was held");
     engine.events.take();
-    std::filesystem::remove(dir / "history.json");
+    unreadable.release();
     write_file(dir / "history.json", item_file_text(PinnedFile{1, {text_item("from before", 1)}}));
     {
         // Due at once rather than after the interval.

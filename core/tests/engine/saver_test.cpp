@@ -202,6 +202,30 @@ TEST(Saver, FoldersThatWentAwayAreMadeAgain) {
     }
 }
 
+// A folder made where history.json belongs while the program runs is moved aside by the saver, which
+// says so, and the history goes on being saved.
+TEST(Saver, AFolderMadeWhereAnItemFileBelongsIsMovedAside) {
+    ScratchDir dir("saver-in-the-way");
+    TestEngine t(dir);
+    t.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    t.copy_text("before");
+    t.saved();
+    fs::remove(dir / "history.json");
+    write_file(dir / "history.json" / "notes.txt", "the user's");
+    t.events.take();
+    t.copy_text("after");
+    t.saved();
+    const auto told = events_of_type(t.events.take(), "problem");
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_EQ(told[0], (std::pair<std::string, std::string>{
+                           "open", "A folder named history.json was in the way in " + dir.utf8() +
+                                       ": it is kept, with everything in it, as history.folder.json, and the history "
+                                       "saves its recent items as before."}));
+    EXPECT_EQ(read_file(dir / "history.folder.json" / "notes.txt"), "the user's");
+    EXPECT_EQ(on_disk(dir), (std::vector<std::pair<std::string, bool>>{{text_id("after"), false},
+                                                                       {text_id("before"), false}}));
+}
+
 // A clipboard whose content another program holds: every read fails, each one for a new change.
 class HeldClipboard final : public Pasteboard {
 public:

@@ -6,6 +6,7 @@
 #include "support/files.hpp"
 #include "support/history_items.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/unreadable_file.hpp"
 
 namespace tavrin {
 namespace {
@@ -238,7 +239,8 @@ TEST(ItemFileRead, MissingUnreadableAndDamagedFiles) {
     ASSERT_TRUE(missing_folder.ok());
     EXPECT_FALSE(missing_folder->has_value());
 
-    std::filesystem::create_directories(dir / "history.json");
+    testing::UnreadableFile held(dir / "history.json");
+    ASSERT_TRUE(held.ready());
     auto unreadable = read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error().code, "io");
@@ -246,6 +248,14 @@ TEST(ItemFileRead, MissingUnreadableAndDamagedFiles) {
     EXPECT_TRUE(unreadable.error().message.starts_with("Couldn't read the history files in " + dir.utf8() + ": "))
         << unreadable.error().message;
     EXPECT_EQ(unreadable.error().message.find("(os error"), std::string::npos) << unreadable.error().message;
+    held.release();
+
+    // A folder in the file's place is said in plain words: the system's would only deny access.
+    std::filesystem::create_directories(dir / "history.json");
+    auto folder = read_item_file(path_to_utf8(dir / "history.json"));
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), engine_error("io", "Couldn't read the history files in " + dir.utf8() +
+                                                     ": a folder named history.json is in the way."));
 
     write_file(dir / "pinned.json", "");
     auto empty = read_item_file(path_to_utf8(dir / "pinned.json"));
@@ -269,10 +279,8 @@ TEST(WriteItemFile, ReplacesThroughPidTemporaryAndRemovesItOnFailure) {
     const auto temp2 = dir2 / ("pinned.tmp-" + std::to_string(current_process_id()));
     auto failed = write_item_file(path_to_utf8(dir2 / "pinned.json"), file);
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().code, "io");
-    EXPECT_TRUE(failed.error().message.starts_with("Couldn't write the history files in " + dir2.utf8() + ": "))
-        << failed.error().message;
-    EXPECT_EQ(failed.error().message.find("(os error"), std::string::npos) << failed.error().message;
+    EXPECT_EQ(failed.error(), engine_error("io", "Couldn't write the history files in " + dir2.utf8() +
+                                                     ": a folder named pinned.json is in the way."));
     EXPECT_FALSE(testing::path_exists(temp2));
     EXPECT_TRUE(std::filesystem::is_directory(dir2 / "pinned.json" / "inside"));
 }

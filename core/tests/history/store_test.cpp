@@ -9,6 +9,7 @@
 #include "support/files.hpp"
 #include "support/history_items.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/unreadable_file.hpp"
 
 namespace tavrin {
 namespace {
@@ -18,6 +19,7 @@ using testing::path_exists;
 using testing::read_file;
 using testing::ScratchDir;
 using testing::text_item;
+using testing::UnreadableFile;
 using testing::write_file;
 
 class StoreTest : public ::testing::Test {
@@ -113,39 +115,64 @@ TEST_F(StoreTest, EqualTimesKeepFileOrderPinnedFirst) {
 
 TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
     struct Case {
-        std::string damaged, aside, kept;
+        std::string damaged, aside;
+        std::size_t cut_in;  // the item of the damaged file the cut falls in
         std::vector<std::string> items;  // what the store opens with
-        std::string lost;                // what the history opened without
+        std::string note_start;          // what the user reads before what became of the file
     };
-    // One byte cut off the end, as a save killed at the wrong moment leaves it.
-    const std::string pinned_text = item_file_text(PinnedFile{1, {text_item("pinned", 1, true)}});
-    const std::string history_text = item_file_text(PinnedFile{1, {text_item("unpinned", 2)}});
-    for (const Case& c : {Case{"history.json", "history.damaged.json", "pinned.json", {"pinned"}, "its recent items"},
-                          Case{"pinned.json", "pinned.damaged.json", "history.json", {"unpinned"}, "its pinned items"}}) {
-        SCOPED_TRACE(c.damaged);
+    // Cut short inside an item, as a disk error, a sync tool or a restore leave it: the items before
+    // the cut come back, and the new file holds them at once.
+    const std::string pinned_text =
+        item_file_text(PinnedFile{1, {text_item("pin 1", 4, true), text_item("pin 2", 3, true)}});
+    const std::string history_text =
+        item_file_text(PinnedFile{1, {text_item("recent 1", 2), text_item("recent 2", 1)}});
+    const std::vector<Case> cases = {
+        {"history.json", "history.damaged.json", 1, {"pin 1", "pin 2", "recent 1"},
+         "The history opened with the 1 recent item that came before the damage: "},
+        {"pinned.json", "pinned.damaged.json", 1, {"pin 1", "recent 1", "recent 2"},
+         "The history opened with the 1 pinned item that came before the damage: "},
+        {"history.json", "history.damaged.json", 0, {"pin 1", "pin 2"},
+         "The history opened without its recent items: "},
+        {"pinned.json", "pinned.damaged.json", 0, {"recent 1", "recent 2"},
+         "The history opened without its pinned items: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged + " cut in item " + std::to_string(c.cut_in));
         ScratchDir data("damaged");
         write_file(data / "settings.json", R"({"keep_all": true})");
         write_file(data / "pinned.json", pinned_text);
         write_file(data / "history.json", history_text);
-        const std::string cut = read_file(data / c.damaged).substr(0, read_file(data / c.damaged).size() - 1);
+        const std::string whole = read_file(data / c.damaged);
+        std::size_t item_start = whole.find("    {");
+        for (std::size_t i = 0; i < c.cut_in; ++i) item_start = whole.find("    {", item_start + 1);
+        const std::string cut = whole.substr(0, item_start + 20);
         write_file(data / c.damaged, cut);
 
         auto store = open_history(data.utf8());
         ASSERT_TRUE(store.ok()) << store.error().message;
-        EXPECT_EQ(texts(*store), c.items);
-        EXPECT_EQ(read_file(data / c.aside), cut);
-        EXPECT_FALSE(path_exists(data / c.damaged));
-        // The user reads what happened and what was kept; how the file is damaged goes to the log.
-        EXPECT_EQ(store->open_notes, std::vector<std::string>{"The history opened without " + c.lost + ": " + c.damaged +
+        std::vector<std::string> opened;
+        for (const Item& item : store->items) opened.push_back(item.text);
+        EXPECT_EQ(opened, c.items);
+        EXPECT_EQ(read_file(data / c.aside), cut);  // byte for byte
+        // The user reads what came back, what happened and what was kept; how the file is damaged
+        // goes to the log.
+        EXPECT_EQ(store->open_notes, std::vector<std::string>{c.note_start + c.damaged +
                                                               " was damaged and is kept as " + c.aside + " in " +
                                                               data.utf8() + "."});
         ASSERT_EQ(store->open_log.size(), 1u);
         EXPECT_TRUE(store->open_log[0].starts_with(c.damaged + " in " + data.utf8() + " is damaged: EOF while "))
             << store->open_log[0];
         EXPECT_NE(store->open_log[0].find(" at line "), std::string::npos) << store->open_log[0];
+        // What came back is saved at once: the next start has it though nothing changed meanwhile.
+        if (c.cut_in > 0) {
+            auto saved = read_item_file(path_to_utf8(data / c.damaged));
+            ASSERT_TRUE(saved.ok() && saved->has_value());
+            ASSERT_EQ((*saved)->items.size(), 1u);
+            EXPECT_EQ((*saved)->items[0].text, c.damaged == "pinned.json" ? "pin 1" : "recent 1");
+        }
 
         // The next save writes a new file; the one kept aside stays as it was.
-        store->items.insert(store->items.begin(), text_item("new", 3));
+        store->items.insert(store->items.begin(), text_item("new", 5));
         ASSERT_TRUE(save_history(*store, true).ok());
         EXPECT_EQ(read_file(data / c.aside), cut);
         EXPECT_TRUE(read_item_file(path_to_utf8(data / c.damaged)).ok());
@@ -228,6 +255,41 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     EXPECT_EQ(read_file(file("settings.damaged.json")), damaged);
 }
 
+// A folder in place of settings.json held no settings: the stand-ins keep every item, but the
+// history goes on recording, and says why its settings look as they do.
+TEST_F(SettingsLost, AFolderInPlaceOfTheSettingsFileIsMovedAsideAndTheHistoryGoesOnRecording) {
+    write_file(file("settings.json") / "inner" / "a.txt", "the user's");
+    HistoryStore store = open();
+    EXPECT_EQ(read_file(file("settings.folder.json") / "inner" / "a.txt"), "the user's");
+    EXPECT_FALSE(path_exists(file("settings.json")));
+    EXPECT_EQ(store.settings_file, LeftFile::none);
+    EXPECT_TRUE(store.settings_stand_in);
+    Settings recording = stand_in_settings(true);
+    recording.paused = false;
+    EXPECT_EQ(store.settings, recording);
+    expect_nothing_dropped(store);
+    EXPECT_EQ(store.open_notes,
+              std::vector<std::string>{"A folder named settings.json was in the way in " + dir.utf8() +
+                                       ": it is kept, with everything in it, as settings.folder.json. Until a setting "
+                                       "is changed in the History section of Settings, the history drops no item and "
+                                       "leaves out content marked as concealed"});
+    EXPECT_TRUE(store.open_log.empty());
+
+    // The next start finds the folder kept aside: the same settings, told once already.
+    HistoryStore again = open();
+    EXPECT_EQ(again.settings, recording);
+    EXPECT_TRUE(again.open_notes.empty());
+    expect_nothing_dropped(again);
+
+    Settings chosen = settings_for_change(again);
+    chosen.max_items = 20;
+    ASSERT_TRUE(apply_settings(again, chosen).ok());
+    HistoryStore after = open();
+    EXPECT_FALSE(after.settings_stand_in);
+    EXPECT_EQ(after.settings.max_items, 20u);
+    EXPECT_FALSE(after.settings.paused);
+}
+
 TEST_F(SettingsLost, StandInsWithoutAHistoryFileKeepNothingOnDisk) {
     fs::remove(file("history.json"));
     write_settings("{");
@@ -239,7 +301,8 @@ TEST_F(SettingsLost, StandInsWithoutAHistoryFileKeepNothingOnDisk) {
 }
 
 TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) {
-    fs::create_directories(file("settings.json"));  // a folder in its place reads as a failure
+    UnreadableFile unreadable(file("settings.json"));
+    ASSERT_TRUE(unreadable.ready());
     HistoryStore store = open();
     EXPECT_EQ(store.settings_file, LeftFile::unread);
     EXPECT_TRUE(store.settings_stand_in);
@@ -264,7 +327,7 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
     EXPECT_EQ(applied.error().message, "settings.json in " + dir.utf8() +
                                            " couldn't be read, so it isn't saved over; the history settings can be "
                                            "changed once another program lets go of it");
-    EXPECT_TRUE(fs::is_directory(file("settings.json")));
+    EXPECT_TRUE(path_exists(file("settings.json")));
     EXPECT_TRUE(store.settings.paused);
     EXPECT_TRUE(settings_for_change(store).paused);
 
@@ -274,7 +337,7 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
     EXPECT_EQ(store.settings_file, LeftFile::unread);
 
     // Readable again: the user's own settings are in force, and do what they do.
-    fs::remove(file("settings.json"));
+    unreadable.release();
     write_settings(R"({"max_items": 10, "keep_all": true, "theme": "dark"})");
     retry = retry_unread_files(store);
     EXPECT_EQ(retry.notes, std::vector<std::string>{"settings.json in " + dir.utf8() +
@@ -291,7 +354,8 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
 
 TEST_F(StoreTest, AnUnreadablePinnedFileIsNeverSavedOverAndItsPinsComeBack) {
     write_settings(R"({"keep_all": true})");
-    fs::create_directories(file("pinned.json"));
+    UnreadableFile unreadable(file("pinned.json"));
+    ASSERT_TRUE(unreadable.ready());
     write_items("history.json", {text_item("unpinned", 3)});
     HistoryStore store = open();
     EXPECT_EQ(store.pinned_file, LeftFile::unread);
@@ -306,9 +370,9 @@ TEST_F(StoreTest, AnUnreadablePinnedFileIsNeverSavedOverAndItsPinsComeBack) {
     // Meanwhile: a copy of a pinned item the store doesn't know yet.
     store.items.insert(store.items.begin(), text_item("pinned before", 10));
     ASSERT_TRUE(save_history(store, true).ok());
-    EXPECT_TRUE(fs::is_directory(file("pinned.json")));
+    EXPECT_TRUE(path_exists(file("pinned.json")));
 
-    fs::remove(file("pinned.json"));
+    unreadable.release();
     write_items("pinned.json", {text_item("pinned before", 4, true), text_item("old pin", 2, true)});
     UnreadRetry retry = retry_unread_files(store);
     EXPECT_TRUE(retry.items_changed);
@@ -328,7 +392,8 @@ TEST_F(StoreTest, AnUnreadablePinnedFileIsNeverSavedOverAndItsPinsComeBack) {
 
 TEST_F(StoreTest, UnreadableHistoryFileIsNeverSavedOver) {
     write_settings(R"({"keep_all": true})");
-    fs::create_directories(file("history.json"));  // a folder in its place reads as a failure
+    UnreadableFile unreadable(file("history.json"));
+    ASSERT_TRUE(unreadable.ready());
     HistoryStore store = open();
     EXPECT_EQ(store.history_file, LeftFile::unread);
     ASSERT_EQ(store.open_notes.size(), 1u);
@@ -336,12 +401,130 @@ TEST_F(StoreTest, UnreadableHistoryFileIsNeverSavedOver) {
         << store.open_notes[0];
     store.items = {text_item("u", 2), text_item("p", 1, true)};
     ASSERT_TRUE(save_history(store, true).ok());
-    EXPECT_TRUE(fs::is_directory(file("history.json")));
+    EXPECT_TRUE(path_exists(file("history.json")));
     EXPECT_TRUE(path_exists(file("pinned.json")));
     Settings off = store.settings;
     off.keep_all = false;
     ASSERT_TRUE(apply_settings(store, off).ok());
-    EXPECT_TRUE(fs::is_directory(file("history.json")));
+    EXPECT_TRUE(path_exists(file("history.json")));
+}
+
+// A folder where a file of the history belongs is no file another program holds for a moment: it is
+// moved aside with everything in it, said so, and the history goes on saving as before.
+TEST_F(StoreTest, AFolderInPlaceOfAnItemFileIsMovedAsideAndTheHistorySavedAsBefore) {
+    for (const std::string name : {"pinned.json", "history.json"}) {
+        SCOPED_TRACE(name);
+        const bool pins = name == "pinned.json";
+        const std::string other = pins ? "history.json" : "pinned.json";
+        const std::string aside = pins ? "pinned.folder.json" : "history.folder.json";
+        ScratchDir data("folder");
+        write_file(data / "settings.json", R"({"keep_all": true})");
+        write_file(data / other, item_file_text(PinnedFile{1, {text_item("kept", 1, !pins)}}));
+        write_file(data / name / "notes.txt", "the user's");
+        auto store = open_history(data.utf8());
+        ASSERT_TRUE(store.ok()) << store.error().message;
+        EXPECT_EQ(read_file(data / aside / "notes.txt"), "the user's");
+        EXPECT_FALSE(path_exists(data / name));
+        EXPECT_EQ(pins ? store->pinned_file : store->history_file, LeftFile::none);
+        EXPECT_EQ(store->open_notes,
+                  std::vector<std::string>{"A folder named " + name + " was in the way in " + data.utf8() +
+                                           ": it is kept, with everything in it, as " + aside +
+                                           ", and the history saves its " + (pins ? "pinned" : "recent") +
+                                           " items as before."});
+        EXPECT_EQ(texts(*store), std::vector<std::string>{"kept"});
+
+        store->items.insert(store->items.begin(), text_item("new", 5, pins));
+        ASSERT_TRUE(save_history(*store, true).ok());
+        auto saved = read_item_file(path_to_utf8(data / name));
+        ASSERT_TRUE(saved.ok() && saved->has_value()) << (saved.ok() ? "" : saved.error().message);
+        ASSERT_EQ((*saved)->items.size(), 1u);
+        EXPECT_EQ((*saved)->items[0].text, "new");
+        auto again = open_history(data.utf8());
+        ASSERT_TRUE(again.ok());
+        EXPECT_TRUE(again->open_notes.empty());
+        EXPECT_EQ(again->items.size(), 2u);
+    }
+}
+
+TEST_F(StoreTest, AFolderThatCantBeMovedAsideIsNeverSavedOverAndMovedOnceItCan) {
+    write_settings(R"({"keep_all": true})");
+    write_file(file("pinned.json") / "x", "the user's");
+    // Every name it could be kept under is taken.
+    write_file(file("pinned.folder.json"), "");
+    for (int n = 2; n <= 100; ++n) write_file(file("pinned.folder-" + std::to_string(n) + ".json"), "");
+    write_items("history.json", {text_item("recent", 2)});
+    HistoryStore store = open();
+    EXPECT_EQ(store.pinned_file, LeftFile::folder);
+    EXPECT_EQ(texts(store), std::vector<std::string>{"recent"});
+    ASSERT_EQ(store.open_notes.size(), 1u);
+    EXPECT_TRUE(store.open_notes[0].starts_with("A folder named pinned.json is in the way in " + dir.utf8() +
+                                                " and couldn't be moved aside ("))
+        << store.open_notes[0];
+    EXPECT_TRUE(store.open_notes[0].ends_with("); the history saves its pinned items once it is moved away."))
+        << store.open_notes[0];
+    EXPECT_EQ(left_file_error("pinned.json", dir.utf8(), LeftFile::folder, "items can be pinned").message,
+              "A folder named pinned.json is in the way in " + dir.utf8() +
+                  "; items can be pinned once it is moved away");
+
+    // Meanwhile the rest is saved, and the folder stays as it is.
+    store.items.insert(store.items.begin(), text_item("pin", 5, true));
+    ASSERT_TRUE(save_history(store, true).ok());
+    EXPECT_EQ(read_file(file("pinned.json") / "x"), "the user's");
+    UnreadRetry retry = retry_unread_files(store);
+    EXPECT_TRUE(retry.notes.empty());
+
+    // A name is free again: the folder goes aside and the pins are saved.
+    fs::remove(file("pinned.folder.json"));
+    retry = retry_unread_files(store);
+    EXPECT_EQ(retry.notes, std::vector<std::string>{"A folder named pinned.json was in the way in " + dir.utf8() +
+                                                    ": it is kept, with everything in it, as pinned.folder.json, and "
+                                                    "the history saves its pinned items as before."});
+    EXPECT_EQ(store.pinned_file, LeftFile::none);
+    EXPECT_EQ(read_file(file("pinned.folder.json") / "x"), "the user's");
+    auto pinned = read_item_file(path_to_utf8(file("pinned.json")));
+    ASSERT_TRUE(pinned.ok() && pinned->has_value());
+    ASSERT_EQ((*pinned)->items.size(), 1u);
+    EXPECT_EQ((*pinned)->items[0].text, "pin");
+}
+
+// A folder made where a file belongs while the program runs: the failed save names it, and
+// set_aside_folders_in_the_way moves it so that the next save writes the file again.
+TEST_F(StoreTest, FoldersMadeWhileTheProgramRunsAreNamedByTheFailedSaveAndMovedAside) {
+    write_settings(R"({"max_items": 40, "keep_all": true})");
+    HistoryStore store = open();
+    store.items = {text_item("recent", 2), text_item("pin", 1, true)};
+    ASSERT_TRUE(save_history(store, true).ok());
+    for (const char* name : {"pinned.json", "history.json", "settings.json"}) {
+        fs::remove(file(name));
+        write_file(file(name) / "inside.txt", name);
+    }
+    auto failed = save_history(store, false);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message,
+              "Couldn't write the history files in " + dir.utf8() + ": a folder named history.json is in the way.");
+
+    const std::string moved = " was in the way in " + dir.utf8() + ": it is kept, with everything in it, as ";
+    EXPECT_EQ(set_aside_folders_in_the_way(store),
+              (std::vector<std::string>{
+                  "A folder named pinned.json" + moved + "pinned.folder.json, and the history saves its pinned items "
+                                                         "as before.",
+                  "A folder named history.json" + moved + "history.folder.json, and the history saves its recent "
+                                                          "items as before.",
+                  "A folder named settings.json" + moved + "settings.folder.json."}));
+    for (const char* name : {"pinned", "history", "settings"})
+        EXPECT_EQ(read_file(file(std::string(name) + ".folder.json") / "inside.txt"), std::string(name) + ".json");
+    // The settings in force are written again at once; both item files at the next save, though
+    // no pin changed.
+    auto settings = parse_settings_text(read_file(file("settings.json")));
+    ASSERT_TRUE(settings.ok()) << settings.error();
+    EXPECT_EQ(*settings, store.settings);
+    ASSERT_TRUE(save_history(store, false).ok());
+    for (const char* name : {"pinned.json", "history.json"}) {
+        auto saved = read_item_file(path_to_utf8(file(name)));
+        ASSERT_TRUE(saved.ok() && saved->has_value()) << name;
+        EXPECT_EQ((*saved)->items.size(), 1u) << name;
+    }
+    EXPECT_TRUE(set_aside_folders_in_the_way(store).empty());
 }
 
 TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
@@ -370,7 +553,8 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
         SCOPED_TRACE(c.what);
         ScratchDir data("history-again");
         write_file(data / "settings.json", R"({"keep_all": true})");
-        fs::create_directories(data / "history.json");
+        UnreadableFile unreadable(data / "history.json");
+        ASSERT_TRUE(unreadable.ready());
         auto opened = open_history(data.utf8());
         ASSERT_TRUE(opened.ok());
         HistoryStore store = std::move(opened).value();
@@ -378,7 +562,7 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
         c.meanwhile(store);
         ASSERT_TRUE(save_history(store, false).ok());
 
-        fs::remove(data / "history.json");
+        unreadable.release();
         write_file(data / "history.json", item_file_text(PinnedFile{1, {text_item("old 1", 5), text_item("old 2", 4)}}));
         UnreadRetry retry = retry_unread_files(store);
         EXPECT_EQ(retry.notes, std::vector<std::string>{"history.json in " + data.utf8() + c.note});
@@ -413,7 +597,8 @@ TEST_F(StoreTest, PicturesStayWhileAnItemFileIsPassedOverOrKeptAside) {
     EXPECT_FALSE(path_exists(path_from_utf8(image_path(dir.utf8(), picture.id))));
     // A file that can't be read at all may name any picture: none goes.
     Item unknown = image_item("dddddddddddddddd", 2);
-    fs::create_directories(file("history.json"));
+    UnreadableFile unreadable(file("history.json"));
+    ASSERT_TRUE(unreadable.ready());
     EXPECT_EQ(open().history_file, LeftFile::unread);
     EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), unknown.id))));
 }

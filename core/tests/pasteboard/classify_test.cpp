@@ -116,6 +116,12 @@ TEST(ReadPasteboardItem, ClassifiesByTypesTextAndPicture) {
         {"first of duplicate types wins", {entry(t::plain_text, "one"), entry(t::plain_text, "two")}, false,
          text_read("one")},
         {"unknown types only", {entry("com.example.private", "x")}, false, empty},
+        {"a text the engine put there", {entry(t::plain_text, "mine"), entry(t::rtf, "{\\rtf1 mine}"),
+                                          entry(t::engine_item)}, false, empty},
+        {"a picture the engine put there", {entry(t::engine_item), entry(t::png, png)}, false, empty},
+        {"the engine's mark in another case is no mark", {entry(t::plain_text, "x"),
+                                                            entry("com.tavrin.clip-engine.Item")}, false,
+         text_read("x")},
         {"type names are case-sensitive", {entry("Public.File-Url"), entry(t::plain_text, "x")}, false,
          text_read("x")},
     };
@@ -124,6 +130,12 @@ TEST(ReadPasteboardItem, ClassifiesByTypesTextAndPicture) {
         const PasteboardRead got = read_pasteboard_item(reader, c.skip_concealed);
         EXPECT_EQ(got, c.expected) << c.name << ": got " << describe(got) << ", expected " << describe(c.expected);
     }
+}
+
+TEST(ReadPasteboardItem, TheEnginesOwnWriteIsNotFetched) {
+    LoggingReader reader({entry(t::plain_text, "mine"), entry(t::png, "\x89PNG"), entry(t::engine_item)});
+    EXPECT_EQ(read_pasteboard_item(reader, false), empty);
+    EXPECT_TRUE(reader.fetched.empty());
 }
 
 TEST(ReadPasteboardItem, EachConcealedMarkerSkipsOnlyWhileAsked) {

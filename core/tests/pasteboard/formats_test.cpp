@@ -87,6 +87,13 @@ TEST(NeutralTypes, TranslateFormatNamesInFixedOrder) {
         {{"image/png", "CF_DIB", "PNG", "CF_DIBV5"}, false, 0, {"public.png"}},
         {{"cf_text", "png", "Png", "html format", "CF_UNICODETEXT "}, false, 0, {}},
         {{"CF_BITMAP", "CF_3", "Ole Private Data"}, false, 0, {}},
+        // The engine's own writes carry its mark.
+        {{"CF_UNICODETEXT", "Rich Text Format", "TavrinClipEngineItem"},
+         false,
+         0,
+         {"com.tavrin.clip-engine.item", "public.utf8-plain-text", "public.rtf"}},
+        {{"PNG", "CF_DIB", "TavrinClipEngineItem"}, false, 0, {"com.tavrin.clip-engine.item", "public.png"}},
+        {{"CF_UNICODETEXT", "tavrinclipengineitem"}, false, 0, {"public.utf8-plain-text"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(neutral_types_for_formats(c.names, c.read, c.value), c.expected)

@@ -33,22 +33,32 @@ TEST(FixturePasteboard, CountsEveryChangeAndKeepsTheSourceAcrossWrites) {
     EXPECT_EQ(board.change_count(), 3u);
     EXPECT_EQ(board.source_app(), "Files");
     const std::vector<PasteboardEntry> expected = {{std::string(t::plain_text), "hello"},
-                                                   {std::string(t::rtf), "{\\rtf1 hello}"}};
+                                                   {std::string(t::rtf), "{\\rtf1 hello}"},
+                                                   {std::string(t::engine_item), ""}};
     EXPECT_EQ(board.fixture_contents(), expected);
-    EXPECT_EQ(board.read(false),
-              (PasteboardCapture{PasteboardContent{ClipText{"hello", "{\\rtf1 hello}", std::nullopt}}, 3}));
+    // The write carries the engine's mark: nothing to record.
+    EXPECT_EQ(board.read(false), (PasteboardCapture{PasteboardEmpty{}, 3}));
 }
 
 TEST(FixturePasteboard, WritesEachContentAsItsEntries) {
     FixturePasteboard board;
     ASSERT_TRUE(board.write(ClipText{"a", "r", "h"}).ok());
     EXPECT_EQ(fixture_type_names(board.fixture_contents()),
-              (std::vector<std::string>{std::string(t::plain_text), std::string(t::rtf), std::string(t::html)}));
+              (std::vector<std::string>{std::string(t::plain_text), std::string(t::rtf), std::string(t::html),
+                                        std::string(t::engine_item)}));
     ASSERT_TRUE(board.write(ClipImage{"\x89PNG"}).ok());
-    const std::vector<PasteboardEntry> image = {{std::string(t::png), "\x89PNG"}};
+    const std::vector<PasteboardEntry> image = {{std::string(t::png), "\x89PNG"}, {std::string(t::engine_item), ""}};
     EXPECT_EQ(board.fixture_contents(), image);
     EXPECT_TRUE(has_png_type(image));
     EXPECT_EQ(find_plain_text_type(image), nullptr);
+
+    // A clipboard that loses the mark.
+    FixtureWriteTiming losing;
+    losing.keeps_engine_mark = false;
+    board.set_write_timing(losing);
+    ASSERT_TRUE(board.write(ClipText{"a", {}, {}}).ok());
+    EXPECT_EQ(board.fixture_contents(), (std::vector<PasteboardEntry>{{std::string(t::plain_text), "a"}}));
+    EXPECT_EQ(board.read(false).read, (PasteboardRead{PasteboardContent{ClipText{"a", {}, {}}}}));
 }
 
 TEST(FixturePasteboard, LookupsFindTheFirstEntryOfAType) {

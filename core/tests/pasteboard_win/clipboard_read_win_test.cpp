@@ -290,6 +290,19 @@ TEST(ClipboardChangeCount, FollowsTheSequenceNumber) {
     EXPECT_NE(windows_change_count(), before);
 }
 
+// The session the sequence numbers belong to: this logon, since this start of the system.
+TEST(ClipboardChangeCount, BelongToThisLogonSinceTheSystemStarted) {
+    const PasteboardSession now = windows_clipboard_session();
+    EXPECT_EQ(now.logon.size(), 16u) << now.logon;
+    EXPECT_EQ(now.logon.find_first_not_of("0123456789abcdef"), std::string::npos) << now.logon;
+    const std::int64_t ms_now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    EXPECT_LE(now.system_started_ms, ms_now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(same_pasteboard_session(now, windows_clipboard_session()));
+}
+
 LRESULT CALLBACK plain_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }

@@ -27,6 +27,11 @@ class EngineOnClipboard : public ::testing::Test {
 protected:
     void SetUp() override {
         empty_clipboard();
+        open();
+        ASSERT_EQ(request("watch.start"), json::parse("{}").value());
+    }
+
+    void open() {
         json::Value config = json::Value::object();
         config.set("data_dir", data_.utf8());
         config.set("fixture", false);
@@ -34,7 +39,14 @@ protected:
             open_engine(json::write_compact(config), [this](std::string_view e) { events_.add(e); });
         ASSERT_TRUE(opened.ok()) << opened.error().message;
         engine_ = std::move(opened).value();
-        ASSERT_EQ(request("watch.start"), json::parse("{}").value());
+    }
+
+    // The program quits and starts again on the same data folder; the new engine doesn't watch, so
+    // that the first look at the clipboard is the test's own "watch.poll".
+    void restart() {
+        engine_.reset();
+        seen_ = events_.size();
+        open();
     }
     void TearDown() override {
         engine_.reset();
@@ -197,6 +209,47 @@ TEST_F(EngineOnClipboard, CopyPutsItemsBackWithoutRecordingThem) {
     // The watcher still records the next foreign copy.
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"gamma")}});
     expect_event(copied(4));
+}
+
+TEST_F(EngineOnClipboard, ItsOwnWritesAreNoCopiesAfterARestartEither) {
+    request("settings.set", R"({"settings":{"keep_all":true}})");
+    copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"Best regards, Ada")},
+                            {rtf_format, std::string("{\\rtf1 Best regards, \\b Ada}\0", 29)},
+                            {html_format, std::string("<p>Best regards, <b>Ada</b></p>\0", 32)}});
+    expect_event(copied(1));
+    const json::Value before = items().at(0);
+    ASSERT_EQ(field(before, "rich"), "true");
+
+    // Pasted as plain text: the clipboard holds the text with the engine's mark and no formatting.
+    request("history.copy", "{\"id\":\"" + field(before, "id") + "\",\"plain\":true}");
+    expect_event(pasted(1));
+    EXPECT_TRUE(clipboard_bytes(format_id("TavrinClipEngineItem")).has_value());
+    EXPECT_FALSE(clipboard_bytes(rtf_format).has_value());
+
+    restart();
+    EXPECT_EQ(request("watch.poll"), json::parse(R"({"added":false})").value());
+    std::vector<json::Value> list = items();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(field(list[0], "rich"), "true") << "the formatting is kept";
+    EXPECT_EQ(field(list[0], "source"), field(before, "source"));
+    EXPECT_EQ(field(list[0], "times"), "1");
+    EXPECT_EQ(events_.since(seen_), std::vector<std::string>{});
+}
+
+TEST_F(EngineOnClipboard, ADeletedItemStaysOutAfterARestartUntilCopiedAgain) {
+    const Format token{CF_UNICODETEXT, utf16z(u"token 7f3a")};
+    copy_from_other_thread({token});
+    expect_event(copied(1));
+    request("history.delete", "{\"id\":\"" + field(items().at(0), "id") + "\"}");
+    EXPECT_EQ(items().size(), 0u);
+
+    restart();
+    EXPECT_EQ(request("watch.poll"), json::parse(R"({"added":false})").value());
+    EXPECT_EQ(items().size(), 0u);
+
+    copy_from_other_thread({token});
+    EXPECT_EQ(request("watch.poll"), json::parse(R"({"added":true})").value());
+    EXPECT_EQ(items().size(), 1u);
 }
 
 TEST_F(EngineOnClipboard, ForeignMessagesToTheWatcherChangeNothing) {

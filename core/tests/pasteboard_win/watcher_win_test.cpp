@@ -113,11 +113,18 @@ TEST_F(Watcher, WriteIsOwnedByTheWindowAndAnswersTheSequenceNumber) {
     EXPECT_TRUE(starts_with(clipboard_bytes(CF_UNICODETEXT), utf16z(u"caf\u00E9 \U0001F600")));
     EXPECT_TRUE(starts_with(clipboard_bytes(format_id("Rich Text Format")), std::string("{\\rtf1 c}\0", 10)));
     EXPECT_TRUE(starts_with(clipboard_bytes(format_id("HTML Format")), std::string("<i>c</i>\0", 9)));
-    // And the engine reads its own write back as it was.
+    // The write carries the engine's mark, by which the engine knows it for its own: nothing to record.
+    EXPECT_TRUE(clipboard_bytes(format_id("TavrinClipEngineItem")).has_value());
+    EXPECT_EQ(windows_read(false).read, PasteboardRead(PasteboardEmpty{}));
+
+    // The same entries without the mark, as another program copies them, are read back as they were.
+    const ClipText text{"caf\xC3\xA9 \xF0\x9F\x98\x80", "{\\rtf1 c}", "<i>c</i>"};
+    std::vector<Format> formats;
+    for (const ClipboardEntry& entry : clipboard_entries_for_content(text)) formats.push_back({entry.format, entry.data});
+    copy_from_other_thread(formats);
     const PasteboardRead back = windows_read(false).read;
     ASSERT_TRUE(std::holds_alternative<PasteboardContent>(back));
-    EXPECT_EQ(std::get<PasteboardContent>(back).content,
-              ClipContent(ClipText{"caf\xC3\xA9 \xF0\x9F\x98\x80", "{\\rtf1 c}", "<i>c</i>"}));
+    EXPECT_EQ(std::get<PasteboardContent>(back).content, ClipContent(text));
 }
 
 TEST_F(Watcher, PictureIsWrittenAsPngAndDib) {

@@ -14,6 +14,7 @@
 #include "features/recording/probe_command_win.hpp"
 #include "platform/console/console.hpp"
 #include "platform/folders/folders.hpp"
+#include "platform/sys/process_end_win.hpp"
 #include "platform/version/version.hpp"
 
 namespace {
@@ -64,4 +65,5 @@ int program_main() {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return program_main(); }
+// The process ends here, without the C runtime's exit: threads of the program may still run.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { tavrin::end_process(program_main()); }

@@ -83,6 +83,15 @@ std::string start_error_box_text(std::string_view error) {
     return fmt::format("{} couldn't start: {}", kAppName, error);
 }
 
+std::string data_folder_start_error(std::string_view error, std::string_view data_folder, bool chosen_by_variable) {
+    std::string text(trim_white_space(error));
+    if (!text.empty() && text.back() != '.') text += '.';
+    if (chosen_by_variable) {
+        return fmt::format("{} The data folder {} was chosen with {}.", text, data_folder, kDataDirVar);
+    }
+    return fmt::format("{} The data folder is {}.", text, data_folder);
+}
+
 std::string folder_not_made_text(std::string_view folder, std::string_view system_error) {
     return fmt::format("{} can't be made ({})", folder, system_error);
 }

@@ -80,6 +80,11 @@ std::string start_error_log_line(std::string_view error);
 std::string start_error_console_line(std::string_view error);
 std::string start_error_box_text(std::string_view error);
 
+// The history couldn't open its data folder: the error, then which folder that is and, when
+// CLIPBOARD_MANAGER_DATA_DIR chose it, that it did ("… The data folder {} was chosen with
+// CLIPBOARD_MANAGER_DATA_DIR.").
+std::string data_folder_start_error(std::string_view error, std::string_view data_folder, bool chosen_by_variable);
+
 // "{} can't be made ({})": the snapshot folder as written and the system's error text.
 std::string folder_not_made_text(std::string_view folder, std::string_view system_error);
 

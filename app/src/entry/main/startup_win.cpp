@@ -8,7 +8,9 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
@@ -22,10 +24,12 @@
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_thread.hpp"
 #include "features/updater/leftovers.hpp"
+#include "features/updater/staging.hpp"
 #include "gui/app/gui.hpp"
 #include "gui/preview/preview_open.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/folder_cleanup.hpp"
+#include "platform/sys/process_end_win.hpp"
 #include "platform/sys/sign_in.hpp"
 #include "state/engine_client/demo_items.hpp"
 #include "state/engine_client/engine_client.hpp"
@@ -56,17 +60,20 @@ bool first_on_cache_folder(const std::filesystem::path& cache) {
 }
 
 void remove_update_leftovers() {
-    DeleteFileW(installed_json_path().c_str());
-    // Another copy on another data folder may share the cache folder, and its staged update lies in
-    // Updates: only the first copy on the folder empties it.
     const auto cache = cache_dir();
+    // Not cache_subdir: a missing Updates folder is no error and needn't be made.
+    const std::filesystem::path updates = join_path(cache, "Updates");
+    std::vector<std::string> removed;
+    if (DeleteFileW(installed_json_path().c_str())) removed.emplace_back("installed.json");
+    // Another copy on another data folder may share the cache folder, and its staged update lies in
+    // Updates: only the first copy on the folder clears it.
     if (first_on_cache_folder(cache)) {
-        // Not cache_subdir: a missing Updates folder is no error and needn't be made.
-        remove_folder_contents(join_path(cache, "Updates"));
+        for (std::string& name : remove_staged_programs(updates)) removed.push_back(std::move(name));
     } else {
         log_line(kUpdatesLog, fmt::format("another copy uses the cache folder {}; its Updates folder is left alone",
                                           path_to_utf8(cache)));
     }
+    if (!removed.empty()) log_line(kUpdatesLog, cleanup_log_line(path_to_utf8(updates), removed));
     auto program = program_path();
     if (!program) return;
     remove_program_leftovers(*program, real_retry_steps(), start_retry_thread);
@@ -104,7 +111,10 @@ public:
     // Starts the shell's work and waits for its report, at most kShellReportWait.
     void start(const std::shared_ptr<Core>& core, bool background) {
         auto [report, started] = make_channel<std::monostate>();
-        if (!go_.send(HandOver{std::move(report), core, background})) return;  // the sender went with it
+        if (!go_.send(HandOver{std::move(report), core, background})) {
+            core->quit.shell_ended.set();  // no shell thread: none to wait for at the end
+            return;
+        }
         go_ = Sender<HandOver>();
         (void)started.recv_for(kShellReportWait);
     }
@@ -135,7 +145,7 @@ Result<Started, std::string> start_normal(UiEventSender sender) {
             post_notice(core, title, text, notice_action::None{});
         });
     auto engine = start_engine(data, fixture, relay_callback(relay));
-    if (!engine) return err(std::move(engine).error());
+    if (!engine) return err(data_folder_start_error(engine.error(), path_to_utf8(data), data_dir_overridden()));
     if (fixture) {
         auto list = history_list(*engine);
         if (list && list->items.empty()) seed_demo_items(*engine, data);
@@ -262,10 +272,9 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     auto ended = gui::run_gui(core, std::move(receiver), std::nullopt);
     if (!ended) return ended;
     // However the loop ended (the quit stopped it, or a WM_QUIT from any process), the program quits as
-    // Quit does, and the process ends once that is over: when this returns.
-    core->quit.gui_stopped.set();
-    request_quit(*core);
-    (void)core->quit.done.wait_for(kQuitEndWait);
+    // Quit does, and the process ends once that is over and the shell thread has ended: when this
+    // returns.
+    if (!wait_for_quit_end(*core)) end_process(kEndCutShortExitCode);
     return ok_unit;
 }
 

@@ -42,6 +42,13 @@ std::filesystem::path make_test_folder(std::string_view name);
 // ignored.
 void remove_test_folder(const std::filesystem::path& folder);
 
+// The shape make_test_folder gives a folder's name: lower-case letters, "-", the process id.
+bool is_test_folder_name(std::string_view name);
+
+// The test folders in `parent` (by their names' shape) and then `parent`, when that left it empty.
+// The cache folder may be one the user keeps other things in: nothing else goes.
+void remove_test_folders(const std::filesystem::path& parent);
+
 // The cache folder's SelfTest folder: where every test folder lives.
 std::filesystem::path self_test_folder();
 

@@ -75,8 +75,9 @@ Result<std::filesystem::path, std::string> write_new_capture_file(const std::fil
         const CreateOutcome outcome = create_new_file(path, bytes);
         if (outcome.created) return path;
         if (!outcome.name_taken || attempt + 1 >= kCreateAttempts || n >= kLastCaptureNumber) {
+            // The system's words, as the history's messages give them: no error number.
             const std::string reason =
-                outcome.name_taken ? os_error_text(kFileExistsCode) : outcome.error_text;
+                os_error_words(outcome.name_taken ? os_error_text(kFileExistsCode) : outcome.error_text);
             return err(fmt::format("{} can't be saved ({}).", path_to_utf8(path), reason));
         }
         n = first_free_number(folder, stem, extension, n + 1, probe_capture_name);
@@ -92,7 +93,8 @@ Result<std::filesystem::path, std::string> save_screenshot(const std::filesystem
         ec = std::make_error_code(std::errc::not_a_directory);
     }
     if (ec) {
-        return err(fmt::format("The folder {} can't be made ({}).", path_to_utf8(folder), error_code_text(ec)));
+        return err(fmt::format("The folder {} can't be made ({}).", path_to_utf8(folder),
+                               os_error_words(error_code_text(ec))));
     }
     const std::string stem = capture_stem(kScreenshotWord, local_time_now());
     auto bytes = encode_picture(picture, format);
@@ -105,13 +107,40 @@ Result<std::string, std::string> encode_picture(const Picture& picture, PictureF
     return encode_png(picture);
 }
 
-std::uint64_t remove_old_captures(const std::filesystem::path& folder, std::uint64_t now) {
+bool is_kept_capture_name(std::string_view name) {
+    // "Screenshot 2026-12-10 090503": the word, then digits and separators in a fixed pattern.
+    constexpr std::string_view kPattern = " 0000-00-00 000000";
+    if (!name.starts_with(kScreenshotWord)) return false;
+    name.remove_prefix(kScreenshotWord.size());
+    if (name.size() < kPattern.size()) return false;
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (kPattern[i] == '0' ? !digit : name[i] != kPattern[i]) return false;
+    }
+    name.remove_prefix(kPattern.size());
+    if (!name.ends_with(".png")) return false;
+    name.remove_suffix(4);
+    if (name.empty()) return true;
+    // " (N)": N as numbered_name writes it.
+    if (!name.starts_with(" (") || !name.ends_with(")")) return false;
+    const std::string_view number = name.substr(2, name.size() - 3);
+    if (number.empty() || number.size() > 4 || number.front() == '0') return false;
+    std::uint32_t n = 0;
+    for (const char c : number) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return n >= 2 && n <= kLastCaptureNumber;
+}
+
+std::vector<std::string> remove_old_captures(const std::filesystem::path& folder, std::uint64_t now) {
+    std::vector<std::string> removed;
     auto entries = list_files_with_write_times(folder);
-    if (!entries) return 0;
-    std::uint64_t removed = 0;
+    if (!entries) return removed;
     for (const TimedEntry& entry : *entries) {
+        if (!is_kept_capture_name(entry.name)) continue;
         if (now < entry.last_write || now - entry.last_write <= kKeptCaptureLifetime) continue;
-        if (remove_file_only(folder / path_from_utf8(entry.name))) ++removed;
+        if (remove_file_only(folder / path_from_utf8(entry.name))) removed.push_back(entry.name);
     }
     return removed;
 }

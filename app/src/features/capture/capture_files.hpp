@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/picture.hpp"
 #include "base/result.hpp"
@@ -72,10 +73,16 @@ Result<std::filesystem::path, std::string> save_screenshot(const std::filesystem
 // alpha dropped. The bytes stay in memory; the error is the encoder's text.
 Result<std::string, std::string> encode_picture(const Picture& picture, PictureFormat format);
 
-// Deletes the files of `folder` last written more than a day before `now` (a Windows file time:
-// 100 ns units since 1601-01-01 UTC); files dated later than `now`, folders and files that can't
-// be deleted stay. Answers how many were deleted; a folder that can't be listed gives 0.
-std::uint64_t remove_old_captures(const std::filesystem::path& folder, std::uint64_t now);
+// Whether `name` is one a kept copy gets: "Screenshot <date> <time>.png", or with " (N)" before
+// the extension for N from 2 to kLastCaptureNumber, as write_new_capture_file names it.
+bool is_kept_capture_name(std::string_view name);
+
+// Deletes the kept copies in `folder` (files named as is_kept_capture_name says) last written more
+// than a day before `now` (a Windows file time: 100 ns units since 1601-01-01 UTC). The folder may be
+// one the user keeps other files in (CLIPBOARD_MANAGER_CACHE_DIR): every other name stays, and so do
+// copies dated later than `now`, folders, links and files that can't be deleted. Answers the names
+// deleted; a folder that can't be listed gives none.
+std::vector<std::string> remove_old_captures(const std::filesystem::path& folder, std::uint64_t now);
 
 // The current system time as a Windows file time.
 std::uint64_t file_time_now();

@@ -8,6 +8,7 @@
 #include "features/capture/capture_files.hpp"
 #include "features/capture/screenshot.hpp"
 #include "platform/folders/folders.hpp"
+#include "platform/sys/folder_cleanup.hpp"
 #include "platform/sys/known_folders.hpp"
 #include "state/shared/view_requests.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
@@ -25,7 +26,8 @@ bool start_worker(std::shared_ptr<Core> core) {
 
 std::optional<std::filesystem::path> keep_copy(const std::string& png) {
     const std::filesystem::path folder = cache_subdir(kKeptCapturesFolder);
-    remove_old_captures(folder, file_time_now());
+    const std::vector<std::string> removed = remove_old_captures(folder, file_time_now());
+    if (!removed.empty()) log_line(kCaptureLog, cleanup_log_line(path_to_utf8(folder), removed));
     Result<std::filesystem::path, std::string> written =
         write_new_capture_file(folder, capture_stem(kScreenshotWord, local_time_now()), "png", png);
     if (!written) return std::nullopt;

@@ -37,9 +37,9 @@ DuplicationSource::DuplicationSource(std::unique_ptr<OutputDuplicator> duplicato
       height_(height),
       sleep_ms_(std::move(sleep_ms)) {}
 
-Status<std::string> DuplicationSource::start() {
+Status<std::int32_t> DuplicationSource::start() {
     const HRESULT hr = duplicator_->duplicate(duplication_.put());
-    if (FAILED(hr) || !duplication_) return err(hr_text(FAILED(hr) ? hr : 0));
+    if (FAILED(hr) || !duplication_) return err(static_cast<std::int32_t>(FAILED(hr) ? hr : 0));
     return ok_unit;
 }
 

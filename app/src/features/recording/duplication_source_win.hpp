@@ -33,8 +33,8 @@ public:
                       const D3D11_BOX& box, std::uint32_t width, std::uint32_t height,
                       std::function<void(std::uint32_t ms)> sleep_ms = [](std::uint32_t ms) { Sleep(ms); });
 
-    // The first duplication; the error is the Windows error text.
-    Status<std::string> start();
+    // The first duplication; the error is its HRESULT (0: "success" without a duplication).
+    Status<std::int32_t> start();
     // The CPU-readable texture of width × height that new pictures are copied through.
     void use_staging(ComPtr<ID3D11Texture2D> staging) { staging_ = std::move(staging); }
     AcquireResult acquire(std::uint32_t timeout_ms, std::span<std::uint8_t> bgra) override;

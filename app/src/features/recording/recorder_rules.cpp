@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "base/text.hpp"
 
@@ -104,6 +105,20 @@ std::string outcome_text(const Outcome& o) {
     return path_to_utf8(o.path) + ": " + std::to_string(o.frames) + " frames, " + duration + ", " +
            std::to_string(o.width) + "x" + std::to_string(o.height) + ", " + (o.audio ? "with sound" : "no sound") +
            ", " + (o.hardware ? "hardware" : "software") + " encoder";
+}
+
+std::string_view screen_capture_refusal(std::int32_t hr) {
+    // E_ACCESSDENIED, DXGI_ERROR_NOT_CURRENTLY_AVAILABLE, DXGI_ERROR_SESSION_DISCONNECTED.
+    constexpr std::uint32_t kRefusedForNow[] = {0x80070005u, 0x887A0022u, 0x887A0028u};
+    const auto code = static_cast<std::uint32_t>(hr);
+    if (std::find(std::begin(kRefusedForNow), std::end(kRefusedForNow), code) != std::end(kRefusedForNow)) {
+        return kScreenRefusedText;
+    }
+    return kScreenUnsupportedText;
+}
+
+std::string screen_capture_log_line(std::string_view step, std::string_view system_text) {
+    return "the screen can't be captured: " + std::string(step) + " failed: " + std::string(system_text);
 }
 
 std::string recording_log_line(const CaptureRect& capture, std::uint32_t out_w, std::uint32_t out_h, std::uint32_t fps,

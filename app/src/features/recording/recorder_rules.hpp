@@ -99,6 +99,17 @@ std::string recording_log_line(const CaptureRect& capture, std::uint32_t out_w, 
 // "recorded 90 frames in 3.00 s (software encoder)".
 std::string recorded_log_line(std::uint64_t frames, std::chrono::nanoseconds duration, bool hardware);
 
+// What the user reads when the system can't give the program the screen; the system's own words
+// and code go to capture.log (screen_capture_log_line).
+inline constexpr std::string_view kScreenUnsupportedText = "The screen can't be recorded on this system.";
+// Windows keeps the screen for a while: a sign-in or administrator prompt is showing, or another
+// session has it.
+inline constexpr std::string_view kScreenRefusedText = "Windows didn't let the screen be recorded just now. Try again.";
+// Which of the two an HRESULT of the capture's set-up means.
+std::string_view screen_capture_refusal(std::int32_t hr);
+// capture.log: "the screen can't be captured: {step} failed: {the system's text and code}".
+std::string screen_capture_log_line(std::string_view step, std::string_view system_text);
+
 inline constexpr std::string_view kNoScreenText = "No screen to record was found.";
 inline constexpr std::string_view kTooSmallText = "The area is too small to record.";
 inline constexpr std::string_view kNothingRecordedText = "Nothing was recorded.";

@@ -8,12 +8,16 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/geometry_win.hpp"
 #include "base/os_error_win.hpp"
 #include "features/recording/duplication_source_win.hpp"
 #include "features/recording/mp4_writer.hpp"
+#include "features/recording/recorder_rules.hpp"
+#include "platform/folders/folders.hpp"
 #include "platform/sys/gdi_win.hpp"
 #include "platform/sys/handles_win.hpp"
 #include "platform/sys/window_win.hpp"
@@ -21,6 +25,13 @@
 namespace tavrin::recording {
 
 namespace {
+
+// A set-up step the system refused: its words and code go to capture.log, the user reads what it
+// means for recording.
+std::string screen_refused(std::string_view step, HRESULT hr) {
+    log_line(kCaptureLog, screen_capture_log_line(step, hr_text(hr)));
+    return std::string(screen_capture_refusal(static_cast<std::int32_t>(hr)));
+}
 
 #ifdef TAVRIN_TEST_BACKENDS
 
@@ -108,7 +119,7 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     const std::optional<CaptureRect> capture = capture_rect(chosen->clipped);
     if (!capture) return err(std::string(kTooSmallText));
     auto source = std::make_unique<GdiSource>(*capture);
-    if (!source->open()) return err("Windows didn't allow capturing the screen (" + hr_text(HRESULT_FROM_WIN32(GetLastError())) + ")");
+    if (!source->open()) return err(screen_refused("the screen grab", HRESULT_FROM_WIN32(GetLastError())));
     return OpenedSource{*capture, std::move(source)};
 }
 
@@ -117,7 +128,7 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
 Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     ComPtr<IDXGIFactory1> factory;
     if (const HRESULT hr = CreateDXGIFactory1(__uuidof(IDXGIFactory1), factory.put_void()); FAILED(hr)) {
-        return err("DXGI isn't available (" + hr_text(hr) + ")");
+        return err(screen_refused("DXGI", hr));
     }
     struct Found {
         ComPtr<IDXGIAdapter1> adapter;
@@ -151,9 +162,9 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     const HRESULT made = D3D11CreateDevice(pick.adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr,
                                            D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION,
                                            device.put(), nullptr, context.put());
-    if (FAILED(made)) return err("Direct3D isn't available (" + hr_text(made) + ")");
-    if (!device) return err(std::string("Direct3D gave no device"));
-    if (!context) return err(std::string("Direct3D gave no context"));
+    if (FAILED(made)) return err(screen_refused("Direct3D", made));
+    // "Success" without what was asked for: as a failure of the step.
+    if (!device || !context) return err(screen_refused("Direct3D", E_UNEXPECTED));
     // The output's place on the desktop as its description gave it while walking the outputs: asked
     // again, a failure would leave it zero and the copy would come from the wrong part of the output.
     const PixelRect& desktop = candidates[chosen->index].desktop;
@@ -166,8 +177,8 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     *duplicating_device.put() = device.get();
     auto source = std::make_unique<DuplicationSource>(dxgi_duplicator(std::move(pick.output), std::move(duplicating_device)),
                                                       std::move(context), box, capture->width, capture->height);
-    if (Status<std::string> started = source->start(); !started) {
-        return err("Windows didn't allow capturing the screen (" + started.error() + ")");
+    if (Status<std::int32_t> started = source->start(); !started) {
+        return err(screen_refused("the desktop duplication", static_cast<HRESULT>(started.error())));
     }
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = capture->width;
@@ -180,8 +191,8 @@ Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     ComPtr<ID3D11Texture2D> staging;
     const HRESULT tex = device->CreateTexture2D(&desc, nullptr, staging.put());
-    if (FAILED(tex)) return err("couldn't make a capture texture (" + hr_text(tex) + ")");
-    if (!staging) return err(std::string("no capture texture"));
+    if (FAILED(tex)) return err(screen_refused("the capture texture", tex));
+    if (!staging) return err(screen_refused("the capture texture", E_UNEXPECTED));
     source->use_staging(std::move(staging));
     return OpenedSource{*capture, std::move(source)};
 }

@@ -32,7 +32,7 @@ using namespace recording;
 void log_capture(std::string_view line) { log_line(kCaptureLog, line); }
 
 std::string folder_error(const std::filesystem::path& folder, const std::error_code& ec) {
-    return "The folder " + path_to_utf8(folder) + " can't be made (" + error_code_text(ec) + ").";
+    return "The folder " + path_to_utf8(folder) + " can't be made (" + os_error_words(error_code_text(ec)) + ").";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 std::optional<std::string> launch_named(const char* name, std::function<void()> body) {
     auto started = start_detached_thread(name, std::move(body));
-    if (!started) return error_code_text(started.error());
+    if (!started) return os_error_words(error_code_text(started.error()));
     return std::nullopt;
 }
 

@@ -6,10 +6,11 @@ namespace {
 
 std::uint32_t kind_bit(ProblemKind kind) { return 1u << static_cast<std::uint32_t>(kind); }
 
-void report_problem(Core& core, ProblemKind kind, std::string_view message, const ProblemNoticePoster& post) {
+void report_problem(Core& core, ProblemKind kind, std::string_view kind_text, std::string_view message,
+                    const ProblemNoticePoster& post) {
     const std::optional<std::string_view> title = problem_notice_title(kind);
     if (!title || message.empty()) return;
-    send_ui_event(core, ui_event::Error{std::string(message)});
+    send_ui_event(core, ui_event::Error{std::string(message), problem_lasts(kind) ? std::string(kind_text) : std::string()});
     if (current_view(core) == View::List) return;  // the line is on screen
     // One balloon per kind and run: a read-only folder fails every copy, and says so once.
     const std::uint32_t bit = kind_bit(kind);
@@ -41,39 +42,71 @@ std::optional<std::string_view> problem_notice_title(ProblemKind kind) {
     return "The clipboard history ran into a problem";
 }
 
+bool problem_lasts(ProblemKind kind) { return kind == ProblemKind::Save || kind == ProblemKind::Change; }
+
 void report_engine_problem(Core& core, const EngineProblem& problem, const ProblemNoticePoster& post) {
-    report_problem(core, problem_kind_of(problem.kind), problem.message, post);
+    report_problem(core, problem_kind_of(problem.kind), problem.kind, problem.message, post);
+}
+
+void report_engine_resolved(Core& core, const EngineProblem& resolved, const ProblemNoticePoster& post) {
+    const ProblemKind kind = problem_kind_of(resolved.kind);
+    if (!problem_lasts(kind)) return;
+    send_ui_event(core, ui_event::Resolved{resolved.kind});
+    const std::uint32_t bit = kind_bit(kind);
+    const bool told = (core.problem_notices.fetch_and(~bit) & bit) != 0;
+    if (!told || resolved.message.empty() || current_view(core) == View::List) return;
+    if (post) post(core, kResolvedNoticeTitle, resolved.message);
 }
 
 void report_prefs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post) {
-    report_problem(core, ProblemKind::Prefs, message, post);
+    report_problem(core, ProblemKind::Prefs, {}, message, post);
+}
+
+void EngineEventRelay::report(Core& core, const Waiting& event) {
+    if (event.resolved) {
+        report_engine_resolved(core, event.event, post_);
+    } else {
+        report_engine_problem(core, event.event, post_);
+    }
 }
 
 void EngineEventRelay::handle(std::string_view event_json) {
     if (plain_) plain_(event_json);
-    std::optional<EngineProblem> problem = engine_problem(event_json);
-    if (!problem) return;
+    Waiting event;
+    if (std::optional<EngineProblem> problem = engine_problem(event_json)) {
+        event.event = std::move(*problem);
+    } else if (std::optional<EngineProblem> resolved = engine_resolved(event_json)) {
+        event.event = std::move(*resolved);
+        event.resolved = true;
+    } else {
+        return;
+    }
     std::shared_ptr<Core> core;
     {
         std::lock_guard lock(mutex_);
         if (!reporting_) {
-            waiting_.push_back(std::move(*problem));
+            // Over before the user could be told: neither the problem nor its end is said.
+            if (event.resolved) {
+                std::erase_if(waiting_, [&](const Waiting& w) { return !w.resolved && w.event.kind == event.event.kind; });
+            } else {
+                waiting_.push_back(std::move(event));
+            }
             return;
         }
         core = core_.lock();
     }
-    if (core) report_engine_problem(*core, *problem, post_);
+    if (core) report(*core, event);
 }
 
 void EngineEventRelay::start_reporting(const std::shared_ptr<Core>& core) {
-    std::vector<EngineProblem> waiting;
+    std::vector<Waiting> waiting;
     {
         std::lock_guard lock(mutex_);
         core_ = core;
         reporting_ = true;
         waiting = std::exchange(waiting_, {});
     }
-    for (const EngineProblem& problem : waiting) report_engine_problem(*core, problem, post_);
+    for (const Waiting& event : waiting) report(*core, event);
 }
 
 EventCallback relay_callback(const std::shared_ptr<EngineEventRelay>& relay) {

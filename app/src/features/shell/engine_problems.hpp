@@ -1,7 +1,8 @@
 // The engine's problem events shown to the user, not only written to app.log: each goes on the
-// history list's error line (kept there until the list has been on screen with it), and while the
-// list is not on screen the first problem of each kind in a run also shows a balloon. A failed
-// request is left to its caller, which shows the reply's error itself. Any thread.
+// history list's error line, and while the list is not on screen the first problem of each kind
+// also shows a balloon. A problem that lasts (a copy or a change not saved) stays on the line until
+// the engine's "resolved" event of its kind; any other stays until the list has been on screen with
+// it. A failed request is left to its caller, which shows the reply's error itself. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,13 @@ ProblemKind problem_kind_of(std::string_view kind);
 // The balloon's title for a kind of problem; none for Request.
 std::optional<std::string_view> problem_notice_title(ProblemKind kind);
 
+// Whether a problem of the kind stays in force until the engine says it is over: a copy or a
+// change that couldn't be saved is unsaved until a save succeeds.
+bool problem_lasts(ProblemKind kind);
+
+// The balloon's title when the problem its kind's balloon told of is over.
+inline constexpr std::string_view kResolvedNoticeTitle = "Saved again";
+
 // Shows a balloon without a click action (post_notice on Windows).
 using ProblemNoticePoster = std::function<void(const Core& core, std::string_view title, std::string_view text)>;
 
@@ -36,14 +44,19 @@ using ProblemNoticePoster = std::function<void(const Core& core, std::string_vie
 // balloon of its kind was shown in this run, a balloon says it too.
 void report_engine_problem(Core& core, const EngineProblem& problem, const ProblemNoticePoster& post);
 
+// The lasting problems of the event's kind are over: their line goes. When a balloon told of them
+// and the list is not on screen, a balloon says the event's sentence; the next problem of the kind
+// gets a balloon again.
+void report_engine_resolved(Core& core, const EngineProblem& resolved, const ProblemNoticePoster& post);
+
 // The preferences file found unusable at start (load_prefs_reporting), told the same way once the
 // shell window exists: the list's error line, and a balloon of its own.
 void report_prefs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post);
 
 // The engine's event callback from the moment the engine opens: every event goes to `plain`
-// (on_engine_event: app.log, HistoryChanged) at once; the problems also reach the user, those of
-// the opening (a damaged file kept aside) once `start_reporting` is given Core after the shell
-// window, which shows the balloons, exists.
+// (on_engine_event: app.log, HistoryChanged) at once; the problems and their ends also reach the
+// user, those of the opening (a damaged file kept aside) once `start_reporting` is given Core after
+// the shell window, which shows the balloons, exists.
 class EngineEventRelay {
 public:
     explicit EngineEventRelay(ProblemNoticePoster post, EventCallback plain = on_engine_event)
@@ -52,8 +65,14 @@ public:
     void start_reporting(const std::shared_ptr<Core>& core);
 
 private:
+    struct Waiting {
+        EngineProblem event;
+        bool resolved = false;  // a "resolved" event, else a "problem"
+    };
+    void report(Core& core, const Waiting& event);
+
     std::mutex mutex_;
-    std::vector<EngineProblem> waiting_;  // problems before start_reporting
+    std::vector<Waiting> waiting_;  // events before start_reporting, in order
     std::weak_ptr<Core> core_;            // weak: Core owns the engine, which owns this relay
     bool reporting_ = false;
     ProblemNoticePoster post_;

@@ -21,6 +21,8 @@ inline constexpr std::uint32_t kPasteModifierPollMs = 15;
 inline constexpr std::uint32_t kPasteForegroundWaitMs = 400;
 inline constexpr std::uint32_t kPasteForegroundPollMs = 10;
 inline constexpr std::uint32_t kPastePauseMs = 60;
+// How long a target in menu mode is given to end it before the paste.
+inline constexpr std::uint32_t kPasteMenuEndWaitMs = 1000;
 // After Ctrl+V: how long the target's thread is given to take the keys, and a pause after that for
 // programs whose paste goes on after their message loop has moved on (a browser's page).
 inline constexpr std::uint32_t kPasteTakenWaitMs = 1000;
@@ -64,8 +66,12 @@ std::vector<std::uint16_t> held_modifier_keys_with(IsDown is_down) {
     return held;
 }
 
-// With modifiers still held: 0xE8 down and up (so a lone Alt or Win release opens no menu),
-// then a key-up of each held key. Always: Ctrl down, V down, V up, Ctrl up.
+// A key that means nothing (0xE8), down and up: pressed while Alt is held, Alt's release is no
+// longer one of Alt alone, which would put the window in front into menu mode.
+std::vector<PasteKeyInput> menu_mask_inputs();
+
+// With modifiers still held: the menu mask (so a lone Alt or Win release opens no menu), then a
+// key-up of each held key. Always: Ctrl down, V down, V up, Ctrl up.
 std::vector<PasteKeyInput> paste_key_inputs(std::span<const std::uint16_t> held);
 
 }  // namespace tavrin

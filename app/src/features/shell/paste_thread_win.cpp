@@ -94,16 +94,22 @@ void wait_until_keys_taken(const TargetKeyState& target, SHORT v_before) {
     Sleep(kPasteSettleMs);
 }
 
-void send_paste_keys() {
-    const std::vector<std::uint16_t> held = held_modifier_keys();
-    const std::vector<PasteKeyInput> keys = paste_key_inputs(held);
-    std::vector<INPUT> inputs(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        inputs[i].type = INPUT_KEYBOARD;
-        inputs[i].ki.wVk = keys[i].vk;
-        inputs[i].ki.dwFlags = keys[i].key_up ? KEYEVENTF_KEYUP : 0;
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+void send_paste_keys() { send_key_inputs(paste_key_inputs(held_modifier_keys())); }
+
+// A target in menu mode takes Ctrl+V as a key of its menu bar, and the paste is lost. Alt's release
+// alone puts a window there: after a quick tap of a shortcut with Alt, it may have reached the
+// target just as the list took the keyboard (too late for the key that masks it), and a window
+// that has lost the keyboard is left in that mode. Its menu is ended first, as Windows ends it when
+// a window loses the keyboard.
+void end_menu_mode(HWND target) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    const DWORD thread = GetWindowThreadProcessId(target, nullptr);
+    if (thread == 0 || GetGUIThreadInfo(thread, &info) == FALSE) return;
+    if ((info.flags & (GUI_INMENUMODE | GUI_SYSTEMMENUMODE | GUI_POPUPMENUMODE)) == 0) return;
+    const HWND owner = info.hwndMenuOwner != nullptr ? info.hwndMenuOwner : target;
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(owner, WM_CANCELMODE, 0, 0, SMTO_ABORTIFHUNG, kPasteMenuEndWaitMs, &answer);
 }
 
 // The item is on the clipboard but no Ctrl+V went out: the user is told so at once (the list is
@@ -134,6 +140,7 @@ void run_paste(const PasteJob& job) {
     if (GetForegroundWindow() != job.target) {
         return tell_not_pasted(*job.core, "the window to paste into didn't come to the front");
     }
+    end_menu_mode(job.target);
     const TargetKeyState target_keys(job.target);
     const SHORT v_before = target_keys.key(vk::kV);
     send_paste_keys();
@@ -141,6 +148,16 @@ void run_paste(const PasteJob& job) {
 }
 
 }  // namespace
+
+void send_key_inputs(std::span<const PasteKeyInput> keys) {
+    std::vector<INPUT> inputs(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        inputs[i].type = INPUT_KEYBOARD;
+        inputs[i].ki.wVk = keys[i].vk;
+        inputs[i].ki.dwFlags = keys[i].key_up ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
 
 void start_paste(std::shared_ptr<Core> core, const std::string& id, bool plain, HWND target, bool paste) {
     Core& queue_owner = *core;

@@ -24,6 +24,7 @@ std::string engine_still_busy_line(std::chrono::milliseconds waited) {
 std::optional<QuitOutcome> run_quit(QuitState& quit, const QuitSteps& steps) {
     if (quit.begun.exchange(true)) return std::nullopt;
     if (steps.hide_from_new_copies) steps.hide_from_new_copies();
+    if (steps.ask_gui_to_stop) steps.ask_gui_to_stop();
     if (steps.stop_recording) steps.stop_recording(quit_limits(quit).recording);
     if (steps.remove_icon) steps.remove_icon();
     QuitOutcome outcome;

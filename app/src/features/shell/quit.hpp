@@ -1,10 +1,11 @@
 // The program's quit: one routine for every way out. It runs once, on the shell thread when there is
-// one: a running or starting recording is stopped and waited for, the notification icon removed,
-// the GUI thread stops after its frame (its video player stopped), the engine finishes the poll
-// step in progress and takes no request after, "quit" goes to app.log, the single-instance name is
-// let go, and then the process ends with 0 (the main thread returns; ending it from here is only
-// the last resort when the GUI thread never stopped). Each wait has its limit (QuitLimits), shorter
-// when the Windows session ends. The steps are replaceable, so that the order runs in plain tests.
+// one: the GUI thread is asked to stop after its frame (a dialog it shows is closed), a running or
+// starting recording is stopped and waited for, the notification icon removed, the GUI thread has
+// stopped (its video player too), the engine finishes the poll step in progress and takes no request
+// after, "quit" goes to app.log, the single-instance name is let go, and then the process ends with 0
+// (the main thread ends it once the shell thread is over; ending it from here is only the last
+// resort when the GUI thread never stopped). Each wait has its limit (QuitLimits), shorter when the
+// Windows session ends. The steps are replaceable, so that the order runs in plain tests.
 // run_quit runs on whichever thread asked first (quit_win.hpp says which); any thread.
 #pragma once
 
@@ -21,10 +22,13 @@ namespace tavrin {
 struct QuitSteps {
     // Another start of the program no longer finds this copy's window to hand its start to.
     std::function<void()> hide_from_new_copies;
+    // Asks the GUI thread to stop after its frame, and closes the dialogs that hold a frame open: it
+    // stops while the steps before stop_gui run.
+    std::function<void()> ask_gui_to_stop;
     // Stops a running or starting recording and waits for it, at most the limit.
     std::function<void(std::chrono::milliseconds limit)> stop_recording;
     std::function<void()> remove_icon;
-    // Asks the GUI thread to stop after its frame; true when it did within the limit.
+    // Waits for the GUI thread to stop; true when it did within the limit.
     std::function<bool(std::chrono::milliseconds limit)> stop_gui;
     // The engine's poll step in progress and any request end; true when they did within the limit.
     std::function<bool(std::chrono::milliseconds limit)> close_engine;

@@ -3,43 +3,36 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwchar>
 
 #include "base/start_thread.hpp"
 #include "engine/engine.hpp"
 #include "features/recording/recording_control.hpp"
 #include "platform/folders/folders.hpp"
+#include "platform/sys/dialogs.hpp"
+#include "platform/sys/process_end_win.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
 namespace {
 
-// A modal dialog of the GUI thread (a file or folder chooser, a question) holds its frame open:
-// it is closed so that the frame can end.
-void close_dialogs_of_thread(DWORD thread) {
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM) -> BOOL {
-            wchar_t name[8] = {};
-            if (GetClassNameW(window, name, 8) > 0 && std::wcscmp(name, L"#32770") == 0 && IsWindowVisible(window))
-                PostMessageW(window, WM_CLOSE, 0, 0);
-            return TRUE;
-        },
-        0);
+void ask_gui_to_stop(Core& core) {
+    core.quit.stop_gui.store(true);
+    const HWND main = reinterpret_cast<HWND>(core.window.load());
+    const DWORD thread = main != nullptr ? GetWindowThreadProcessId(main, nullptr) : 0;
+    if (thread == 0 || thread == GetCurrentThreadId()) return;
+    // A modal dialog of the GUI thread (a file or folder chooser, a question) holds its frame open.
+    close_dialogs_of_thread(thread);
+    request_repaint(core);  // wakes its loop, which then sees stop_gui
 }
 
-bool stop_gui_and_wait(Core& core, std::chrono::milliseconds limit) {
-    core.quit.stop_gui.store(true);
+bool wait_for_gui(Core& core, std::chrono::milliseconds limit) {
     const HWND main = reinterpret_cast<HWND>(core.window.load());
     // No GUI yet: it stops before its first frame (app_tick looks at stop_gui first).
     if (main == nullptr) return true;
     if (core.quit.gui_stopped.is_set()) return true;
-    const DWORD thread = GetWindowThreadProcessId(main, nullptr);
     // Called on the GUI thread itself only where it doesn't draw any more.
-    if (thread == GetCurrentThreadId()) return core.quit.gui_stopped.is_set();
-    if (thread != 0) close_dialogs_of_thread(thread);
-    request_repaint(core);  // wakes its loop, which then sees stop_gui
+    if (GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId()) return core.quit.gui_stopped.is_set();
     return wait_answering_sent_messages(core.quit.gui_stopped, limit);
 }
 
@@ -62,7 +55,8 @@ bool wait_answering_sent_messages(const QuitSignal& signal, std::chrono::millise
 QuitSteps quit_steps(Core& core) {
     QuitSteps s;
     s.stop_recording = [&core](std::chrono::milliseconds limit) { recording::stop_recording_and_wait(core, limit); };
-    s.stop_gui = [&core](std::chrono::milliseconds limit) { return stop_gui_and_wait(core, limit); };
+    s.ask_gui_to_stop = [&core] { ask_gui_to_stop(core); };
+    s.stop_gui = [&core](std::chrono::milliseconds limit) { return wait_for_gui(core, limit); };
     s.close_engine = [&core](std::chrono::milliseconds limit) {
         return core.engine.engine == nullptr || core.engine.engine->close(limit);
     };
@@ -77,19 +71,23 @@ QuitSteps quit_steps(Core& core) {
 void request_quit(Core& core) {
     if (core.snapshot || core.quit.begun.load()) return;
     if (post_to_shell(core, ShellMessage::Quit)) return;
-    (void)run_quit(core.quit, quit_steps(core));
+    if (const std::optional<QuitOutcome> outcome = run_quit(core.quit, quit_steps(core)))
+        end_process_after_quit(outcome->gui_stopped);
 }
 
 void end_process_after_quit(bool gui_stopped) {
-    if (!gui_stopped) {
-        TerminateProcess(GetCurrentProcess(), 0);
-        return;
-    }
+    if (!gui_stopped) end_process(kEndCutShortExitCode);
     const auto stand_by = [] {
         Sleep(static_cast<DWORD>(kProcessEndGrace.count()));
-        TerminateProcess(GetCurrentProcess(), 0);
+        end_process(kEndCutShortExitCode);
     };
     (void)start_detached_thread("quit-watch", stand_by);  // without it, the main thread alone ends the process
+}
+
+bool wait_for_quit_end(Core& core) {
+    core.quit.gui_stopped.set();
+    request_quit(core);
+    return core.quit.done.wait_for(kQuitEndWait) && core.quit.shell_ended.wait_for(kProcessEndGrace);
 }
 
 }  // namespace tavrin

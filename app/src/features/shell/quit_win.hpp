@@ -1,5 +1,5 @@
 // The quit on Windows (features/shell/quit.hpp): asking for it from any thread, its steps, waiting
-// for its end on a window's thread, and the last resort that ends the process.
+// for its end on a window's thread, and how the process ends after it.
 #pragma once
 
 #include <chrono>
@@ -16,7 +16,8 @@ inline constexpr std::chrono::milliseconds kQuitEndWait =
 // it returns.
 inline constexpr std::chrono::milliseconds kSessionEndWait =
     kSessionEndLimits.recording + kSessionEndLimits.gui + kSessionEndLimits.engine + std::chrono::seconds(1);
-// Once the quit is over, the main thread ends the process at once; should that hang, this ends it.
+// Once the quit is over, the process ends within this: the shell thread ends, then the main thread
+// ends the process; should either hang, the stand-by ends it.
 inline constexpr std::chrono::milliseconds kProcessEndGrace{10'000};
 
 // Any thread: starts the quit unless it began. The shell thread runs it (Quit is posted to its
@@ -31,10 +32,16 @@ QuitSteps quit_steps(Core& core);
 // this thread's windows (a frame of the GUI may be waiting for the shell to answer). True once set.
 bool wait_answering_sent_messages(const QuitSignal& signal, std::chrono::milliseconds limit);
 
-// The shell thread after the quit: when the GUI thread stopped, the main thread ends the process,
-// and this only stands by in case that hangs; when it didn't stop, it can't, and this ends it now.
-// The end is TerminateProcess, with 0: everything worth keeping is saved by then, and unlike
-// ExitProcess it waits for no lock a thread stuck somewhere may hold.
+// The thread that ran the quit, once it is over. When the GUI thread stopped, the main thread ends
+// the process (wait_for_quit_end) and this only stands by, for kProcessEndGrace, in case that hangs;
+// when it didn't stop, it can't, and this ends the process now. Both ends are end_process with
+// kEndCutShortExitCode: no static destructor or library detach runs, and none can hold them up.
 void end_process_after_quit(bool gui_stopped);
+
+// The main thread once its GUI loop returned, however it ended: the GUI's part of the quit is over,
+// the quit runs (asked here unless it began), and this waits for it to be over and then for the
+// shell thread's end, each within its limit. True when both came in time: the process may then end
+// with 0 (end_process); no thread of ours is left that posts to a window or uses the engine.
+bool wait_for_quit_end(Core& core);
 
 }  // namespace tavrin

@@ -12,6 +12,7 @@ namespace tavrin {
 inline constexpr std::uintptr_t kTimerRecordingIcon = 1;
 inline constexpr std::uintptr_t kTimerUpdateCheck = 2;
 inline constexpr std::uintptr_t kTimerShortcutRecorder = 3;
+inline constexpr std::uintptr_t kTimerNotice = 4;  // a balloon's time is over: the next may show
 inline constexpr std::uint32_t kRecordingIconPeriodMs = 500;
 inline constexpr std::uint32_t kShortcutRecorderTimeoutMs = 20'000;
 

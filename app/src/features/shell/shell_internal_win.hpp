@@ -8,21 +8,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/owned.hpp"
 #include "features/capture/thumbnail_click.hpp"
+#include "features/shell/notice_queue.hpp"
+#include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_thread.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
-// What tests replace: ending the process once the quit is over (end_process_after_quit), and
+// What tests replace: what ends the process once the quit is over (end_process_after_quit), and
 // learning whether the icon was added. And what start-up hands down from the GUI: the Preview that
 // takes a capture from the thumbnail (none: the thumbnail opens the file).
 struct ShellHooks {
-    std::function<void(int code)> end_process;
+    std::function<void(bool gui_stopped)> end_process;
     std::function<void(bool added)> tray_icon_added;
     OpenInPreview open_in_preview;
 };
@@ -37,6 +40,7 @@ using IconOwner = Owned<IconTraits>;
 
 struct ShellState {
     NoticeAction notice_action;
+    NoticeQueue notices;  // the balloon on screen and those waiting for it
     std::shared_ptr<Core> core;
     HWND hwnd = nullptr;
     IconOwner icon;
@@ -53,7 +57,8 @@ struct ShellState {
 // The thread's state; null on any other thread, before the window exists and after the loop ends.
 ShellState* shell_state();
 
-// The thread body with replaceable hooks (shell_thread_main passes the real ones).
+// The thread body with replaceable hooks (shell_thread_main passes the real ones). Its last step,
+// once its window, icon, hooks and state are gone, sets Core's quit.shell_ended.
 void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
                       ShellHooks hooks);
 
@@ -80,6 +85,9 @@ void shortcut_recorder_timed_out();
 // Clipboard writes and Clear History.
 void handle_write_clipboard(HWND hwnd, LPARAM lparam);
 void clear_history_with_confirm(std::shared_ptr<Core> core, HWND owner);
+
+// Types the keys (SendInput), into whatever has the keyboard focus.
+void send_key_inputs(std::span<const PasteKeyInput> keys);
 
 // Where a paste goes.
 bool is_shell_window(HWND hwnd);

@@ -19,6 +19,7 @@
 #include "features/updater/update_services.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/icon_art/app_icon.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shared/view_requests.hpp"
@@ -136,12 +137,21 @@ void quick_paste(const std::shared_ptr<Core>& core, int n) {
     start_paste(core, history->items[static_cast<std::size_t>(n - 1)].id, false, target, prefs.paste_after);
 }
 
-void on_hotkey(int id) {
+// A shortcut with Alt, after which an item may be pasted into the window in front: that window saw
+// Alt go down but not the shortcut's key, which Windows kept. Alt's release alone would put it into
+// menu mode, and the Ctrl+V of the paste would go to its menu bar. A key that means nothing, pressed
+// and released now, before the user lets go of Alt, keeps it out.
+void keep_out_of_menu_mode(LPARAM lparam) {
+    if ((LOWORD(lparam) & MOD_ALT) != 0) send_key_inputs(menu_mask_inputs());
+}
+
+void on_hotkey(int id, LPARAM lparam) {
     ShellState* state = shell_state();
     if (state == nullptr) return;
     const std::shared_ptr<Core> core = state->core;
     switch (id) {
         case static_cast<int>(HotkeyId::ShowHistory): {
+            keep_out_of_menu_mode(lparam);
             const HWND target = target_window();
             toggle_history_window(*core, window_id(target), main_window_visible(*core));
             return;
@@ -149,7 +159,10 @@ void on_hotkey(int id) {
         case static_cast<int>(HotkeyId::Screenshot): start_screenshot(core); return;
         case static_cast<int>(HotkeyId::Record): recording::toggle_recording(core); return;
         default:
-            if (const int n = quick_paste_item(id); n != 0) quick_paste(core, n);
+            if (const int n = quick_paste_item(id); n != 0) {
+                keep_out_of_menu_mode(lparam);
+                quick_paste(core, n);
+            }
             return;
     }
 }
@@ -169,14 +182,28 @@ void on_timer(HWND hwnd, WPARAM id) {
         on_update_timer(hwnd);
     } else if (id == kTimerShortcutRecorder) {
         shortcut_recorder_timed_out();
+    } else if (id == kTimerNotice) {
+        KillTimer(hwnd, kTimerNotice);
+        ShellState* state = shell_state();
+        if (state == nullptr) return;
+        if (std::unique_ptr<Notice> next = next_notice(state->notices)) {
+            show_notice(std::move(next));
+            SetTimer(hwnd, kTimerNotice, kNoticeShowMs, nullptr);
+        }
     }
 }
 
-void on_show_notice(LPARAM lparam) {
+void on_show_notice(HWND hwnd, LPARAM lparam) {
     // Only a box this process posted is read and freed.
     std::unique_ptr<Notice> notice = posted_notices().take(static_cast<std::uintptr_t>(lparam));
     if (notice == nullptr) return;
-    show_notice(std::move(notice));
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    // A balloon still within its time keeps the place: this one waits for it.
+    if (std::unique_ptr<Notice> now = notice_to_show(state->notices, std::move(notice))) {
+        show_notice(std::move(now));
+        SetTimer(hwnd, kTimerNotice, kNoticeShowMs, nullptr);
+    }
 }
 
 void on_show_thumbnail(LPARAM lparam) {
@@ -234,7 +261,7 @@ void quit_shell() {
     if (state == nullptr) return;
     const std::shared_ptr<Core> core = state->core;
     const HWND hwnd = state->hwnd;
-    const auto end_process = state->hooks.end_process;
+    const auto end_hook = state->hooks.end_process;
     QuitSteps steps = quit_steps(*core);
     // A later start finds the running copy by this window's title and hands it the start: a copy
     // that quits (and might hang while it does) must not take it.
@@ -242,12 +269,15 @@ void quit_shell() {
     steps.remove_icon = [] { remove_tray_icon(); };
     const std::optional<QuitOutcome> outcome = run_quit(core->quit, steps);
     if (!outcome) return;  // it began before: it runs, or ran, elsewhere on this thread
-    DestroyWindow(hwnd);  // the loop ends, and the thread with it
-    if (end_process) {
-        end_process(0);
+    if (end_hook) {
+        end_hook(outcome->gui_stopped);
     } else {
         end_process_after_quit(outcome->gui_stopped);
     }
+    // A question of this thread (Clear History) runs a loop of its own below this call: closed, it
+    // lets the thread's loop end.
+    close_dialogs_of_thread(GetCurrentThreadId());
+    DestroyWindow(hwnd);  // the loop ends, and the thread with it
 }
 
 LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -268,7 +298,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         }
         case msg(ShellMessage::RefreshTrayIcon): refresh_tray_icon(); return 0;
-        case msg(ShellMessage::ShowNotice): on_show_notice(lparam); return 0;
+        case msg(ShellMessage::ShowNotice): on_show_notice(hwnd, lparam); return 0;
         case msg(ShellMessage::ShowHistory): {
             const ShellState* state = shell_state();
             if (state != nullptr) {
@@ -291,7 +321,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         case msg(ShellMessage::ShowThumbnail): on_show_thumbnail(lparam); return 0;
         case msg(ShellMessage::HideThumbnail): return hide_thumbnail() ? 1 : 0;
-        case WM_HOTKEY: on_hotkey(static_cast<int>(wparam)); return 0;
+        case WM_HOTKEY: on_hotkey(static_cast<int>(wparam), lparam); return 0;
         case WM_TIMER: on_timer(hwnd, wparam); return 0;
         case WM_DESTROY: PostQuitMessage(0); return 0;
         default: break;
@@ -304,9 +334,10 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
+namespace {
+
+void run_shell_thread(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
                       ShellHooks hooks) {
-    set_current_thread_name("shell");
     const HINSTANCE module = GetModuleHandleW(nullptr);
     const std::wstring class_name = utf8_to_wide(kShellWindowClass);
     register_shell_class(module, class_name);
@@ -364,6 +395,17 @@ void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core,
     // The handle is gone with the window; later posts must fail rather than reach a reused handle.
     WindowId expected = window_id(hwnd);
     core->shell.compare_exchange_strong(expected, 0);
+}
+
+}  // namespace
+
+void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
+                      ShellHooks hooks) {
+    set_current_thread_name("shell");
+    const std::shared_ptr<Core> kept = core;
+    run_shell_thread(std::move(report), std::move(core), show_start_notice, std::move(hooks));
+    // Its window, icon, hooks and state are gone: the process may end.
+    kept->quit.shell_ended.set();
 }
 
 void shell_thread_main(ShellStartSender report, std::shared_ptr<Core> core, bool show_start_notice,

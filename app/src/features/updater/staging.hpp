@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 #include "features/updater/manifest.hpp"
@@ -34,9 +35,28 @@ std::string staging_folder_name(const Manifest& manifest);
 // The version folder inside `updates`, when its parent is `updates` itself.
 std::optional<std::filesystem::path> staging_folder(const std::filesystem::path& updates, const Manifest& manifest);
 
-// Removes a folder of ours and everything in it without following a link inside it; a folder that is itself a
-// link is only unlinked. Errors are ignored; true when nothing is left.
-bool remove_staging_folder(const std::filesystem::path& folder);
+// What remove_staged_program took away.
+struct StagedRemoval {
+    bool program = false;  // the staged program file
+    bool folder = false;   // the version folder, which that left empty
+
+    friend bool operator==(const StagedRemoval&, const StagedRemoval&) = default;
+};
+
+// Removes the program staged in a version folder, then the folder when that left it empty. Nothing
+// else in it is touched: the program wrote nothing else there. Errors are ignored.
+StagedRemoval remove_staged_program(const std::filesystem::path& folder);
+
+// Whether `name` has the shape staging_folder_name gives: "_" or a digit first, then at most
+// kStagingVersionBytes of the plain characters, "-" and the build in decimal.
+bool is_staging_folder_name(std::string_view name);
+
+// The start's clean-up of the Updates folder, which may be a folder the user keeps other things in
+// (CLIPBOARD_MANAGER_CACHE_DIR): in each folder of the staging shape, the staged program goes, and
+// then the folder when that left it empty. Nothing else is touched: no other name, no link, nothing
+// inside a folder but the program. A linked Updates folder is not entered. Answers what went, as
+// names inside `updates`.
+std::vector<std::string> remove_staged_programs(const std::filesystem::path& updates);
 
 // Replaceable for tests: how the staged file's version resource is read.
 using VersionReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
@@ -44,8 +64,10 @@ using VersionReader = std::function<std::optional<std::string>(const std::filesy
 // read_file_version as a VersionReader.
 VersionReader read_file_version_reader();
 
-// Checks the program's header, replaces the version folder, writes the program, reads its version resource and
-// checks it against the manifest. Any failure after the folder was made removes the folder again. Errors:
+// Checks the program's header, makes the version folder (keeping what else it holds; a link or a file in
+// its place is refused), writes the program over one staged earlier, reads its version resource and checks
+// it against the manifest. Any failure after that removes the program again, and the folder when that
+// leaves it empty. Errors:
 // Install (staging_error) for the folder and the write, Archive / Architecture from the checks.
 Result<StagedProgram, UpdateError> stage_program(const std::filesystem::path& updates, const Manifest& manifest,
                                                  std::string_view program,

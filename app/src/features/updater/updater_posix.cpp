@@ -24,22 +24,6 @@ CheckLauncher real_check_launcher() {
 // Version resources are a Windows matter; the portable build never stages a program.
 std::optional<std::string> read_file_version(const std::filesystem::path&) { return std::nullopt; }
 
-// ---- Staging ------------------------------------------------------------------------------
-
-bool remove_staging_folder(const std::filesystem::path& folder) {
-    const auto kind = entry_kind(folder);
-    if (!kind) return true;
-    if (*kind == EntryKind::folder) {
-        if (auto entries = list_folder(folder)) {
-            for (const auto& entry : *entries) (void)remove_staging_folder(folder / entry.name);
-        }
-    }
-    // A link is unlinked, never entered.
-    std::error_code ec;
-    std::filesystem::remove(folder, ec);
-    return !ec;
-}
-
 // ---- The install --------------------------------------------------------------------------
 
 // The portable build has no program file to swap: "Restart to Update" says so and changes nothing.

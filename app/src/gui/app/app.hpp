@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "gui/host/gl_win.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/list/list_view.hpp"
+#include "gui/list/thumbnails.hpp"
 #include "gui/preview/preview_window_win.hpp"
 #include "gui/settings/settings_state.hpp"
 #include "gui/snapshot/snapshot_run.hpp"
@@ -20,12 +20,6 @@
 #include "state/shared/core.hpp"
 
 namespace tavrin::gui {
-
-// A thumbnail texture, or the failure to make one (kept so that it isn't retried every frame).
-struct ThumbState {
-    GlTexture texture;
-    bool failed = false;
-};
 
 struct App {
     Host* host = nullptr;
@@ -35,8 +29,9 @@ struct App {
     std::optional<std::int64_t> clock_override;
 
     ListState list;
-    std::map<std::string, ThumbState, std::less<>> thumbs;
-    std::uint64_t thumbs_generation = 0;
+    // The pictures of the rows the list drew in its last frame; none while the list is out of sight.
+    ThumbnailCache<GlTexture> thumbs;
+    std::uint64_t thumbs_generation = 0;  // the list's items_generation the failure marks follow
     SettingsState settings_state;
     UpdateViewState update_view_state;
     preview::PreviewView preview;
@@ -63,8 +58,10 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
 // asks the GUI to stop, closes the Preview (its player stops) and ends the host's loop.
 void app_tick(App& app);
 
-// WM_ENDSESSION: the program quits before this returns (Windows may end the process then). Between
-// frames the GUI stops here; inside one (a modal loop) it stops when the frame is over.
+// WM_ENDSESSION. Between frames the GUI stops here, and the program quits before this returns
+// (Windows may end the process then). Inside a frame (a modal loop: a dialog) the thread's dialogs
+// close and this returns at once, so that the frame can end; the GUI stops after it, and the shell
+// window's own WM_ENDSESSION holds the end of the session until the quit is over.
 void app_session_ends(App& app, bool in_frame);
 
 // The raw input hook: in snapshot mode the real mouse never reaches the GUI.

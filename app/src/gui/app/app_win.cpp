@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "base/file_read.hpp"
-#include "base/picture.hpp"
 #include "base/text.hpp"
 #include "features/shell/quit_win.hpp"
 #include "features/shell/shell_thread.hpp"
@@ -25,6 +23,7 @@
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/frame_requests.hpp"
 #include "platform/icon_art/app_icon.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "state/shared/view_requests.hpp"
 
 namespace tavrin::gui {
@@ -88,29 +87,16 @@ void drain_events(App& app) {
     finish_list_events(app.list, list_events, app.core->engine);
 }
 
-// The texture of a picture item's thumbnail, made the first time it is asked for.
-ImTextureID thumbnail_for(App& app, const ClipItem& item) {
+// The picture of a row, in a texture of the size the row draws it at.
+RowPicture thumbnail_for(App& app, const ClipItem& item, PictureSize pixels) {
     if (app.thumbs_generation != app.list.items_generation) {
-        // Drop the textures of items that went away, and try again the thumbnails that couldn't be
-        // read: a copied picture's files are written just after it is listed.
-        for (auto it = app.thumbs.begin(); it != app.thumbs.end();) {
-            const bool listed = std::any_of(app.list.items.begin(), app.list.items.end(),
-                                            [&](const ClipItem& i) { return i.id == it->first; });
-            it = listed && !it->second.failed ? std::next(it) : app.thumbs.erase(it);
-        }
+        forget_gone_thumbnails(app.thumbs, app.list.items);
         app.thumbs_generation = app.list.items_generation;
     }
-    auto found = app.thumbs.find(item.id);
-    if (found == app.thumbs.end()) {
-        ThumbState state;
-        const std::optional<std::string>& file = item.thumb ? item.thumb : item.image;
-        std::optional<std::string> bytes = file ? read_file_bytes(path_from_utf8(*file)) : std::nullopt;
-        auto picture = bytes ? decode_png(*bytes) : Result<Picture, std::string>(err(std::string("no file")));
-        if (picture) state.texture = GlTexture::from_rgba(picture->rgba, picture->width, picture->height);
-        state.failed = !state.texture;
-        found = app.thumbs.emplace(item.id, std::move(state)).first;
-    }
-    return found->second.failed ? nullptr : found->second.texture.imgui_id();
+    return row_picture(app.thumbs, item, pixels, [](const ClipItem& i, PictureSize size) {
+        const auto picture = load_row_picture(i, size);
+        return picture ? GlTexture::from_rgba(picture->rgba, picture->width, picture->height) : GlTexture{};
+    });
 }
 
 void carry_out_list_action(App& app, const ListAction& action) {
@@ -137,10 +123,12 @@ void carry_out(App& app, const ViewAction& action) {
     }
 }
 
-// The quit asked the GUI to stop: no frame after this one, the Preview's player stopped.
+// The quit asked the GUI to stop: no frame after this one, the Preview's player stopped. The quit
+// goes on from here; the windows go with the process (hiding one may take a while: not now).
 void stop_for_quit(App& app) {
-    preview::close_preview(app.preview);
+    app.preview.open.reset();
     app.host->stop();
+    app.core->quit.gui_stopped.set();
 }
 
 }  // namespace
@@ -194,28 +182,38 @@ void app_tick(App& app) {
     const std::uint64_t requests = app.core->view_requests.load();
     const View view = current_view(*app.core);
     const WindowStep step = window_step(app.window_view, app.window_requests, view, requests);
-    if (step == WindowStep::None) return;
-    const HWND window = main_hwnd(app);
-    if (step == WindowStep::Hide) {
-        hide_window(window);
-    } else {
-        const bool pointer = current_prefs(*app.core).placement == Placement::Pointer;
-        show_main_window(window, app.window_view, view, opens_at_pointer(view, pointer));
-        app.host->repaint_now(SurfaceId::Main);
+    if (step != WindowStep::None) {
+        const HWND window = main_hwnd(app);
+        if (step == WindowStep::Hide) {
+            hide_window(window);
+        } else {
+            const bool pointer = current_prefs(*app.core).placement == Placement::Pointer;
+            show_main_window(window, app.window_view, view, opens_at_pointer(view, pointer));
+            app.host->repaint_now(SurfaceId::Main);
+        }
+        app.window_view = view;
+        app.window_requests = requests;
     }
-    app.window_view = view;
-    app.window_requests = requests;
+    // A list out of sight keeps no pictures. Between frames only: the frame being built may still
+    // draw them (a choice hides the window inside its frame, and the hide's wake brings a tick).
+    if (app.window_view != View::List && !app.host->in_frame()) release_thumbnails(app.thumbs);
 }
 
 void app_session_ends(App& app, bool in_frame) {
     Core& core = *app.core;
     if (core.snapshot) return;
     core.quit.session_ending.store(true);
-    if (!in_frame) {
-        // Between frames the GUI's part of the quit is done here: no frame follows.
-        stop_for_quit(app);
-        core.quit.gui_stopped.set();
+    if (in_frame) {
+        // A dialog of this thread holds the frame open (the Delete question, a file or folder
+        // chooser), and only a return from here lets it close and the frame end. So it closes, this
+        // returns at once, and the GUI stops after the frame. The shell window, which Windows tells
+        // too, quits and holds the end of the session until that is over.
+        close_dialogs_of_thread(GetCurrentThreadId());
+        if (core.shell.load() == 0) request_quit(core);  // none: the quit runs here, the GUI can't stop
+        return;
     }
+    // Between frames the GUI's part of the quit is done here: no frame follows.
+    stop_for_quit(app);
     request_quit(core);
     (void)wait_answering_sent_messages(core.quit.done, kSessionEndWait);
 }
@@ -287,7 +285,8 @@ void app_ui(App& app) {
     std::optional<ViewAction> action;
     begin_window_panel("##main", 1);
     ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms())};
-    input.thumbnail = [&app](const ClipItem& item) { return thumbnail_for(app, item); };
+    begin_thumbnail_frame(app.thumbs);
+    input.thumbnail = [&app](const ClipItem& item, PictureSize pixels) { return thumbnail_for(app, item, pixels); };
     input.app_icon = app.app_icon.imgui_id();
     input.settings = &app.settings_state;
     input.update = &app.update_view_state;
@@ -295,6 +294,8 @@ void app_ui(App& app) {
     input.on_screen = IsWindowVisible(main_hwnd(app)) != FALSE;
     input.preview = &app.preview;
     action = draw_view(current_view(*app.core), app.list, *app.core, input);
+    // Rows out of view, and every row of another view, give their pictures back.
+    end_thumbnail_frame(app.thumbs);
     // Pin, unpin and delete within the frame that chose them, in snapshot mode too.
     if (const ListAction* chosen = action ? std::get_if<ListAction>(&*action) : nullptr)
         perform_engine_action(app.list, *chosen, &app.core->engine);

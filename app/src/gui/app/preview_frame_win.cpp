@@ -6,6 +6,7 @@
 
 #include "gui/theme/palette.hpp"
 #include "gui/widgets/frame_requests.hpp"
+#include "gui/widgets/tooltips.hpp"
 
 namespace tavrin::gui {
 
@@ -33,14 +34,27 @@ void preview_frame(preview::PreviewView& view, Host& host, const Core* core,
     Surface& surface = host.surface(SurfaceId::Preview);
     bool done = std::exchange(view.close_requested, false);
     begin_window_panel("##preview", 0);
+    if (!view.open) view.waiting = {};
     if (view.open) {
-        const Theme theme{&palette_for(view.style_dark), &surface.fonts, &surface.focus};
-        if (const auto choice = preview::draw_preview(*view.open, {theme, core})) {
-            // A Delete that succeeded closes the preview; Escape closes it after the action.
-            if (choice->action && core != nullptr)
-                done = preview::carry_out_preview_action(*view.open, *choice->action, *core, surface.hwnd()) || done;
-            done = choice->close || done;
+        // Due before this frame is drawn: the frame on screen meanwhile is the one without tooltips.
+        // A Delete that succeeded closes the preview; Escape closes it after the action.
+        if (const auto due = preview::take_due_action(view.waiting); due && core != nullptr) {
+            done = preview::carry_out_preview_action(*view.open, *due->action, *core, surface.hwnd()) || done;
+            done = due->close || done;
         }
+        if (view.waiting.action) hold_tooltips(true);
+        const Theme theme{&palette_for(view.style_dark), &surface.fonts, &surface.focus};
+        if (const auto choice = preview::draw_preview(*view.open, {theme, core}); choice && !done) {
+            if (choice->action && core != nullptr && preview::opens_a_window(*choice->action)) {
+                preview::wait_for_clean_frame(view.waiting, *choice->action, choice->close);
+            } else {
+                if (choice->action && core != nullptr)
+                    done = preview::carry_out_preview_action(*view.open, *choice->action, *core, surface.hwnd()) || done;
+                done = choice->close || done;
+            }
+        }
+        preview::count_frame(view.waiting);
+        if (view.waiting.action) host.repaint_after(SurfaceId::Preview, 0);
     }
     const FrameRequests asked = take_frame_requests();
     if (asked.repaint_after_ms >= 0 && !done) host.repaint_after(SurfaceId::Preview, asked.repaint_after_ms);

@@ -4,10 +4,12 @@
 #include "gui/app/views_win.hpp"
 #include "gui/preview/preview_window_win.hpp"
 #include "gui/settings/settings_page.hpp"
+#include "gui/settings/settings_state.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/update/update_page.hpp"
 #include "gui/widgets/keys.hpp"
 #include "gui/widgets/text.hpp"
+#include "state/shortcut/shortcut_conflicts.hpp"
 
 namespace tavrin::gui {
 
@@ -40,11 +42,15 @@ std::optional<ViewAction> draw_view(View view, ListState& list, Core& core, cons
         case View::Hidden:
         case View::List: break;
     }
+    // Where the user looks when a shortcut does nothing: which action a clash left without it.
+    const Prefs prefs = current_prefs(core);
+    list.standing.clear();
+    for (const ShortcutLeftWithout& l : shortcuts_left_without(conflict_entries(prefs))) list.standing.push_back(l.message);
     ListInput input;
     input.palette = in.palette;
     input.fonts = in.fonts;
     input.now_ms = in.now_ms;
-    input.prefs = list_prefs(current_prefs(core));
+    input.prefs = list_prefs(prefs);
     input.thumbnail = in.thumbnail;
     input.on_screen = in.on_screen;
     input.focus = in.focus;

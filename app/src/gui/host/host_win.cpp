@@ -216,6 +216,7 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
     if (msg == kWakeMessage) {
         const auto id = wparam == static_cast<WPARAM>(SurfaceId::Preview) ? SurfaceId::Preview : SurfaceId::Main;
         pace_now(surface(id).pacing, now);
+        woken_in_frame_ = woken_in_frame_ || in_frame_;
         return 0;
     }
     // Bit 30: the key was down already, so this is Windows' auto-repeat.
@@ -236,6 +237,9 @@ LRESULT Host::window_proc(Surface& s, HWND hwnd, UINT msg, WPARAM wparam, LPARAM
         case WM_SETFOCUS: s.focused = true; break;
         case WM_KILLFOCUS: s.focused = false; break;
         case WM_CAPTURECHANGED: clear_mouse_buttons(); break;
+        // Disabled by a window of Windows' own, or enabled again: drawn again at once, with its
+        // tooltips held or free (build_frame).
+        case WM_ENABLE: pace_now(s.pacing, now); break;
         case WM_SHOWWINDOW: {
             // A window hidden by a key press never sees that key's release (nor WM_KILLFOCUS under
             // Wine): held keys would make the next press of the key look like a repeat.
@@ -364,6 +368,9 @@ void Host::build_frame(Surface& s, int w, int h) {
     }
     io.MousePos = ImVec2(pointer_to_points(io.MousePos.x, scale), pointer_to_points(io.MousePos.y, scale));
     set_tooltip_bounds_on_monitor(s, scale);
+    // A window of Windows' own (a question, a file dialog) has this one disabled: the pointer's
+    // last place here means nothing while it is up.
+    if (!IsWindowEnabled(s.hwnd())) hold_tooltips(true);
     if (before_new_frame) before_new_frame(s);
     // A key Windows repeated looks freshly pressed to this frame.
     for (const int vk : std::exchange(s.repeated_keys, {})) {
@@ -378,9 +385,19 @@ void Host::build_frame(Surface& s, int w, int h) {
     if (nested_loop_) clear_mouse_buttons();
 }
 
+void Host::take_font_retries() {
+    const RetriesDue due = fonts_.retry_due();
+    for (auto& surface : surfaces_) {
+        if (due.faces) surface->fonts_dirty = true;
+        // A face read again may draw characters given up on, as may a search made again.
+        if (due.faces || due.searches) surface->sink.forgive();
+    }
+}
+
 void Host::run_frame(Surface& s) {
     const std::int64_t now = now_ms();
     take_frame(s.pacing, now);
+    take_font_retries();
     gl_.make_current(s.dc());
     ImGui::SetCurrentContext(s.context());
     RECT client{};
@@ -416,6 +433,9 @@ void Host::run_frame(Surface& s) {
     ++frame_counts_[static_cast<std::size_t>(s.id())];
     // Characters still wanted after the last pass get their glyphs in the next frame.
     if (s.sink.has_wanted()) pace_now(s.pacing, now_ms());
+    // A face or a search that ran out of time is tried again in a frame once its time has come.
+    if (const auto retry_at = fonts_.next_retry_ms())
+        pace_after(s.pacing, now_ms(), std::max<std::int64_t>(*retry_at - fonts_.now_ms(), 0));
 }
 
 //--------------------------------------------------------------------------------------------------
@@ -444,6 +464,9 @@ int Host::run() {
             if (frame_due(s->pacing, now)) run_frame(*s);
             now = now_ms();
         }
+        // A wake that a modal loop inside a frame took (a dialog's) is for the tick as well: the
+        // quit asking the GUI to stop, when the window to repaint is hidden.
+        if (std::exchange(woken_in_frame_, false)) continue;
         DWORD timeout = INFINITE;
         for (auto& s : surfaces_) {
             if (!s->visible()) continue;

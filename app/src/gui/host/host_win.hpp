@@ -84,6 +84,9 @@ private:
     void run_frame(Surface& s);
     void build_frame(Surface& s, int w, int h);
     bool rebuild_fonts(Surface& s);  // false: the atlas could not be built at all
+    // Faces read in time again make every atlas be built again; they and searches due again
+    // forgive what the sinks gave up on.
+    void take_font_retries();
     void clear_mouse_buttons();
 
     FontCatalogue fonts_;  // the fonts and the fall-backs found so far, shared by both atlases
@@ -93,6 +96,7 @@ private:
     std::array<bool, 2> gl_ready_{};
     bool in_frame_ = false;
     bool nested_loop_ = false;
+    bool woken_in_frame_ = false;  // a modal loop inside a frame took a wake meant for the loop
     bool theme_changed_ = false;
     bool stop_ = false;
     // Posted system messages that carry a pointer never reach the windows (base/posted_messages_win.hpp).

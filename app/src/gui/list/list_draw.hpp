@@ -43,10 +43,14 @@ float row_top(std::span<const Heading> headings, std::size_t index, float item_g
 
 // The footer's two pieces in a footer `width` points wide (offsets from its left edge): the
 // status text 14 points in and the key hint ending 16 points before the right edge. When the two
-// would come closer than 16 points, the hint steps aside and the text has the row to itself: it
-// then wraps onto a second line and is cut with "…" at the end of that one.
+// would come closer than 16 points, or the text has more than one line ("\n" between problems),
+// the hint steps aside and the text has the footer to itself: each of its lines wraps, and what
+// `max_lines` can't hold is cut with "…" at the end of the last one.
+// Between two problems of the text, this much room tells them apart.
+inline constexpr float kFooterProblemGap = 4.0f;
 struct FooterPieces {
-    std::vector<std::string> lines;  // the status text: one line, or two
+    std::vector<std::string> lines;  // the status text, as drawn
+    std::vector<bool> begins_problem;  // per line: it begins a problem other than the first
     bool cut = false;                // the text had to be shortened
     float text_left = 0;
     float text_right = 0;            // the longest line's end
@@ -54,6 +58,7 @@ struct FooterPieces {
     float hint_left = 0;
     float hint_right = 0;
 };
-FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width);
+FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width,
+                           std::size_t max_lines = 2);
 
 }  // namespace tavrin::gui

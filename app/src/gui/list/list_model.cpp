@@ -140,7 +140,17 @@ bool opens_menu(const KeyFrame& keys) {
 }
 
 FooterText footer_text(const ListState& state, std::size_t visible_count) {
-    if (state.error) return FooterText{*state.error, true};
+    if (!state.problems.empty() || !state.standing.empty() || state.error) {
+        std::string lines;
+        const auto add = [&lines](std::string_view line) {
+            if (!lines.empty()) lines += '\n';
+            lines += line;
+        };
+        for (const ListProblem& problem : state.problems) add(problem.text);
+        for (const std::string& line : state.standing) add(line);
+        if (state.error) add(*state.error);
+        return FooterText{std::move(lines), true};
+    }
     if (!search_words(state.query).empty()) {
         return FooterText{std::to_string(visible_count) + " of " + std::to_string(state.items.size()), false};
     }
@@ -245,7 +255,13 @@ void take_list_event(ListState& state, ListEvents& pending, const UiEvent& event
         pending.reload = true;
         pending.opened = true;
     } else if (const auto* error = std::get_if<ui_event::Error>(&event)) {
-        report_error(state, error->text);
+        if (error->lasting.empty()) {
+            report_error(state, error->text);
+        } else {
+            report_problem(state, error->lasting, error->text);
+        }
+    } else if (const auto* resolved = std::get_if<ui_event::Resolved>(&event)) {
+        end_problems(state, resolved->kind);
     }
 }
 
@@ -255,26 +271,42 @@ void finish_list_events(ListState& state, const ListEvents& pending, const Engin
 }
 
 void report_error(ListState& state, std::string text) {
+    const auto is_report = [](const ListProblem& p) { return p.lasting.empty(); };
     if (text.empty()) {
-        state.error.reset();
-        state.error_unseen = false;
+        std::erase_if(state.problems, is_report);
         return;
     }
-    state.error = std::move(text);
-    state.error_unseen = true;
+    // The same failure again is one line, at the end, to be seen again.
+    std::erase_if(state.problems, [&](const ListProblem& p) { return is_report(p) && p.text == text; });
+    state.problems.push_back(ListProblem{std::move(text), {}, false});
+}
+
+void report_problem(ListState& state, std::string_view kind, std::string text) {
+    for (ListProblem& p : state.problems) {
+        if (p.lasting == kind) {
+            p.text = std::move(text);
+            return;
+        }
+    }
+    state.problems.push_back(ListProblem{std::move(text), std::string(kind), false});
+}
+
+void end_problems(ListState& state, std::string_view kind) {
+    if (kind.empty()) return;
+    std::erase_if(state.problems, [kind](const ListProblem& p) { return p.lasting == kind; });
 }
 
 void reload_items(ListState& state, const EngineClient& engine) {
     ++state.items_generation;
     auto list = history_list(engine);
     if (!list) {
-        // A report the user hasn't seen yet (a paste that failed while the window was hidden)
-        // outweighs a failed reload, which the next reload tries again anyway.
-        if (!state.error_unseen) state.error = list.error();
+        state.error = list.error();
         return;
     }
     state.items = std::move(list->items);
-    if (!state.error_unseen) state.error.reset();
+    state.error.reset();
+    // A report goes once the user has had it on screen; what happened after that stays.
+    std::erase_if(state.problems, [](const ListProblem& p) { return p.lasting.empty() && p.seen; });
 }
 
 void prepare_list_for_opening(ListState& state, const EngineClient& engine) {

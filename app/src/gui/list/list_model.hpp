@@ -61,7 +61,8 @@ bool opens_menu(const KeyFrame& keys);
 
 // ---- Texts and row marks ------------------------------------------------------------------
 
-// "Search the history" etc. live in the view; these are the texts that depend on the data.
+// "Search the history" etc. live in the view; these are the texts that depend on the data. An
+// error text holds every problem the line shows, one a line ("\n" between them).
 struct FooterText {
     std::string text;
     bool is_error = false;

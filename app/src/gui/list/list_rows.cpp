@@ -6,7 +6,9 @@
 #include <imgui_internal.h>
 
 #include "gui/list/list_draw.hpp"
+#include "gui/list/thumbnails.hpp"
 #include "gui/theme/styles.hpp"
+#include "gui/widgets/frame_requests.hpp"
 #include "state/engine_client/item_text.hpp"
 
 namespace tavrin::gui {
@@ -64,18 +66,25 @@ void draw_row(const RowContext& ctx, std::size_t row) {
     const ImVec2 smin(x0, cy - 18), smax(x0 + 36, cy + 18);
 
     if (item.kind == "image") {
-        const ImTextureID texture = in.input->thumbnail ? in.input->thumbnail(item) : ImTextureID{};
-        if (texture) {
-            draw->AddRectFilled(smin, smax, im_col(p.header_bg), 4.0f);
-            const float aspect = item.height == 0 ? 1.0f : static_cast<float>(item.width) / item.height;
-            const float w = aspect >= 1 ? 36.0f : 36.0f * aspect;
-            const float h = aspect >= 1 ? 36.0f / aspect : 36.0f;
-            const ImVec2 imin(x0 + (36 - w) * 0.5f, cy - h * 0.5f), imax(imin.x + w, imin.y + h);
-            draw->AddImage(texture, imin, imax);
-            draw->AddRect(ImVec2(imin.x + 0.5f, imin.y + 0.5f), ImVec2(imax.x - 0.5f, imax.y - 0.5f), im_col(p.border),
-                          2.0f);
-        } else {
+        const float scale = ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+        const PictureSize pixels = row_picture_pixels(item.width, item.height, scale);
+        const RowPicture picture = in.input->thumbnail ? in.input->thumbnail(item, pixels) : RowPicture{nullptr, true};
+        if (picture.failed) {
             draw_icon_glyph(draw, theme, smin, smax, kGlyphBrokenPicture, 18, im_col(p.text_secondary));
+        } else {
+            draw->AddRectFilled(smin, smax, im_col(p.header_bg), 4.0f);
+            // Centred in the square on whole pixels: the texture's pixels are the screen's, unblurred.
+            const float w = static_cast<float>(pixels.width) / scale, h = static_cast<float>(pixels.height) / scale;
+            const ImVec2 imin(std::round((x0 + (kRowPictureSide - w) * 0.5f) * scale) / scale,
+                              std::round((cy - h * 0.5f) * scale) / scale);
+            const ImVec2 imax(imin.x + w, imin.y + h);
+            if (picture.texture) {
+                draw->AddImage(picture.texture, imin, imax);
+                draw->AddRect(ImVec2(imin.x + 0.5f, imin.y + 0.5f), ImVec2(imax.x - 0.5f, imax.y - 0.5f),
+                              im_col(p.border), 2.0f);
+            } else {
+                ask_repaint_after(0);  // a later frame makes its picture
+            }
         }
     } else {
         const Rgba fill = selected ? scale_rgba(p.window_bg, 0.6) : p.header_bg;
@@ -113,7 +122,8 @@ void draw_row(const RowContext& ctx, std::size_t row) {
 
 }  // namespace
 
-FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width) {
+FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std::string_view hint, float width,
+                           std::size_t max_lines) {
     constexpr float kTextLeft = 14, kHintRight = 16, kGap = 16;
     FooterPieces out;
     out.text_left = kTextLeft;
@@ -121,29 +131,57 @@ FooterPieces footer_pieces(ImFont* font, float size, std::string_view text, std:
     const float hint_w = measure_text(font, size, hint).x;
     out.hint_right = width - kHintRight;
     out.hint_left = out.hint_right - hint_w;
-    if (kTextLeft + text_w + kGap <= out.hint_left) {
+    const bool one_line = text.find('\n') == std::string_view::npos;
+    if (one_line && kTextLeft + text_w + kGap <= out.hint_left) {
         out.lines.emplace_back(text);
+        out.begins_problem.push_back(false);
         out.text_right = kTextLeft + text_w;
         return out;
     }
     out.hint = false;
+    max_lines = std::max<std::size_t>(max_lines, 1);
     const float room = std::max(width - kTextLeft - kHintRight, 1.0f);
-    if (text_w <= room) {
-        out.lines.emplace_back(text);
-    } else {
-        // First line up to a word break that fits; the rest on the second, cut when it is long.
-        const char* begin = text.data();
-        const char* end = begin + text.size();
-        const char* wrap = font->CalcWordWrapPositionA(size / font->FontSize, begin, end, room);
-        if (wrap == begin) wrap = begin + fit_prefix(font, size, text, room);
-        if (wrap == begin) wrap = end;  // not even one character fits: let it be cut below
-        std::string_view first(begin, static_cast<std::size_t>(wrap - begin));
-        std::string_view rest(wrap, static_cast<std::size_t>(end - wrap));
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-        while (!first.empty() && first.back() == ' ') first.remove_suffix(1);
-        out.lines.push_back(fit_text(font, size, first, room));
-        if (!rest.empty()) out.lines.push_back(fit_text(font, size, rest, room));
-        out.cut = measure_text(font, size, first).x > room || measure_text(font, size, rest).x > room;
+    // Each line of the text wrapped at word breaks that fit; `rest` is what is still to be laid out.
+    std::string_view rest = text;
+    bool begins_problem = false;
+    const auto add_line = [&](std::string line) {
+        out.lines.push_back(std::move(line));
+        out.begins_problem.push_back(begins_problem);
+        begins_problem = false;
+    };
+    while (!rest.empty() && out.lines.size() < max_lines) {
+        const std::size_t end_of_line = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end_of_line);
+        std::string_view piece = line;
+        if (measure_text(font, size, line).x > room) {
+            const char* begin = line.data();
+            const char* end = begin + line.size();
+            const char* wrap = font->CalcWordWrapPositionA(size / font->FontSize, begin, end, room);
+            if (wrap == begin) wrap = begin + fit_prefix(font, size, line, room);
+            if (wrap == begin) wrap = end;  // not even one character fits: let it be cut below
+            piece = std::string_view(begin, static_cast<std::size_t>(wrap - begin));
+        }
+        const bool last = out.lines.size() + 1 == max_lines;
+        std::string_view after = rest.substr(piece.size());
+        while (!after.empty() && after.front() == ' ') after.remove_prefix(1);
+        const bool problem_ends = !after.empty() && after.front() == '\n' && piece.size() == line.size();
+        if (problem_ends) after.remove_prefix(1);
+        if (last && !after.empty()) {
+            // The last line that fits takes the rest, cut.
+            std::string joined(rest);
+            for (char& c : joined) {
+                if (c == '\n') c = ' ';
+            }
+            add_line(fit_text(font, size, joined, room));
+            out.cut = true;
+            rest = {};
+            break;
+        }
+        while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+        if (measure_text(font, size, piece).x > room) out.cut = true;
+        add_line(fit_text(font, size, piece, room));
+        begins_problem = problem_ends;
+        rest = after;
     }
     for (const std::string& line : out.lines) {
         out.text_right = std::max(out.text_right, kTextLeft + measure_text(font, size, line).x);

@@ -3,6 +3,7 @@
 #include "gui/list/list_view.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <imgui_internal.h>
 
@@ -144,25 +145,59 @@ void draw_empty_state(const Theme& theme, bool history_empty) {
     ImGui::Dummy(ImVec2(width, y - ImGui::GetCursorScreenPos().y));
 }
 
-void draw_footer(ListState& state, const ListInput& in, const Theme& theme, std::size_t visible_count) {
+// The footer as this frame lays it out: its text, its pieces and its height, which grows past
+// kFooterHeight when several problems need more than two lines, up to a share of the window.
+struct FooterLayout {
+    FooterText footer;
+    FooterPieces pieces;
+    float line_height = 0;
+    float text_height = 0;  // the lines with the room between problems
+    float height = kFooterHeight;
+};
+
+FooterLayout layout_footer(const ListState& state, const ListInput& in, const Theme& theme, std::size_t visible_count,
+                           float width, float list_height) {
+    FooterLayout out;
+    ImFont* font = text_font(theme.fonts, 12);
+    const float line_height = measure_text(font, 12, "").y;
+    out.line_height = line_height;
+    out.footer = footer_text(state, visible_count);
+    // Two lines fit the usual height; more take room from the rows, at most 40 % of the list.
+    const float tallest = std::max(kFooterHeight, list_height * 0.4f);
+    const auto max_lines = static_cast<std::size_t>(
+        std::max(2.0f, std::floor((tallest - kFooterHeight) / std::max(line_height, 1.0f)) + 2.0f));
+    // Never right of the window's edge.
+    const float right = std::min(ImGui::GetCursorScreenPos().x + width, ImGui::GetWindowPos().x + ImGui::GetWindowSize().x);
+    out.pieces = footer_pieces(font, 12, out.footer.text, key_hint(in.prefs.paste_after),
+                               right - ImGui::GetCursorScreenPos().x, max_lines);
+    const auto breaks = std::count(out.pieces.begins_problem.begin(), out.pieces.begins_problem.end(), true);
+    out.text_height = line_height * static_cast<float>(out.pieces.lines.size()) +
+                      kFooterProblemGap * static_cast<float>(breaks);
+    out.height = std::max(kFooterHeight, out.text_height + (kFooterHeight - 2 * line_height));
+    return out;
+}
+
+void draw_footer(ListState& state, const ListInput& in, const Theme& theme, const FooterLayout& layout) {
     const Palette& p = *theme.palette;
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
-    ImGui::Dummy(ImVec2(width, kFooterHeight));
+    const float height = layout.height;
+    ImGui::Dummy(ImVec2(width, height));
     ImDrawList* draw = ImGui::GetWindowDrawList();
     ImFont* font = text_font(theme.fonts, 12);
-    const float mid = pos.y + kFooterHeight * 0.5f;
-    const FooterText footer = footer_text(state, visible_count);
-    if (footer.is_error && in.on_screen) state.error_unseen = false;
+    const float mid = pos.y + height * 0.5f;
+    const FooterText& footer = layout.footer;
+    const FooterPieces& pieces = layout.pieces;
+    if (footer.is_error && in.on_screen) {
+        for (ListProblem& problem : state.problems) problem.seen = true;
+    }
     const std::string_view hint = key_hint(in.prefs.paste_after);
-    // Never right of the window's edge.
-    const float right = std::min(pos.x + width, ImGui::GetWindowPos().x + ImGui::GetWindowSize().x);
-    const FooterPieces pieces = footer_pieces(font, 12, footer.text, hint, right - pos.x);
-    const float line_height = measure_text(font, 12, "").y;
-    float y = mid - line_height * static_cast<float>(pieces.lines.size()) * 0.5f;
-    for (const std::string& line : pieces.lines) {
+    const float line_height = layout.line_height;
+    float y = mid - layout.text_height * 0.5f;
+    for (std::size_t i = 0; i < pieces.lines.size(); ++i) {
+        if (pieces.begins_problem[i]) y += kFooterProblemGap;
         paint_text(draw, font, 12, ImVec2(pos.x + pieces.text_left, y),
-                   im_col(footer.is_error ? p.warning : p.text_secondary), line);
+                   im_col(footer.is_error ? p.warning : p.text_secondary), pieces.lines[i]);
         y += line_height;
     }
     if (pieces.hint) {
@@ -172,7 +207,7 @@ void draw_footer(ListState& state, const ListInput& in, const Theme& theme, std:
     // What had to be cut stays readable in full.
     if (pieces.cut) {
         const ImVec2 text_min(pos.x + pieces.text_left, pos.y);
-        const ImVec2 text_max(pos.x + pieces.text_right, pos.y + kFooterHeight);
+        const ImVec2 text_max(pos.x + pieces.text_right, pos.y + height);
         if (ImGui::IsMouseHoveringRect(text_min, text_max) && ImGui::IsWindowHovered()) {
             show_tooltip(theme, footer.text, text_min, text_max);
         }
@@ -304,10 +339,11 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
     draw_search_bar(state, bar_theme, search_id, keep_focus, width - 24, action);
     ImGui::SetCursorPos(ImVec2(origin.x, origin.y + 12 + kSearchHeight + 8 + style.ItemSpacing.y));
 
-    // 4. Separator, rows, separator, footer.
+    // 4. Separator, rows, separator, footer (laid out first: several problems make it taller).
+    const FooterLayout footer = layout_footer(state, in, theme, visible.size(), width, height);
     draw_separator_strip(p);
     const float rows_height =
-        std::max(0.0f, origin.y + height - ImGui::GetCursorPosY() - kFooterHeight - 1 - 2 * style.ItemSpacing.y);
+        std::max(0.0f, origin.y + height - ImGui::GetCursorPosY() - footer.height - 1 - 2 * style.ItemSpacing.y);
     const std::vector<Heading> headings = row_headings(visible, state.query);
     if (state.scroll_to_selected && selected) {
         // Scrolls by the least movement that shows the selected row, before the child is begun,
@@ -353,7 +389,7 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     draw_separator_strip(p);
-    draw_footer(state, in, theme, visible.size());
+    draw_footer(state, in, theme, footer);
 
     // 5. Clicks replace what the keys chose; the menu's entries replace both.
     if (rows.action) action = rows.action;

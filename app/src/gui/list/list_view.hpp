@@ -7,11 +7,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include <imgui.h>
 
+#include "gui/list/thumbnails.hpp"
 #include "gui/theme/fonts.hpp"
 #include "gui/theme/palette.hpp"
 #include "state/engine_client/engine_client.hpp"
@@ -26,15 +28,29 @@ namespace tavrin::gui {
 
 struct KeyFocus;
 
+// A problem reported from elsewhere (a paste, Clear History, the engine) for the error line.
+struct ListProblem {
+    std::string text;
+    // A lasting problem's kind (ui_event::Error's `lasting`): it stays until it is over. Empty: a
+    // report, which stays until the list has been on screen with it.
+    std::string lasting;
+    bool seen = false;
+    friend bool operator==(const ListProblem&, const ListProblem&) = default;
+};
+
 // What the list keeps between frames (the App's list fields).
 struct ListState {
     std::string query;
     std::vector<ClipItem> items;          // as history_list returns them, pinned first
     std::optional<std::string> selected;  // item id
-    std::optional<std::string> error;     // shown in the footer instead of the count
-    // The error was reported from elsewhere (a paste, Clear History, the engine) and the list has
-    // not been on screen with it yet: a reload keeps it, however it ends.
-    bool error_unseen = false;
+    // The footer shows these instead of the count, every one of them: the problems in the order
+    // they came, those that last as long as the preferences hold them, then the list's own failure
+    // (a reload that failed, until one succeeds).
+    std::vector<ListProblem> problems;
+    // An action a shortcut clash leaves without its shortcut: set by the App from the preferences
+    // before each frame.
+    std::vector<std::string> standing;
+    std::optional<std::string> error;
     bool focus_search = false;            // the search field takes the focus next frame
     bool scroll_to_selected = false;      // the selected row scrolls into view next frame
     // Bumped by every reload attempt: the host then drops thumbnails of ids no longer in `items`.
@@ -83,11 +99,11 @@ struct ListPrefs {
 };
 ListPrefs list_prefs(const Prefs& prefs);
 
-// The thumbnail texture of a picture item: the host loads the item's `thumb` (else `image`) the
-// first time it is asked, caches the texture or the failure under the item id, and returns the
-// texture, or nullptr for a picture that can't be shown (the row then draws the broken-picture
-// glyph). An empty function counts as nullptr for every item.
-using ThumbnailLookup = std::function<ImTextureID(const ClipItem&)>;
+// The picture of a picture item's row, drawn at `pixels` (row_picture_pixels at the frame's
+// scale): the host makes it from the item's `thumb` (else `image`) in a texture of that size, keeps
+// it while the row is drawn, and caches a failure under the item id (gui/list/thumbnails.hpp).
+// An empty function counts as a failure for every item.
+using ThumbnailLookup = std::function<RowPicture(const ClipItem&, PictureSize pixels)>;
 
 // One frame's input, lent by the App.
 struct ListInput {
@@ -109,10 +125,10 @@ struct ListInput {
 // NewFrame). The list handles all its keys itself: keep ImGuiConfigFlags_NavEnableKeyboard off.
 std::optional<ListAction> draw_list(ListState& state, const ListInput& input);
 
-// Reloads the items from the engine. On success the items are replaced and the error cleared,
-// unless it is a reported one not seen yet; on failure the items stay and the error shows the text
-// (again unless an unseen report holds the line). Query and selection stay (the next frame
-// repairs the selection).
+// Reloads the items from the engine. On success the items are replaced, the list's own error goes
+// and so do the reports the list has been on screen with; on failure the items stay and the error
+// says why. Lasting problems stay either way. Query and selection stay (the next frame repairs the
+// selection).
 void reload_items(ListState& state, const EngineClient& engine);
 void reload_items(ListState& state, Core& core);
 
@@ -122,8 +138,13 @@ void prepare_list_for_opening(ListState& state, const EngineClient& engine);
 // no menu open.
 void open_list(ListState& state);
 
-// A failure reported from elsewhere goes on the error line and stays there through reloads until
-// the list has been on screen with it; an empty text clears the line.
+// A failure reported from elsewhere goes on the error line, after what is there, and stays through
+// reloads until the list has been on screen with it; an empty text takes the reports away.
 void report_error(ListState& state, std::string text);
+// A lasting problem of `kind` goes on the line, in place of the kind's earlier text, until
+// end_problems.
+void report_problem(ListState& state, std::string_view kind, std::string text);
+// The lasting problems of `kind` are over: their lines go.
+void end_problems(ListState& state, std::string_view kind);
 
 }  // namespace tavrin::gui

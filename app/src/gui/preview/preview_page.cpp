@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/controls.hpp"
@@ -314,6 +315,26 @@ FrameWait frame_wait(std::optional<Clock::time_point> since, bool playing, Clock
     const auto waited = now - *since;
     if (playing) return waited > kPlayingFrameWait ? FrameWait::GaveUp : FrameWait::Waiting;
     return waited > kPausedFrameWait ? FrameWait::None : FrameWait::Waiting;
+}
+
+}  // namespace tavrin::gui::preview
+
+namespace tavrin::gui::preview {
+
+bool opens_a_window(PreviewAction action) { return action == PreviewAction::SaveAs || action == PreviewAction::Delete; }
+
+void wait_for_clean_frame(WaitingAction& waiting, PreviewAction action, bool close) {
+    waiting = WaitingAction{action, close, 0};
+}
+
+std::optional<WaitingAction> take_due_action(WaitingAction& waiting) {
+    // The choosing frame may show a hover text; the one after it is drawn without.
+    if (!waiting.action || waiting.frames_drawn < 2) return std::nullopt;
+    return std::exchange(waiting, WaitingAction{});
+}
+
+void count_frame(WaitingAction& waiting) {
+    if (waiting.action) ++waiting.frames_drawn;
 }
 
 }  // namespace tavrin::gui::preview

@@ -110,6 +110,23 @@ struct KeyOutcome {
 };
 KeyOutcome resolve_preview_keys(std::optional<PreviewAction> toolbar, const PreviewKeys& keys);
 
+// Save As and Delete open a window of Windows' own (the file dialog, the question), and the frame
+// on screen stays there while it is up: such an action waits until a frame drawn without tooltips
+// is on screen, so that no hover text stands beside that window.
+bool opens_a_window(PreviewAction action);
+struct WaitingAction {
+    std::optional<PreviewAction> action;
+    bool close = false;  // Escape came with it: the preview closes after it
+    int frames_drawn = 0;
+};
+// The frame chose `action`; `close` as KeyOutcome's.
+void wait_for_clean_frame(WaitingAction& waiting, PreviewAction action, bool close);
+// At a frame's start: the action, taken out, once the frame drawn without tooltips came after the
+// one that chose it; until then none (and the frame holds its tooltips).
+std::optional<WaitingAction> take_due_action(WaitingAction& waiting);
+// At a frame's end.
+void count_frame(WaitingAction& waiting);
+
 // Whether the page should keep repainting for a frame that has not come, and whether the wait
 // has failed. The wait starts when a player is made and when it starts playing; a frame ends it.
 // Paused, it is given kPausedFrameWait (a paused engine may present nothing at all); playing,

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/seconds.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 
@@ -79,11 +80,11 @@ std::string file_name_text(const std::filesystem::path& path) { return path_to_u
 std::string path_text(const std::filesystem::path& path) { return path_to_utf8(path); }
 
 std::string cant_be_saved_message(const std::filesystem::path& path, std::string_view error) {
-    return path_text(path) + " can't be saved (" + std::string(error) + ").";
+    return path_text(path) + " can't be saved (" + os_error_words(error) + ").";
 }
 
 std::string cant_be_read_message(const std::filesystem::path& path, std::string_view error) {
-    return path_text(path) + " can't be read (" + std::string(error) + ").";
+    return path_text(path) + " can't be read (" + os_error_words(error) + ").";
 }
 
 std::string gone_message(const std::filesystem::path& path) { return file_name_text(path) + " isn't there any more."; }

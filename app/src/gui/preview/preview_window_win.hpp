@@ -54,6 +54,7 @@ struct PreviewView {
     std::optional<PreviewState> open;  // the open preview, if any
     bool style_dark = false;           // the theme the Preview last saw Windows in
     bool close_requested = false;      // the title bar's close or Alt+F4, taken by the next frame
+    WaitingAction waiting;             // Save As or Delete, until a frame without tooltips is on screen
 };
 
 // What one frame of the Preview reads.

@@ -30,13 +30,19 @@ struct PageFrame {
     const char* section = "";
     float content_left = 0;   // screen x of a group's content
     float content_right = 0;
+    std::vector<ShortcutLeftWithout> left_without;  // actions a clash leaves without their shortcut
 };
+
+// The lines under a shortcut row: `warnings` (its conflicts), then the sentence of each clash the
+// row's action is in that leaves an action without its shortcut (for Quick: a clash of any digit).
+std::vector<std::string> with_left_without(std::vector<std::string> warnings, const PageFrame& page,
+                                           ShortcutActionKind kind);
 
 using RowControl = std::function<void(PageFrame&, RowLayout&)>;
 
-// One 44-point row: the label at the left, the control placed from the right edge. The page's error
-// line stands under it while it is the row's (`error_row`, the row's key of SettingsState), where the
-// user who acted on the row sees it.
+// One 44-point row: the label at the left, the control placed from the right edge. The row's error
+// line (`error_row`, the row's key of SettingsState's errors) stands under it, where the user who
+// acted on the row sees it.
 void draw_setting_row(PageFrame& page, std::string_view label, const RowControl& control,
                       std::string_view error_row = {});
 // A 1-point separator at the layout cursor, taking no room.

@@ -146,6 +146,7 @@ void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, co
     const std::vector<ShortcutConflictEntry> entries = conflict_entries(page.prefs);
     page.conflicts = shortcut_conflicts(entries, refused);
     page.quick_warnings = quick_paste_warnings(page.conflicts);
+    page.left_without = shortcuts_left_without(entries);
     page.owner = core.window.load();
 
     const float left = ImGui::GetCursorScreenPos().x;
@@ -154,7 +155,7 @@ void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, co
     // The page keeps to its width: everything below lays out inside [left, left + width].
     ImGui::PushClipRect(ImVec2(left - 1, -1e6f), ImVec2(left + width + 1, 1e6f), true);
     ImGui::BeginGroup();
-    if (error_line_on_top(state)) show_warning_line(theme, *state.error, left + width);
+    for (const std::string& line : top_error_lines(state)) show_warning_line(theme, line, left + width);
     struct Section {
         const char* name;
         void (*drawer)(PageFrame&);
@@ -214,9 +215,18 @@ void draw_setting_row(PageFrame& page, std::string_view label, const RowControl&
     ImGui::Dummy(ImVec2(width, 44));
     ImGui::PopID();
     // The control may have just set or cleared it.
-    if (!error_row.empty() && page.state.error && page.state.error_row == error_row) {
-        show_row_warnings(page, {*page.state.error});
+    if (!error_row.empty()) {
+        if (const std::string* error = row_error(page.state, error_row)) show_row_warnings(page, {*error});
     }
+}
+
+std::vector<std::string> with_left_without(std::vector<std::string> warnings, const PageFrame& page,
+                                           ShortcutActionKind kind) {
+    for (const ShortcutLeftWithout& l : page.left_without) {
+        if (l.action.kind != kind && l.holder.kind != kind) continue;
+        if (std::find(warnings.begin(), warnings.end(), l.message) == warnings.end()) warnings.push_back(l.message);
+    }
+    return warnings;
 }
 
 void draw_row_separator(PageFrame& page) {

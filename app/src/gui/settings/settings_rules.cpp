@@ -185,27 +185,37 @@ std::string folder_refused_text(std::string_view folder) {
                        shown);
 }
 
+const std::string* row_error(const SettingsState& state, std::string_view row) {
+    for (const RowError& e : state.errors) {
+        if (e.row == row) return &e.text;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> top_error_lines(const SettingsState& state) {
+    std::vector<std::string> lines;
+    for (const RowError& e : state.errors) {
+        if (e.row.empty() || e.row == kUnsavedRow) lines.push_back(e.text);
+    }
+    return lines;
+}
+
 void show_row_error(SettingsState& state, std::string_view row, std::string text) {
-    state.error = std::move(text);
-    state.error_row = std::string(row);
+    for (RowError& e : state.errors) {
+        if (e.row == row) {
+            e.text = std::move(text);
+            return;
+        }
+    }
+    state.errors.push_back(RowError{std::string(row), std::move(text)});
 }
 
 void clear_row_error(SettingsState& state, std::string_view row) {
-    if (state.error && state.error_row == row) {
-        state.error.reset();
-        state.error_row.clear();
-    }
-}
-
-bool error_line_on_top(const SettingsState& state) {
-    return state.error && (state.error_row.empty() || state.error_row == kUnsavedRow);
+    std::erase_if(state.errors, [row](const RowError& e) { return e.row == row; });
 }
 
 void clear_errors_on_open(SettingsState& state) {
-    if (state.error_row != kUnsavedRow) {
-        state.error.reset();
-        state.error_row.clear();
-    }
+    std::erase_if(state.errors, [](const RowError& e) { return e.row != kUnsavedRow; });
 }
 
 std::string shortcut_recorder_text(bool recording_this, std::uint32_t held_mods, const std::optional<Shortcut>& current,

@@ -36,7 +36,8 @@ void draw_shortcuts_section(PageFrame& page) {
         edit_shortcut(f, row, kRecordShowHistory, f.prefs.show_history);
     });
     draw_row_separator(page);
-    show_row_warnings(page, collect_conflict_messages(page.conflicts, ShortcutAction::show_history()));
+    show_row_warnings(page, with_left_without(collect_conflict_messages(page.conflicts, ShortcutAction::show_history()), page,
+                                              ShortcutActionKind::ShowHistory));
     // The rows below follow the switch as it is after this frame's click.
     bool quick_on = page.prefs.quick_paste;
     draw_setting_row(page, "Paste items 1\u20139 with a shortcut", [&quick_on](PageFrame& f, RowLayout& row) {
@@ -50,7 +51,7 @@ void draw_shortcuts_section(PageFrame& page) {
     if (quick_on) {
         draw_row_separator(page);
         draw_setting_row(page, "Keys with the number", pick_quick_paste_mods);
-        show_row_warnings(page, page.quick_warnings);
+        show_row_warnings(page, with_left_without(page.quick_warnings, page, ShortcutActionKind::Quick));
     }
 }
 
@@ -72,7 +73,8 @@ void draw_screenshots_section(PageFrame& page) {
         edit_shortcut(f, row, kRecordScreenshot, s.shortcut);
     });
     draw_row_separator(page);
-    show_row_warnings(page, collect_conflict_messages(page.conflicts, ShortcutAction::screenshot()));
+    show_row_warnings(page, with_left_without(collect_conflict_messages(page.conflicts, ShortcutAction::screenshot()), page,
+                                              ShortcutActionKind::Screenshot));
     draw_setting_row(page, "Copy to the clipboard", [&s](PageFrame& f, RowLayout& row) {
         pref_toggle(f, row, "##shot-copy", s.copy, [](Prefs& p, bool v) {
             p.screenshot.copy = v;
@@ -119,7 +121,8 @@ void draw_recordings_section(PageFrame& page) {
         edit_shortcut(f, row, kRecordRecording, r.shortcut);
     });
     draw_row_separator(page);
-    show_row_warnings(page, collect_conflict_messages(page.conflicts, ShortcutAction::record()));
+    show_row_warnings(page, with_left_without(collect_conflict_messages(page.conflicts, ShortcutAction::record()), page,
+                                              ShortcutActionKind::Record));
     draw_setting_row(page, "Record", [&r](PageFrame& f, RowLayout& row) {
         static constexpr std::array<std::string_view, 2> kOptions{"An area you drag", "The whole screen"};
         pref_choice(f, row, "##area", kOptions, static_cast<int>(r.area),

@@ -33,17 +33,24 @@ struct DrawnRow {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Whose the error line is (SettingsState::error_row): a row's own key, these two, or empty for the
-// page's own (the history settings couldn't be loaded).
+// Whose an error line is (RowError::row): a row's own key, these two, or empty for the page's own
+// (the history settings couldn't be loaded).
 inline constexpr std::string_view kUnsavedRow = "preferences";  // a preferences file that couldn't be written
 inline constexpr std::string_view kSignInRow = "sign-in";
 inline constexpr std::string_view kScreenshotsFolderRow = "folder:screenshots";
 inline constexpr std::string_view kRecordingsFolderRow = "folder:recordings";
 
+struct RowError {
+    std::string row;  // whose it is, as above
+    std::string text;
+    friend bool operator==(const RowError&, const RowError&) = default;
+};
+
 struct SettingsState {
-    std::optional<std::string> error;  // the page's error line
-    std::string error_row;             // whose it is, as above
-    EngineSettings engine;             // as the engine last returned them
+    // The page's error lines, at most one a row, in the order they came: each stays until what it
+    // says is over, whatever goes wrong elsewhere meanwhile.
+    std::vector<RowError> errors;
+    EngineSettings engine;  // as the engine last returned them
     std::uint8_t recording = kShortcutRecorderIdle;
     bool needs_modifier = false;
     bool sign_in = false;  // what Windows' startup list holds for this program
@@ -52,12 +59,15 @@ struct SettingsState {
     std::vector<DrawnRow> drawn_rows;  // the rows of the last frame
 };
 
-// Whether the line stands at the top of the page (the page's own, a lost save) rather than under its row.
-bool error_line_on_top(const SettingsState& state);
-// The error line of one row replaces what the line said.
+// The error line of one row, none when it has none.
+const std::string* row_error(const SettingsState& state, std::string_view row);
+// The lines at the top of the page (the page's own, a lost save's), in the order they came; the
+// others stand under their rows.
+std::vector<std::string> top_error_lines(const SettingsState& state);
+// The row's error line replaces what that row's line said; the other rows' lines stay.
 void show_row_error(SettingsState& state, std::string_view row, std::string text);
-// The row did what it was asked: the line goes when it was that row's. A lost save's line goes with
-// any save that succeeds, since that save writes every change.
+// The row did what it was asked: its line goes. A lost save's line goes with any save that
+// succeeds, since that save writes every change.
 void clear_row_error(SettingsState& state, std::string_view row);
 // The page opens again: what went wrong on an earlier visit goes. A lost save's line stays, since
 // the change still lasts only until the program ends.

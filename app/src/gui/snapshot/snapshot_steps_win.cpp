@@ -8,6 +8,7 @@
 #include "gui/settings/settings_page.hpp"
 #include "gui/settings/settings_platform.hpp"
 #include "platform/console/console.hpp"
+#include "platform/sys/process_end_win.hpp"
 #include "state/engine_client/demo_items.hpp"
 
 namespace tavrin::gui {
@@ -91,7 +92,7 @@ std::optional<View> run_snapshot_step(SnapshotRun& run, const SnapshotViews& vie
     const SnapshotStep step = advance_snapshot(run, views.host.now_ms(), shot_in_place(run, views.host));
     if (const auto* finish = std::get_if<snapshot_step::Finish>(&step)) {
         console_write("snapshot: done\n");
-        ExitProcess(static_cast<UINT>(finish->exit_code));
+        end_process(finish->exit_code);
     }
     std::optional<View> placed;
     if (const auto* setup = std::get_if<snapshot_step::SetUp>(&step)) placed = set_up_shot(run, views, setup->index);

@@ -15,29 +15,25 @@ namespace tavrin::gui {
 namespace {
 
 // FreeType's light hinting fits glyphs to the pixel grid only up and down, as Windows' own text:
-// crisp stems and baselines, the letters' own widths.
+// crisp stems and baselines, the letters' own widths. GlyphFace (gui/theme/font_face.hpp) loads
+// glyphs with the same flags to tell their boxes.
 constexpr unsigned kBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
-
-std::vector<ImWchar> to_imwchar(const std::vector<std::uint32_t>& ranges) {
-    // IMGUI_USE_WCHAR32 makes ImWchar 32 bits wide; without it the planes above U+FFFF are dropped.
-    static_assert(sizeof(ImWchar) == 4, "Dear ImGui must be built with IMGUI_USE_WCHAR32");
-    return {ranges.begin(), ranges.end()};
-}
 
 // A font given to the atlas, and how, for trying it alone when the build fails.
 struct AddedFont {
     std::string name;
     float size_px;
     const ImWchar* glyphs;
+    bool colour;
 };
 
-ImFontConfig font_config(FontCatalogue& fonts, const std::string& name) {
+ImFontConfig font_config(bool colour) {
     ImFontConfig config;
     // The bytes live in the FontSet for the life of the GUI; 1.86 copies font data it doesn't own
     // for each face and size, and the copies go once the atlas is built.
     config.FontDataOwnedByAtlas = false;
     config.PixelSnapH = false;
-    config.FontBuilderFlags = kBuilderFlags | (fonts.font_has_colour(name) ? ImGuiFreeTypeBuilderFlags_LoadColor : 0);
+    config.FontBuilderFlags = kBuilderFlags | (colour ? ImGuiFreeTypeBuilderFlags_LoadColor : 0);
     return config;
 }
 
@@ -47,27 +43,46 @@ ImFont* add_font_data(ImFontAtlas& atlas, const std::string& bytes, float size_p
     return atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size_px, &config, glyphs);
 }
 
-ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const GlyphSet& chars, const ImWchar* glyphs,
-                  double scale, std::vector<AddedFont>& added) {
+// Sorted characters as ImGui's ranges, kept in `ranges` for as long as the atlas needs them.
+const ImWchar* keep_ranges(const std::vector<char32_t>& chars, AtlasRanges& ranges) {
+    // IMGUI_USE_WCHAR32 makes ImWchar 32 bits wide; without it the planes above U+FFFF are dropped.
+    static_assert(sizeof(ImWchar) == 4, "Dear ImGui must be built with IMGUI_USE_WCHAR32");
+    const std::vector<std::uint32_t> pairs = glyph_ranges(chars);
+    return ranges.lists.emplace_back(pairs.begin(), pairs.end()).data();
+}
+
+// Each character of the face from the first font of its family that draws it, in colour or not, as
+// the builder would draw it (FontCatalogue::glyph_draw); a character no font draws is left out. A
+// font that draws none is left out too: 1.86 never sets up a face whose first font gave none.
+ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const GlyphSet& chars, double scale,
+                  AtlasRanges& ranges, std::vector<AddedFont>& added) {
     const FaceSpec spec = face_spec(face);
-    const FontSet& set = fonts.set();
+    const float size_px = baked_font_size(spec.size_pt, scale);
+    const int pixel_height = static_cast<int>(size_px);  // the builder bakes at whole pixels
+    std::vector<char32_t> left(chars.chars().begin(), chars.chars().end());
     ImFont* font = nullptr;
+    const FontSet& set = fonts.set();
     for (const std::string& name : set.family(spec.family)) {
         auto it = set.data.find(name);
-        if (it == set.data.end() || it->second.empty()) continue;
-        // A font that adds no glyph is left out (so is one FreeType refuses, which has none): 1.86
-        // never sets up a face whose first font gave none, and the face would be unusable (an icon
-        // font before the first icon is drawn).
-        const bool adds = std::any_of(chars.chars().begin(), chars.chars().end(),
-                                      [&](char32_t c) { return fonts.font_has(name, c); });
-        if (!adds) continue;
-        const float size_px = baked_font_size(spec.size_pt, scale);
-        ImFontConfig config = font_config(fonts, name);
-        config.MergeMode = font != nullptr;
-        ImFont* font_added = add_font_data(atlas, it->second, size_px, config, glyphs);
-        if (font == nullptr) font = font_added;
-        if (std::none_of(added.begin(), added.end(), [&](const AddedFont& a) { return a.name == name; }))
-            added.push_back({name, size_px, glyphs});
+        if (it == set.data.end() || it->second.empty() || left.empty()) continue;
+        std::vector<char32_t> drawn[2];  // as outlines, in colour
+        std::erase_if(left, [&](char32_t c) {
+            const GlyphDraw draw = fonts.glyph_draw(name, c, pixel_height);
+            if (draw == GlyphDraw::None) return false;
+            drawn[draw == GlyphDraw::Colour ? 1 : 0].push_back(c);
+            return true;
+        });
+        for (const bool colour : {false, true}) {
+            if (drawn[colour].empty()) continue;
+            const ImWchar* glyphs = keep_ranges(drawn[colour], ranges);
+            ImFontConfig config = font_config(colour);
+            config.MergeMode = font != nullptr;
+            ImFont* font_added = add_font_data(atlas, it->second, size_px, config, glyphs);
+            if (font == nullptr) font = font_added;
+            if (std::none_of(added.begin(), added.end(),
+                             [&](const AddedFont& a) { return a.name == name && a.colour == colour; }))
+                added.push_back({name, size_px, glyphs, colour});
+        }
     }
     return font;
 }
@@ -80,7 +95,7 @@ bool builds_alone(const ImFontAtlas& like, FontCatalogue& fonts, const AddedFont
     ImFontAtlas trial;
     trial.FontBuilderIO = like.FontBuilderIO;
     trial.FontBuilderFlags = like.FontBuilderFlags;
-    add_font_data(trial, it->second, font.size_px, font_config(fonts, font.name), font.glyphs);
+    add_font_data(trial, it->second, font.size_px, font_config(font.colour), font.glyphs);
     return trial.Build();
 }
 
@@ -108,23 +123,22 @@ void build_default_font(ImFontAtlas& atlas, double scale) {
 
 Fonts build_font_atlas(ImFontAtlas& atlas, FontCatalogue& fonts, const FaceGlyphs& glyphs, double scale,
                        AtlasRanges& ranges) {
-    for (std::size_t i = 0; i < kFaceCount; ++i) ranges.faces[i] = to_imwchar(glyphs[i].ranges());
     constexpr auto kText13 = static_cast<std::size_t>(Face::Text13);
     // Each failed build drops the fonts that fail alone and tries again, so this ends.
     for (;;) {
         atlas.Clear();
+        ranges.lists.clear();
         Fonts f;
         std::vector<AddedFont> added;
         // The first face added is ImGui's default: ordinary text at 13 points.
-        f.text13 = bake_face(atlas, fonts, Face::Text13, glyphs[kText13], ranges.faces[kText13].data(), scale, added);
+        f.text13 = bake_face(atlas, fonts, Face::Text13, glyphs[kText13], scale, ranges, added);
         if (f.text13 == nullptr) {
             build_default_font(atlas, scale);
             return {};
         }
         for (std::size_t i = 0; i < kFaceCount; ++i) {
             const Face face = static_cast<Face>(i);
-            if (face != Face::Text13)
-                f[face] = bake_face(atlas, fonts, face, glyphs[i], ranges.faces[i].data(), scale, added);
+            if (face != Face::Text13) f[face] = bake_face(atlas, fonts, face, glyphs[i], scale, ranges, added);
         }
         if (!atlas.Build()) {
             // Never drawn on: built again without the font that failed. When none fails alone (the

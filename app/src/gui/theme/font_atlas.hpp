@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include <imgui.h>
@@ -20,18 +21,22 @@ namespace tavrin::gui {
 
 using FaceGlyphs = std::array<GlyphSet, kFaceCount>;
 
-// What the atlas points into: ImGui keeps the range pointers until the atlas is cleared.
+// What the atlas points into: ImGui keeps the range pointers until the atlas is cleared. One list of
+// characters for each font of each face (a deque: lists added never move the others).
 struct AtlasRanges {
-    std::array<std::vector<ImWchar>, kFaceCount> faces;
+    std::deque<std::vector<ImWchar>> lists;
 };
 
 // Clears the atlas and adds every face at size x scale with its characters; the font bytes stay
-// owned by `fonts`, which must outlive the atlas. Builds the atlas with FreeType (colour glyphs in
-// colour). A default-ignorable character (a variation selector, a zero-width joiner) that no font
-// has becomes an empty glyph rather than the fallback mark. A build that fails is made again
-// without the font that fails alone, which `fonts` refuses from then on. With no font at all, or
-// when the build fails with every font fine alone, ImGui's own font stands in and every face is
-// null; should even that fail, the atlas is left unbuilt (atlas.IsBuilt()) and must not be drawn with.
+// owned by `fonts`, which must outlive the atlas. Builds the atlas with FreeType. Each character
+// comes from the first font of the face's family that draws it as the builder would
+// (FontCatalogue::glyph_draw): in colour from a fall-back found for an emoji, when its layers are
+// few and near; never a glyph whose box is out of all proportion to the size. A default-ignorable
+// character (a variation selector, a zero-width joiner) that no font has becomes an empty glyph
+// rather than the fallback mark. A build that fails is made again without the font that fails
+// alone, which `fonts` refuses from then on. With no font at all, or when the build fails with
+// every font fine alone, ImGui's own font stands in and every face is null; should even that fail,
+// the atlas is left unbuilt (atlas.IsBuilt()) and must not be drawn with.
 Fonts build_font_atlas(ImFontAtlas& atlas, FontCatalogue& fonts, const FaceGlyphs& glyphs, double scale,
                        AtlasRanges& ranges);
 

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <system_error>
+#include <utility>
 
 #include "base/text.hpp"
 
@@ -17,9 +19,12 @@ struct Span {
     char32_t last;
 };
 
-bool in(char32_t c, std::initializer_list<Span> spans) {
+bool in(char32_t c, std::span<const Span> spans) {
     return std::any_of(spans.begin(), spans.end(), [c](const Span& s) { return c >= s.first && c <= s.last; });
 }
+bool in(char32_t c, std::initializer_list<Span> spans) { return in(c, std::span<const Span>(spans.begin(), spans.size())); }
+
+constexpr Span kEmoji[] = {{0x1F000, 0x1FAFF}, {0x2600, 0x27BF}, {0x2B00, 0x2BFF}, {0x2300, 0x23FF}};
 
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
@@ -139,8 +144,7 @@ std::vector<std::string_view> script_font_files(char32_t c, std::string_view lan
     if (in(c, {{0x13A0, 0x167F}, {0x18B0, 0x18FF}, {0xAB70, 0xABBF}})) return {"gadugi.ttf"};
     if (in(c, {{0x0370, 0x058F}, {0x0590, 0x08FF}, {0x10A0, 0x10FF}, {0x2D00, 0x2D2F}, {0xFB00, 0xFDFF}, {0xFE70, 0xFEFF}}))
         return {"segoeui.ttf", "sylfaen.ttf", "tahoma.ttf"};
-    if (in(c, {{0x1F000, 0x1FAFF}, {0x2600, 0x27BF}, {0x2B00, 0x2BFF}, {0x2300, 0x23FF}}))
-        return {"seguiemj.ttf", "seguisym.ttf"};
+    if (is_emoji(c)) return {"seguiemj.ttf", "seguisym.ttf"};
     if (in(c, {{0x1D400, 0x1D7FF}})) return {"cambria.ttc", "seguisym.ttf"};
     if (in(c, {{0x2000, 0x2BFF}, {0x1D100, 0x1D1FF}})) return {"seguisym.ttf", "segoeui.ttf"};
     if (in(c, {{0x1680, 0x16FF}, {0x10000, 0x1BFFF}})) return {"seguihis.ttf"};
@@ -167,6 +171,8 @@ bool is_default_ignorable(char32_t c) {
                   {0xE0000, 0xE0FFF}});
 }
 
+bool is_emoji(char32_t c) { return in(c, kEmoji); }
+
 FontCatalogue::FontCatalogue(FontSet set, std::filesystem::path system_dir, std::filesystem::path user_dir,
                              std::string language, FontFileAccess access)
     : set_(std::move(set)),
@@ -175,29 +181,79 @@ FontCatalogue::FontCatalogue(FontSet set, std::filesystem::path system_dir, std:
       language_(std::move(language)),
       access_(std::move(access)) {}
 
-const FaceInfo& FontCatalogue::loaded_face(const std::string& name) {
-    auto it = loaded_.find(name);
-    if (it != loaded_.end()) return it->second;
-    FaceInfo face;
-    auto data = set_.data.find(name);
-    if (data != set_.data.end()) {
-        if (auto read = library_.read_face(data->second, deadline_in(kFontFileBudgetMs)).face) face = std::move(*read);
-    }
-    return loaded_.emplace(name, std::move(face)).first->second;
+FontCatalogue::Late FontCatalogue::next_try(const std::optional<Late>& late) const {
+    const int misses = late ? std::min(late->misses + 1, 20) : 1;
+    return Late{misses, now_ms() + std::min(kFontRetryMs << (misses - 1), kFontRetryMaxMs)};
 }
 
-void FontCatalogue::refuse(const std::string& name) { loaded_.insert_or_assign(name, FaceInfo{}); }
+const FaceInfo& FontCatalogue::loaded_face(const std::string& name) {
+    auto it = loaded_.find(name);
+    if (it != loaded_.end() && !is_due(it->second.late)) return it->second.face;
+    LoadedFont& font = it != loaded_.end() ? it->second : loaded_[name];
+    font.face = {};
+    const std::optional<Late> late = std::exchange(font.late, std::nullopt);
+    if (auto data = set_.data.find(name); data != set_.data.end()) {
+        FaceReading read = library_.read_face(data->second, deadline_in(kFontFileBudgetMs));
+        if (read.face) font.face = std::move(*read.face);
+        if (read.out_of_time) font.late = next_try(late);
+    }
+    return font.face;
+}
 
-const std::optional<CharCoverage>& FontCatalogue::file_coverage(const std::filesystem::path& file) {
+void FontCatalogue::refuse(const std::string& name) { loaded_.insert_or_assign(name, LoadedFont{}); }
+
+GlyphDraw FontCatalogue::glyph_draw(const std::string& name, char32_t c, int pixel_height) {
+    if (!font_has(name, c)) return GlyphDraw::None;
+    LoadedFont& font = loaded_.find(name)->second;
+    if (!font.glyphs_opened) {
+        font.glyphs_opened = true;
+        if (auto data = set_.data.find(name); data != set_.data.end()) font.glyphs = library_.open_glyphs(data->second);
+    }
+    if (!font.glyphs) return GlyphDraw::None;
+    const bool colour = font.face.colour_layers && colour_.count(name) != 0;
+    return font.glyphs->draw(c, pixel_height, colour);
+}
+
+RetriesDue FontCatalogue::retry_due() {
+    RetriesDue due;
+    for (auto& [name, font] : loaded_) {
+        if (!is_due(font.late)) continue;
+        loaded_face(name);
+        due.faces = due.faces || !font.late;
+    }
+    for (auto& [c, search] : searched_) {
+        if (search.settled || search.told || now_ms() < search.late.retry_at) continue;
+        search.told = true;
+        due.searches = true;
+    }
+    return due;
+}
+
+std::optional<std::int64_t> FontCatalogue::next_retry_ms() const {
+    std::optional<std::int64_t> next;
+    const auto consider = [&next](std::int64_t at) { next = next ? std::min(*next, at) : at; };
+    for (const auto& [name, font] : loaded_) {
+        if (font.late) consider(font.late->retry_at);
+    }
+    for (const auto& [c, search] : searched_) {
+        if (!search.settled && !search.told) consider(search.late.retry_at);
+    }
+    return next;
+}
+
+const FontCatalogue::FontFile& FontCatalogue::font_file(const std::filesystem::path& file) {
     const std::string key = path_to_utf8(file);
     auto it = files_.find(key);
-    if (it != files_.end()) return it->second;
-    std::optional<CharCoverage> coverage;
+    if (it != files_.end() && !is_due(it->second.late)) return it->second;
+    FontFile& entry = it != files_.end() ? it->second : files_[key];
+    entry.chars.reset();
+    const std::optional<Late> late = std::exchange(entry.late, std::nullopt);
     if (auto stream = access_.open ? access_.open(file) : std::nullopt) {
-        if (auto read = library_.read_face(*stream, deadline_in(kFontFileBudgetMs)).face)
-            coverage = std::move(read->chars);
+        FaceReading read = library_.read_face(*stream, deadline_in(kFontFileBudgetMs));
+        if (read.face) entry.chars = std::move(read.face->chars);
+        if (read.out_of_time) entry.late = next_try(late);
     }
-    return files_.emplace(key, std::move(coverage)).first->second;
+    return entry;
 }
 
 bool FontCatalogue::is_loaded_file(std::string_view file_name) const {
@@ -209,19 +265,27 @@ bool FontCatalogue::is_loaded_file(std::string_view file_name) const {
 }
 
 std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find_file(char32_t c,
-                                                                                       const Deadline& deadline) {
+                                                                                       const Deadline& deadline,
+                                                                                       bool& cut_short) {
     std::vector<std::filesystem::path> dirs;
     for (const auto* dir : {&system_dir_, &user_dir_}) {
         if (!dir->empty()) dirs.push_back(*dir);
     }
     const auto covers = [&](const std::filesystem::path& file, std::string_view name) {
         if (is_loaded_file(name)) return false;
-        const auto& coverage = file_coverage(file);
-        return coverage && coverage->has(c);
+        const FontFile& font = font_file(file);
+        // Passed over for now: the search is made again once the file may be read again.
+        if (font.late) cut_short = true;
+        return font.chars && font.chars->has(c);
+    };
+    const auto out_of_time = [&] {
+        const bool passed = deadline.passed();
+        cut_short = cut_short || passed;
+        return passed;
     };
     for (std::string_view name : script_font_files(c, language_)) {
         for (const auto& dir : dirs) {
-            if (deadline.passed()) return std::nullopt;
+            if (out_of_time()) return std::nullopt;
             const std::filesystem::path file = in_folder(dir, name);
             if (covers(file, name)) return std::make_pair(std::string(name), file);
         }
@@ -234,17 +298,24 @@ std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find
         }
     }
     for (const auto& file : *listing_) {
-        if (deadline.passed()) return std::nullopt;
+        if (out_of_time()) return std::nullopt;
         const std::string name = file_name_of(path_to_utf8(file));
         if (covers(file, name)) return std::make_pair(name, file);
     }
     return std::nullopt;
 }
 
+void FontCatalogue::drawn_from(const std::string& name, char32_t c) {
+    if (is_emoji(c) && std::find(fallbacks_.begin(), fallbacks_.end(), name) != fallbacks_.end()) colour_.insert(name);
+}
+
 bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
     auto& family = set_.families[std::string(family_name)];
     for (const std::string& name : family) {
-        if (font_has(name, c)) return true;
+        if (font_has(name, c)) {
+            drawn_from(name, c);
+            return true;
+        }
     }
     // Fonts already in memory: the ordinary text faces, then the fall-backs found so far.
     std::vector<std::string> candidates = set_.family(kFamilyProportional);
@@ -253,26 +324,39 @@ bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
         if (std::find(family.begin(), family.end(), name) != family.end()) continue;
         if (font_has(name, c)) {
             family.push_back(name);
+            drawn_from(name, c);
             return true;
         }
     }
-    // The fonts folders, once a character.
-    if (!looked_up_.insert(c).second) return false;
+    // The fonts folders: once a character, and again later when the search was cut short.
+    Search& search = searched_[c];
+    if (search.settled || (search.late.misses > 0 && now_ms() < search.late.retry_at)) return false;
     const Deadline deadline = deadline_in(kFontSearchBudgetMs);
-    while (auto found = find_file(c, deadline)) {
+    bool cut_short = false;
+    while (auto found = find_file(c, deadline, cut_short)) {
         const std::string key = path_to_utf8(found->second);
         // The whole file must draw what its slices promised: one that doesn't is passed over for good.
         auto bytes = access_.read_whole ? access_.read_whole(found->second) : std::nullopt;
         if (!bytes || !library_.draws(*bytes, c)) {
-            files_.insert_or_assign(key, std::nullopt);
+            files_.insert_or_assign(key, FontFile{});
             continue;
         }
         const std::string name = found->first;
         set_.sources.insert_or_assign(name, key);
         add_font(set_, name, std::move(*bytes), family_name, false);
         fallbacks_.push_back(name);
-        if (font_has(name, c)) return true;
-        files_.insert_or_assign(key, std::nullopt);
+        if (font_has(name, c)) {
+            search.settled = true;
+            drawn_from(name, c);
+            return true;
+        }
+        files_.insert_or_assign(key, FontFile{});
+    }
+    search.told = false;
+    if (cut_short) {
+        search.late = next_try(search.late);
+    } else {
+        search.settled = true;
     }
     return false;
 }

@@ -5,9 +5,10 @@
 // UI, Segoe UI Emoji...), then every other font file of the folders, by name, FreeType reading only
 // the tables it needs to tell a face's characters (gui/theme/font_face.hpp). Any program of the user
 // may put a file in the user's fonts folder: a face FreeType or the atlas refuses is passed over,
-// files are read up to kMaxFontFileBytes, and a search is bounded in time and made once a character.
-// Pure apart from the file access and the clock, which tests replace. GUI thread only (one catalogue
-// per host).
+// files are read up to kMaxFontFileBytes, and a search is bounded in time and made once a character
+// (again later when it ran out of time). Colour is drawn only for the faces found for emoji. Pure
+// apart from the file access and the clock, which tests replace. GUI thread only (one catalogue per
+// host).
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,13 @@ namespace tavrin::gui {
 // The search of the fonts folders for one character ends after this much time (the files read so
 // far keep what was learnt of them); the character is then drawn as the fallback mark.
 inline constexpr std::int64_t kFontSearchBudgetMs = 1000;
-// A face that takes longer than this to open and tell its characters is passed over for good (a
-// damaged character map; a real font takes milliseconds).
+// A face that takes longer than this to open and tell its characters (a damaged character map, or a
+// machine busy at sign-in; a real font takes milliseconds) is passed over for now and read again
+// after kFontRetryMs, twice as long after each further miss, at most kFontRetryMaxMs. So is a search
+// of the folders that ran out of time.
 inline constexpr std::int64_t kFontFileBudgetMs = 250;
+inline constexpr std::int64_t kFontRetryMs = 2000;
+inline constexpr std::int64_t kFontRetryMaxMs = 300'000;
 // Font files listed in one folder, at most.
 inline constexpr std::size_t kMaxFolderFonts = 4096;
 
@@ -54,6 +59,17 @@ std::vector<std::string_view> script_font_files(char32_t c, std::string_view lan
 // direction marks...): drawn as nothing rather than as the fallback mark.
 bool is_default_ignorable(char32_t c);
 
+// Emoji and pictographs: the characters a colour font is worth drawing.
+bool is_emoji(char32_t c);
+
+// What retry_due found: faces read in time now (the atlases must be built again, and characters
+// given up on asked for again), and searches of the folders that may be made again (characters given
+// up on must be asked for again).
+struct RetriesDue {
+    bool faces = false;
+    bool searches = false;
+};
+
 class FontCatalogue {
 public:
     FontCatalogue() = default;
@@ -65,16 +81,25 @@ public:
     // Whether `family` can draw c. When none of its fonts has it, the proportional fonts, the
     // fall-backs already loaded and then the fonts folders are searched, and the first font that
     // has it joins the end of the family. The folders are searched once a character: one that no
-    // font had, or that the search ran out of time for, is never searched for again.
+    // font had is never searched for again; one whose search ran out of time, or passed over a file
+    // for time, is searched for again once retry_due() says so. A fall-back found for an emoji
+    // draws in colour.
     bool cover(std::string_view family, char32_t c);
 
-    // Whether the loaded font of that name has a glyph for c (none when FreeType refuses the face).
+    // Whether the loaded font of that name has a glyph for c (none when FreeType refuses the face,
+    // or for now when reading it ran out of time).
     bool font_has(const std::string& name, char32_t c) { return loaded_face(name).chars.has(c); }
-    // Whether its colour glyphs are drawn in colour.
-    bool font_has_colour(const std::string& name) { return loaded_face(name).colour_layers; }
+    // How the atlas's builder draws c from that font at `pixel_height` (gui/theme/font_face.hpp):
+    // in colour only from a fall-back found for an emoji.
+    GlyphDraw glyph_draw(const std::string& name, char32_t c, int pixel_height);
 
     // The atlas could not be built with that font: it draws nothing from now on.
     void refuse(const std::string& name);
+
+    // Reads again the faces that ran out of time whose time has come, and tells what that changed.
+    RetriesDue retry_due();
+    // When retry_due() has something to do next (the clock's time), if anything.
+    std::optional<std::int64_t> next_retry_ms() const;
 
     // Fall-back fonts read so far, by file name, in the order found.
     const std::vector<std::string>& fallbacks() const { return fallbacks_; }
@@ -83,11 +108,37 @@ public:
     std::int64_t now_ms() const { return access_.now_ms ? access_.now_ms() : 0; }
 
 private:
+    // A read or a search that ran out of time: when to try again.
+    struct Late {
+        int misses = 0;
+        std::int64_t retry_at = 0;
+    };
+    struct LoadedFont {
+        FaceInfo face;
+        std::optional<Late> late;
+        std::optional<GlyphFace> glyphs;  // opened at its first glyph_draw
+        bool glyphs_opened = false;
+    };
+    struct FontFile {
+        std::optional<CharCoverage> chars;  // none: refused, or late
+        std::optional<Late> late;
+    };
+    struct Search {
+        bool settled = false;  // every file was looked at: never again
+        Late late;
+        bool told = false;     // retry_due() said it is due; it waits for the character to be asked for
+    };
+
     const FaceInfo& loaded_face(const std::string& name);
-    const std::optional<CharCoverage>& file_coverage(const std::filesystem::path& file);
+    const FontFile& font_file(const std::filesystem::path& file);
     bool is_loaded_file(std::string_view file_name) const;
-    std::optional<std::pair<std::string, std::filesystem::path>> find_file(char32_t c, const Deadline& deadline);
+    std::optional<std::pair<std::string, std::filesystem::path>> find_file(char32_t c, const Deadline& deadline,
+                                                                           bool& cut_short);
     Deadline deadline_in(std::int64_t ms) const { return Deadline{access_.now_ms, now_ms() + ms}; }
+    bool is_due(const std::optional<Late>& late) const { return late && now_ms() >= late->retry_at; }
+    Late next_try(const std::optional<Late>& late) const;
+    // c is drawn from that font: a fall-back found for an emoji draws in colour.
+    void drawn_from(const std::string& name, char32_t c);
 
     FontSet set_;
     std::filesystem::path system_dir_;
@@ -96,10 +147,11 @@ private:
     FontFileAccess access_;
     FontLibrary library_;
     std::vector<std::string> fallbacks_;
-    std::map<std::string, FaceInfo, std::less<>> loaded_;
-    std::map<std::string, std::optional<CharCoverage>, std::less<>> files_;  // by path text; none: refused
+    std::set<std::string, std::less<>> colour_;  // fall-backs found for an emoji
+    std::map<std::string, LoadedFont, std::less<>> loaded_;
+    std::map<std::string, FontFile, std::less<>> files_;  // by path text
     std::optional<std::vector<std::filesystem::path>> listing_;
-    std::set<char32_t> looked_up_;
+    std::map<char32_t, Search> searched_;
 };
 
 }  // namespace tavrin::gui

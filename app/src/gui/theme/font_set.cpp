@@ -30,9 +30,11 @@ FileReader real_file_reader() {
 
 std::optional<FoundFont> find_font_path(const std::filesystem::path& system_dir, const std::filesystem::path& user_dir,
                                         const std::vector<std::string_view>& names, const FileReader& read) {
-    for (std::string_view name : names) {
-        for (const std::filesystem::path* dir : {&system_dir, &user_dir}) {
-            if (dir->empty()) continue;
+    // Every name in the system folder first: a font installed for the user alone (which needs no
+    // administrator) never takes the place of one Windows has.
+    for (const std::filesystem::path* dir : {&system_dir, &user_dir}) {
+        if (dir->empty()) continue;
+        for (std::string_view name : names) {
             // A backslash, not the native separator: the folders are Windows paths on every build.
             const std::filesystem::path candidate = path_from_utf8(path_to_utf8(*dir) + "\\" + std::string(name));
             if (auto bytes = read(candidate)) return FoundFont{std::string(name), std::move(*bytes)};
@@ -146,8 +148,9 @@ bool GlyphSet::add_text(std::string_view text) {
     return added;
 }
 
-std::vector<std::uint32_t> GlyphSet::ranges() const {
-    const std::vector<char32_t> sorted(chars_.begin(), chars_.end());
+std::vector<std::uint32_t> GlyphSet::ranges() const { return glyph_ranges({chars_.begin(), chars_.end()}); }
+
+std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted) {
     std::vector<std::uint32_t> out;
     for (std::size_t i = 0; i < sorted.size();) {
         std::size_t j = i;

@@ -30,7 +30,7 @@ struct FoundFont {
     std::string bytes;
 };
 
-// For each file name in order: the system folder, then the user folder (an empty folder is
+// Each file name in order in the system folder, then each in the user folder (an empty folder is
 // skipped). The first candidate read whole wins.
 std::optional<FoundFont> find_font_path(const std::filesystem::path& system_dir, const std::filesystem::path& user_dir,
                                         const std::vector<std::string_view>& names, const FileReader& read);
@@ -86,5 +86,8 @@ public:
 private:
     std::set<char32_t> chars_;
 };
+
+// Sorted characters as sorted, merged [first, last] pairs ending with a 0.
+std::vector<std::uint32_t> glyph_ranges(const std::vector<char32_t>& sorted);
 
 }  // namespace tavrin::gui

@@ -39,8 +39,11 @@ public:
     void keep_wanted(WantedGlyph glyph) { wanted_.insert(glyph); }
 
     // No font has the character for that face: it is drawn as the fallback mark from now on and
-    // never asked for again.
+    // never asked for again, unless forgiven.
     void give_up(WantedGlyph glyph) { given_up_.insert(glyph); }
+    // Searches for the characters given up on may find them now (one ran out of time): each is asked
+    // for again when next drawn.
+    void forgive() { given_up_.clear(); }
 
 private:
     Fonts fonts_;

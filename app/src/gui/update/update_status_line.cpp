@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/text.hpp"
 #include "features/updater/manifest.hpp"
 
 namespace tavrin::gui {
@@ -66,7 +67,11 @@ UpdateStatusLine status_line_for(const UpdateStatus& status, double last_update_
         return {fmt::format("{} is ready", manifest_text_for_display(r->manifest.version)), true};
     }
     if (const auto* f = std::get_if<update_status::Failed>(&status)) {
-        return {f->updating ? "The update failed" : "The check failed"};
+        // Why, as the Software Update page says it.
+        const std::string_view what = f->updating ? "The update failed" : "The check failed";
+        const std::string_view why = trim_white_space(f->error.message);
+        if (why.empty()) return {std::string(what)};
+        return {fmt::format("{}: {}", what, why)};
     }
     return {last_checked_text(last_update_check, now_utc_seconds, offset_seconds)};
 }

@@ -164,9 +164,14 @@ FocusFrame::~FocusFrame() {
     if (focused != nullptr) f.last_seen = *focused;
     if (focused == nullptr || !f.ring || focused->text_field) return;
     paint_ring(*focused, *theme_.palette);
-    // The hover text of a widget reached by keyboard, unless the pointer shows one already.
-    if (!focused->hover_text.empty() && !tooltip_shown()) {
-        show_tooltip(theme_, focused->hover_text, focused->min, focused->max);
+    // The hover text of a widget reached by keyboard, unless the pointer shows one already; only
+    // while some of the widget shows (a page scrolled since may have taken it out of view), and
+    // beside what shows of it.
+    const ImVec2 shown_min(std::max(focused->min.x, focused->clip.x), std::max(focused->min.y, focused->clip.y));
+    const ImVec2 shown_max(std::min(focused->max.x, focused->clip.z), std::min(focused->max.y, focused->clip.w));
+    const bool in_view = shown_min.x < shown_max.x && shown_min.y < shown_max.y;
+    if (!focused->hover_text.empty() && in_view && !tooltip_shown()) {
+        show_tooltip(theme_, focused->hover_text, shown_min, shown_max);
     }
 }
 

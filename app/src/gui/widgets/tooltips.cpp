@@ -19,6 +19,8 @@ struct TooltipBounds {
     ImGuiContext* context = nullptr;
     ImVec2 min{0, 0};
     ImVec2 max{0, 0};
+    bool bounded = false;  // min..max were set for the context
+    bool held = false;
 };
 TooltipBounds g_tooltip_bounds;
 
@@ -205,15 +207,24 @@ void keep_clear_of_tooltips(ImVec2 min, ImVec2 max) {
     clear_areas().now.push_back({a, b});
 }
 
-void set_tooltip_bounds(ImVec2 min, ImVec2 max) { g_tooltip_bounds = TooltipBounds{ImGui::GetCurrentContext(), min, max}; }
+void set_tooltip_bounds(ImVec2 min, ImVec2 max) {
+    g_tooltip_bounds = TooltipBounds{ImGui::GetCurrentContext(), min, max, true, false};
+}
+
+void hold_tooltips(bool held) {
+    if (g_tooltip_bounds.context != ImGui::GetCurrentContext()) g_tooltip_bounds = TooltipBounds{ImGui::GetCurrentContext()};
+    g_tooltip_bounds.held = held;
+}
 
 void show_tooltip(const Theme& theme, std::string_view text, ImVec2 anchor_min, ImVec2 anchor_max) {
     if (text.empty()) return;
+    const bool own_context = g_tooltip_bounds.context == ImGui::GetCurrentContext();
+    if (own_context && g_tooltip_bounds.held) return;
     const Palette& p = *theme.palette;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImVec2 bounds_min = viewport->Pos;
     ImVec2 bounds_max(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y);
-    if (g_tooltip_bounds.context == ImGui::GetCurrentContext()) {
+    if (own_context && g_tooltip_bounds.bounded) {
         bounds_min = ImVec2(std::max(bounds_min.x, g_tooltip_bounds.min.x), std::max(bounds_min.y, g_tooltip_bounds.min.y));
         bounds_max = ImVec2(std::min(bounds_max.x, g_tooltip_bounds.max.x), std::min(bounds_max.y, g_tooltip_bounds.max.y));
     }

@@ -32,7 +32,13 @@ void show_tooltip(const Theme& theme, std::string_view text, ImVec2 anchor_min, 
 
 // Where tooltips may stand in the current context's frame, in points: the host sets the part of
 // the window's client area that lies on its monitor before each frame; unset, the whole display.
+// Setting them ends a hold.
 void set_tooltip_bounds(ImVec2 min, ImVec2 max);
+
+// While held, the current context shows no tooltip for the rest of its frame: its window is kept
+// from input by a window of Windows' own (a question, a file dialog), or is about to open one, and
+// a hover text standing beside it would no longer mean anything.
+void hold_tooltips(bool held);
 
 // A rectangle in points.
 struct ScreenBox {

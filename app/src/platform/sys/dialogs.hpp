@@ -65,6 +65,11 @@ Library load_system_comctl32();
 
 // The dialog with a given TaskDialogIndirect (none: straight to the message box).
 bool confirm_with(HWND owner, const ConfirmTexts& texts, TaskDialogIndirectFn task_dialog);
+
+// Asks every dialog the thread shows (a question, a message box, a file or folder chooser) to close
+// as its Cancel does. The close is posted: a dialog ends once its thread's loop takes it, so a call
+// on the dialog's own thread takes effect after the caller has returned to that loop.
+void close_dialogs_of_thread(DWORD thread);
 #endif
 
 // ---- The folder chooser -------------------------------------------------------------------

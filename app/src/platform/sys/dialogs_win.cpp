@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include <cwchar>
 #include <system_error>
 
 #include "base/text.hpp"
@@ -55,6 +56,18 @@ bool confirm_dialog(WindowHandle owner, const std::string& title, const std::str
     // Held until the dialog has closed, then released with the call.
     const Library comctl32 = load_system_comctl32();
     return confirm_with(owner, texts, comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect"));
+}
+
+void close_dialogs_of_thread(DWORD thread) {
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM) -> BOOL {
+            wchar_t name[8] = {};
+            if (GetClassNameW(window, name, 8) > 0 && std::wcscmp(name, L"#32770") == 0 && IsWindowVisible(window))
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        0);
 }
 
 // ---- The folder chooser -------------------------------------------------------------------

@@ -67,16 +67,29 @@ Result<Value, std::string> engine_request(const EngineClient& client, std::strin
     return read_reply(handle_request(*client.engine, method, text));
 }
 
-std::optional<EngineProblem> engine_problem(std::string_view event_json) {
+namespace {
+
+// An event of `type_name` with a message and maybe a kind.
+std::optional<EngineProblem> kind_and_message(std::string_view event_json, std::string_view type_name) {
     auto parsed = json::parse(event_json);
     if (!parsed) return std::nullopt;
     const Value* type = parsed->find("type");
     const Value* message = parsed->find("message");
     const Value* kind = parsed->find("kind");
-    if (type == nullptr || !type->is_string() || type->as_string() != "problem") return std::nullopt;
+    if (type == nullptr || !type->is_string() || type->as_string() != type_name) return std::nullopt;
     if (message == nullptr || !message->is_string()) return std::nullopt;
     return EngineProblem{kind != nullptr && kind->is_string() ? kind->as_string() : std::string(),
                          message->as_string()};
+}
+
+}  // namespace
+
+std::optional<EngineProblem> engine_problem(std::string_view event_json) {
+    return kind_and_message(event_json, "problem");
+}
+
+std::optional<EngineProblem> engine_resolved(std::string_view event_json) {
+    return kind_and_message(event_json, "resolved");
 }
 
 std::optional<std::string> engine_log_line(std::string_view event_json) {

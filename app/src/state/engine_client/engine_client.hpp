@@ -87,6 +87,9 @@ struct EngineProblem {
 };
 // None for any other event.
 std::optional<EngineProblem> engine_problem(std::string_view event_json);
+// A "resolved" event ({"kind":K,"message":M,"type":"resolved"}): the lasting problems of kind K are
+// over, and M says so. None for any other event.
+std::optional<EngineProblem> engine_resolved(std::string_view event_json);
 // The line of a "log" event ({"message":M,"type":"log"}): for app.log only. None for any other event.
 std::optional<std::string> engine_log_line(std::string_view event_json);
 

@@ -29,13 +29,18 @@ UnreadFiles& unread_files() {
     return files;
 }
 
+// How a file that can't be used is kept aside: a folder in its place under a name that says so.
+AsideMark aside_mark(const std::filesystem::path& file) {
+    return folder_in_place_of_file(file) ? AsideMark::folder : AsideMark::damaged;
+}
+
 // Moves the file aside and logs it; answers the name it is kept under, or none when it had to stay
 // where it is (with the system's words for why).
 Result<std::string, std::string> set_aside(const std::filesystem::path& file, std::string_view why) {
-    auto aside = keep_file_aside(file);
+    auto aside = keep_file_aside(file, kFileHoldWait, aside_mark(file));
     if (aside) {
         const std::string name = path_to_utf8(aside->filename());
-        log_line(kAppLog, fmt::format("couldn't read the preferences: {}; the file is kept as {}", why, name));
+        log_line(kAppLog, fmt::format("couldn't read the preferences: {}; it is kept as {}", why, name));
         return name;
     }
     log_line(kAppLog, fmt::format("couldn't read the preferences: {}; the file couldn't be moved aside ({}) "
@@ -76,10 +81,10 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
         UnreadFiles& unread = unread_files();
         std::lock_guard<std::mutex> hold(unread.lock);
         if (unread.paths.count(target) != 0) {
-            auto aside = keep_file_aside(target);
+            auto aside = keep_file_aside(target, kFileHoldWait, aside_mark(target));
             if (!aside) {
                 return err(fmt::format("{} couldn't be read at start and is kept as it is ({})", kPrefsFileName,
-                                       aside.error()));
+                                       os_error_words(aside.error())));
             }
             log_line(kAppLog, fmt::format("the preferences file that couldn't be read is kept as {}",
                                             path_to_utf8(aside->filename())));
@@ -88,6 +93,18 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
     }
     // Flushed before it replaces the file, as the history's files are: after a power cut the file
     // then holds the old preferences or the new ones, never nothing.
+    auto written = write_file_atomic(target, temp_path_appending(target), prefs_to_text(p), FlushMode::flush);
+    if (written || !folder_in_place_of_file(target)) return written;
+    // A folder made in the file's place while the program runs: nothing replaces a folder, however
+    // long one waits. It goes aside with everything in it, and the preferences are saved as before.
+    const std::string folder = path_to_utf8(data_dir);
+    auto aside = keep_file_aside(target, kFileHoldWait, AsideMark::folder);
+    if (!aside) {
+        return err(fmt::format("a folder named {} is in the way in {} and couldn't be moved aside ({})",
+                               kPrefsFileName, folder, os_error_words(aside.error())));
+    }
+    log_line(kAppLog, fmt::format("a folder named {} was in the way in {}: it is kept, with everything in it, as {}",
+                                  kPrefsFileName, folder, path_to_utf8(aside->filename())));
     return write_file_atomic(target, temp_path_appending(target), prefs_to_text(p), FlushMode::flush);
 }
 
@@ -108,6 +125,19 @@ std::string prefs_reset_text(bool damaged, std::string_view read_error, const Re
                        what, aside.error(), data_dir);
 }
 
+// The same for a folder in the file's place: it held no preferences, and it is no file another
+// program holds for a moment.
+std::string prefs_folder_text(const Result<std::string, std::string>& aside, std::string_view data_dir) {
+    if (aside) {
+        return fmt::format("A folder named {} was in the way in {}: it is kept, with everything in it, as {}, and "
+                           "every preference is at its default: set them again in Settings.",
+                           kPrefsFileName, data_dir, *aside);
+    }
+    return fmt::format("A folder named {} is in the way in {} and couldn't be moved aside ({}), so every preference is "
+                       "at its default for now; what you change in Settings is saved once it can be moved.",
+                       kPrefsFileName, data_dir, aside.error());
+}
+
 }  // namespace
 
 PrefsLoad load_prefs_reporting(const std::filesystem::path& data_dir) {
@@ -126,6 +156,8 @@ PrefsLoad load_prefs_reporting(const std::filesystem::path& data_dir) {
         read_error = os_error_words(bytes.error());
         why = std::move(bytes).error();
     }
+    const bool folder = !damaged && folder_in_place_of_file(file);
+    if (folder) why = fmt::format("a folder named {} is in the way", kPrefsFileName);
     const Result<std::string, std::string> aside = set_aside(file, why);
     if (!aside) {
         UnreadFiles& unread = unread_files();
@@ -136,7 +168,9 @@ PrefsLoad load_prefs_reporting(const std::filesystem::path& data_dir) {
     // (perhaps off) was in the file we couldn't read, and must not be overridden.
     Prefs defaults;
     defaults.login_set_up = true;
-    return {normalize_prefs(defaults), prefs_reset_text(damaged, read_error, aside, path_to_utf8(data_dir))};
+    const std::string folder_path = path_to_utf8(data_dir);
+    return {normalize_prefs(defaults), folder ? prefs_folder_text(aside, folder_path)
+                                              : prefs_reset_text(damaged, read_error, aside, folder_path)};
 }
 
 Prefs load_prefs(const std::filesystem::path& data_dir) { return load_prefs_reporting(data_dir).prefs; }

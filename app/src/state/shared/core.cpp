@@ -88,6 +88,10 @@ void on_engine_event_in(const CoreSlot& slot, std::string_view event_json) {
         log_line(kAppLog, problem->message);
         return;
     }
+    if (auto resolved = engine_resolved(event_json)) {
+        log_line(kAppLog, resolved->message);
+        return;
+    }
     if (auto line = engine_log_line(event_json)) {
         log_line(kAppLog, *line);
         return;

@@ -109,9 +109,9 @@ bool publish_core(std::shared_ptr<Core> core);
 // The published Core, or nullptr before start-up has published it.
 Core* published_core();
 
-// The engine's event callback: a "history_changed" event becomes HistoryChanged, a "problem" event
-// a line in app.log (features/shell/engine_problems.hpp shows it to the user too), and so does a "log"
-// event (shown to no one). Keeps no state; safe on
+// The engine's event callback: a "history_changed" event becomes HistoryChanged, a "problem" or
+// "resolved" event a line in app.log (features/shell/engine_problems.hpp shows it to the user too),
+// and so does a "log" event (shown to no one). Keeps no state; safe on
 // several threads at once.
 void on_engine_event(std::string_view event_json);
 void on_engine_event_in(const CoreSlot& slot, std::string_view event_json);

@@ -1,8 +1,8 @@
 // What every thread knows of the program's quit. Every way out (the menu's Quit, WM_APP+9, WM_CLOSE
 // to the shell window, WM_QUIT on the GUI thread, the end of the Windows session, the updater's
 // restart) runs one routine once (features/shell/quit.hpp); this is its share of Core: whether it
-// began, the GUI thread's part, and its end, which the main thread waits for before the process
-// ends. Any thread.
+// began, the GUI thread's part, and its end and the shell thread's, which the main thread waits for
+// before it ends the process. Any thread.
 #pragma once
 
 #include <atomic>
@@ -47,7 +47,10 @@ struct QuitState {
     std::atomic<bool> session_ending{false};
     std::atomic<bool> stop_gui{false};  // the GUI thread stops after its frame
     QuitSignal gui_stopped;             // it draws no more frames; the Preview's player is stopped
-    QuitSignal done;                    // the steps are over: the process may end
+    QuitSignal done;                    // the steps are over
+    // The shell thread is over, its windows and hooks gone (or there was none): the main thread ends
+    // the process only after this and `done`.
+    QuitSignal shell_ended;
     // Given by start-up: lets go of the single-instance name, once nothing of this copy uses the data
     // folder any more, so that a copy whose end hangs never keeps later starts from starting.
     OnceSlot<std::function<void()>> release_instance;

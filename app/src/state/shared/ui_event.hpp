@@ -31,15 +31,24 @@ struct ShortcutKey {  // from the shortcut recorder
 struct ShortcutsChanged {
     friend bool operator==(ShortcutsChanged, ShortcutsChanged) = default;
 };
+// A problem for the list's error line.
 struct Error {
     std::string text;
+    // The kind of a problem that lasts ("save", "change"): it stays on the line, one line a kind,
+    // until a Resolved of that kind. Empty: a report of something that happened, kept until seen.
+    std::string lasting;
     friend bool operator==(const Error&, const Error&) = default;
+};
+// The lasting problems of a kind are over.
+struct Resolved {
+    std::string kind;
+    friend bool operator==(const Resolved&, const Resolved&) = default;
 };
 }  // namespace ui_event
 
 using UiEvent = std::variant<ui_event::HistoryChanged, ui_event::ListShown, ui_event::SettingsShown,
                              ui_event::UpdateShown, ui_event::ShortcutKey, ui_event::ShortcutsChanged,
-                             ui_event::Error>;
+                             ui_event::Error, ui_event::Resolved>;
 
 using UiEventSender = Sender<UiEvent>;
 using UiEventReceiver = Receiver<UiEvent>;

@@ -217,6 +217,23 @@ std::vector<ShortcutConflict> shortcut_conflicts(std::span<const ShortcutConflic
     return out;
 }
 
+std::vector<ShortcutLeftWithout> shortcuts_left_without(std::span<const ShortcutConflictEntry> entries,
+                                                        KeyCharLookup lookup) {
+    std::vector<ShortcutLeftWithout> out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t before = 0; before < i; ++before) {
+            if (entries[before].shortcut != entries[i].shortcut) continue;
+            const std::string text = shortcut_text(entries[i].shortcut.vk, entries[i].shortcut.mods, lookup);
+            out.push_back({entries[i].action, entries[before].action,
+                           fmt::format("{} has no shortcut: {} is already used for {}.",
+                                       shortcut_action_label(entries[i].action), text,
+                                       shortcut_action_label(entries[before].action))});
+            break;
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> collect_conflict_messages(std::span<const ShortcutConflict> conflicts,
                                                    ShortcutAction action) {
     std::vector<std::string> out;

@@ -66,6 +66,19 @@ std::vector<ShortcutConflict> shortcut_conflicts(std::span<const ShortcutConflic
                                                  std::span<const Shortcut> refused,
                                                  KeyCharLookup lookup = key_char);
 
+// An action left without its shortcut: two entries share one, and the shell registers the first in
+// entry order (the order of the conflict entries is the order it registers in); the later goes
+// without. `message`: "Take screenshot has no shortcut: Win+Alt+V is already used for Show history."
+struct ShortcutLeftWithout {
+    ShortcutAction action;  // without its shortcut
+    ShortcutAction holder;  // has it
+    std::string message;
+
+    friend bool operator==(const ShortcutLeftWithout&, const ShortcutLeftWithout&) = default;
+};
+std::vector<ShortcutLeftWithout> shortcuts_left_without(std::span<const ShortcutConflictEntry> entries,
+                                                        KeyCharLookup lookup = key_char);
+
 // The messages of the findings about `action` (for Quick: that digit), in order.
 std::vector<std::string> collect_conflict_messages(std::span<const ShortcutConflict> conflicts,
                                                    ShortcutAction action);

@@ -70,7 +70,7 @@ inline constexpr std::uint32_t kOem6 = 0xDD;  // ]
 inline constexpr std::uint32_t kOem7 = 0xDE;  // '
 inline constexpr std::uint32_t kOem8 = 0xDF;
 inline constexpr std::uint32_t kOem102 = 0xE2;
-inline constexpr std::uint32_t kPacket = 0xE8;  // unassigned; used to break a held-modifier state
+inline constexpr std::uint32_t kUnassigned = 0xE8;  // assigned to no key: pressed to break a held-modifier state
 
 // The digit key 0..9.
 constexpr std::uint32_t digit(std::uint32_t n) { return k0 + n; }

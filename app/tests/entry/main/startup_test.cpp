@@ -63,6 +63,19 @@ TEST(StartTexts, AreTheProgramsOwnWording) {
               "X:\\shots can't be made (Access is denied. (os error 5))");
 }
 
+// A start stopped by the data folder names it, and says when CLIPBOARD_MANAGER_DATA_DIR chose it.
+TEST(StartupTexts, ADataFolderThatStopsTheStartIsNamed) {
+    const std::string error = "The history's picture folder D:\\Mine\\images can't be made: Access is denied.";
+    EXPECT_EQ(data_folder_start_error(error, "D:\\Mine", true),
+              "The history's picture folder D:\\Mine\\images can't be made: Access is denied. The data folder "
+              "D:\\Mine was chosen with CLIPBOARD_MANAGER_DATA_DIR.");
+    EXPECT_EQ(data_folder_start_error("The history's picture folder C:\\A\\images is a link to another place; the "
+                                      "history keeps its pictures only in a plain folder",
+                                      "C:\\A", false),
+              "The history's picture folder C:\\A\\images is a link to another place; the history keeps its "
+              "pictures only in a plain folder. The data folder is C:\\A.");
+}
+
 TEST(SignInOnce, OnlyOnTheFirstRunWithoutAnOverride) {
     struct Case {
         bool login_set_up;

@@ -4,6 +4,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include "base/env.hpp"
 
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/check_run.hpp"
@@ -64,6 +67,29 @@ TEST_F(SelfTestRunTest, TheRunRemovesOtherRunsFoldersButNothingElseOfTheCache) {
     EXPECT_TRUE(run_check_groups(groups, collect()));
     EXPECT_FALSE(std::filesystem::exists(cache_ / "SelfTest"));
     EXPECT_TRUE(std::filesystem::exists(cache_ / "Updates" / "Tavrin Clipboard Manager.exe"));
+}
+
+// The cache folder may be the user's (CLIPBOARD_MANAGER_CACHE_DIR): a SelfTest folder there keeps
+// whatever the runs didn't make.
+TEST_F(SelfTestRunTest, TheRunKeepsWhatNoRunMadeInTheSelfTestFolder) {
+    const std::filesystem::path self_test = cache_ / "SelfTest";
+    std::filesystem::create_directories(self_test / "engine-77");
+    std::filesystem::create_directories(self_test / "Holiday 2024");
+    std::ofstream(self_test / "Holiday 2024" / "beach.jpg") << "mine";
+    std::ofstream(self_test / "notes-12") << "mine";
+    const std::array<CheckGroup, 1> groups{passing_group};
+    EXPECT_TRUE(run_check_groups(groups, collect()));
+    EXPECT_FALSE(std::filesystem::exists(self_test / "engine-77"));
+    EXPECT_FALSE(std::filesystem::exists(self_test / ("probe-" + std::to_string(current_process_id()))));
+    EXPECT_TRUE(std::filesystem::exists(self_test / "Holiday 2024" / "beach.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(self_test / "notes-12")) << "a file, not a run's folder";
+}
+
+TEST(TestFolderName, OnlyTheShapeTheRunsGive) {
+    for (const char* name : {"engine-1", "snapshot-4242", "captures-123456789"}) EXPECT_TRUE(is_test_folder_name(name)) << name;
+    for (const char* name : {"", "-1", "engine-", "engine", "Engine-1", "engine-1a", "my engine-1", "engine-1-2",
+                             "2024-1", "..-1"})
+        EXPECT_FALSE(is_test_folder_name(name)) << name;
 }
 
 TEST(SampleItem, FieldsFollowTheSample) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/picture.hpp"
@@ -188,8 +192,9 @@ TEST(CaptureFiles, WriteIntoMissingFolderSaysWhichFile) {
     ASSERT_FALSE(result);
     const std::string expected_start = path_to_utf8(dir / "missing" / "s.png") + " can't be saved (";
     EXPECT_EQ(result.error().rfind(expected_start, 0), 0u) << result.error();
-    EXPECT_NE(result.error().find("(os error "), std::string::npos) << result.error();
-    EXPECT_EQ(result.error().substr(result.error().size() - 3), ")).") << result.error();
+    // The system's words alone, as the history's messages give them.
+    EXPECT_EQ(result.error().find("os error"), std::string::npos) << result.error();
+    EXPECT_TRUE(result.error().ends_with(").")) << result.error();
 }
 
 // --- saving ------------------------------------------------------------------------------------
@@ -256,6 +261,7 @@ TEST(SaveScreenshot, FolderThatCantBeMadeIsReportedAndNothingWritten) {
     ASSERT_FALSE(saved);
     const std::string start = "The folder " + path_to_utf8(folder) + " can't be made (";
     EXPECT_EQ(saved.error().rfind(start, 0), 0u) << saved.error();
+    EXPECT_EQ(saved.error().find("os error"), std::string::npos) << saved.error();
     EXPECT_EQ(read_file(dir / "file"), "x");
 }
 
@@ -399,22 +405,59 @@ TEST(RemoveOldCaptures, OnlyFilesOlderThanADayGo) {
         bool removed;
     };
     const Case cases[] = {
-        {"old.png", static_cast<std::int64_t>(25 * kHour), true},
-        {"new.png", 0, false},
-        {"exactly-a-day.png", static_cast<std::int64_t>(kKeptCaptureLifetime), false},
-        {"a-day-and-a-tick.png", static_cast<std::int64_t>(kKeptCaptureLifetime) + 1, true},
-        {"future.png", -static_cast<std::int64_t>(48 * kHour), false},
+        {"Screenshot 2026-12-09 090503.png", static_cast<std::int64_t>(25 * kHour), true},
+        {"Screenshot 2026-12-10 090503.png", 0, false},
+        {"Screenshot 2026-12-09 100000.png", static_cast<std::int64_t>(kKeptCaptureLifetime), false},
+        {"Screenshot 2026-12-09 100001.png", static_cast<std::int64_t>(kKeptCaptureLifetime) + 1, true},
+        {"Screenshot 2026-12-12 090503.png", -static_cast<std::int64_t>(48 * kHour), false},
+        {"Screenshot 2026-12-09 090503 (2).png", static_cast<std::int64_t>(25 * kHour), true},
+        // The folder may be the user's (a Videos folder's Captures): other names stay, however old.
+        {"Game 2026-12-01 10-10-10.mp4", static_cast<std::int64_t>(300 * kHour), false},
+        {"holiday.png", static_cast<std::int64_t>(300 * kHour), false},
+        {"Screenshot 2026-12-09 090503.jpg", static_cast<std::int64_t>(25 * kHour), false},
     };
     for (const Case& c : cases) {
         write_file(dir / c.name, "x");
         ASSERT_TRUE(set_last_write_time(dir / c.name, static_cast<std::uint64_t>(static_cast<std::int64_t>(now) - c.age)));
     }
-    std::filesystem::create_directories(dir / "old-folder");
-    ASSERT_TRUE(set_last_write_time(dir / "old-folder", now - 30 * kHour));
+    std::filesystem::create_directories(dir / "Screenshot 2026-12-01 090503.png");
+    ASSERT_TRUE(set_last_write_time(dir / "Screenshot 2026-12-01 090503.png", now - 30 * kHour));
 
-    EXPECT_EQ(remove_old_captures(dir.path(), now), 2u);
+    std::vector<std::string> removed = remove_old_captures(dir.path(), now);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"Screenshot 2026-12-09 090503 (2).png",
+                                                 "Screenshot 2026-12-09 090503.png",
+                                                 "Screenshot 2026-12-09 100001.png"}));
     for (const Case& c : cases) EXPECT_EQ(path_exists(dir / c.name), !c.removed) << c.name;
-    EXPECT_TRUE(path_exists(dir / "old-folder"));
+    EXPECT_TRUE(path_exists(dir / "Screenshot 2026-12-01 090503.png"));
+}
+
+TEST(KeptCaptureName, OnlyTheNamesKeptCopiesGet) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"Screenshot 2026-12-10 090503.png", true},
+        {"Screenshot 2026-12-10 090503 (2).png", true},
+        {"Screenshot 2026-12-10 090503 (9999).png", true},
+        {"Screenshot 2026-12-10 090503 (1).png", false},
+        {"Screenshot 2026-12-10 090503 (02).png", false},
+        {"Screenshot 2026-12-10 090503 (10000).png", false},
+        {"Screenshot 2026-12-10 090503 ().png", false},
+        {"Screenshot 2026-12-10 090503 (2)x.png", false},
+        {"Screenshot 2026-12-10 090503.PNG", false},
+        {"Screenshot 2026-12-10 090503.jpg", false},
+        {"Screenshot 2026-12-10 09050.png", false},
+        {"Screenshot 2026-12-10-090503.png", false},
+        {"Screenshot 2026-1a-10 090503.png", false},
+        {"screenshot 2026-12-10 090503.png", false},
+        {"Recording 2026-12-10 090503.mp4", false},
+        {"Screenshot 2026-12-10 090503.png.txt", false},
+        {"Screenshot.png", false},
+        {"", false},
+    };
+    for (const auto& [name, kept] : cases) EXPECT_EQ(is_kept_capture_name(name), kept) << name;
+    // What the writer names is what the clean-up knows.
+    const std::string stem = capture_stem(kScreenshotWord, LocalTime{2026, 12, 10, 9, 5, 3});
+    EXPECT_TRUE(is_kept_capture_name(stem + ".png"));
+    EXPECT_TRUE(is_kept_capture_name(stem + " (2).png"));
 }
 
 TEST(RemoveOldCaptures, ListingGivesTheWriteTime) {
@@ -433,7 +476,7 @@ TEST(RemoveOldCaptures, ListingGivesTheWriteTime) {
 
 TEST(RemoveOldCaptures, MissingFolderGivesZero) {
     ScratchDir dir("kept");
-    EXPECT_EQ(remove_old_captures(dir / "missing", file_time_now()), 0u);
+    EXPECT_TRUE(remove_old_captures(dir / "missing", file_time_now()).empty());
 }
 
 // --- folder settings -----------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "features/capture/thumbnail_window_win.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "support/shell_fixture_win.hpp"
+#include "support/test_program_win.hpp"
 
 namespace tavrin {
 namespace {
@@ -189,20 +190,7 @@ TEST_F(FileDrop, AnotherProcessReadsTheFileAndTheCopyEffect) {
     ASSERT_TRUE(copy_file_to_clipboard(*core_, capture));
 
     const std::filesystem::path out = dir_ / "read.txt";
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\"";
-    SetEnvironmentVariableW(kReadDropVar, out.c_str());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    const BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
-    SetEnvironmentVariableW(kReadDropVar, nullptr);
-    ASSERT_TRUE(started);
-    KernelHandle process(info.hProcess);
-    KernelHandle thread(info.hThread);
-    ASSERT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+    ASSERT_TRUE(testing::run_test_program(L"", {{kReadDropVar, out.wstring()}}, std::chrono::seconds(30)));
 
     std::ifstream in(out, std::ios::binary);
     std::string path_line;

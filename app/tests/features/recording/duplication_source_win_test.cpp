@@ -184,9 +184,9 @@ TEST(DuplicationSource, AStopEndsTheWaiting) {
 TEST(DuplicationSource, SuccessWithoutADuplicationIsAFailure) {
     Source s;
     s.display.no_object = true;
-    const Status<std::string> first = s.source.start();
+    const Status<std::int32_t> first = s.source.start();
     ASSERT_FALSE(first.ok());
-    EXPECT_NE(first.error().find("0x00000000"), std::string::npos) << first.error();
+    EXPECT_EQ(first.error(), 0);
     const Status<std::string> again = s.source.reopen(s.stop);
     ASSERT_FALSE(again.ok());
     EXPECT_NE(again.error().find("0x00000000"), std::string::npos) << again.error();

@@ -92,9 +92,7 @@ expect_true "the player row stands still" wait_until 10 row_still
 xdotool mousemove $((x + 30)) $((y + h - 78)) click 1 mousemove $((x + w / 2)) $((y + h / 3))
 expect_true "the play button plays it" wait_until 20 row_moved
 post_message 0x8009 5000 >/dev/null
-wait_pid_for "$last_pid" 60
-expect_eq "Quit during the playback ends it with 0" 0 "$?"
-expect_eq "the last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
+expect_orderly_quit "Quit during the playback" "$last_pid" 60
 expect_true "no crash" no_crash
 
 # --- The end of the session while recording ---
@@ -103,8 +101,7 @@ expect_true "started again" wait_for_count "$app_log" "started " 2 45
 expect_true "a recording starts" record 300 200 619 439
 expect_true "and records" wait_until 10 eval '[ "$(screen_pixel 298 198)" = "$red" ]'
 "$WINE_RUN" --prefix="$PREFIX" wineboot.exe --end-session </dev/null >"$scratch/wineboot.log" 2>&1
-expect_true "the program ends with the session" eval 'wait_pid_for "$last_pid" 30'
-expect_eq "the last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
+expect_orderly_quit "the end of the session" "$last_pid" 30
 expect_eq "the recording was finished" 2 "$(lines_with "$capture_log" "recorded ")"
 second=$(recording_files | grep -vxF "${files[0]:-none}" | head -n 1)
 expect_eq "ffprobe reads it: H.264, 320 x 240" "h264,320,240" \

@@ -123,8 +123,7 @@ xdotool mousemove 100 100 mousedown 1 mousemove 200 200 mousemove 259 219 mouseu
 expect_true "the second recording starts" wait_for_count "$capture_log" "recording 160x120 at (100, 100)" 1 20
 expect_true "and records" wait_until 10 tray_recording
 post_message 0x8009 5000 >/dev/null
-wait_pid_for "$last_pid" 30
-expect_eq "the program quits with 0" "0" "$?"
+expect_orderly_quit "Quit while recording" "$last_pid" 30
 expect_eq "the second recording was finished" "2" "$(grep -c ' recorded ' "$capture_log")"
 second=$(recording_files | grep -vxF "$file" | head -n 1)
 expect_eq "ffprobe reads it: H.264, 160 x 120" "h264,160,120" \

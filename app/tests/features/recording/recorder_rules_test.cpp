@@ -186,5 +186,29 @@ TEST(RecorderTexts, LogLinesAndOutcome) {
               "a.mp4: 3 frames, 1.250 s, 640x360, with sound, software encoder");
 }
 
+// A system that can't give the screen says so without a code; a refusal of the moment asks to try
+// again. The code is for capture.log.
+TEST(RecorderTexts, AScreenThatCantBeCapturedIsSaidWithoutItsCode) {
+    const struct {
+        std::uint32_t hr;
+        std::string_view text;
+    } cases[] = {
+        {0x80004001u, kScreenUnsupportedText},  // E_NOTIMPL: no desktop duplication here
+        {0x887A0004u, kScreenUnsupportedText},  // DXGI_ERROR_UNSUPPORTED
+        {0x80004005u, kScreenUnsupportedText},  // E_FAIL
+        {0u, kScreenUnsupportedText},           // "success" with nothing
+        {0x80070005u, kScreenRefusedText},      // E_ACCESSDENIED: a secure desktop
+        {0x887A0022u, kScreenRefusedText},      // DXGI_ERROR_NOT_CURRENTLY_AVAILABLE
+        {0x887A0028u, kScreenRefusedText},      // DXGI_ERROR_SESSION_DISCONNECTED
+    };
+    for (const auto& c : cases) {
+        const std::string_view text = screen_capture_refusal(static_cast<std::int32_t>(c.hr));
+        EXPECT_EQ(text, c.text) << std::hex << c.hr;
+        EXPECT_EQ(text.find("0x"), std::string_view::npos);
+    }
+    EXPECT_EQ(screen_capture_log_line("the desktop duplication", "Not implemented. (0x80004001)"),
+              "the screen can't be captured: the desktop duplication failed: Not implemented. (0x80004001)");
+}
+
 }  // namespace
 }  // namespace tavrin::recording

@@ -1,5 +1,6 @@
 // The engine's problems reach the user: the list's error line for each, and one balloon per kind
-// and run while the list is not on screen; problems of requests are left to their callers.
+// while the list is not on screen; problems of requests are left to their callers. A lasting
+// problem stays on the line until the engine says it is over.
 #include <gtest/gtest.h>
 
 #include "features/shell/engine_problems.hpp"
@@ -25,6 +26,19 @@ protected:
         std::vector<std::string> out;
         for (const UiEvent& e : rx_.drain()) {
             if (const auto* error = std::get_if<ui_event::Error>(&e)) out.push_back(error->text);
+        }
+        return out;
+    }
+    // The events for the list, as text: "error TEXT", "lasting KIND TEXT", "resolved KIND".
+    std::vector<std::string> events() {
+        std::vector<std::string> out;
+        for (const UiEvent& e : rx_.drain()) {
+            if (const auto* error = std::get_if<ui_event::Error>(&e)) {
+                out.push_back(error->lasting.empty() ? "error " + error->text
+                                                     : "lasting " + error->lasting + " " + error->text);
+            } else if (const auto* resolved = std::get_if<ui_event::Resolved>(&e)) {
+                out.push_back("resolved " + resolved->kind);
+            }
         }
         return out;
     }
@@ -114,6 +128,60 @@ TEST_F(EngineProblems, ProblemsOfTheOpeningWaitForTheShell) {
     EXPECT_EQ(posted_.size(), 2u);
     core_.reset();
     callback(R"({"kind":"save","message":"after the end","type":"problem"})");  // Core gone: nothing, no crash
+}
+
+// The engine's "resolved" events, as the engine writes them: the lasting problem of the kind goes
+// from the line; a kind told by a balloon says its end with one, and may have a balloon again.
+TEST_F(EngineProblems, ALastingProblemStaysUntilItsKindIsResolved) {
+    std::vector<std::string> plain;
+    auto relay = std::make_shared<EngineEventRelay>(post_, [&plain](std::string_view e) { plain.emplace_back(e); });
+    const EventCallback callback = relay_callback(relay);
+    relay->start_reporting(core_);
+    set_view(*core_, View::Hidden);
+    callback(R"({"kind":"save","message":"A copy couldn't be saved: full","type":"problem"})");
+    callback(R"({"kind":"change","message":"The pin couldn't be saved: full","type":"problem"})");
+    callback(R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})");
+    EXPECT_EQ(events(), (std::vector<std::string>{"lasting save A copy couldn't be saved: full",
+                                                  "lasting change The pin couldn't be saved: full",
+                                                  "error history.json is damaged: x"}));
+    ASSERT_EQ(posted_.size(), 3u);
+    posted_.clear();
+
+    callback(R"({"kind":"save","message":"The history is saved again.","type":"resolved"})");
+    EXPECT_EQ(events(), std::vector<std::string>{"resolved save"});
+    EXPECT_EQ(posted_, (std::vector<Posted>{{std::string(kResolvedNoticeTitle), "The history is saved again."}}));
+    EXPECT_EQ(plain.back(), R"({"kind":"save","message":"The history is saved again.","type":"resolved"})")
+        << "on to app.log";
+    // Saving failed again: a new problem, with a balloon of its own.
+    posted_.clear();
+    callback(R"({"kind":"save","message":"A copy couldn't be saved: full","type":"problem"})");
+    EXPECT_EQ(events(), std::vector<std::string>{"lasting save A copy couldn't be saved: full"});
+    EXPECT_EQ(posted_.size(), 1u);
+
+    // With the list on screen the line says it all: no balloon for the end.
+    posted_.clear();
+    set_view(*core_, View::List);
+    callback(R"({"kind":"change","message":"Every change is saved again.","type":"resolved"})");
+    EXPECT_EQ(events(), std::vector<std::string>{"resolved change"});
+    EXPECT_TRUE(posted_.empty());
+    // A kind whose balloon was never shown, or one that doesn't last, ends without a balloon.
+    set_view(*core_, View::Hidden);
+    callback(R"({"kind":"change","message":"Every change is saved again.","type":"resolved"})");
+    callback(R"({"kind":"open","message":"?","type":"resolved"})");
+    EXPECT_EQ(events(), std::vector<std::string>{"resolved change"});
+    EXPECT_TRUE(posted_.empty());
+}
+
+// A problem that is over before the shell could tell of it is told neither way.
+TEST_F(EngineProblems, AProblemOverBeforeTheShellIsNotTold) {
+    auto relay = std::make_shared<EngineEventRelay>(post_, [](std::string_view) {});
+    const EventCallback callback = relay_callback(relay);
+    callback(R"({"kind":"save","message":"A copy couldn't be saved: full","type":"problem"})");
+    callback(R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})");
+    callback(R"({"kind":"save","message":"The history is saved again.","type":"resolved"})");
+    relay->start_reporting(core_);
+    EXPECT_EQ(events(), std::vector<std::string>{"error history.json is damaged: x"});
+    EXPECT_EQ(posted_.size(), 1u);
 }
 
 }  // namespace

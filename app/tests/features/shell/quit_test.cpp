@@ -22,6 +22,7 @@ struct Journal {
     QuitSteps steps() {
         QuitSteps s;
         s.hide_from_new_copies = [this] { lines.push_back("hide"); };
+        s.ask_gui_to_stop = [this] { lines.push_back("ask gui"); };
         s.stop_recording = [this](milliseconds limit) {
             lines.push_back("recording " + std::to_string(limit.count()));
             if (session_ends_during_recording) quit->session_ending.store(true);
@@ -55,11 +56,11 @@ TEST(Quit, StepsInOrderWithTheirLimits) {
     };
     const std::vector<Case> cases = {
         {"Quit", false, true, true,
-         {"hide", "recording 15000", "icon", "gui 5000", "engine 10000", "log quit", "release"}},
+         {"hide", "ask gui", "recording 15000", "icon", "gui 5000", "engine 10000", "log quit", "release"}},
         {"end of the session", true, true, true,
-         {"hide", "recording 3000", "icon", "gui 500", "engine 1000", "log quit", "release"}},
+         {"hide", "ask gui", "recording 3000", "icon", "gui 500", "engine 1000", "log quit", "release"}},
         {"a GUI and an engine that don't stop in time", false, false, false,
-         {"hide", "recording 15000", "icon", "gui 5000",
+         {"hide", "ask gui", "recording 15000", "icon", "gui 5000",
           "log the windows were still busy after 5 s; they end with the process", "engine 10000",
           "log the history was still busy after 10 s; a copy being recorded may be lost", "log quit", "release"}},
     };
@@ -89,7 +90,7 @@ TEST(Quit, TheSessionEndingMidwayShortensWhatIsLeft) {
     j.quit = &quit;
     j.session_ends_during_recording = true;
     ASSERT_TRUE(run_quit(quit, j.steps()).has_value());
-    EXPECT_EQ(j.lines, (std::vector<std::string>{"hide", "recording 15000", "icon", "gui 500", "engine 1000",
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"hide", "ask gui", "recording 15000", "icon", "gui 500", "engine 1000",
                                                  "log quit", "release"}));
 }
 

@@ -26,7 +26,7 @@ TEST(PasteKeyInputs, NothingHeldIsJustCtrlV) {
 TEST(PasteKeyInputs, HeldModifiersAreReleasedFirst) {
     const std::vector<std::uint16_t> held = {vk::kLControl, vk::kLMenu, vk::kLShift};
     const std::vector<PasteKeyInput> want = {
-        {vk::kPacket, false}, {vk::kPacket, true}, {vk::kLControl, true}, {vk::kLMenu, true}, {vk::kLShift, true},
+        {vk::kUnassigned, false}, {vk::kUnassigned, true}, {vk::kLControl, true}, {vk::kLMenu, true}, {vk::kLShift, true},
         {vk::kControl, false},   {vk::kV, false},     {vk::kV, true},     {vk::kControl, true},
     };
     EXPECT_EQ(paste_key_inputs(held), want);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/json.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "features/capture/thumbnail_window.hpp"
@@ -390,6 +391,20 @@ TEST_F(ShellThread, ShortcutRecorderStartsOnlyWhenThisProcessAsks) {
     PostMessageW(shell_, msg(ShellMessage::RegisterShortcuts), 0, 0);
     sync();
     EXPECT_TRUE(has_shortcuts_changed(events_.drain()));  // not recording: the shortcuts were registered
+}
+
+// A capture copied through the shell is recorded like any copy: only the engine's own writes of
+// history items carry its mark, which keeps them out of the history.
+TEST_F(ShellThread, ACaptureCopiedThroughTheShellIsRecorded) {
+    start(Engine::Windows);
+    auto png = encode_png(Picture{3, 2, std::vector<unsigned char>(3 * 2 * 4, 0x80)});
+    ASSERT_TRUE(png.ok()) << png.error();
+    ASSERT_TRUE(copy_picture_to_clipboard(*core_, *png));
+    auto polled = engine_request(core_->engine, "watch.poll", json::Value::object());
+    ASSERT_TRUE(polled.ok()) << polled.error();
+    EXPECT_EQ(json::write_compact(*polled), R"({"added":true})");
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0].kind, "image");
 }
 
 TEST_F(ShellThread, PictureGoesOnTheClipboardAsPngThenDib) {

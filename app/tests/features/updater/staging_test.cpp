@@ -2,8 +2,10 @@
 // for a program that isn't one, and no folder left behind when a later step fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/text.hpp"
 #include "features/updater/staging.hpp"
@@ -57,11 +59,56 @@ TEST(StagingFolder, AnyVersionTextNamesOnePlainFolderInsideUpdates) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(staging_folder_name(release(c.version)), c.name) << c.version;
+        // The start's clean-up knows every name staging gives.
+        EXPECT_TRUE(is_staging_folder_name(c.name)) << c.name;
         const auto folder = staging_folder(updates, release(c.version));
         ASSERT_TRUE(folder) << c.version;
         EXPECT_EQ(folder->parent_path(), updates) << c.version;
         EXPECT_EQ(path_to_utf8(folder->filename()), c.name) << c.version;
     }
+}
+
+TEST(StagingFolder, OtherNamesAreNotStagingFolders) {
+    const std::string too_long = "1" + std::string(kStagingVersionBytes, '0') + "-5";
+    for (const std::string& name :
+         {std::string("KB5034441"), std::string("2024-01"), std::string("1.0.3"), std::string("1.0.3-"),
+          std::string("-5"), std::string("a-5"), std::string("1.0.3-beta"), std::string("1.0 3-5"),
+          std::string("1.0.3-+5"), std::string("1.0.3-123456789012345678901"), std::string("Backups"),
+          std::string("installed.json"), too_long}) {
+        EXPECT_FALSE(is_staging_folder_name(name)) << name;
+    }
+    EXPECT_TRUE(is_staging_folder_name(too_long.substr(1)));
+}
+
+TEST(RemoveStagedPrograms, OnlyTheProgramsInStagingFoldersGo) {
+    // Updates in a folder of the user's (CLIPBOARD_MANAGER_CACHE_DIR): what isn't the program's stays.
+    ScratchDir dir("staging");
+    const fs::path updates = dir / "Updates";
+    const std::string program_name = "Tavrin Clipboard Manager.exe";
+    testing::write_file(updates / "1.0.3-202612150000" / program_name, "staged");
+    testing::write_file(updates / "1.0.4-202612160000" / program_name, "staged");
+    testing::write_file(updates / "1.0.4-202612160000" / "notes.txt", "mine");
+    testing::write_file(updates / "2024-1" / "holiday.jpg", "mine");
+    testing::write_file(updates / "Backups" / program_name, "mine");
+    testing::write_file(updates / "1.0.5-1", "a file of that shape");
+    testing::write_file(updates / "readme.txt", "mine");
+    fs::create_directories(updates / "1.0.6-1" / "inner");
+    testing::write_file(updates / "1.0.6-1" / "inner" / program_name, "mine");
+
+    std::vector<std::string> removed = remove_staged_programs(updates);
+    std::sort(removed.begin(), removed.end());
+    const auto inside = [&](const char* folder) { return path_to_utf8(fs::path(folder) / program_name); };
+    EXPECT_EQ(removed, (std::vector<std::string>{"1.0.3-202612150000", inside("1.0.3-202612150000"),
+                                                 inside("1.0.4-202612160000")}));
+    EXPECT_FALSE(fs::exists(updates / "1.0.3-202612150000"));
+    EXPECT_FALSE(fs::exists(updates / "1.0.4-202612160000" / program_name));
+    EXPECT_EQ(testing::read_file(updates / "1.0.4-202612160000" / "notes.txt"), "mine");
+    EXPECT_EQ(testing::read_file(updates / "2024-1" / "holiday.jpg"), "mine");
+    EXPECT_EQ(testing::read_file(updates / "Backups" / program_name), "mine");
+    EXPECT_EQ(testing::read_file(updates / "1.0.5-1"), "a file of that shape");
+    EXPECT_EQ(testing::read_file(updates / "readme.txt"), "mine");
+    EXPECT_EQ(testing::read_file(updates / "1.0.6-1" / "inner" / program_name), "mine");
+    EXPECT_TRUE(remove_staged_programs(dir / "missing").empty());
 }
 
 TEST(StageProgram, HostileVersionTextsStageInsideUpdates) {
@@ -79,7 +126,7 @@ TEST(StageProgram, HostileVersionTextsStageInsideUpdates) {
         EXPECT_EQ(staged->program.parent_path().parent_path(), updates) << version;
         EXPECT_EQ(staged->program.filename(), "Tavrin Clipboard Manager.exe") << version;
         EXPECT_TRUE(fs::is_regular_file(staged->program)) << version;
-        EXPECT_TRUE(remove_staging_folder(staged->program.parent_path())) << version;
+        EXPECT_EQ(remove_staged_program(staged->program.parent_path()), (StagedRemoval{true, true})) << version;
         EXPECT_TRUE(fs::is_empty(updates)) << version;
     }
     // Nothing beside Updates, nothing beside "deep" in it.
@@ -98,14 +145,25 @@ TEST(StageProgram, WritesTheProgramAndKeepsItsChecksum) {
     EXPECT_EQ(staged->program_sha256, sha256_hex(program));
 }
 
-TEST(StageProgram, ReplacesAnEarlierCopyOfTheSameRelease) {
+// The cache folder may be the user's (CLIPBOARD_MANAGER_CACHE_DIR): only the program goes, a staged one
+// replaced and a failed one taken back; what else the version folder holds stays.
+TEST(StageProgram, ReplacesOnlyAProgramStagedEarlier) {
     ScratchDir dir("staging");
     const fs::path folder = dir / "Updates" / "1.0.3-202612150000";
-    testing::write_file(folder / "left over.txt", "old");
+    testing::write_file(folder / "left over.txt", "mine");
+    testing::write_file(folder / "Tavrin Clipboard Manager.exe", "staged before");
+    const std::string program = fake_program();
     const auto staged =
-        stage_program(dir / "Updates", release("1.0.3"), fake_program(), reads("1.0.3 (202612150000)"));
-    ASSERT_TRUE(staged);
-    EXPECT_FALSE(fs::exists(folder / "left over.txt"));
+        stage_program(dir / "Updates", release("1.0.3"), program, reads("1.0.3 (202612150000)"));
+    ASSERT_TRUE(staged) << staged.error().message;
+    EXPECT_EQ(testing::read_file(staged->program), program);
+    EXPECT_EQ(testing::read_file(folder / "left over.txt"), "mine");
+
+    const auto failed =
+        stage_program(dir / "Updates", release("1.0.3"), fake_program(), reads("1.0.2 (202612100745)"));
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(fs::exists(folder / "Tavrin Clipboard Manager.exe"));
+    EXPECT_EQ(testing::read_file(folder / "left over.txt"), "mine");
 }
 
 TEST(StageProgram, FailuresLeaveNoFolder) {
@@ -160,18 +218,34 @@ TEST(StageProgram, AWriteThatFailsGivesTheInstallSentence) {
 }
 
 #ifndef _WIN32
-// Removing the version folder never reaches through a link inside it.
-TEST(RemoveStagingFolder, NeverFollowsLinks) {
+// A link of the staging shape, and a linked Updates folder, are never entered.
+TEST(RemoveStagedPrograms, NeverEntersALink) {
+    ScratchDir dir("staging");
+    const fs::path outside = dir / "outside";
+    testing::write_file(outside / "Tavrin Clipboard Manager.exe", "mine");
+    fs::create_directories(dir / "Updates");
+    fs::create_directory_symlink(outside, dir / "Updates" / "1.0.3-202612150000");
+    fs::create_directory_symlink(dir / "Updates", dir / "linked Updates");
+    EXPECT_TRUE(remove_staged_programs(dir / "Updates").empty());
+    EXPECT_TRUE(remove_staged_programs(dir / "linked Updates").empty());
+    EXPECT_EQ(testing::read_file(outside / "Tavrin Clipboard Manager.exe"), "mine");
+    EXPECT_TRUE(fs::is_symlink(dir / "Updates" / "1.0.3-202612150000"));
+}
+
+// A link in the version folder's place is never written through.
+TEST(StageProgram, NeverWritesThroughALink) {
     ScratchDir dir("staging");
     const fs::path outside = dir / "outside";
     testing::write_file(outside / "keep.txt", "mine");
-    const fs::path folder = dir / "Updates" / "1.0.3-202612150000";
-    testing::write_file(folder / "Tavrin Clipboard Manager.exe", "x");
-    fs::create_directory_symlink(outside, folder / "linked folder");
-    fs::create_symlink(outside / "keep.txt", folder / "linked file");
-    EXPECT_TRUE(remove_staging_folder(folder));
-    EXPECT_FALSE(fs::exists(folder));
+    fs::create_directories(dir / "Updates");
+    fs::create_directory_symlink(outside, dir / "Updates" / "1.0.3-202612150000");
+    const auto staged =
+        stage_program(dir / "Updates", release("1.0.3"), fake_program(), reads("1.0.3 (202612150000)"));
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error().kind, UpdateErrorKind::Install);
+    EXPECT_FALSE(fs::exists(outside / "Tavrin Clipboard Manager.exe"));
     EXPECT_EQ(testing::read_file(outside / "keep.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink(dir / "Updates" / "1.0.3-202612150000"));
 }
 #endif
 

@@ -1,4 +1,4 @@
-// Removing a version folder on Windows never reaches through a link inside it.
+// Staging on Windows never reaches through a link, in the version folder or in its place.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "features/updater/staging.hpp"
+#include "release_test_support.hpp"
 #include "support/files.hpp"
+#include "support/links_win.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin {
@@ -15,20 +17,39 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-TEST(RemoveStagingFolder, NeverFollowsALinkedFolder) {
+TEST(RemoveStagedProgram, LeavesALinkedFolderAndWhatItLeadsTo) {
     ScratchDir dir("staging");
     const fs::path outside = dir / "outside";
     testing::write_file(outside / "keep.txt", "mine");
     const fs::path folder = dir / "Updates" / "1.0.3-202612150000";
     testing::write_file(folder / "Tavrin Clipboard Manager.exe", "x");
     const fs::path link = folder / "linked folder";
-    if (CreateSymbolicLinkW(link.c_str(), outside.c_str(),
-                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
-        GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
-    }
-    EXPECT_TRUE(remove_staging_folder(folder));
-    EXPECT_FALSE(fs::exists(folder));
+    if (!testing::make_symlink(link.native(), outside.native(), true))
+        GTEST_SKIP() << "no symbolic links here";
+    EXPECT_EQ(remove_staged_program(folder), (StagedRemoval{true, false}));
+    EXPECT_TRUE(fs::exists(link));
     EXPECT_EQ(testing::read_file(outside / "keep.txt"), "mine");
+    EXPECT_TRUE(testing::remove_symlink(link.native()));
+}
+
+TEST(StageProgram, NeverWritesThroughALinkInTheFoldersPlace) {
+    ScratchDir dir("staging");
+    const fs::path outside = dir / "outside";
+    testing::write_file(outside / "keep.txt", "mine");
+    fs::create_directories(dir / "Updates");
+    const fs::path link = dir / "Updates" / "1.0.3-202612150000";
+    if (!testing::make_symlink(link.native(), outside.native(), true))
+        GTEST_SKIP() << "no symbolic links here";
+    Manifest manifest;
+    manifest.version = "1.0.3";
+    manifest.build = 202612150000;
+    const auto staged = stage_program(dir / "Updates", manifest, testing::fake_program(),
+                                      [](const fs::path&) { return std::optional<std::string>("1.0.3 (202612150000)"); });
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error().kind, UpdateErrorKind::Install);
+    EXPECT_FALSE(fs::exists(outside / "Tavrin Clipboard Manager.exe"));
+    EXPECT_EQ(testing::read_file(outside / "keep.txt"), "mine");
+    EXPECT_TRUE(testing::remove_symlink(link.native()));
 }
 
 }  // namespace

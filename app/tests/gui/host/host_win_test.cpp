@@ -1,6 +1,6 @@
 // The host on real windows under Wine: two surfaces on one GL context, a wake from another thread
-// reaching a frame, a hidden window running no frames, a picture read back before the swap, and
-// a texture round trip.
+// reaching a frame (or the tick, when a frame's modal loop took it), a hidden window running no
+// frames, a picture read back before the swap, and a texture round trip.
 #include <windows.h>
 
 #include <GL/gl.h>
@@ -300,6 +300,40 @@ TEST_F(HostFixture, StopEndsTheLoopAfterTheFrame) {
     EXPECT_EQ(host->run(), 0);
     EXPECT_EQ(frames, 3);
     EXPECT_TRUE(finished_frame);
+}
+
+// A wake that a modal loop inside a frame took (a dialog's, say) still brings the loop round to its
+// tick once the frame is over, also when the window it asks to repaint is hidden: the quit asks the
+// GUI to stop that way.
+TEST_F(HostFixture, AWakeTakenInsideAFrameStillReachesTheTick) {
+    Surface& preview = host->surface(SurfaceId::Preview);
+    show(preview, 200, 100);
+    bool asked = false;
+    bool stopped = false;
+    const std::int64_t settled = host->now_ms() + 3000;  // what showing the window brings is over
+    preview.draw = [&] {
+        fill(ImVec4(0, 1, 0, 1));
+        if (asked) return;
+        if (host->now_ms() < settled) {
+            host->repaint_after(SurfaceId::Preview, 50);
+            return;
+        }
+        asked = true;
+        Host::post_wake(host->main().hwnd(), SurfaceId::Main);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    };
+    host->tick = [&] {
+        if (!asked) return;
+        stopped = true;
+        host->stop();
+    };
+    // Else the loop would sleep on: ended without the tick.
+    SetTimer(preview.hwnd(), 1, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(1); });
+    host->repaint_now(SurfaceId::Preview);
+    host->run();
+    KillTimer(preview.hwnd(), 1);
+    EXPECT_TRUE(stopped);
 }
 
 // The end of the session reaches the host's hook from either window, between frames; asking

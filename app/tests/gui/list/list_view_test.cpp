@@ -2,7 +2,12 @@
 // on its test pasteboard; the returned actions and the list state are what is checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "gui/list/list_draw.hpp"
 #include "gui/list/list_model.hpp"
@@ -123,11 +128,11 @@ TEST_F(ListView, AFailedPinStaysOnTheErrorLine) {
     state_.selected = gone.id;
     gui_.frame(state_, input_);
     EXPECT_EQ(gui_.key(state_, input_, 'P', true), ListAction(list_action::Pin{gone.id, true}));
-    ASSERT_TRUE(state_.error) << "the reload after the pin must not wipe its error";
-    EXPECT_FALSE(state_.error->empty());
+    ASSERT_EQ(state_.problems.size(), 1u) << "the reload after the pin must not wipe its error";
+    EXPECT_FALSE(state_.problems[0].text.empty());
     EXPECT_EQ(state_.items.size(), 1u) << "the reload itself happened";
     gui_.frame(state_, input_);
-    EXPECT_TRUE(state_.error);
+    EXPECT_EQ(state_.problems.size(), 1u);
 }
 
 TEST_F(ListView, AFailedDeleteStaysOnTheErrorLine) {
@@ -141,7 +146,7 @@ TEST_F(ListView, AFailedDeleteStaysOnTheErrorLine) {
     gui_.frame(state_, input_);
     const std::string before = id_of(0);
     EXPECT_EQ(gui_.key(state_, input_, kVkDelete, true), ListAction(list_action::Delete{gone.id, before}));
-    ASSERT_TRUE(state_.error);
+    ASSERT_EQ(state_.problems.size(), 1u);
 }
 
 TEST_F(ListView, ClickOnARowChoosesIt) {
@@ -273,7 +278,7 @@ TEST(ListViewRows, WithoutAnEnginePinReportsAnError) {
     const auto action = gui.key(state, input, 'P', true);
     ASSERT_TRUE(action);
     EXPECT_TRUE(std::holds_alternative<list_action::Pin>(*action)) << "the App sends it to no engine";
-    ASSERT_TRUE(state.error);
+    ASSERT_EQ(state.problems.size(), 1u);
     EXPECT_EQ(state.items.size(), 2u);
 }
 
@@ -426,14 +431,52 @@ void drain(ListState& state, const EngineClient& engine, const std::vector<UiEve
     finish_list_events(state, pending, engine);
 }
 
+// The top and bottom of what the last frame painted in the warning colour (the footer's error lines).
+std::pair<float, float> warning_text_span(const Palette& p) {
+    const ImGuiWindow* main = ImGui::FindWindowByName("##main");
+    float top = 1e9f, bottom = -1e9f;
+    for (const ImDrawVert& v : main->DrawList->VtxBuffer) {
+        if (v.col != im_col(p.warning)) continue;
+        top = std::min(top, v.pos.y);
+        bottom = std::max(bottom, v.pos.y);
+    }
+    return {top, bottom};
+}
+
+// Where the rows' scrolling area ends.
+float rows_bottom() {
+    const ImGuiWindow* main = ImGui::FindWindowByName("##main");
+    for (const ImGuiWindow* child : main->DC.ChildWindows) {
+        if (std::string_view(child->Name).find("##rows") != std::string_view::npos) return child->Pos.y + child->Size.y;
+    }
+    ADD_FAILURE() << "no rows";
+    return 0;
+}
+
+// The footer's error lines, none when it shows the count.
+std::vector<std::string> error_lines(const ListState& state) {
+    const FooterText footer = footer_text(state, state.items.size());
+    std::vector<std::string> lines;
+    if (!footer.is_error) return lines;
+    std::string_view rest = footer.text;
+    while (true) {
+        const std::size_t end = rest.find('\n');
+        lines.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return lines;
+}
+using Lines = std::vector<std::string>;
+
 TEST_F(ListView, AnErrorThatArrivedWhileHiddenIsOnTheLineAtTheNextOpening) {
     open_with({"a"});
     // The window hid for a paste; the paste failed; the next copy and the next opening come after.
     copy("b");
     drain(state_, engine_,
           {ui_event::Error{"Couldn't paste: the item is gone"}, ui_event::HistoryChanged{}, ui_event::ListShown{}});
-    ASSERT_TRUE(state_.error) << "the opening's reload must not wipe an error the user hasn't seen";
-    EXPECT_EQ(*state_.error, "Couldn't paste: the item is gone");
+    EXPECT_EQ(error_lines(state_), Lines{"Couldn't paste: the item is gone"})
+        << "the opening's reload must not wipe an error the user hasn't seen";
     EXPECT_EQ(state_.items.size(), 2u) << "the reload itself happened";
     EXPECT_EQ(footer_text(state_, 2).text, "Couldn't paste: the item is gone");
 
@@ -441,39 +484,100 @@ TEST_F(ListView, AnErrorThatArrivedWhileHiddenIsOnTheLineAtTheNextOpening) {
     input_.on_screen = false;
     gui_.frame(state_, input_);
     drain(state_, engine_, {ui_event::HistoryChanged{}});
-    ASSERT_TRUE(state_.error);
+    EXPECT_EQ(error_lines(state_), Lines{"Couldn't paste: the item is gone"});
 
     // Once drawn on screen, the next good reload takes it away as before.
     input_.on_screen = true;
     gui_.frame(state_, input_);
     drain(state_, engine_, {ui_event::HistoryChanged{}});
-    EXPECT_FALSE(state_.error);
+    EXPECT_TRUE(error_lines(state_).empty());
 }
 
 TEST_F(ListView, ErrorEventsInOrderAndAFailedReload) {
     open_with({"a"});
     struct Case {
         std::vector<UiEvent> events;
-        std::optional<std::string> expected;
+        Lines expected;
     } cases[] = {
-        {{ui_event::Error{"one"}, ui_event::Error{"two"}}, "two"},
-        {{ui_event::Error{"one"}, ui_event::Error{""}}, std::nullopt},  // an empty text clears the line
-        {{ui_event::Error{"one"}, ui_event::ListShown{}, ui_event::HistoryChanged{}}, "one"},
-        {{ui_event::ListShown{}, ui_event::Error{"after"}}, "after"},
+        // A later report never hides an earlier one the user hasn't seen.
+        {{ui_event::Error{"one"}, ui_event::Error{"two"}}, {"one", "two"}},
+        {{ui_event::Error{"one"}, ui_event::Error{"two"}, ui_event::Error{"one"}}, {"two", "one"}},
+        {{ui_event::Error{"one"}, ui_event::Error{""}}, {}},  // an empty text clears the reports
+        {{ui_event::Error{"one"}, ui_event::ListShown{}, ui_event::HistoryChanged{}}, {"one"}},
+        {{ui_event::ListShown{}, ui_event::Error{"after"}}, {"after"}},
     };
     for (const Case& c : cases) {
         report_error(state_, "");
         drain(state_, engine_, c.events);
-        EXPECT_EQ(state_.error, c.expected);
+        EXPECT_EQ(error_lines(state_), c.expected);
     }
-    // A reload that fails keeps an unseen report, and is shown itself once the report was seen.
+    // A reload that fails is said beside an unseen report, and the report stays once seen while
+    // reloads fail; the first good one takes both away.
+    report_error(state_, "");
     report_error(state_, "the paste failed");
-    engine_.engine.reset();
+    auto engine = std::move(engine_.engine);
     drain(state_, engine_, {ui_event::HistoryChanged{}});
-    EXPECT_EQ(state_.error, "the paste failed");
+    EXPECT_EQ(error_lines(state_), (Lines{"the paste failed", "The history isn't open"}));
     gui_.frame(state_, input_);
     drain(state_, engine_, {ui_event::HistoryChanged{}});
-    EXPECT_EQ(state_.error, "The history isn't open");
+    EXPECT_EQ(error_lines(state_), (Lines{"the paste failed", "The history isn't open"}));
+    engine_.engine = std::move(engine);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_TRUE(error_lines(state_).empty());
+}
+
+// Two problems at once (a damaged history.json and damaged preferences at a start; a copy that
+// can't be saved and a failed paste): both stay on the line, the lasting one until it is over.
+TEST_F(ListView, EveryProblemInForceStaysOnTheLineUntilItIsOver) {
+    open_with({"a"});
+    const std::string unsaved = "A copy is in the history but couldn't be saved: There is not enough space on the disk.";
+    drain(state_, engine_,
+          {ui_event::Error{"The history opened without its recent items: history.json was damaged and is kept as "
+                           "history.damaged.json in C:\\Data."},
+           ui_event::Error{"windows-settings.json was damaged, so every preference is back to its default."},
+           ui_event::Error{unsaved, "save"}, ui_event::ListShown{}});
+    ASSERT_EQ(error_lines(state_).size(), 3u);
+    EXPECT_EQ(error_lines(state_)[2], unsaved);
+    // A second failure of the same kind says it in the same line.
+    drain(state_, engine_, {ui_event::Error{"A copy couldn't be saved: There is not enough space on the disk.", "save"}});
+    ASSERT_EQ(error_lines(state_).size(), 3u);
+    EXPECT_EQ(error_lines(state_)[2], "A copy couldn't be saved: There is not enough space on the disk.");
+
+    // Drawn: the footer grows to hold every line, none cut, and the rows make room for it.
+    const FooterPieces pieces =
+        footer_pieces(ImGui::GetFont(), 12, footer_text(state_, 1).text, key_hint(true), gui_.io().DisplaySize.x, 12);
+    EXPECT_FALSE(pieces.cut);
+    EXPECT_GE(pieces.lines.size(), 4u);
+    gui_.frame(state_, input_);
+    const float line_height = measure_text(ImGui::GetFont(), 12, "").y;
+    const auto [warning_top, warning_bottom] = warning_text_span(*input_.palette);
+    EXPECT_GE(warning_bottom - warning_top, line_height * static_cast<float>(pieces.lines.size() - 1));
+    EXPECT_LE(warning_bottom, gui_.io().DisplaySize.y);
+    EXPECT_LE(rows_bottom(), warning_top) << "the rows end above the footer";
+
+    // Seen, then a good reload: the reports go, the unsaved copy stays until the engine saves again.
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_EQ(error_lines(state_), Lines{"A copy couldn't be saved: There is not enough space on the disk."});
+    drain(state_, engine_, {ui_event::Resolved{"change"}});
+    EXPECT_EQ(error_lines(state_).size(), 1u) << "another kind's end leaves it";
+    drain(state_, engine_, {ui_event::Resolved{"save"}});
+    EXPECT_TRUE(error_lines(state_).empty());
+    EXPECT_EQ(footer_text(state_, 1).text, "1 item");
+}
+
+// What the preferences hold against the user (a shortcut a clash left without its action) stands on
+// the line as long as they hold it, beside the problems, through every reload.
+TEST_F(ListView, AShortcutLeftWithoutItsActionStandsOnTheLine) {
+    open_with({"a"});
+    const std::string left = "Take screenshot has no shortcut: Win+Alt+V is already used for Show history.";
+    state_.standing = {left};
+    drain(state_, engine_, {ui_event::Error{"Couldn't paste"}, ui_event::ListShown{}});
+    EXPECT_EQ(error_lines(state_), (Lines{"Couldn't paste", left}));
+    gui_.frame(state_, input_);
+    drain(state_, engine_, {ui_event::HistoryChanged{}});
+    EXPECT_EQ(error_lines(state_), Lines{left});
+    state_.standing.clear();
+    EXPECT_EQ(footer_text(state_, 1).text, "1 item");
 }
 
 TEST_F(ListView, ManyChangesWhileHiddenCostOneReload) {

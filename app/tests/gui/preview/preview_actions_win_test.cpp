@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <cwchar>
+#include <chrono>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "base/text.hpp"
 #include "gui/preview/preview_actions_win.hpp"
@@ -12,12 +12,14 @@
 #include "support/dialog_answerer_win.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/test_program_win.hpp"
 
 namespace tavrin::gui::preview {
 namespace {
 
 using testing::path_exists;
 using testing::read_file;
+using testing::run_test_program;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -112,39 +114,15 @@ TEST(RecycleBin, AFileTheRecycleBinCantTakeIsOnlyDeletedAfterAYes) {
         SCOPED_TRACE(yes ? "yes" : "no");
         ScratchDir dir("preview");
         write_file(dir / "Screen Recording 2026-12-10 090503.mp4", "the user's recording");
-        std::wstring program(MAX_PATH, L'\0');
-        program.resize(GetModuleFileNameW(nullptr, program.data(), MAX_PATH));
-        std::wstring command = L"\"" + program +
-                               L"\" --gtest_also_run_disabled_tests --gtest_filter=RecycleBinWithoutTrash.*";
         // The copy's environment: this one's, with no reachable trash folder (nothing can be made in /proc).
-        std::wstring block;
-        for (const auto& [name, value] :
-             {std::pair<std::wstring, std::wstring>{kNoTrashFile, (dir / "Screen Recording 2026-12-10 090503.mp4").wstring()},
-              {kNoTrashAnswer, yes ? L"yes" : L"no"},
-              {L"XDG_DATA_HOME", L"/proc/tavrin-no-trash"}}) {
-            block += name + L"=" + value;
-            block.push_back(L'\0');
-        }
-        wchar_t* inherited = GetEnvironmentStringsW();
-        for (const wchar_t* v = inherited; *v != L'\0'; v += wcslen(v) + 1) {
-            if (std::wstring_view(v).starts_with(L"XDG_DATA_HOME=")) continue;
-            block += v;
-            block.push_back(L'\0');
-        }
-        FreeEnvironmentStringsW(inherited);
-        block.push_back(L'\0');
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                                   block.data(), nullptr, &startup, &info));
-        // The copy's question answerer ends it within a minute whatever happens.
-        EXPECT_EQ(WaitForSingleObject(info.hProcess, 90'000), WAIT_OBJECT_0);
-        DWORD code = 99;
-        GetExitCodeProcess(info.hProcess, &code);
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-        EXPECT_EQ(code, 0u) << "the copy's checks failed: see its output above";
+        // Its question answerer ends it within a minute whatever happens.
+        const std::optional<DWORD> code = run_test_program(
+            L"--gtest_also_run_disabled_tests --gtest_filter=RecycleBinWithoutTrash.*",
+            {{kNoTrashFile, (dir / "Screen Recording 2026-12-10 090503.mp4").wstring()},
+             {kNoTrashAnswer, yes ? L"yes" : L"no"},
+             {L"XDG_DATA_HOME", L"/proc/tavrin-no-trash"}},
+            std::chrono::seconds(90));
+        EXPECT_EQ(code, std::optional<DWORD>(0)) << "the copy's checks failed: see its output above";
         EXPECT_EQ(path_exists(dir / "Screen Recording 2026-12-10 090503.mp4"), !yes);
     }
 }

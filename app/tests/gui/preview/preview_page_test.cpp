@@ -5,6 +5,7 @@
 
 #include "gui/preview/preview_page.hpp"
 #include "gui/widgets/focus.hpp"
+#include "gui/widgets/tooltips.hpp"
 #include "support/gui_harness.hpp"
 
 namespace tavrin::gui::preview {
@@ -114,6 +115,46 @@ TEST(PreviewPage, ToolbarButtonsRecordTheirActions) {
     EXPECT_EQ(action_of(gui.click(in, ImVec2(30, y))), PreviewAction::SaveAs);
     EXPECT_EQ(action_of(gui.click(in, ImVec2(800 - 30, y))), PreviewAction::Delete);
     EXPECT_EQ(action_of(gui.click(in, ImVec2(400, 200))), std::nullopt);
+}
+
+// Delete's question and Save As's dialog open only once a frame without hover texts is on screen:
+// that frame stays there while they are up. The frame that chose the action may show the Delete
+// button's hover text; the next one, drawn with tooltips held, doesn't; the action is due after it.
+TEST(PreviewPage, AQuestionWaitsForAFrameWithoutHoverTexts) {
+    PageGui gui(ImVec2(660, 360));
+    const PageInput in = picture_input(100, 100);
+    std::optional<PreviewStatus> status;
+    std::optional<bool> resume;
+    const ImVec2 delete_button(660 - 20, 360 - 60 + 14 + 16);
+    gui.io().MousePos = delete_button;
+    for (int i = 0; i < 3; ++i) gui.frame(in, status, resume);
+    ASSERT_TRUE(testing::shown_tooltip()) << "the pointer on Delete shows its hover text";
+
+    WaitingAction waiting;
+    EXPECT_TRUE(opens_a_window(PreviewAction::Delete));
+    EXPECT_TRUE(opens_a_window(PreviewAction::SaveAs));
+    EXPECT_FALSE(opens_a_window(PreviewAction::Copy));
+    EXPECT_FALSE(opens_a_window(PreviewAction::ShowInFolder));
+    EXPECT_FALSE(opens_a_window(PreviewAction::Open));
+    // The frame that chose it (drawn above) ends.
+    wait_for_clean_frame(waiting, PreviewAction::Delete, true);
+    count_frame(waiting);
+    // The next frame: not due yet; drawn with tooltips held, the pointer still on Delete.
+    EXPECT_FALSE(take_due_action(waiting));
+    gui::hold_tooltips(true);
+    gui.frame(in, status, resume);
+    EXPECT_FALSE(testing::shown_tooltip()) << "a frame with a hover text would stay beside the question";
+    count_frame(waiting);
+    // Now it is due, with the Escape that came with it, once.
+    const std::optional<WaitingAction> due = take_due_action(waiting);
+    ASSERT_TRUE(due);
+    EXPECT_EQ(due->action, PreviewAction::Delete);
+    EXPECT_TRUE(due->close);
+    EXPECT_FALSE(take_due_action(waiting));
+    gui::hold_tooltips(false);
+    gui.frame(in, status, resume);
+    gui.frame(in, status, resume);  // measured, hidden, in the first frame it comes back
+    EXPECT_TRUE(testing::shown_tooltip()) << "free again once the question is answered";
 }
 
 // The toolbar's hover texts: the theme's margin and corners, beside the row rather than over the

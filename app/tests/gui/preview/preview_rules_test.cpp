@@ -109,6 +109,11 @@ TEST(PreviewTexts, Messages) {
     EXPECT_EQ(saved_as_message(std::filesystem::path("shots") / "Copy.jpg"), "Saved as Copy.jpg in shots.");
     EXPECT_EQ(saved_as_message(std::filesystem::path("Copy.jpg")), "Saved as Copy.jpg in .");
     EXPECT_EQ(cant_be_saved_message(std::filesystem::path("x.png"), "denied"), "x.png can't be saved (denied).");
+    // The system's words without the error number.
+    EXPECT_EQ(cant_be_saved_message(std::filesystem::path("x.png"), "Access is denied. (os error 5)"),
+              "x.png can't be saved (Access is denied.).");
+    EXPECT_EQ(cant_be_read_message(std::filesystem::path("x.png"), "The system cannot find the file specified. (os error 2)"),
+              "x.png can't be read (The system cannot find the file specified.).");
     EXPECT_EQ(delete_instruction(false), "Delete this screenshot?");
     EXPECT_EQ(delete_instruction(true), "Delete this recording?");
     EXPECT_EQ(delete_content(file), "\u201CScreenshot 1.png\u201D goes to the Recycle Bin.");

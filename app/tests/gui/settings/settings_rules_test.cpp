@@ -2,6 +2,9 @@
 // conflict lines and the texts the rows show.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gui/settings/settings_state.hpp"
 
 namespace tavrin::gui {
@@ -134,31 +137,56 @@ TEST(SettingsRules, UnsavedTextNamesTheFolderInTheSystemsWords) {
               "The settings couldn\u2019t be saved in C:\\Data. This change lasts only until the program ends.");
 }
 
-// The page's one error line belongs to a row: the same row's success takes it away, another's
-// doesn't; the next opening clears it, unless it tells of a lost save, which still holds.
+// Each error line belongs to a row: the same row's success takes it away, another's doesn't; the
+// next opening clears it, unless it tells of a lost save, which still holds.
 TEST(SettingsRules, ARowsErrorGoesWithItsSuccessOrTheNextOpening) {
     SettingsState state;
-    EXPECT_FALSE(error_line_on_top(state));
+    EXPECT_TRUE(top_error_lines(state).empty());
     show_row_error(state, kSignInRow, "Windows didn't change the startup list (error 5).");
-    EXPECT_FALSE(error_line_on_top(state));  // under its row, where the user acted
+    EXPECT_TRUE(top_error_lines(state).empty());  // under its row, where the user acted
     clear_row_error(state, "keep_all");
-    EXPECT_EQ(state.error, "Windows didn't change the startup list (error 5).");
+    ASSERT_TRUE(row_error(state, kSignInRow));
+    EXPECT_EQ(*row_error(state, kSignInRow), "Windows didn't change the startup list (error 5).");
     clear_row_error(state, kSignInRow);
-    EXPECT_FALSE(state.error);
+    EXPECT_FALSE(row_error(state, kSignInRow));
 
     show_row_error(state, kSignInRow, "Windows didn't change the startup list (error 5).");
     clear_errors_on_open(state);
-    EXPECT_FALSE(state.error);
+    EXPECT_TRUE(state.errors.empty());
 
     show_row_error(state, kUnsavedRow, "The settings couldn\u2019t be saved in C:\\Data.");
-    EXPECT_TRUE(error_line_on_top(state));  // no one row's
+    EXPECT_EQ(top_error_lines(state), std::vector<std::string>{"The settings couldn\u2019t be saved in C:\\Data."});
     clear_errors_on_open(state);
-    EXPECT_EQ(state.error, "The settings couldn\u2019t be saved in C:\\Data.");
+    EXPECT_EQ(top_error_lines(state), std::vector<std::string>{"The settings couldn\u2019t be saved in C:\\Data."});
     clear_row_error(state, kUnsavedRow);
-    EXPECT_FALSE(state.error);
-    EXPECT_EQ(state.error_row, "");
+    EXPECT_TRUE(state.errors.empty());
     show_row_error(state, "", "The history settings couldn't be read.");
-    EXPECT_TRUE(error_line_on_top(state));
+    EXPECT_EQ(top_error_lines(state), std::vector<std::string>{"The history settings couldn't be read."});
+}
+
+// A later error never hides an earlier one still in force: a lost save's line stays beside a row's
+// error, and each row keeps its own line until that row succeeds.
+TEST(SettingsRules, EveryErrorInForceKeepsItsLine) {
+    SettingsState state;
+    const std::string unsaved = "The settings couldn\u2019t be saved in C:\\Data. This change lasts only until the "
+                                "program ends.";
+    show_row_error(state, kUnsavedRow, unsaved);
+    show_row_error(state, kSignInRow, "Windows didn't change the startup list.");
+    show_row_error(state, kScreenshotsFolderRow, "The folder can\u2019t be opened.");
+    show_row_error(state, "", "The history settings couldn't be read.");
+    EXPECT_EQ(top_error_lines(state), (std::vector<std::string>{unsaved, "The history settings couldn't be read."}));
+    ASSERT_TRUE(row_error(state, kSignInRow));
+    EXPECT_EQ(*row_error(state, kSignInRow), "Windows didn't change the startup list.");
+    ASSERT_TRUE(row_error(state, kScreenshotsFolderRow));
+
+    // A row's new error replaces only its own line.
+    show_row_error(state, kSignInRow, "The startup list didn't keep the change.");
+    EXPECT_EQ(*row_error(state, kSignInRow), "The startup list didn't keep the change.");
+    EXPECT_EQ(state.errors.size(), 4u);
+    clear_row_error(state, kScreenshotsFolderRow);
+    EXPECT_FALSE(row_error(state, kScreenshotsFolderRow));
+    EXPECT_TRUE(row_error(state, kSignInRow));
+    EXPECT_EQ(top_error_lines(state).front(), unsaved);
 }
 
 }  // namespace

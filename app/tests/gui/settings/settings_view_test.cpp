@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/atomic_file.hpp"
 #include "base/env.hpp"
 #include "base/file_read.hpp"
 #include "gui/settings/settings_page.hpp"
@@ -89,6 +90,16 @@ protected:
     }
     std::string prefs_file() const {
         return read_file_bytes(dir_ / kPrefsFileName).value_or(std::string("<none>"));
+    }
+    // The error line the page shows for a row, none when it shows none.
+    std::optional<std::string> error_line(std::string_view row_key) const {
+        const std::string* line = row_error(state_, row_key);
+        return line ? std::optional<std::string>(*line) : std::nullopt;
+    }
+    std::string all_error_lines() const {
+        std::string lines;
+        for (const RowError& e : state_.errors) lines += e.row + ": " + e.text + "\n";
+        return lines;
     }
     bool posted(ShellMessage m) const {
         for (const auto& p : calls_.posts) {
@@ -181,7 +192,7 @@ TEST_F(SettingsView, RefusedChipChangesNothing) {
 TEST_F(SettingsView, MoreAndFewerFollowTheLadder) {
     const std::uint64_t start = state_.engine.max_items;
     click(at("History", "Items to remember", 15));
-    ASSERT_FALSE(state_.error) << *state_.error;
+    ASSERT_TRUE(state_.errors.empty()) << all_error_lines();
     EXPECT_EQ(state_.engine.max_items, more_items(start).value());
     EXPECT_NE(read_file_bytes(dir_ / "settings.json").value_or("").find(std::to_string(state_.engine.max_items)),
               std::string::npos);
@@ -213,19 +224,40 @@ TEST_F(SettingsView, EngineSwitchShowsWhatTheEngineStored) {
 }
 
 TEST_F(SettingsView, AFailedSaveStandsOnTheErrorLineUntilASaveSucceeds) {
-    // A folder where the file should be: the rename over it fails.
-    fs::create_directories(dir_ / kPrefsFileName);
+    // A folder where the save's temporary file goes: the save fails. (A folder in the file's own place
+    // is moved aside and the save goes on.)
+    const fs::path blocker = temp_path_appending(dir_ / kPrefsFileName);
+    fs::create_directories(blocker);
     click(at("Pasting", "Paste after choosing an item", 22));
     EXPECT_FALSE(current_prefs(*core_).paste_after);  // in effect for this run
-    ASSERT_TRUE(state_.error);
-    EXPECT_NE(state_.error->find("couldn\u2019t be saved"), std::string::npos) << *state_.error;
+    ASSERT_TRUE(error_line(kUnsavedRow));
+    EXPECT_NE(error_line(kUnsavedRow)->find("couldn\u2019t be saved"), std::string::npos) << *error_line(kUnsavedRow);
     // The line is drawn: the first section moves down.
     const float shifted = row("History", "Items to remember").top;
-    fs::remove_all(dir_ / kPrefsFileName);
+    fs::remove_all(blocker);
     click(at("Pasting", "Paste after choosing an item", 22));
-    EXPECT_FALSE(state_.error);
+    EXPECT_TRUE(state_.errors.empty()) << all_error_lines();
     EXPECT_LT(row("History", "Items to remember").top, shifted);
     EXPECT_NE(prefs_file().find("\"paste_after\": true"), std::string::npos);
+}
+
+// A shortcut saved over another leaves one action without it: both rows say which, under the
+// clash's own line.
+TEST_F(SettingsView, BothRowsOfAClashSayWhichActionHasNoShortcut) {
+    const auto gap_below = [&](std::string_view section, std::string_view above, std::string_view below) {
+        return row(section, below).top - row(section, above).bottom;
+    };
+    frame();
+    const float clean_history = gap_below("Shortcuts", "Show the history", "Paste items 1\u20139 with a shortcut");
+    const float clean_shot = gap_below("Screenshots", "Shortcut", "Copy to the clipboard");
+    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.screenshot.shortcut = p.show_history; }).ok());
+    frame();
+    frame();
+    // Two lines under each: "Win+Alt+V is already used for …" and "Take screenshot has no shortcut: …".
+    const float line = measure_text(text_font(nullptr, 12), 12, "").y;
+    EXPECT_GE(gap_below("Shortcuts", "Show the history", "Paste items 1\u20139 with a shortcut") - clean_history,
+              2 * line);
+    EXPECT_GE(gap_below("Screenshots", "Shortcut", "Copy to the clipboard") - clean_shot, 2 * line);
 }
 
 TEST_F(SettingsView, ShortcutRecorderStoresClearsAndKeeps) {
@@ -290,7 +322,7 @@ TEST_F(SignIn, ShowsOnOnlyWhenTheRegistryKeptIt) {
     click(at("General", "Open at sign-in", 22));
     EXPECT_EQ(calls_.sign_in_written, true);
     EXPECT_FALSE(state_.sign_in);
-    ASSERT_TRUE(state_.error);
+    ASSERT_TRUE(error_line(kSignInRow));
     calls_.registry_keeps = true;
     click(at("General", "Open at sign-in", 22));
     EXPECT_TRUE(state_.sign_in);
@@ -300,26 +332,47 @@ TEST_F(SignIn, AFailureShowsItsTextAndKeepsTheOldState) {
     calls_.sign_in_error = "Windows didn't change the startup list (error 5).";
     click(at("General", "Open at sign-in", 22));
     EXPECT_FALSE(state_.sign_in);
-    EXPECT_EQ(state_.error, calls_.sign_in_error);
+    EXPECT_EQ(error_line(kSignInRow), calls_.sign_in_error);
 }
 
 TEST_F(SignIn, AnErrorGoesAtTheNextOpeningAndWithTheNextSuccess) {
     calls_.sign_in_error = "Windows didn't change the startup list (error 5).";
     click(at("General", "Open at sign-in", 22));
-    EXPECT_EQ(state_.error, calls_.sign_in_error);
+    EXPECT_EQ(error_line(kSignInRow), calls_.sign_in_error);
     // The page opens again: the line of the earlier visit is gone.
     refresh_settings_state(state_, *core_, platform_);
-    EXPECT_FALSE(state_.error);
+    EXPECT_TRUE(state_.errors.empty()) << all_error_lines();
     frame();  // without the line, the rows stand higher
     click(at("General", "Open at sign-in", 22));
-    EXPECT_EQ(state_.error, calls_.sign_in_error);
+    EXPECT_EQ(error_line(kSignInRow), calls_.sign_in_error);
     // Another row's success leaves it; the same row's success takes it away.
     click(at("History", "Keep the history after a restart", 22));
-    EXPECT_EQ(state_.error, calls_.sign_in_error);
+    EXPECT_EQ(error_line(kSignInRow), calls_.sign_in_error);
     calls_.sign_in_error.reset();
     click(at("General", "Open at sign-in", 22));
     EXPECT_TRUE(state_.sign_in);
-    EXPECT_FALSE(state_.error);
+    EXPECT_TRUE(state_.errors.empty()) << all_error_lines();
+}
+
+// A preference that couldn't be saved stays said at the top of the page while a later error of a
+// row comes and goes under that row.
+TEST_F(SignIn, ALaterErrorLeavesTheUnsavedLine) {
+    // A folder where the save's temporary file goes: the save fails.
+    fs::create_directories(temp_path_appending(dir_ / kPrefsFileName));
+    click(at("Pasting", "Paste after choosing an item", 22));
+    ASSERT_TRUE(error_line(kUnsavedRow));
+    const std::string unsaved = *error_line(kUnsavedRow);
+    const float shifted = row("History", "Items to remember").top;
+    calls_.sign_in_error = "Windows didn't change the startup list (error 5).";
+    click(at("General", "Open at sign-in", 22));
+    EXPECT_EQ(error_line(kSignInRow), calls_.sign_in_error);
+    EXPECT_EQ(error_line(kUnsavedRow), unsaved) << "the change is still unsaved";
+    EXPECT_EQ(row("History", "Items to remember").top, shifted) << "the line at the top is still drawn";
+    // Each goes when it is over: the sign-in line with the switch's success, not with the save's.
+    calls_.sign_in_error.reset();
+    click(at("General", "Open at sign-in", 22));
+    EXPECT_FALSE(error_line(kSignInRow));
+    EXPECT_EQ(error_line(kUnsavedRow), unsaved);
 }
 
 // A copy on a data folder of its own shows what Windows starts, can't change it, and says why.
@@ -334,7 +387,7 @@ TEST_F(SettingsView, WithADataFolderTheSwitchShowsTheRegistryAndSaysWhyItCantCha
         click(at("General", "Open at sign-in", 22));
         EXPECT_EQ(state_.sign_in, registered);
         EXPECT_FALSE(calls_.sign_in_written);
-        EXPECT_FALSE(state_.error);
+        EXPECT_TRUE(state_.errors.empty()) << all_error_lines();
     }
     ScopedEnvVar usual("CLIPBOARD_MANAGER_DATA_DIR", std::nullopt);
     refresh_settings_state(state_, *core_, platform_);
@@ -356,7 +409,7 @@ TEST_F(SettingsView, AFolderThatCantBeOpenedSaysWhyUntilItOpens) {
     ImFont* font = ImGui::GetFont();
     const float change_w = std::max(measure_text(font, 14, "Change\u2026").x + 24, 64.0f);
     click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
-    EXPECT_EQ(state_.error, refusal);
+    EXPECT_EQ(error_line(kScreenshotsFolderRow), refusal);
     // The pointer is still on the button: its tooltip stands clear of the line that says why.
     for (int i = 0; i < 3; ++i) frame();
     const auto tip = testing::shown_tooltip();
@@ -365,14 +418,14 @@ TEST_F(SettingsView, AFolderThatCantBeOpenedSaysWhyUntilItOpens) {
         << "over the error line: " << tip->min.y << ".." << tip->max.y << " below the row at " << r.bottom;
     refusal.reset();
     click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
-    EXPECT_FALSE(state_.error);
+    EXPECT_FALSE(error_line(kScreenshotsFolderRow));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], fs::path("\\\\nas\\Shots"));
     // A text that names no folder isn't handed on, and the line says so.
     ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.screenshot.folder = "shell:startup"; }).ok());
     frame();
     click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
-    EXPECT_EQ(state_.error, folder_refused_text("shell:startup"));
+    EXPECT_EQ(error_line(kScreenshotsFolderRow), folder_refused_text("shell:startup"));
     EXPECT_EQ(opened.size(), 1u);
 }
 

@@ -188,6 +188,111 @@ TEST(FontFace, MoreRangesThanAnyFontHasAreRefused) {
     EXPECT_FALSE(read.out_of_time);
 }
 
+TEST(FontFace, CharacterMapsTooCostlyToCheckAreNeverOpened) {
+    // FreeType checks each record's map as it opens a face: a valid font of many records, or of one
+    // record to a map of many variation selectors sharing a long list, held it for minutes.
+    struct Case {
+        const char* name;
+        SfntSpec spec;
+        bool opens;
+    };
+    std::vector<std::pair<char32_t, char32_t>> groups{{0x41, 0x5A}};
+    for (char32_t c = 0x4E00; c < 0x4E00 + 2 * 20000; c += 2) groups.push_back({c, c});
+    SfntSpec many_records{{{0x41, 0x5A}}, true};
+    many_records.map_records = kMaxMapRecords + 1;
+    SfntSpec big_map_often{groups, true};  // 240 KB a check
+    big_map_often.map_records = 20;
+    SfntSpec big_map_twice{groups, true};
+    big_map_twice.map_records = 2;
+    SfntSpec many_selectors{{{0x41, 0x5A}}, true};
+    many_selectors.selectors = kMaxVariationSelectors + 1;
+    SfntSpec shared_list{{{0x41, 0x5A}}, true};
+    shared_list.selectors = 200;  // each reads the list of 24 KB
+    shared_list.selector_ranges = 6000;
+    SfntSpec real_selectors{{{0x41, 0x5A}}, true};
+    real_selectors.selectors = 16;
+    real_selectors.selector_ranges = 100;
+    const Case cases[] = {
+        {"records over the limit", many_records, false},
+        {"a big map behind 20 records", big_map_often, false},
+        {"variation selectors over the limit", many_selectors, false},
+        {"selectors sharing a long list", shared_list, false},
+        {"a big map behind two records", big_map_twice, true},
+        {"sixteen selectors", real_selectors, true},
+    };
+    FontLibrary library;
+    for (const Case& c : cases) {
+        const std::string font = make_font(c.spec);
+        SliceFile file{font, {}};
+        EXPECT_EQ(cheap_to_open(file.stream()), c.opens) << c.name;
+        EXPECT_EQ(library.read_face(file.stream(), kNoDeadline).face.has_value(), c.opens) << c.name;
+        EXPECT_EQ(library.read_face(font, kNoDeadline).face.has_value(), c.opens) << c.name;
+        EXPECT_EQ(library.draws(font, U'A'), c.opens) << c.name;
+        EXPECT_EQ(library.open_glyphs(font).has_value(), c.opens) << c.name;
+    }
+}
+
+TEST(FontFace, TheCostlyMapsOfTheTestsAreRefusedFromTheirHeaders) {
+    // 65,535 records to one map of 200,000 groups (2.9 MB): half a minute in FreeType.
+    const std::filesystem::path path = std::filesystem::path(TAVRIN_TEST_FONTS_DIR) / "costly" / "cmap-records.ttf";
+    auto bytes = read_file_bytes(path);
+    ASSERT_TRUE(bytes) << path << " is missing: build the test fonts";
+    SliceFile file{*bytes, {}};
+    FontLibrary library;
+    EXPECT_FALSE(library.read_face(file.stream(), kNoDeadline).face);
+    std::uint64_t read = 0;
+    for (auto [offset, length] : file.reads) read += length;
+    EXPECT_LT(read, 64u * 1024) << "read far more than the directory and the maps' headers";
+    EXPECT_FALSE(library.draws(*bytes, 0xE711));
+}
+
+TEST(FontFace, GlyphsAreDrawnAsTheBuilderWouldDrawThemAtASize) {
+    // Glyph 1 is a 500 x 700 box in a font 1,000 high (ascent and descent), so 7 pixels at 10. Its
+    // colour layers are itself, or glyph 2, a square of ±extent.
+    struct Case {
+        const char* name;
+        SfntSpec spec;
+        bool colour;
+        GlyphDraw at_10;
+        GlyphDraw at_40;
+    };
+    const auto layered = [](std::uint16_t layers, std::int16_t extent) {
+        SfntSpec spec{{{0x1F600, 0x1F600}}, true};
+        spec.colour = true;
+        spec.layers = layers;
+        spec.layer_extent = extent;
+        return spec;
+    };
+    const Case cases[] = {
+        {"a plain glyph", {{{0x1F600, 0x1F600}}, true}, false, GlyphDraw::Outline, GlyphDraw::Outline},
+        {"colour not asked", layered(3, 0), false, GlyphDraw::Outline, GlyphDraw::Outline},
+        {"three layers", layered(3, 0), true, GlyphDraw::Colour, GlyphDraw::Colour},
+        {"as many layers as drawn", layered(kMaxColourLayers, 0), true, GlyphDraw::Colour, GlyphDraw::Colour},
+        {"a layer too many", layered(kMaxColourLayers + 1, 0), true, GlyphDraw::Outline, GlyphDraw::Outline},
+        {"layers of nearly twice the height", layered(2, 900), true, GlyphDraw::Colour, GlyphDraw::Colour},
+        {"layers of 32 times the height", layered(20, 16000), true, GlyphDraw::Outline, GlyphDraw::Outline},
+    };
+    FontLibrary library;
+    for (const Case& c : cases) {
+        const std::string font = make_font(c.spec);
+        auto glyphs = library.open_glyphs(font);
+        ASSERT_TRUE(glyphs) << c.name;
+        EXPECT_EQ(glyphs->draw(0x1F600, 10, c.colour), c.at_10) << c.name;
+        EXPECT_EQ(glyphs->draw(0x1F600, 40, c.colour), c.at_40) << c.name;
+        EXPECT_EQ(glyphs->draw(0x1F601, 10, c.colour), GlyphDraw::None) << c.name << ": no glyph";
+    }
+}
+
+TEST(FontFace, AGlyphOutOfAllProportionToItsFaceIsNotDrawn) {
+    // The builder sizes a face by its ascent and descent: 10 units here, where the box is 700 high.
+    SfntSpec flat{{{0x41, 0x5A}}};
+    flat.ascent = 8;
+    flat.descent = -2;
+    FontLibrary library;
+    EXPECT_EQ(library.open_glyphs(make_font(flat))->draw(U'A', 14, false), GlyphDraw::None);
+    EXPECT_EQ(library.open_glyphs(make_font({{{0x41, 0x5A}}}))->draw(U'A', 14, false), GlyphDraw::Outline);
+}
+
 // The damaged fonts the end-to-end tests put in a Wine prefix (make_test_fonts.py): each once made
 // the program crash or run out of memory. FreeType opens or refuses each, reading inside the file.
 TEST(FontFace, CraftedFontsAreReadInsideTheirBytes) {

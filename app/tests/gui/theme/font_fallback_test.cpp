@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include <imgui.h>
@@ -93,6 +94,15 @@ FontSet latin_set() {
     set.families[std::string(kFamilySemibold)] = {"text"};
     set.families[std::string(kFamilyIcons)] = {"text"};
     return set;
+}
+
+// A font slow to read on a clock that moves a millisecond a reading: every other Han character from
+// U+4E00, 32,768 ranges, read 64 characters a clock reading, over a file's time; Latin too if asked.
+std::string slow_font(bool latin = false) {
+    std::vector<std::pair<char32_t, char32_t>> chars;
+    if (latin) chars.push_back({0x20, 0x7E});
+    for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) chars.push_back({c, c});
+    return make_font({chars, true});
 }
 
 std::string family_text(const FontCatalogue& f, std::string_view family) {
@@ -236,13 +246,10 @@ TEST(FontFallback, ASearchEndsInTimeAndEachCharacterIsSearchedForOnce) {
     EXPECT_EQ(folder.slice_reads.size(), 26u);
 }
 
-TEST(FontFallback, AFaceTooSlowToReadIsPassedOverForGood) {
-    // 32,768 ranges, read 64 characters a clock reading, a millisecond each: over the file's time.
-    std::vector<std::pair<char32_t, char32_t>> every_other;
-    for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) every_other.push_back({c, c});
+TEST(FontFallback, AFaceTooSlowToReadIsPassedOverForNow) {
     FakeFolder folder;
     folder.tick_ms = 1;
-    folder.put(kSys, "a-slow.ttf", make_font({every_other, true}));
+    folder.put(kSys, "a-slow.ttf", slow_font());
     folder.put(kSys, "b-cjk.ttf", make_font({{{0x4E00, 0x4E10}}, true}));
     FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
     EXPECT_TRUE(fonts.cover(kFamilyProportional, U'丁'));  // U+4E01: not in the slow one
@@ -250,6 +257,130 @@ TEST(FontFallback, AFaceTooSlowToReadIsPassedOverForGood) {
     EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"b-cjk.ttf"});
     EXPECT_EQ(std::count(folder.slice_reads.begin(), folder.slice_reads.end(), sys("a-slow.ttf")), 1);
     EXPECT_EQ(std::count(folder.whole_reads.begin(), folder.whole_reads.end(), sys("a-slow.ttf")), 0);
+}
+
+TEST(FontFallback, AFaceThatRanOutOfTimeIsReadAgainLater) {
+    // The text font, read on a busy machine: its characters took over its time once. Until it is read
+    // again the text is drawn in fall-backs; then in the text font again.
+    FontSet set = latin_set();
+    add_font(set, "text", slow_font(true), kFamilyProportional, true);
+    set.families[std::string(kFamilyProportional)] = {"text"};
+    FakeFolder folder;
+    folder.tick_ms = 1;
+    FontCatalogue fonts(set, kSys, kUser, "", folder.access());
+    EXPECT_FALSE(fonts.font_has("text", U'A'));
+    folder.tick_ms = 0;  // the machine is idle again
+    EXPECT_FALSE(fonts.font_has("text", U'A')) << "read again at once";
+    EXPECT_FALSE(fonts.retry_due().faces);
+    const auto retry_at = fonts.next_retry_ms();
+    ASSERT_TRUE(retry_at);
+    EXPECT_EQ(*retry_at - folder.now, kFontRetryMs);
+    folder.now = *retry_at;
+    EXPECT_TRUE(fonts.retry_due().faces);
+    EXPECT_TRUE(fonts.font_has("text", U'A'));
+    EXPECT_TRUE(fonts.font_has("text", U'一'));
+    EXPECT_FALSE(fonts.next_retry_ms());
+    EXPECT_FALSE(fonts.retry_due().faces);
+}
+
+TEST(FontFallback, EachMissWaitsLongerUpToALimit) {
+    FontSet set = latin_set();
+    add_font(set, "text", slow_font(true), kFamilyProportional, true);
+    FakeFolder folder;
+    folder.tick_ms = 1;  // always busy
+    FontCatalogue fonts(set, kSys, kUser, "", folder.access());
+    EXPECT_FALSE(fonts.font_has("text", U'A'));
+    std::vector<std::int64_t> waits;
+    for (int miss = 0; miss < 10; ++miss) {
+        const std::int64_t now = folder.now;
+        const auto at = fonts.next_retry_ms();
+        ASSERT_TRUE(at);
+        waits.push_back(*at - now);
+        folder.now = *at;
+        EXPECT_FALSE(fonts.retry_due().faces);
+    }
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{2000, 4000, 8000, 16000, 32000, 64000, 128000, 256000, 300000,
+                                                300000}));
+}
+
+TEST(FontFallback, ASearchCutShortIsMadeAgainLater) {
+    // The only font with the character took over its time to read: the search is made again later.
+    FakeFolder folder;
+    folder.tick_ms = 1;
+    folder.put(kSys, "a-slow.ttf", slow_font());
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    EXPECT_FALSE(fonts.cover(kFamilyProportional, U'一'));
+    folder.tick_ms = 0;
+    EXPECT_FALSE(fonts.cover(kFamilyProportional, U'一'));
+    EXPECT_EQ(folder.slice_reads.size(), 1u) << "searched again at once";
+    EXPECT_FALSE(fonts.retry_due().searches);
+    const auto retry_at = fonts.next_retry_ms();
+    ASSERT_TRUE(retry_at);
+    folder.now = *retry_at;
+    EXPECT_TRUE(fonts.retry_due().searches);
+    EXPECT_FALSE(fonts.retry_due().searches) << "said twice";
+    EXPECT_FALSE(fonts.next_retry_ms()) << "a due search waits for its character";
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, U'一'));
+    EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"a-slow.ttf"});
+    // A search that looked at every file is not made again.
+    EXPECT_FALSE(fonts.cover(kFamilyProportional, char32_t(0x6709)));
+    const auto reads = folder.slice_reads.size();
+    folder.now += kFontRetryMaxMs;
+    EXPECT_FALSE(fonts.retry_due().searches);
+    EXPECT_FALSE(fonts.cover(kFamilyProportional, char32_t(0x6709)));
+    EXPECT_EQ(folder.slice_reads.size(), reads);
+}
+
+TEST(FontFallback, OnlyAFallBackFoundForAnEmojiDrawsInColour) {
+    SfntSpec colour{{{0x2764, 0x2764}, {0xE700, 0xEDFF}, {0x1F600, 0x1F64F}}, true};
+    colour.colour = true;
+    colour.layers = 3;
+    FakeFolder folder;
+    folder.put(kSys, "seguiemj.ttf", make_font(colour));
+    FontSet set = latin_set();
+    // A user's icon font with colour layers, taken as the set's icon font.
+    add_font(set, "icons", make_font(colour), kFamilyIcons, true);
+    FontCatalogue fonts(set, kSys, kUser, "", folder.access());
+    EXPECT_EQ(fonts.glyph_draw("icons", 0xE711, 14), GlyphDraw::Outline);
+    EXPECT_EQ(fonts.glyph_draw("icons", 0x1F600, 14), GlyphDraw::Outline);
+    // Found for a private-use character, the colour font draws plain; once it draws an emoji, in colour.
+    EXPECT_TRUE(fonts.cover(kFamilyMonospace, 0xE712));
+    EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"seguiemj.ttf"});
+    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0xE712, 14), GlyphDraw::Outline);
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, 0x1F600));
+    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0x1F600, 14), GlyphDraw::Colour);
+    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0x1F601, 20), GlyphDraw::Colour);
+    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", U'A', 14), GlyphDraw::None);
+    EXPECT_EQ(fonts.glyph_draw("text", U'A', 14), GlyphDraw::Outline);
+}
+
+TEST(FontFallback, TheAtlasNeverRendersGlyphsOutOfAllProportion) {
+    // The costly test font: each of its characters is 20 colour layers of a glyph 32 times the font's
+    // height. Found for an icon and for an emoji, both are drawn as their small plain outlines.
+    const std::filesystem::path costly = std::filesystem::path(TAVRIN_TEST_FONTS_DIR) / "costly" / "colr-layers.ttf";
+    std::ifstream in(costly, std::ios::binary);
+    ASSERT_TRUE(in) << costly << " is missing: build the test fonts";
+    FakeFolder folder;
+    folder.put(kUser, "colr-layers.ttf", std::string(std::istreambuf_iterator<char>(in), {}));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    ASSERT_TRUE(fonts.cover(kFamilyIcons, 0xE711));
+    ASSERT_TRUE(fonts.cover(kFamilyProportional, 0x1F389));
+    FaceGlyphs glyphs;
+    glyphs[static_cast<std::size_t>(Face::Icons28)].add(0xE711);
+    glyphs[static_cast<std::size_t>(Face::Text14)].add(0x1F389);
+    ImFontAtlas atlas;
+    AtlasRanges ranges;
+    const Fonts faces = build_font_atlas(atlas, fonts, glyphs, 2.0, ranges);
+    for (auto [face, c] : {std::pair{Face::Icons28, char32_t(0xE711)}, std::pair{Face::Text14, char32_t(0x1F389)}}) {
+        ASSERT_NE(faces[face], nullptr);
+        const ImFontGlyph* glyph = faces[face]->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        ASSERT_NE(glyph, nullptr) << std::hex << static_cast<unsigned>(c);
+        EXPECT_FALSE(glyph->Colored) << std::hex << static_cast<unsigned>(c);
+        const float size = face_spec(face).size_pt * 2;
+        EXPECT_LE(glyph->X1 - glyph->X0, size) << std::hex << static_cast<unsigned>(c);
+        EXPECT_LE(glyph->Y1 - glyph->Y0, size) << std::hex << static_cast<unsigned>(c);
+    }
+    EXPECT_LE(atlas.TexWidth, 1024);
 }
 
 TEST(FontFallback, FacesFreeTypeRefusesArePassedOver) {

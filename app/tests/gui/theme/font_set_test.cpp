@@ -75,14 +75,40 @@ TEST(FontSet, MonoStandsInForMissingText) {
     EXPECT_EQ(set.family(kFamilyIcons), std::vector<std::string>{"mono"});
 }
 
-TEST(FindFontPath, FileOrderOutranksFolderOrder) {
+TEST(FindFontPath, EverySystemNameOutranksAUserFile) {
+    // A font installed for the user alone (no administrator needed) never takes the place of one
+    // Windows has, for any face; with none of the names in the system folder, the user's is used.
+    struct Case {
+        const char* face;
+        std::vector<std::string_view> names;
+        const char* user_file;
+        const char* system_file;  // null: the system folder has none of the names
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"text on Windows 10", {"SegUIVar.ttf", "segoeui.ttf"}, "SegUIVar.ttf", "segoeui.ttf", "segoeui.ttf"},
+        {"semibold", {"seguisb.ttf", "segoeuib.ttf"}, "seguisb.ttf", "segoeuib.ttf", "segoeuib.ttf"},
+        {"icons on Windows 10", {"SegoeIcons.ttf", "segmdl2.ttf"}, "SegoeIcons.ttf", "segmdl2.ttf", "segmdl2.ttf"},
+        {"text, the user's only", {"SegUIVar.ttf", "segoeui.ttf"}, "segoeui.ttf", nullptr, "segoeui.ttf"},
+    };
+    for (const Case& c : cases) {
+        FakeFiles fs;
+        fs.files[user(c.user_file)] = "user";
+        if (c.system_file != nullptr) fs.files[in_windows_fonts(c.system_file)] = "system";
+        auto found = find_font_path(kWindowsFontsFolder, kUserFontsFolder, c.names, fs.reader());
+        ASSERT_TRUE(found) << c.face;
+        EXPECT_EQ(found->name, c.chosen) << c.face;
+        EXPECT_EQ(found->bytes, c.system_file != nullptr ? "system" : "user") << c.face;
+    }
+    // The whole set: a user's Segoe UI Variable, semibold and icon font beside Windows 10's own.
     FakeFiles fs;
-    fs.files[user("SegUIVar.ttf")] = "user var";
-    fs.files[in_windows_fonts("segoeui.ttf")] = "sys ui";
-    auto found = find_font_path(kWindowsFontsFolder, kUserFontsFolder, {"SegUIVar.ttf", "segoeui.ttf"}, fs.reader());
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->name, "SegUIVar.ttf");
-    EXPECT_EQ(found->bytes, "user var");
+    for (auto f : {"SegUIVar.ttf", "seguisb.ttf", "SegoeIcons.ttf"}) fs.files[user(f)] = std::string("user ") + f;
+    for (auto f : {"segoeui.ttf", "segoeuib.ttf", "segmdl2.ttf", "consola.ttf"}) fs.files[in_windows_fonts(f)] = f;
+    EXPECT_EQ(families(build_font_set(kWindowsFontsFolder, kUserFontsFolder, fs.reader())),
+              "icons: icons=segmdl2.ttf text=segoeui.ttf\n"
+              "monospace: mono=consola.ttf\n"
+              "proportional: text=segoeui.ttf\n"
+              "semibold: semibold=segoeuib.ttf text=segoeui.ttf\n");
 }
 
 TEST(FindFontPath, SystemFolderWinsAndEmptyFolderIsSkipped) {

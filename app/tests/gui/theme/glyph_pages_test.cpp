@@ -258,7 +258,7 @@ TEST_F(GlyphPages, TheSettingsPageWithNonLatinFoldersAndError) {
     platform.screenshots_folder = [] { return fs::path("C:\\Users\\Ewa\\Zdjęcia"); };
     platform.recordings_folder = [] { return fs::path("C:\\Users\\Ewa\\Видео"); };
     refresh_settings_state(state, *core_, platform);
-    state.error = "Nie można zapisać pliku: ファイルにアクセスできません。";
+    show_row_error(state, "", "Nie można zapisać pliku: ファイルにアクセスできません。");
     ImGui::GetIO().DisplaySize = ImVec2(540, 4000);  // the whole page without scrolling
     frame([&] { (void)draw_settings_view(state, {theme(), *core_, platform}); });
     EXPECT_EQ(fallback_marks(), "");

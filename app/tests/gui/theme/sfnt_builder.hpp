@@ -1,7 +1,8 @@
 // Small TrueType files made in memory for the font tests, whole enough for FreeType to open: two
 // glyphs (an empty .notdef and a box), their metrics and outlines, and a character map in format 4
-// or 13 mapping given ranges to the box. Variants leave out the outlines, use CFF or a symbol map, or
-// add colour layers.
+// or 13 mapping given ranges to the box. Variants leave out the outlines, use CFF or a symbol map, add
+// colour layers (of the box, or of a third glyph of any size), point many records at the map, or add
+// a map for variation sequences.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +20,17 @@ struct SfntSpec {
     bool cff = false;         // 16 zero bytes of CFF instead of glyf + loca
     bool symbol_map = false;  // the map is Microsoft's symbol encoding (3, 0), not Unicode
     bool colour = false;      // COLR and CPAL: the box in red
+    std::uint16_t layers = 1;      // colour layers of the box
+    std::int16_t layer_extent = 0; // >0: the layers are glyph 2, a square of ±extent units; else the box
+    std::uint16_t map_records = 1; // character map records, all pointing at the one map
+    std::int16_t ascent = 800;     // together the face's height (the box is 700 high)
+    std::int16_t descent = -200;
+    // A map for variation sequences (format 14) of this many selectors, all sharing one list of
+    // default ranges this long.
+    std::uint32_t selectors = 0;
+    std::uint32_t selector_ranges = 0;
+
+    int glyphs() const { return layer_extent > 0 ? 3 : 2; }
 };
 
 inline void put16(std::string& s, std::uint32_t v) {
@@ -82,13 +94,43 @@ inline std::string cmap_table(const SfntSpec& spec) {
         sub[2] = static_cast<char>(length >> 8);
         sub[3] = static_cast<char>(length & 0xFF);
     }
+    std::string variations;
+    if (spec.selectors > 0) {
+        const std::uint32_t shared = 10 + 11 * spec.selectors;  // the one default list, after the records
+        put16(variations, 14);
+        put32(variations, shared + 4 + 4 * spec.selector_ranges);
+        put32(variations, spec.selectors);
+        for (std::uint32_t i = 0; i < spec.selectors; ++i) {
+            const std::uint32_t selector = 0xE0100 + i;  // increasing, as the format wants
+            variations.push_back(static_cast<char>(selector >> 16));
+            put16(variations, selector & 0xFFFF);
+            put32(variations, shared);
+            put32(variations, 0);
+        }
+        put32(variations, spec.selector_ranges);
+        for (std::uint32_t i = 0; i < spec.selector_ranges; ++i) {
+            const std::uint32_t first = 0x4E00 + 2 * i;
+            variations.push_back(static_cast<char>(first >> 16));
+            put16(variations, first & 0xFFFF);
+            variations.push_back(0);  // one character
+        }
+    }
+    const std::uint32_t records = spec.map_records + (variations.empty() ? 0 : 1);
+    const std::uint32_t map_at = 4 + 8 * records;
     std::string t;
     put16(t, 0);
-    put16(t, 1);
-    put16(t, 3);
-    put16(t, spec.symbol_map ? 0 : (spec.wide_map ? 10 : 1));
-    put32(t, 12);
-    return t + sub;
+    put16(t, records);
+    for (std::uint32_t i = 0; i < spec.map_records; ++i) {
+        put16(t, 3);
+        put16(t, spec.symbol_map ? 0 : (spec.wide_map ? 10 : 1));
+        put32(t, map_at);
+    }
+    if (!variations.empty()) {
+        put16(t, 0);
+        put16(t, 5);
+        put32(t, map_at + static_cast<std::uint32_t>(sub.size()));
+    }
+    return t + sub + variations;
 }
 
 inline std::string head_table() {
@@ -112,11 +154,11 @@ inline std::string head_table() {
     return t;
 }
 
-inline std::string hhea_table() {
+inline std::string hhea_table(const SfntSpec& spec) {
     std::string t;
     put32(t, 0x00010000);
-    put16(t, 800);
-    put16(t, static_cast<std::uint16_t>(-200));
+    put16(t, static_cast<std::uint16_t>(spec.ascent));
+    put16(t, static_cast<std::uint16_t>(spec.descent));
     put16(t, 0);
     put16(t, 600);
     put16(t, 0);
@@ -125,14 +167,14 @@ inline std::string hhea_table() {
     put16(t, 1);  // caret slope rise
     for (int i = 0; i < 7; ++i) put16(t, 0);
     put16(t, 0);  // metric data format
-    put16(t, 2);  // horizontal metrics: both glyphs
+    put16(t, static_cast<std::uint32_t>(spec.glyphs()));  // horizontal metrics: every glyph
     return t;
 }
 
-inline std::string maxp_table(bool truetype) {
+inline std::string maxp_table(bool truetype, int glyphs) {
     std::string t;
     put32(t, truetype ? 0x00010000 : 0x00005000);
-    put16(t, 2);  // glyphs
+    put16(t, static_cast<std::uint32_t>(glyphs));
     if (!truetype) return t;
     put16(t, 4);  // points
     put16(t, 1);  // contours
@@ -143,53 +185,64 @@ inline std::string maxp_table(bool truetype) {
     return t;
 }
 
-inline std::string hmtx_table() {
+inline std::string hmtx_table(int glyphs) {
     std::string t;
     put16(t, 600);
     put16(t, 0);
-    put16(t, 600);
-    put16(t, 50);
+    for (int i = 1; i < glyphs; ++i) {
+        put16(t, 600);
+        put16(t, 50);
+    }
     return t;
 }
 
-// Glyph 1, a 500 x 700 box; glyph 0 has no outline.
-inline std::string glyf_table() {
+// A glyph of one rectangle from (x0, y0) to (x1, y1).
+inline std::string box_glyph(int x0, int y0, int x1, int y1) {
     std::string t;
     put16(t, 1);  // contours
-    put16(t, 50);
-    put16(t, 0);
-    put16(t, 550);
-    put16(t, 700);
+    for (int v : {x0, y0, x1, y1}) put16(t, static_cast<std::uint16_t>(v));
     put16(t, 3);  // last point of the contour
     put16(t, 0);  // no instructions
     for (int i = 0; i < 4; ++i) t.push_back(1);  // on the curve, 16-bit deltas
-    for (int dx : {50, 500, 0, -500}) put16(t, static_cast<std::uint16_t>(dx));
-    for (int dy : {0, 0, 700, 0}) put16(t, static_cast<std::uint16_t>(dy));
+    for (int dx : {x0, x1 - x0, 0, x0 - x1}) put16(t, static_cast<std::uint16_t>(dx));
+    for (int dy : {y0, 0, y1 - y0, 0}) put16(t, static_cast<std::uint16_t>(dy));
     t.append(t.size() % 4 == 0 ? 0 : 4 - t.size() % 4, '\0');
     return t;
 }
 
-inline std::string loca_table(std::size_t glyf_size) {
-    std::string t;
-    put16(t, 0);
-    put16(t, 0);
-    put16(t, static_cast<std::uint32_t>(glyf_size / 2));
+// Glyph 1, a 500 x 700 box, and with a layer extent glyph 2, a square of that half side; glyph 0
+// has no outline.
+inline std::string glyf_table(const SfntSpec& spec) {
+    std::string t = box_glyph(50, 0, 550, 700);
+    if (spec.layer_extent > 0) t += box_glyph(-spec.layer_extent, -spec.layer_extent, spec.layer_extent, spec.layer_extent);
     return t;
 }
 
-// Glyph 1 is one layer of itself in palette colour 0, red.
-inline std::string colr_table() {
+inline std::string loca_table(const SfntSpec& spec) {
+    std::string t;
+    put16(t, 0);
+    put16(t, 0);
+    const std::size_t box = box_glyph(50, 0, 550, 700).size();
+    put16(t, static_cast<std::uint32_t>(box / 2));
+    if (spec.layer_extent > 0) put16(t, static_cast<std::uint32_t>(glyf_table(spec).size() / 2));
+    return t;
+}
+
+// Glyph 1 is its layers, each glyph 1 itself (or glyph 2), in palette colour 0, red.
+inline std::string colr_table(const SfntSpec& spec) {
     std::string t;
     put16(t, 0);   // version
     put16(t, 1);   // base glyphs
     put32(t, 14);  // their records
     put32(t, 20);  // the layer records
-    put16(t, 1);   // layers
-    put16(t, 1);   // base glyph 1: first layer 0, one layer
+    put16(t, spec.layers);
+    put16(t, 1);  // base glyph 1: first layer 0, all the layers
     put16(t, 0);
-    put16(t, 1);
-    put16(t, 1);  // layer: glyph 1 in colour 0
-    put16(t, 0);
+    put16(t, spec.layers);
+    for (int i = 0; i < spec.layers; ++i) {
+        put16(t, spec.layer_extent > 0 ? 2 : 1);
+        put16(t, 0);
+    }
     return t;
 }
 
@@ -210,16 +263,15 @@ inline std::string make_font(const SfntSpec& spec, std::uint32_t base = 0) {
     std::vector<std::pair<std::string, std::string>> tables;
     const bool truetype = spec.outlines && !spec.cff;
     if (spec.cff) tables.push_back({"CFF ", std::string(16, '\0')});
-    if (spec.colour) tables.push_back({"COLR", colr_table()});
+    if (spec.colour) tables.push_back({"COLR", colr_table(spec)});
     if (spec.colour) tables.push_back({"CPAL", cpal_table()});
     tables.push_back({"cmap", cmap_table(spec)});
-    const std::string glyf = glyf_table();
-    if (truetype) tables.push_back({"glyf", glyf});
+    if (truetype) tables.push_back({"glyf", glyf_table(spec)});
     tables.push_back({"head", head_table()});
-    tables.push_back({"hhea", hhea_table()});
-    tables.push_back({"hmtx", hmtx_table()});
-    if (truetype) tables.push_back({"loca", loca_table(glyf.size())});
-    tables.push_back({"maxp", maxp_table(truetype)});
+    tables.push_back({"hhea", hhea_table(spec)});
+    tables.push_back({"hmtx", hmtx_table(spec.glyphs())});
+    if (truetype) tables.push_back({"loca", loca_table(spec)});
+    tables.push_back({"maxp", maxp_table(truetype, spec.glyphs())});
     std::string out;
     put32(out, spec.cff ? 0x4F54544F : 0x00010000);
     put16(out, static_cast<std::uint32_t>(tables.size()));

@@ -267,8 +267,13 @@ TEST(UpdateStatusLine, ByStatus) {
     EXPECT_EQ(status_line_for(update_status::Downloading{release()}, 0, 0, 0), (UpdateStatusLine{"Downloading 1.0.3…"}));
     EXPECT_EQ(status_line_for(update_status::Ready{release(), "x", ""}, 0, 0, 0),
               (UpdateStatusLine{"1.0.3 is ready", true}));
-    EXPECT_EQ(status_line_for(update_status::Failed{e}, 0, 0, 0), (UpdateStatusLine{"The check failed"}));
-    EXPECT_EQ(status_line_for(update_status::Failed{e, true}, 0, 0, 0), (UpdateStatusLine{"The update failed"}));
+    // Failed says why, as the Software Update page does.
+    const UpdateError site{UpdateErrorKind::Download, "The update site can\u2019t be reached: the connection timed out."};
+    EXPECT_EQ(status_line_for(update_status::Failed{site}, 0, 0, 0),
+              (UpdateStatusLine{"The check failed: The update site can\u2019t be reached: the connection timed out."}));
+    EXPECT_EQ(status_line_for(update_status::Failed{e, true}, 0, 0, 0), (UpdateStatusLine{"The update failed: x"}));
+    EXPECT_EQ(status_line_for(update_status::Failed{UpdateError{UpdateErrorKind::Download, " "}}, 0, 0, 0),
+              (UpdateStatusLine{"The check failed"}));
     EXPECT_EQ(status_line_for(update_status::Idle{}, 0, 1'800'000'000, 0), (UpdateStatusLine{""}));
 }
 

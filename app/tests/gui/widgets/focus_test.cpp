@@ -252,5 +252,34 @@ TEST_F(FocusPage, TheFocusedWidgetShowsItsHoverText) {
     EXPECT_GE(tip->min.y, 200 + 30);
 }
 
+// A page that scrolls the focused widget out of view (the wheel, a long page) takes its hover text
+// away with it; scrolled back, the text shows again.
+TEST_F(FocusPage, AFocusedWidgetScrolledOutOfViewShowsNoHoverText) {
+    float scroll = 0;
+    auto widgets = [&](const Theme& theme) {
+        ImGui::SetCursorScreenPos(ImVec2(20, 20));
+        ImGui::SetNextWindowScroll(ImVec2(0, scroll));
+        ImGui::BeginChild("##scrolled", ImVec2(300, 200));
+        ImGui::SetCursorPos(ImVec2(20, 20));
+        icon_button(theme, kGlyphFolder, "Open the folder", 30);
+        ImGui::Dummy(ImVec2(10, 1000));
+        ImGui::EndChild();
+    };
+    gui_.io().MousePos = ImVec2(440, 500);  // on nothing
+    frame(widgets);
+    key(kVkTab, false, widgets);
+    frame(widgets);
+    ASSERT_TRUE(testing::shown_tooltip()) << "the focused button's hover text";
+    scroll = 400;
+    frame(widgets);
+    frame(widgets);
+    EXPECT_FALSE(testing::shown_tooltip()) << "its button is out of view";
+    EXPECT_NE(focus_.focused, 0u) << "it keeps the focus all the same";
+    scroll = 0;
+    frame(widgets);
+    frame(widgets);
+    EXPECT_TRUE(testing::shown_tooltip());
+}
+
 }  // namespace
 }  // namespace tavrin::gui

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "support/gui_harness.hpp"
+
 namespace tavrin {
 namespace {
 
@@ -69,6 +71,35 @@ TEST(TooltipPosition, KeepsClearOfTheOtherControls) {
         EXPECT_EQ(at.x, c.at.x) << c.what;
         EXPECT_EQ(at.y, c.at.y) << c.what;
     }
+}
+
+// A window kept from input by a window of Windows' own shows no hover text: held, show_tooltip shows
+// nothing for the context; the host's next bounds, or a release, free it again.
+TEST(Tooltips, HeldTheyShowNothing) {
+    testing::Gui gui;
+    const Theme theme{&light_palette(), nullptr};
+    auto frame = [&](bool held) {
+        ImGui::NewFrame();
+        if (held) hold_tooltips(true);
+        ImGui::Begin("##w", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        show_tooltip(theme, "Move the file to the Recycle Bin (Delete)", ImVec2(200, 100), ImVec2(240, 132));
+        ImGui::End();
+        ImGui::Render();
+        return testing::shown_tooltip().has_value();
+    };
+    // A tooltip window is measured, hidden, in the first frame it comes back.
+    auto frames = [&](bool held) {
+        frame(held);
+        return frame(held);
+    };
+    EXPECT_TRUE(frames(false));
+    EXPECT_FALSE(frame(true));
+    EXPECT_FALSE(frames(false)) << "held until released or the bounds are set again";
+    set_tooltip_bounds(ImVec2(0, 0), ImVec2(460, 540));
+    EXPECT_TRUE(frames(false));
+    hold_tooltips(true);
+    hold_tooltips(false);
+    EXPECT_TRUE(frames(false));
 }
 
 }  // namespace

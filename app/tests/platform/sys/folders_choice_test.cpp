@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/text.hpp"
 #include "platform/sys/folder_cleanup.hpp"
@@ -54,6 +55,18 @@ TEST(ExtendedLengthPathTest, Table) {
         {L"\\\\.\\C:\\x", L"\\\\.\\C:\\x"},
     };
     for (const Case& c : cases) EXPECT_EQ(extended_length_path(c.in), c.out);
+}
+
+TEST(CleanupLogLineTest, NamesWhatWentAndCountsPastTheList) {
+    EXPECT_EQ(cleanup_log_line("C:\\Cache\\Captures", {"Screenshot 2026-12-09 090503.png"}),
+              "removed from C:\\Cache\\Captures: Screenshot 2026-12-09 090503.png");
+    EXPECT_EQ(cleanup_log_line("U", {"installed.json", "1.0.3-5\\Tavrin Clipboard Manager.exe", "1.0.3-5"}),
+              "removed from U: installed.json, 1.0.3-5\\Tavrin Clipboard Manager.exe, 1.0.3-5");
+    std::vector<std::string> many;
+    for (int i = 0; i < 23; ++i) many.push_back("f" + std::to_string(i));
+    const std::string line = cleanup_log_line("F", many);
+    EXPECT_TRUE(line.starts_with("removed from F: f0, f1, ")) << line;
+    EXPECT_TRUE(line.ends_with(", f19 and 3 more")) << line;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/sys/registry_win.hpp"
-#include "under_wine_win.hpp"
+#include "support/links_win.hpp"
 
 namespace tavrin::testing {
 namespace {

@@ -120,6 +120,17 @@ TEST(EngineProblemMessage, OnlyProblemEventsGiveALine) {
     EXPECT_EQ(engine_problem(R"({"message":"m","type":"log"})"), std::nullopt);
 }
 
+TEST(EngineResolvedMessage, OnlyResolvedEventsEndAProblem) {
+    EXPECT_EQ(engine_resolved(R"({"kind":"save","message":"The history is saved again.","type":"resolved"})"),
+              (EngineProblem{"save", "The history is saved again."}));
+    EXPECT_EQ(engine_resolved(R"({"message":"m","type":"resolved"})"), (EngineProblem{"", "m"}));
+    for (std::string_view other : {R"({"kind":"save","message":"m","type":"problem"})",
+                                   R"({"kind":"save","message":1,"type":"resolved"})", R"({"kind":"save","type":"resolved"})",
+                                   R"({"message":"m","type":"log"})", "not json"})
+        EXPECT_EQ(engine_resolved(other), std::nullopt) << other;
+    EXPECT_EQ(engine_problem(R"({"kind":"save","message":"m","type":"resolved"})"), std::nullopt);
+}
+
 TEST(EngineLogLine, OnlyLogEventsGiveALine) {
     EXPECT_EQ(engine_log_line(R"({"message":"pinned.json in C:\\d is damaged: EOF","type":"log"})"),
               "pinned.json in C:\\d is damaged: EOF");

@@ -291,20 +291,47 @@ TEST_F(PrefsFolder, OnlyAMissingFileIsAFirstRun) {
     EXPECT_TRUE(app_log().find("couldn't read the preferences") != std::string::npos);
 }
 
-TEST_F(PrefsFolder, AFolderInThePlaceOfTheFileIsNotAFirstRun) {
-    fs::create_directories(file() / "inside");
+// A folder in the file's place holds no preferences and is no file another program holds: it is
+// moved aside with everything in it, said in plain words, and the preferences are saved as before.
+TEST_F(PrefsFolder, AFolderInThePlaceOfTheFileIsMovedAsideAndIsNotAFirstRun) {
+    write_file(file() / "inside" / "note.txt", "the user's");
     const PrefsLoad loaded = load_prefs_reporting(dir_);
     EXPECT_EQ(loaded.prefs, defaults_after_a_first_run());
-    ASSERT_TRUE(loaded.problem.has_value());
-    EXPECT_TRUE(loaded.problem->starts_with("windows-settings.json couldn't be read (")) << *loaded.problem;
-    EXPECT_EQ(loaded.problem->find("(os error"), std::string::npos) << *loaded.problem;
-    EXPECT_NE(app_log().find("couldn't read the preferences: "), std::string::npos) << app_log();
-    // Whatever the folder became, nothing in it is lost by a save.
-    (void)save_prefs(Prefs{}, dir_);
-    bool inside_kept = false;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_))
-        inside_kept = inside_kept || entry.path().filename() == "inside";
-    EXPECT_TRUE(inside_kept);
+    EXPECT_EQ(loaded.problem, "A folder named windows-settings.json was in the way in " + path_to_utf8(dir_) +
+                                  ": it is kept, with everything in it, as windows-settings.folder.json, and every "
+                                  "preference is at its default: set them again in Settings.");
+    EXPECT_EQ(read_file(dir_ / "windows-settings.folder.json" / "inside" / "note.txt"), "the user's");
+    EXPECT_NE(app_log().find("couldn't read the preferences: a folder named windows-settings.json is in the way; "),
+              std::string::npos)
+        << app_log();
+    ASSERT_TRUE(save_prefs(Prefs{}, dir_).ok());
+    EXPECT_EQ(load_prefs_reporting(dir_).problem, std::nullopt);
+}
+
+TEST_F(PrefsFolder, AFolderMadeInThePlaceOfTheFileWhileRunningIsMovedAsideBySave) {
+    ASSERT_TRUE(save_prefs(Prefs{}, dir_).ok());
+    fs::remove(file());
+    write_file(file() / "note.txt", "the user's");
+    Prefs changed;
+    changed.quick_paste = false;
+    ASSERT_TRUE(save_prefs(changed, dir_).ok());
+    EXPECT_FALSE(load_prefs(dir_).quick_paste);
+    EXPECT_EQ(read_file(dir_ / "windows-settings.folder.json" / "note.txt"), "the user's");
+    EXPECT_NE(app_log().find("a folder named windows-settings.json was in the way in " + path_to_utf8(dir_) +
+                             ": it is kept, with everything in it, as windows-settings.folder.json\n"),
+              std::string::npos)
+        << app_log();
+
+    // One that can't be moved (every name for it is taken) is said so.
+    fs::remove(file());
+    write_file(file() / "note.txt", "again");
+    for (int n = 2; n <= 100; ++n) write_file(dir_ / ("windows-settings.folder-" + std::to_string(n) + ".json"), "");
+    auto failed = save_prefs(changed, dir_);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.error().starts_with("a folder named windows-settings.json is in the way in " +
+                                           path_to_utf8(dir_) + " and couldn't be moved aside ("))
+        << failed.error();
+    EXPECT_EQ(read_file(file() / "note.txt"), "again");
 }
 
 TEST_F(PrefsFolder, TemporaryFilesOfUnfinishedSavesAreRemovedAtLoad) {

@@ -100,6 +100,8 @@ TEST_F(PrefsHeldFile, FileThatStaysHeldIsNotSavedOverUntilItCanBeMovedAside) {
 
     auto saved = save_prefs(p, dir());
     EXPECT_FALSE(saved.ok());
+    // What the Settings page says of it: the system's words, no error number.
+    EXPECT_EQ(saved.error(), "windows-settings.json couldn't be read at start and is kept as it is (" + held + ")");
     holder.release();
     EXPECT_EQ(read_file(file()), kChosen);
 

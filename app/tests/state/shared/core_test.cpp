@@ -120,6 +120,22 @@ TEST_F(CoreFixture, EngineEventsThroughASlot) {
     EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::HistoryChanged{}, ui_event::HistoryChanged{}}));
 }
 
+// What the engine says of its problems and of their ends goes to app.log, and nothing else of it to the GUI.
+TEST_F(CoreFixture, ProblemsAndTheirEndsAreLogged) {
+    CoreSlot slot;
+    auto core = make_core();
+    ASSERT_TRUE(slot.fill(core));
+    on_engine_event_in(slot, R"({"kind":"save","message":"A copy couldn't be saved: the disk is full","type":"problem"})");
+    on_engine_event_in(slot, R"({"kind":"save","message":"The history is saved again.","type":"resolved"})");
+    const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
+    const std::size_t problem = log.find(" A copy couldn't be saved: the disk is full\n");
+    const std::size_t resolved = log.find(" The history is saved again.\n");
+    EXPECT_NE(problem, std::string::npos) << log;
+    ASSERT_NE(resolved, std::string::npos) << log;
+    EXPECT_LT(problem, resolved) << log;
+    EXPECT_TRUE(rx_.drain().empty());
+}
+
 TEST_F(CoreFixture, ConcurrentEngineEventsAllArrive) {
     CoreSlot slot;
     auto core = make_core();

@@ -140,6 +140,31 @@ TEST(ShortcutConflicts, RefusedOnlyWhenInNoTable) {
     EXPECT_TRUE(check({{ShortcutAction::show_history(), {0x56, kWin | kAlt}}}, {{0x56, kWin | kCtrl}}).empty());
 }
 
+// Of two actions on one shortcut the shell registers the first in entry order: the later is left
+// without its shortcut, and the sentence says which.
+TEST(ShortcutsLeftWithout, TheLaterOfAClashGoesWithout) {
+    EXPECT_TRUE(shortcuts_left_without(defaults(), no_layout).empty());
+    auto entries = defaults();
+    entries[1].shortcut = {0x56, kWin | kAlt};                  // screenshot on show history's Win+Alt+V
+    entries[2].shortcut = {0x31, kCtrl | kAlt | kShift};        // record on quick paste 1's
+    const auto left = shortcuts_left_without(entries, no_layout);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], (ShortcutLeftWithout{ShortcutAction::screenshot(), ShortcutAction::show_history(),
+                                            "Take screenshot has no shortcut: Win+Alt+V is already used for Show "
+                                            "history."}));
+    EXPECT_EQ(left[1], (ShortcutLeftWithout{ShortcutAction::quick(1), ShortcutAction::record(),
+                                            "Paste item 1 has no shortcut: Ctrl+Alt+Shift+1 is already used for Record "
+                                            "screen."}));
+    // Three on one: the first keeps it, both others go without, each naming the first.
+    const std::vector<ShortcutConflictEntry> one_key = {{ShortcutAction::show_history(), {0x4B, kCtrl | kAlt}},
+                                                        {ShortcutAction::screenshot(), {0x4B, kCtrl | kAlt}},
+                                                        {ShortcutAction::record(), {0x4B, kCtrl | kAlt}}};
+    const auto three = shortcuts_left_without(one_key, no_layout);
+    ASSERT_EQ(three.size(), 2u);
+    EXPECT_EQ(three[0].message, "Take screenshot has no shortcut: Ctrl+Alt+K is already used for Show history.");
+    EXPECT_EQ(three[1].message, "Record screen has no shortcut: Ctrl+Alt+K is already used for Show history.");
+}
+
 TEST(CollectConflictMessages, FiltersByKindAndDigit) {
     const std::vector<ShortcutConflict> all = {
         {ShortcutAction::quick(2), "two"},

@@ -32,11 +32,20 @@ std::string clipboard_format_name(std::uint32_t id);
 // The entries standing for a content, with the registered ids of this session.
 std::vector<ClipboardEntry> clipboard_entries_for_content(const ClipContent& content);
 
+// What the engine puts on the clipboard for a content: its entries, then the engine's mark (unless
+// the mark's format can't be registered). The application's own writes (captures) carry no mark:
+// the history records them like any copy.
+std::vector<ClipboardEntry> engine_entries_for_content(const ClipContent& content);
+
 // GetClipboardSequenceNumber, widened.
 std::uint64_t windows_change_count();
 
 // The file stem of the foreground application's program file, or empty.
 std::string windows_source_app();
+
+// This logon session (the logon's id) and when the system started: what the clipboard's sequence
+// numbers belong to.
+PasteboardSession windows_clipboard_session();
 
 // Copies out one clipboard state while the clipboard is open, with its sequence number (which
 // nobody else can change while it is open), then classifies it. Unavailable when the clipboard

@@ -196,7 +196,10 @@ PasteboardCapture windows_read(bool skip_concealed, PictureScratch* pictures) {
         if (!formats) return {PasteboardUnavailable{}, count};
         snapshot.type_names = types_of(*formats);
         Fetches fetches;
-        if (!has_type(snapshot.type_names, pasteboard_type::file_url)) copy_flavours(snapshot, *formats, fetches);
+        // Files and the engine's own writes are never recorded: their data is not needed.
+        if (!has_type(snapshot.type_names, pasteboard_type::file_url) &&
+            !has_type(snapshot.type_names, pasteboard_type::engine_item))
+            copy_flavours(snapshot, *formats, fetches);
         // What was had is classified only if the change is given up; most failures pass at the next read.
         if (fetches.failed) {
             return {PasteboardUnavailable{std::make_shared<ClipboardSnapshot>(std::move(snapshot))}, count};

@@ -153,11 +153,13 @@ PasteboardCapture WindowsPasteboard::read(bool skip_concealed) {
 }
 
 Result<std::uint64_t, PasteboardWriteError> WindowsPasteboard::write(const ClipContent& content) {
-    const std::vector<ClipboardEntry> entries = clipboard_entries_for_content(content);
+    const std::vector<ClipboardEntry> entries = engine_entries_for_content(content);
     return send_write_request(hwnd_, *watcher_, entries);
 }
 
 std::string WindowsPasteboard::source_app() { return windows_source_app(); }
+
+PasteboardSession WindowsPasteboard::session() { return windows_clipboard_session(); }
 
 void WindowsPasteboard::wait(std::chrono::milliseconds timeout) { watcher_->wait_for_change(timeout); }
 

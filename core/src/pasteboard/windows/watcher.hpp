@@ -42,6 +42,7 @@ public:
     Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) override;
     std::string source_app() override;
     void wait(std::chrono::milliseconds timeout) override;
+    PasteboardSession session() override;
 
     HWND window() const { return hwnd_; }
     WatcherShared& watcher() const { return *watcher_; }

@@ -58,6 +58,14 @@ std::vector<ClipboardEntry> clipboard_entries_for_content(const ClipContent& con
     return clipboard_entries_for_content_with(content, register_clipboard_format);
 }
 
+std::vector<ClipboardEntry> engine_entries_for_content(const ClipContent& content) {
+    std::vector<ClipboardEntry> entries = clipboard_entries_for_content(content);
+    // Without the mark the item still goes on: only its record after a restart is at stake.
+    if (const std::uint32_t mark = register_clipboard_format(clipboard_name::engine_item); mark != 0)
+        entries.push_back({mark, {}});
+    return entries;
+}
+
 std::uint64_t windows_change_count() { return GetClipboardSequenceNumber(); }
 
 Result<std::uint64_t, PasteboardWriteError> write_clipboard_entries(HWND owner,

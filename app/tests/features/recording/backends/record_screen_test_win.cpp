@@ -328,6 +328,7 @@ TEST_F(RecordScreenTest, SetupFailuresSendNoReport) {
     EXPECT_EQ(run->result.error().rfind("The folder " + path_to_utf8(scratch / "videos" / "inner") + " can't be made (", 0),
               0u)
         << run->result.error();
+    EXPECT_EQ(run->result.error().find("os error"), std::string::npos) << run->result.error();
     EXPECT_FALSE(run->reported);
     EXPECT_EQ(read_file(scratch / "videos"), "x");
 }

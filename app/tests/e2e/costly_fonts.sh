@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Valid fonts in the user's fonts folder that cost FreeType minutes (make_test_fonts.py, costly/):
+# anyone may install a font for themselves alone. One draws each character as 20 colour layers of a
+# glyph 32 times its height, one has 65,535 character-map records. Both claim the icons' characters,
+# which the prefix has no font for, and the emoji U+1F389. Alone in the folder, each lets snapshot
+# mode write its six pictures and end with 0, with the list's text drawn; both there, the list of a
+# running copy shows a copied text with the emoji and answers its keys.
+set -u
+source "$(dirname "$0")/lib.sh"
+begin_script
+
+test_fonts="$(dirname "$EXE")/../test-fonts"
+costly=("$test_fonts/costly/colr-layers.ttf" "$test_fonts/costly/cmap-records.ttf")
+expect_true "test fonts built" test -f "${costly[0]}" -a -f "${costly[1]}"
+
+for font in "${costly[@]}"; do snapshot_with_user_font "$font"; done
+
+cp "${costly[@]}" "$(user_fonts_dir)/"
+list_a_copy $'Party time \360\237\216\211 tonight' "Party time"
+# It is drawn: mostly the light window's white, and its texts in dark pixels (a window not drawn yet
+# is all black or all white).
+list_drawn() {
+  main_window_pixels '
+white = dark = 0
+for row in rows:
+    for x in range(0, w * c, c):
+        white += min(row[x], row[x + 1], row[x + 2]) > 250
+        dark += max(row[x], row[x + 1], row[x + 2]) < 90
+sys.exit(0 if white > w * h // 2 and dark > 100 else 1)'
+}
+expect_true "the list is drawn" wait_until 20 list_drawn
+# Shown from outside, the window may take a moment to get the keyboard: Esc again until it hides.
+esc_hides() { ! is_mapped || { xdotool key Escape; false; }; }
+expect_true "the list answers: Esc hides it" wait_until 10 esc_hides
+post_message 0x8009 5000 >/dev/null
+expect_true "quits" eval 'wait_pid_for "$last_pid" 20 >/dev/null'
+finish

@@ -1,0 +1,30 @@
+// Symbolic links for the tests of code that must never reach through one, and what else the tests
+// ask of the Wine they may run under. Wine 8 answers CreateSymbolicLinkW with success and makes
+// nothing, but shows a Unix symbolic link as a reparse point: there a link is made, and removed,
+// with the host's ln and rm.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavrin::testing {
+
+// Whether the tests run under Wine, for the checks whose answer differs there.
+bool under_wine();
+
+// The Unix name of a Windows path under Wine; empty elsewhere.
+std::string wine_unix_name(const std::wstring& path);
+
+// Runs a host program under Wine (e.g. Z:\bin\ln) with the arguments quoted, and waits for it.
+bool run_host_tool(const std::wstring& program, const std::vector<std::string>& args);
+
+// Whether a Unix path names a link (dangling ones included), asked through Wine's Z: drive.
+bool is_link_on_host(const std::string& unix_path);
+
+// A symbolic link `link` to `target`; false when this system can't make one.
+bool make_symlink(const std::wstring& link, const std::wstring& target, bool directory);
+
+// Removes a link make_symlink made, never what it leads to; false when it is still there.
+bool remove_symlink(const std::wstring& link);
+
+}  // namespace tavrin::testing
