@@ -85,8 +85,7 @@ expect_true "a copy after the data folder was deleted makes it again" \
 expect_true "with the settings, which keep the history" file_has "$data/settings.json" '"keep_all": true'
 [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
 post_message 0x8009 5000 >/dev/null
-expect_true "quits" eval 'wait_pid_for "$last_pid" 30 >/dev/null'
-expect_eq "the last app.log line" "quit" "$(tail -n 1 "$app_log" | cut -d' ' -f3-)"
+expect_orderly_quit "quits" "$last_pid" 30
 
 # A start on what was saved: with the settings made again, the history kept on disk stays (with the
 # defaults the start would delete history.json).
@@ -96,5 +95,5 @@ expect_true "starts again" wait_for_text "$app_log" "started " 45
 expect_true "nothing was damaged or missing" eval '! file_has "$app_log" "damaged" && ! file_has "$app_log" "missing"'
 expect_true "history.json still holds the copy" history_has "after the folder went $tag"
 post_message 0x8009 5000 >/dev/null
-expect_true "quits again" eval 'wait_pid_for "$last_pid" 30 >/dev/null'
+expect_orderly_quit "quits again" "$last_pid" 30
 finish
