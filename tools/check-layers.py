@@ -14,7 +14,8 @@ and a function declared in one module's header but defined only in another modul
 goes round the layers through the linker). And what a unity build trips over: one file-local name (in an
 anonymous namespace, static, a constant, a thread_local, a type a source file defines) defined by two
 source files of one library or test binary that one build compiles. And an end-to-end script of the
-program (one that sources app/tests/e2e/lib.sh) outside app/tests/e2e, where the build finds them. Exits 1 when there is any. --graph
+program (one that sources app/tests/e2e/lib.sh) outside app/tests/e2e, where the build finds them. And a test file for one
+platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`. Exits 1 when there is any. --graph
 also prints the module-level include graph. --root checks another tree (the checker's own tests use it).
 """
 import os
@@ -287,9 +288,9 @@ def file_local_names(text):
 def platform_of(path):
     """'win' or 'posix' for a file one build alone compiles (cmake/sources.cmake), else None."""
     name = os.path.basename(path)
-    if re.search(r'_win(_test)?\.cpp$', name) or '/windows/' in path:
+    if name.endswith('_win.cpp') or '/windows/' in path:
         return 'win'
-    if re.search(r'_posix(_test)?\.cpp$', name):
+    if name.endswith('_posix.cpp'):
         return 'posix'
     return None
 
@@ -330,6 +331,13 @@ def colliding_file_locals(sources):
                 problems.append(f'{name}: a file-local name defined twice in {unit} (a unity build may join '
                                 f'the files): ' + ', '.join(where))
     return problems
+
+
+def misnamed_tests(tests):
+    """Test files named for their platform before `_test` (`x_win_test.cpp`): the platform's test files are
+    `x_test_win.cpp` and `x_test_posix.cpp`."""
+    return [f'{path}: a test file for one platform is named *_test_win.cpp or *_test_posix.cpp'
+            for path in sorted(tests) if re.search(r'_(win|posix)_test\.cpp$', path)]
 
 
 def stray_end_to_end_scripts(scripts):
@@ -424,6 +432,7 @@ def main():
     problems += past_faces
     problems += colliding_file_locals({**files, **tests})
     problems += stray_end_to_end_scripts(scripts)
+    problems += misnamed_tests(tests)
     problems += cross_definitions
 
     if '--graph' in sys.argv:
