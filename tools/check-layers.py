@@ -49,7 +49,7 @@ PUBLIC = {
     'core/src/engine': ['engine.hpp'],
     'app/src/platform/version': ['product.hpp', 'version.hpp'],
     'app/src/platform/folders': ['folders.hpp'],
-    'app/src/platform/sys': ['dialogs.hpp', 'explorer.hpp', 'folder_cleanup.hpp', 'gdi_win.hpp', 'handles_win.hpp',
+    'app/src/platform/sys': ['dialogs.hpp', 'explorer.hpp', 'folder_cleanup.hpp',
                              'known_folders.hpp', 'process_end_win.hpp', 'registry_win.hpp', 'sign_in.hpp',
                              'window_win.hpp', 'windows_version.hpp'],
     'app/src/platform/console': ['console.hpp'],

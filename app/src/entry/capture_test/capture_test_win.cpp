@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "base/file_read.hpp"
+#include "base/handles_gdi_win.hpp"
 #include "base/posted_messages_win.hpp"
 #include "base/start_thread.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
-#include "platform/sys/gdi_win.hpp"
 #include "features/capture/overlay_win.hpp"
 #include "features/recording/probe_win.hpp"
 #include "features/recording/recording_control_win.hpp"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/handles_com_win.hpp"
 #include "base/result.hpp"
 #include "features/recording/sound.hpp"
 #include "features/recording/sound_pump.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::recording {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "base/geometry_win.hpp"
+#include "base/handles_com_win.hpp"
+#include "base/handles_gdi_win.hpp"
 #include "base/os_error_win.hpp"
 #include "features/recording/duplication_source_win.hpp"
 #include "features/recording/mp4_writer.hpp"
 #include "features/recording/recorder_rules.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/sys/gdi_win.hpp"
-#include "platform/sys/handles_win.hpp"
 #include "platform/sys/window_win.hpp"
 
 namespace tavrin::recording {

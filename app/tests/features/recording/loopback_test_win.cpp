@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/sys/handles_win.hpp"
+#include "base/handles_com_win.hpp"
 
 namespace tavrin::recording {
 namespace {

@@ -1,6 +1,5 @@
-// Owners for the Windows resources the services hold within one call: registry keys, a COM
-// apartment, COM interface pointers, loaded libraries and CoTaskMem blocks (kernel handles and
-// searches: base/handles_win.hpp). Each releases what it holds when it goes; none can be copied.
+// Owners of COM: the apartment of a thread, interface pointers and CoTaskMem blocks (the family's other
+// owners: handles_win.hpp, handles_gdi_win.hpp). Each releases what it holds when it goes; none can be copied.
 #pragma once
 
 #include <windows.h>
@@ -9,14 +8,6 @@
 #include "base/owned.hpp"
 
 namespace tavrin {
-
-// An open registry key.
-struct RegKeyTraits {
-    using Handle = HKEY;
-    static Handle null() { return nullptr; }
-    static void close(Handle key) { RegCloseKey(key); }
-};
-using RegKey = Owned<RegKeyTraits>;
 
 // COM on the calling thread for the lifetime of the object. When the thread already uses another
 // apartment model the start fails with RPC_E_CHANGED_MODE; COM is then usable but not ended here.
@@ -53,25 +44,6 @@ public:
     T* operator->() const { return this->get(); }
     // For calls that take `void**` with an interface id.
     void** put_void() { return reinterpret_cast<void**>(this->put()); }
-};
-
-// A library loaded with LoadLibraryExW.
-struct LibraryTraits {
-    using Handle = HMODULE;
-    static Handle null() { return nullptr; }
-    static void close(Handle module) { FreeLibrary(module); }
-};
-
-class Library : public Owned<LibraryTraits> {
-public:
-    using Owned<LibraryTraits>::Owned;
-
-    // The exported function `name` as a pointer of type Fn; null when it is missing.
-    template <class Fn>
-    Fn function(const char* name) const {
-        if (get() == nullptr) return nullptr;
-        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(get(), name)));
-    }
 };
 
 // Memory that Windows allocated with CoTaskMemAlloc.
