@@ -15,7 +15,8 @@ goes round the layers through the linker). And what a unity build trips over: on
 anonymous namespace, static, a constant, a thread_local, a type a source file defines) defined by two
 source files of one library or test binary that one build compiles. And an end-to-end script of the
 program (one that sources app/tests/e2e/lib.sh) outside app/tests/e2e, where the build finds them. And a test file for one
-platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`. Exits 1 when there is any. --graph
+platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`. And a file name two modules of
+core/src and app/src both use, or a source file named like a test. Exits 1 when there is any. --graph
 also prints the module-level include graph. --root checks another tree (the checker's own tests use it).
 """
 import os
@@ -36,7 +37,7 @@ LAYERS = [
              'app/src/gui/update', 'app/src/gui/settings', 'app/src/gui/player',
              'app/src/gui/preview', 'app/src/gui/snapshot',
              'app/src/gui/app']),
-    ('entry', ['app/src/entry/selftest', 'app/src/entry/capture_test',
+    ('entry', ['app/src/entry/selftest', 'app/src/entry/capture_mode',
                'app/src/entry/main']),
 ]
 # The headers of each module that other modules may include, named from the module's folder; None: every
@@ -59,7 +60,7 @@ PUBLIC = {
     'app/src/state/shortcut': ['key_names.hpp', 'shortcut_conflicts.hpp', 'virtual_keys.hpp'],
     'app/src/state/engine_client': ['demo_items.hpp', 'engine_client.hpp', 'engine_owner.hpp', 'history_list.hpp',
                                     'item_text.hpp'],
-    'app/src/state/shared': ['channel.hpp', 'core.hpp', 'installed_note.hpp', 'quit.hpp', 'release.hpp',
+    'app/src/state/shared': ['channel.hpp', 'core.hpp', 'installed_note.hpp', 'quit_state.hpp', 'release.hpp',
                              'ui_event.hpp', 'update_state.hpp', 'view_requests.hpp'],
     'app/src/state/shell_inbox': ['payload_registry.hpp', 'shell_inbox.hpp', 'shell_messages.hpp'],
     'app/src/features/capture': ['capture_files.hpp', 'file_drop.hpp', 'overlay.hpp', 'overlay_win.hpp',
@@ -80,7 +81,7 @@ PUBLIC = {
                                'shortcut_recorder_keys.hpp', 'tray_menu_model.hpp'],
     'app/src/gui/theme': ['dark_mode.hpp', 'font_atlas.hpp', 'font_fallback.hpp', 'fonts.hpp', 'glyph_sink.hpp',
                           'palette.hpp', 'points.hpp', 'styles.hpp'],
-    'app/src/gui/widgets': ['controls.hpp', 'focus.hpp', 'frame_requests.hpp', 'keys.hpp', 'text.hpp',
+    'app/src/gui/widgets': ['controls.hpp', 'focus.hpp', 'frame_requests.hpp', 'keys.hpp', 'widget_text.hpp',
                             'tooltips.hpp'],
     'app/src/gui/host': ['gl_win.hpp', 'host_win.hpp', 'toolkit_check.hpp'],
     'app/src/gui/list': ['list_model.hpp', 'list_view.hpp', 'search.hpp', 'thumbnails.hpp'],
@@ -91,8 +92,8 @@ PUBLIC = {
                             'preview_window_win.hpp'],
     'app/src/gui/snapshot': ['snapshot_run.hpp', 'snapshot_steps_win.hpp'],
     'app/src/gui/app': ['gui.hpp', 'placement.hpp'],
-    'app/src/entry/selftest': ['check_run.hpp', 'self_test.hpp'],
-    'app/src/entry/capture_test': ['capture_test_win.hpp'],
+    'app/src/entry/selftest': ['check_run.hpp', 'selftest.hpp'],
+    'app/src/entry/capture_mode': ['capture_mode_win.hpp'],
     'app/src/entry/main': [],
 }
 ROOTS = ['core/src', 'app/src']
@@ -333,6 +334,19 @@ def colliding_file_locals(sources):
     return problems
 
 
+def shared_file_names(files, rank):
+    """Two files of two modules with one name (a reader or a tool takes one for the other), and a source
+    file named like a test (`*_test*`)."""
+    modules_of = defaultdict(set)
+    for path in files:
+        modules_of[os.path.basename(path)].add(module_of(path, rank))
+    problems = [f'{name}: a file name in more than one module: ' + ', '.join(sorted(modules))
+                for name, modules in sorted(modules_of.items()) if len(modules) > 1]
+    problems += [f'{path}: a source file named like a test' for path in sorted(files)
+                 if re.search(r'_test(_win|_posix)?\.(cpp|hpp|h|c)$|_test_', os.path.basename(path))]
+    return problems
+
+
 def misnamed_tests(tests):
     """Test files named for their platform before `_test` (`x_win_test.cpp`): the platform's test files are
     `x_test_win.cpp` and `x_test_posix.cpp`."""
@@ -433,6 +447,7 @@ def main():
     problems += colliding_file_locals({**files, **tests})
     problems += stray_end_to_end_scripts(scripts)
     problems += misnamed_tests(tests)
+    problems += shared_file_names(files, rank)
     problems += cross_definitions
 
     if '--graph' in sys.argv:

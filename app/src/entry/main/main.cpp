@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "entry/capture_test/capture_test_win.hpp"
+#include "entry/capture_mode/capture_mode_win.hpp"
 #include "entry/main/args.hpp"
 #include "entry/main/startup.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "features/recording/probe_command_win.hpp"
 #include "platform/console/console.hpp"
 #include "platform/folders/folders.hpp"

@@ -8,7 +8,7 @@
 #include "gui/theme/styles.hpp"
 #include "gui/update/update_page.hpp"
 #include "gui/widgets/keys.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
 namespace tavrin::gui {

@@ -17,7 +17,7 @@
 #include "gui/preview/preview_page.hpp"
 #include "gui/preview/preview_request.hpp"
 #include "gui/preview/preview_rules.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 
 namespace tavrin {
 struct Core;

@@ -10,7 +10,7 @@
 
 #include "gui/settings/settings_platform.hpp"
 #include "gui/settings/settings_state.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::gui {

@@ -11,7 +11,7 @@
 #include "platform/sys/windows_version.hpp"
 
 #include "entry/selftest/check_groups.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 
 namespace tavrin {
 

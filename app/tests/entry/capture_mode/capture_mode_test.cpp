@@ -1,4 +1,4 @@
-#include "entry/capture_test/capture_test.hpp"
+#include "entry/capture_mode/capture_mode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Text of the widget family: cutting a line to a width.
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 
 #include <gtest/gtest.h>
 

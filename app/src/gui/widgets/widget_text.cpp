@@ -1,4 +1,4 @@
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 
 #include <algorithm>
 #include <cfloat>

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/selftest/self_test.hpp"
-#include "self_test_fixture.hpp"
+#include "entry/selftest/selftest.hpp"
+#include "selftest_fixture.hpp"
 
 namespace tavrin {
 namespace {

@@ -1,5 +1,5 @@
 #include "base/env.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 
 #include <fmt/format.h>
 

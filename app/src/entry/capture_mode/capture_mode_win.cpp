@@ -1,4 +1,4 @@
-#include "entry/capture_test/capture_test_win.hpp"
+#include "entry/capture_mode/capture_mode_win.hpp"
 
 #include <chrono>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 
 #include <system_error>
 

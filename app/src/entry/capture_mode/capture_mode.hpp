@@ -1,6 +1,6 @@
 // The capture test's rules that need no system: its two recording cases, the geometry around the
 // work-area corner, the synthetic mouse steps and their absolute coordinates, and each check's
-// verdict and detail text. Pure functions, any thread. The run itself is capture_test_win.cpp.
+// verdict and detail text. Pure functions, any thread. The run itself is capture_mode_win.cpp.
 #pragma once
 
 #include <array>

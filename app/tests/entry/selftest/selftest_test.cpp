@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/env.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "entry/capture_test/capture_test.hpp"
+#include "entry/capture_mode/capture_mode.hpp"
 #include "entry/selftest/check_run.hpp"
 #include "features/capture/overlay.hpp"
 #include "features/recording/recording_control.hpp"
