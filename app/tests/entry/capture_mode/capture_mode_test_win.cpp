@@ -62,14 +62,19 @@ int bar_column(HWND window) {
     return -1;
 }
 
-TEST(CaptureTestWindow, ShowsTheColouredWindowWithAMovingBarAndClosesOnRequest) {
+// The test window on a thread of its own at (120, 90); null when it didn't come within 5 s.
+HWND start_test_window() {
     auto [sender, receiver] = make_channel<HWND>();
-    ASSERT_TRUE(start_detached_thread("test-window", [s = std::move(sender)]() mutable {
-                    capture_test_window_thread({120, 90}, std::move(s));
-                }).ok());
+    const bool started = start_detached_thread("test-window", [s = std::move(sender)]() mutable {
+                             capture_test_window_thread({120, 90}, std::move(s));
+                         }).ok();
     std::optional<HWND> got;
-    ASSERT_EQ(receiver.recv_for(5s, &got), RecvStatus::Received);
-    const HWND window = got.value_or(nullptr);
+    if (!started || receiver.recv_for(5s, &got) != RecvStatus::Received) return nullptr;
+    return got.value_or(nullptr);
+}
+
+TEST(CaptureTestWindow, ShowsTheColouredWindowWithAMovingBarAndClosesOnRequest) {
+    const HWND window = start_test_window();
     ASSERT_NE(window, nullptr);
 
     wchar_t text[64]{};
@@ -113,13 +118,7 @@ LRESULT CALLBACK watching_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
 }
 
 TEST(CaptureTestWindow, APostedMessageThatCarriesAPointerNeverReachesTheWindow) {
-    auto [sender, receiver] = make_channel<HWND>();
-    ASSERT_TRUE(start_detached_thread("test-window", [s = std::move(sender)]() mutable {
-                    capture_test_window_thread({120, 90}, std::move(s));
-                }).ok());
-    std::optional<HWND> got;
-    ASSERT_EQ(receiver.recv_for(5s, &got), RecvStatus::Received);
-    const HWND window = got.value_or(nullptr);
+    const HWND window = start_test_window();
     ASSERT_NE(window, nullptr);
     g_window_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watching_proc)));
