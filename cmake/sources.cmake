@@ -1,11 +1,16 @@
 # Source selection by name: `*_win.cpp` and anything under a `windows/` folder build only for Windows,
-# `*_posix.cpp` only for the host. Everything else is portable and builds in both.
+# `*_posix.cpp` only for the host. Everything else is portable and builds in both. A `test_backends/`
+# folder holds what only tests link (test encoders, services that stand in for ones Wine lacks): never
+# a library's; its module's fragment builds it for the tests.
 
 function(tavrin_collect_sources out dir)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(picked)
   foreach(f IN LISTS all)
     file(RELATIVE_PATH rel "${dir}" "${f}")
+    if(rel MATCHES "(^|/)test_backends/")
+      continue()
+    endif()
     get_filename_component(name "${f}" NAME)
     set(win_only OFF)
     set(posix_only OFF)

@@ -300,6 +300,8 @@ def unit_of(path):
     """The library or test binary whose files a unity build joins: core/src, app/src, a test folder or a
     test-support folder; None for a file that is a program of its own (end-to-end helpers, fuzz targets)."""
     parts = path.split('/')
+    if '/test_backends/' in path:  # built for the tests alone, beside the library
+        return path[:path.index('/test_backends/') + len('/test_backends')]
     if parts[1] == 'src':
         return '/'.join(parts[:2])
     if parts[2] in ('support',):
@@ -394,6 +396,8 @@ def main():
                         not_from_root.append(f'{src} -> {name}: written from its folder, not from the tree\'s root')
                     a = tested_module(src, rank) if is_test else module_of(src, rank)
                     b = module_of(dst, rank)
+                    if '/test_backends/' in dst and '/test_backends/' not in src and not is_test:
+                        past_faces.append(f'{src} -> {name}: the tests\' services, which the library never takes')
                     if a != b:
                         if not is_test:
                             edges[(a, b)].append(f'{src} -> {name}')

@@ -1,4 +1,4 @@
-#include "features/recording/test_encoders_win.hpp"
+#include "features/recording/test_backends/test_encoders_win.hpp"
 
 #include <gtest/gtest.h>
 

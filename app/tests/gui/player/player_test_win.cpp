@@ -15,7 +15,7 @@
 #include "features/recording/frame_geometry.hpp"
 #include "features/recording/mp4_writer.hpp"
 #include "features/recording/nv12.hpp"
-#include "features/recording/test_encoders_win.hpp"
+#include "features/recording/test_backends/test_encoders_win.hpp"
 #endif
 
 namespace tavrin::gui::player {

@@ -1,4 +1,4 @@
-#include "features/recording/test_encoders_win.hpp"
+#include "features/recording/test_backends/test_encoders_win.hpp"
 
 #include <cstring>
 #include <vector>
@@ -7,7 +7,7 @@
 #include <vo-aacenc/cmnMemory.h>
 #include <vo-aacenc/voAAC.h>
 
-#include "features/recording/mp4_mux.hpp"
+#include "features/recording/test_backends/mp4_mux.hpp"
 #include "features/recording/nv12.hpp"
 
 namespace tavrin::recording {

@@ -1,5 +1,5 @@
-// The test writer's sink: openh264 for H.264, vo-aacenc for AAC and our own muxer, for builds
-// with TAVRIN_TEST_BACKENDS (Wine has neither encoder nor MP4 sink). Recording thread only.
+// The test writer's sink: openh264 for H.264, vo-aacenc for AAC and our own muxer, for the tests and
+// the copy with the test services (Wine has neither encoder nor MP4 sink). Recording thread only.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 //  [SECTION] Writing the samples
 //  [SECTION] The movie box and finishing
 
-#include "features/recording/mp4_mux.hpp"
+#include "features/recording/test_backends/mp4_mux.hpp"
 
 #include <algorithm>
 #include <array>
