@@ -58,9 +58,10 @@ error_line_shown() {
 
 # --- A data folder that can't be written ---
 # Under Wine as root a read-only folder may still be written to: an immutable one may not. The
-# folder is made writable again when the script ends.
+# folder (and the folders in it named, such as "$data/images") is made writable again when the
+# script ends.
 lock_data_folder() {
   trap 'unlock_data_folder; cleanup_started' EXIT
-  chattr +i "$data" || { echo "FAIL chattr +i is not allowed here: the test needs it"; exit 1; }
+  chattr +i "$data" "$@" || { echo "FAIL chattr +i is not allowed here: the test needs it"; exit 1; }
 }
-unlock_data_folder() { chattr -i "$data" 2>/dev/null; return 0; }
+unlock_data_folder() { chattr -i "$data/images" "$data" 2>/dev/null; return 0; }

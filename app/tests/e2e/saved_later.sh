@@ -58,15 +58,14 @@ expect_true "started" wait_for_text "$app_log" "started " 45
 copy_text "before $tag"
 expect_true "a copy is saved" wait_until 30 history_has "before $tag"
 
-trap 'chattr -i "$data/images" "$data" 2>/dev/null; cleanup_started' EXIT
-chattr +i "$data" "$data/images" || { echo "FAIL chattr +i is not allowed here: the test needs it"; exit 1; }
+lock_data_folder "$data/images"
 expect_true "a text copied while nothing can be written" copy_unsaved copy_text "first unsaved $tag"
 expect_true "a second one" copy_unsaved copy_text "second unsaved $tag"
 make_png "$scratch/one.png" 1
 expect_true "a picture" copy_unsaved copy_picture "$scratch/one.png"
 expect_true "says what: a copy in the history, not saved" \
   file_has "$app_log" "A copy is in the history but couldn't be saved: Couldn't write the history files in"
-chattr -i "$data/images" "$data"
+unlock_data_folder
 
 # The saver tries again by itself after a wait that grows (1, 2, 4 ... s): no copy comes meanwhile.
 expect_true "the texts are saved later without another copy" wait_until 60 history_has "second unsaved $tag"

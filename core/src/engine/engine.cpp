@@ -49,20 +49,25 @@ void emit_skipped(const EngineShared& shared, std::string_view why) {
     emit_event(shared, event);
 }
 
-void emit_problem(const EngineShared& shared, std::string_view kind, std::string_view message) {
+namespace {
+
+void emit_kind_event(const EngineShared& shared, std::string_view type, std::string_view kind,
+                     std::string_view message) {
     json::Value event = json::Value::object();
     event.set("kind", kind);
     event.set("message", message);
-    event.set("type", "problem");
+    event.set("type", type);
     emit_event(shared, event);
 }
 
+}  // namespace
+
+void emit_problem(const EngineShared& shared, std::string_view kind, std::string_view message) {
+    emit_kind_event(shared, "problem", kind, message);
+}
+
 void emit_resolved(const EngineShared& shared, std::string_view kind, std::string_view message) {
-    json::Value event = json::Value::object();
-    event.set("kind", kind);
-    event.set("message", message);
-    event.set("type", "resolved");
-    emit_event(shared, event);
+    emit_kind_event(shared, "resolved", kind, message);
 }
 
 void emit_log(const EngineShared& shared, std::string_view message) {
