@@ -152,6 +152,16 @@ CASES = [
       'app/src/features/recording/probe_win.cpp': '#include "features/recording/test_backends/mp4_mux.hpp"\n',
       'app/tests/features/recording/mp4_mux_test.cpp': '#include "features/recording/test_backends/mp4_mux.hpp"\n'},
      'app/src/features/recording/probe_win.cpp -> features/recording/test_backends/mp4_mux.hpp: the tests\' services'),
+    ('a test outside the namespace of what it tests',
+     {'app/tests/gui/widgets/text_test.cpp': 'namespace tavrin {\nnamespace {\n\nusing namespace gui;\n\n'
+                                             'TEST(Text, Fits) {\n    EXPECT_TRUE(fits());\n}\n}\n}\n',
+      'app/tests/gui/widgets/focus_test.cpp': 'namespace tavrin::gui {\nnamespace {\nTEST(Focus, Moves) {}\n}\n}\n',
+      'app/tests/features/recording/nv12_test.cpp': 'namespace tavrin {\nnamespace recording {\nTEST(Nv12, A) {}\n}\n}\n',
+      'core/tests/base/json_test.cpp': 'namespace tavrin::json {\nTEST(Json, Reads) {}\n}\n',
+      'app/tests/gui/host/imgui_smoke_test_win.cpp': 'namespace {\nTEST(ImGui, Draws) {}\n}\n',
+      'app/tests/support/gui_harness.cpp': 'namespace tavrin::testing {\nTEST(Harness, Works) {}\n}\n'},
+     'app/tests/gui/widgets/text_test.cpp: its tests stand in tavrin, not in tavrin::gui (the namespace of '
+     'app/src/gui/widgets)'),
     ('an include written from its own folder',
      {'app/src/platform/version/version.hpp': '#pragma once\n',
       'app/src/platform/version/version.cpp': '#include "version.hpp"\n'},

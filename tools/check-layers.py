@@ -16,7 +16,8 @@ anonymous namespace, static, a constant, a thread_local, a type a source file de
 source files of one library or test binary that one build compiles. And an end-to-end script of the
 program (one that sources app/tests/e2e/lib.sh) outside app/tests/e2e, where the build finds them. And a test file for one
 platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`. And a file name two modules of
-core/src and app/src both use, or a source file named like a test. Exits 1 when there is any. --graph
+core/src and app/src both use, or a source file named like a test. And a test file whose tests stand outside
+the namespace of the module it tests. Exits 1 when there is any. --graph
 also prints the module-level include graph. --root checks another tree (the checker's own tests use it).
 """
 import os
@@ -349,6 +350,55 @@ def shared_file_names(files, rank):
     return problems
 
 
+# The namespace of each module's code, where it is not `tavrin` (ARCHITECTURE.md, Namespaces).
+NAMESPACES = {'app/src/features/recording': 'tavrin::recording', 'app/src/gui/preview': 'tavrin::gui::preview',
+              'app/src/gui/player': 'tavrin::gui::player'}
+NAMESPACES.update({m: 'tavrin::gui' for m in next(ms for layer, ms in LAYERS if layer == 'gui')
+                   if m not in NAMESPACES})
+
+
+def namespace_of_first_test(text):
+    """The namespace (anonymous ones left out) that a test file's first TEST stands in; None without one."""
+    code = without_comments_and_literals(text)
+    stack = []
+    statement_start = 0
+    for i, c in enumerate(code):
+        if c == '{':
+            head = code[statement_start:i]
+            m = re.search(r'(?:inline\s+)?namespace\s*([\w:]*)\s*$', head)
+            stack.append(m.group(1) if m else None)
+            statement_start = i + 1
+        elif c == '}':
+            if stack:
+                stack.pop()
+            statement_start = i + 1
+        elif c == ';':
+            statement_start = i + 1
+        elif c == 'T' and all(e is not None for e in stack) and re.match(r'TEST(_F|_P)?\s*\(', code[i:i + 12]) \
+                and (i == 0 or not (code[i - 1].isalnum() or code[i - 1] == '_')):
+            return '::'.join(e for e in stack if e)
+    return None
+
+
+def tests_outside_their_namespace(tests, rank):
+    """Test files whose tests stand outside the namespace of the module they test (or one inside it, or
+    tavrin::testing): a test is in the namespace of what it tests. A test of no code of ours (the toolkit's)
+    stands in no named namespace."""
+    problems = []
+    for path, text in sorted(tests.items()):
+        module = tested_module(path, rank)
+        if module is None or not re.search(r'_test(_win|_posix)?\.cpp$', path):
+            continue
+        expected = NAMESPACES.get(module, 'tavrin')
+        found = namespace_of_first_test(text)
+        if not found:
+            continue
+        if found != expected and not found.startswith(expected + '::') and found != 'tavrin::testing':
+            problems.append(f'{path}: its tests stand in {found or "the global namespace"}, not in {expected} '
+                            f'(the namespace of {module})')
+    return problems
+
+
 def misnamed_tests(tests):
     """Test files named for their platform before `_test` (`x_win_test.cpp`): the platform's test files are
     `x_test_win.cpp` and `x_test_posix.cpp`."""
@@ -451,6 +501,7 @@ def main():
     problems += colliding_file_locals({**files, **tests})
     problems += stray_end_to_end_scripts(scripts)
     problems += misnamed_tests(tests)
+    problems += tests_outside_their_namespace(tests, rank)
     problems += shared_file_names(files, rank)
     problems += cross_definitions
 
