@@ -46,7 +46,7 @@ LAYERS = [
 PUBLIC = {
     'core/src/base': None,
     'core/src/pasteboard': ['clip_content.hpp', 'formats.hpp', 'pasteboard.hpp', 'system.hpp', 'test_pasteboard.hpp',
-                            'types.hpp', 'windows/clipboard.hpp', 'windows/handles.hpp'],
+                            'types.hpp', 'windows/clipboard.hpp'],
     'core/src/history': ['clipboard_file.hpp', 'files.hpp', 'item.hpp', 'rules.hpp', 'save.hpp', 'store.hpp'],
     'core/src/engine': ['engine.hpp'],
     'app/src/platform/version': ['product.hpp', 'version.hpp'],

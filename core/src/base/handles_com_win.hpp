@@ -1,5 +1,6 @@
 // Owners of COM: the apartment of a thread, interface pointers and CoTaskMem blocks (the family's other
-// owners: handles_win.hpp, handles_gdi_win.hpp). Each releases what it holds when it goes; none can be copied.
+// owners: handles_win.hpp, handles_gdi_win.hpp, handles_clipboard_win.hpp). Each releases what it holds
+// when it goes; none can be copied.
 #pragma once
 
 #include <windows.h>

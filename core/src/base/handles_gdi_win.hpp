@@ -1,7 +1,8 @@
 // Owners of the GDI resources a window holds while it paints or grabs (the capture overlay and
 // thumbnail, the recorder's test grab): GDI objects (bitmaps, fonts, brushes, pens), memory device
 // contexts, a window's device context, and an object selected into a device context for one scope
-// (the family's other owners: handles_win.hpp, handles_com_win.hpp). None can be copied. Any thread.
+// (the family's other owners: handles_win.hpp, handles_com_win.hpp,
+// handles_clipboard_win.hpp). None can be copied. Any thread.
 #pragma once
 
 #include <windows.h>

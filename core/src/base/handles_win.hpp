@@ -1,6 +1,7 @@
 // Owners of kernel handles (processes, threads, files, mutexes), file searches, registry keys and loaded
-// libraries. The other owners of the family: handles_com_win.hpp (COM), handles_gdi_win.hpp (GDI). Each
-// releases what it holds when it goes; none can be copied. Any thread.
+// libraries. The other owners of the family: handles_com_win.hpp (COM), handles_gdi_win.hpp (GDI) and
+// handles_clipboard_win.hpp (global memory, the clipboard, windows). Each releases what it holds when it
+// goes; none can be copied. Any thread.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 // Owners of the Win32 handles the clipboard code takes: global memory blocks, a lock on one, an
-// open clipboard and a window (process handles: base/handles_win.hpp).
+// open clipboard and a window (the family's other owners: handles_win.hpp, handles_com_win.hpp,
+// handles_gdi_win.hpp).
 #pragma once
 
 #include <windows.h>
