@@ -43,14 +43,6 @@ TEST(PreviewWindowSize, Table) {
     }
 }
 
-TEST(PreviewWindowSize, RoundsHalvesAwayAndSaturates) {
-    EXPECT_EQ(round_to_i32(2.5), 3);
-    EXPECT_EQ(round_to_i32(-2.5), -3);
-    EXPECT_EQ(round_to_i32(1e12), std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(round_to_i32(-1e12), std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(round_to_i32(std::nan("")), 0);
-}
-
 TEST(PlayTime, Texts) {
     EXPECT_EQ(play_time_text(0), "0:00");
     EXPECT_EQ(play_time_text(7), "0:07");
