@@ -1,6 +1,5 @@
 #include "features/capture/thumbnail_window_win.hpp"
 
-#include <shellscalingapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -11,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "base/geometry_win.hpp"
 #include "features/capture/thumbnail_click.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/gdi_win.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
@@ -91,13 +90,6 @@ private:
     std::optional<Selected> selected_;
     void* bits_ = nullptr;
 };
-
-float monitor_scale(HMONITOR monitor) {
-    UINT dpi_x = 0;
-    UINT dpi_y = 0;
-    if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) return 1.0f;
-    return capture_scale(dpi_x);
-}
 
 void set_thumbnail_alpha(ThumbnailState& state, std::uint8_t alpha) {
     if (state.hwnd == nullptr || state.width <= 0 || state.height <= 0) return;
@@ -186,17 +178,11 @@ void show_thumbnail(std::unique_ptr<ThumbnailRequest> request, OpenInPreview ope
     if (state.hwnd == nullptr) state.hwnd = create_thumbnail_window();
     if (state.hwnd == nullptr) return;
 
-    const PixelPoint centre = area_centre(request->area);
-    const HMONITOR monitor = MonitorFromPoint(to_point(centre), MONITOR_DEFAULTTONEAREST);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(monitor, &info)) {
-        info.rcWork = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    }
-    const float scale = monitor_scale(monitor);
+    const Monitor monitor = monitor_at(area_centre(request->area));
+    const float scale = capture_scale(monitor.dpi);
 
     RenderedThumbnail rendered = render_thumbnail(request->picture, request->is_video, scale);
-    const PixelPoint at = thumbnail_position(from_rect(info.rcWork), rendered.width, rendered.height, scale);
+    const PixelPoint at = thumbnail_position(monitor.work, rendered.width, rendered.height, scale);
 
     state.path = std::move(request->path);
     state.pixels = premultiplied_bgra(rendered.rgba);

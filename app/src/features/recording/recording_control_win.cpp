@@ -18,6 +18,7 @@
 #include "platform/folders/folders.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/known_folders.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin::recording {
@@ -35,10 +36,7 @@ void post_refresh(const Core& core) { post_to_shell(core, ShellMessage::RefreshT
 PixelRect monitor_under_pointer() {
     POINT at{};
     GetCursorPos(&at);
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info);
-    return from_rect(info.rcMonitor);
+    return monitor_at(from_point(at)).area;
 }
 
 std::optional<ThumbnailRequest> first_frame(const std::filesystem::path& video) {

@@ -1,7 +1,6 @@
 #include "gui/preview/preview_window_win.hpp"
 
 #include <dwmapi.h>
-#include <shellscalingapi.h>
 
 #include <imgui.h>
 
@@ -11,6 +10,7 @@
 #include "base/text.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/theme/dark_mode.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
@@ -69,25 +69,18 @@ void set_dark_title_bar(HWND window, bool dark) {
 
 void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height, const PixelRect& area,
                           bool is_video, const std::string& title) {
-    const POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
-    const HMONITOR monitor = MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(monitor, &info);
-    const RECT work = info.rcWork;
-    const LONG work_w = work.right - work.left;
-    const LONG work_h = work.bottom - work.top;
-    UINT dpi_x = 96, dpi_y = 96;
-    double scale = 1.0;
-    if (SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) scale = dpi_x / 96.0;
+    const Monitor monitor = monitor_at(area_centre(area));
+    const PixelRect& work = monitor.work;
+    const LONG work_w = work.width();
+    const LONG work_h = work.height();
     RECT frame{0, 0, 100, 100};
     AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
                              static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
-                             static_cast<UINT>(std::lround(96.0 * scale)));
+                             monitor.dpi != 0 ? monitor.dpi : kBaseDpi);
     const LONG frame_w = (frame.right - frame.left) - 100;
     const LONG frame_h = (frame.bottom - frame.top) - 100;
     const ClientSize client =
-        preview_window_size(width, height, work_w, work_h, frame_w, frame_h, scale, is_video);
+        preview_window_size(width, height, work_w, work_h, frame_w, frame_h, monitor.scale, is_video);
     const int w = client.width + frame_w;
     const int h = client.height + frame_h;
     SetWindowTextW(window, utf8_to_wide(title).c_str());
