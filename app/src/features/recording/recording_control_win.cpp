@@ -39,15 +39,13 @@ PixelRect monitor_under_pointer() {
     return monitor_at(from_point(at)).area;
 }
 
-std::optional<ThumbnailRequest> first_frame(const std::filesystem::path& video) {
+std::optional<Picture> first_frame(const std::filesystem::path& video) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(MFStartup(MF_VERSION, MFSTARTUP_FULL))) return std::nullopt;
     Result<recording::ProbeReport, std::string> report = recording::probe_video(video, std::nullopt, true);
     MFShutdown();
     if (!report || !report.value().picture) return std::nullopt;
-    ThumbnailRequest r;
-    r.picture = std::move(*report.value().picture);
-    return r;
+    return std::move(*report.value().picture);
 }
 
 RecordingThreadSteps real_thread_steps() {
@@ -94,7 +92,9 @@ RecordingFinished on_recording_finished(Core& core, PixelRect area) {
         s.copy_file = [&core](const std::filesystem::path& path) { return copy_file_to_clipboard(core, path); };
         s.reveal = [](const std::filesystem::path& path) { show_in_explorer(path); };
         s.first_frame = first_frame;
-        s.thumbnail = [&core](ThumbnailRequest request) { request_thumbnail(core, std::move(request)); };
+        s.thumbnail = [&core](FinishedCapture capture, std::uint32_t seconds) {
+            request_thumbnail(core, std::move(capture), seconds);
+        };
         finish_recording(s, area, std::move(result));
     };
 }

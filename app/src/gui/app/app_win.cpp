@@ -150,10 +150,10 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
     apply_style(*app, app->dark);
     host.main().close_requested = [a = app.get()] { a->close_requested = true; };
     app->preview.style_dark = system_uses_dark_mode();
-    preview::install_preview(host);
+    preview::install_preview(host, *app->core);
     Surface& preview_surface = host.surface(SurfaceId::Preview);
     preview_surface.draw = [a = app.get()] {
-        preview_frame(a->preview, *a->host, a->core.get(), [a](bool dark) {
+        preview_frame(a->preview, *a->host, *a->core, [a](bool dark) {
             a->dark = dark;
             apply_style(*a, dark);
         });

@@ -25,6 +25,8 @@ ClientSize preview_window_size(double width, double height, double work_width, d
     return {round_to_pixels(cw), round_to_pixels(ch)};
 }
 
+std::string preview_title(const std::filesystem::path& path) { return path_to_utf8(path.filename()); }
+
 std::string play_time_text(std::uint64_t seconds) {
     const std::uint64_t s = seconds % 60;
     return std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);

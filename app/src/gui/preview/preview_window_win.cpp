@@ -4,11 +4,12 @@
 
 #include <imgui.h>
 
-#include <atomic>
-#include <cmath>
+#include <optional>
+#include <utility>
 
 #include "base/text.hpp"
 #include "gui/host/host_win.hpp"
+#include "gui/preview/preview_rules.hpp"
 #include "gui/theme/dark_mode.hpp"
 #include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
@@ -21,45 +22,50 @@ namespace {
 // Absent from the MinGW headers.
 constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
-// Published for the shell thread (the thumbnail's click), which has no other way to the window.
-std::atomic<HWND> g_preview_window{nullptr};
+HWND window_of(const Core& core) { return reinterpret_cast<HWND>(core.preview.load()); }
 
-void wake(gui::SurfaceId id) {
-    Core* core = published_core();
-    if (core == nullptr) return;
-    gui::Host::post_wake(reinterpret_cast<HWND>(core->window.load()), id);
+PreviewState fresh_state(FinishedCapture capture) {
+    PreviewState s;
+    s.path = std::move(capture.path);
+    s.width = capture.picture.width;
+    s.height = capture.picture.height;
+    s.is_video = capture.is_video;
+    s.picture = std::move(capture.picture);
+    return s;
 }
 
-PreviewState fresh_state(PreviewRequest request) {
-    PreviewState s;
-    s.path = std::move(request.path);
-    s.width = request.picture.width;
-    s.height = request.picture.height;
-    s.is_video = request.is_video;
-    s.picture = std::move(request.picture);
-    return s;
+// The newest request replaces one still waiting, which is freed outside the lock: a picture can
+// be large.
+void store_preview_request(Core& core, FinishedCapture capture) {
+    std::optional<FinishedCapture> dropped = core.preview_request.with(
+        [&](std::optional<FinishedCapture>& slot) { return std::exchange(slot, std::move(capture)); });
+}
+
+std::optional<FinishedCapture> take_preview_request(Core& core) {
+    return core.preview_request.with(
+        [](std::optional<FinishedCapture>& slot) { return std::exchange(slot, std::nullopt); });
 }
 
 }  // namespace
 
-HWND preview_window() { return g_preview_window.load(); }
-
-void install_preview(gui::Host& host) {
+void install_preview(gui::Host& host, Core& core) {
     gui::Surface& surface = host.surface(gui::SurfaceId::Preview);
     surface.min_width_pt = kMinDragWidth;
     surface.min_height_pt = kMinDragHeight;
-    g_preview_window.store(surface.hwnd());
+    core.preview.store(reinterpret_cast<WindowId>(surface.hwnd()));
 }
 
-void open_preview(PreviewRequest request, std::string title) {
-    const std::uint32_t width = request.picture.width;
-    const std::uint32_t height = request.picture.height;
-    const PixelRect area = request.area;
-    const bool is_video = request.is_video;
-    store_preview_request(std::move(request));
-    if (const HWND window = g_preview_window.load()) place_preview_window(window, width, height, area, is_video, title);
-    wake(gui::SurfaceId::Preview);
-    wake(gui::SurfaceId::Main);
+void open_preview(Core& core, FinishedCapture capture) {
+    const std::uint32_t width = capture.picture.width;
+    const std::uint32_t height = capture.picture.height;
+    const PixelRect area = capture.area;
+    const bool is_video = capture.is_video;
+    const std::string title = preview_title(capture.path);
+    store_preview_request(core, std::move(capture));
+    if (const HWND window = window_of(core)) place_preview_window(window, width, height, area, is_video, title);
+    const HWND main = reinterpret_cast<HWND>(core.window.load());
+    gui::Host::post_wake(main, gui::SurfaceId::Preview);
+    gui::Host::post_wake(main, gui::SurfaceId::Main);
 }
 
 void set_dark_title_bar(HWND window, bool dark) {
@@ -93,8 +99,8 @@ void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height
     force_foreground(window);
 }
 
-std::optional<bool> update_preview(PreviewView& view) {
-    if (auto request = take_preview_request()) {
+std::optional<bool> update_preview(PreviewView& view, Core& core) {
+    if (auto request = take_preview_request(core)) {
         view.open.reset();  // the old player shuts down and its textures go first
         view.open.emplace(fresh_state(std::move(*request)));
     }
@@ -109,7 +115,7 @@ std::optional<bool> update_preview(PreviewView& view) {
     view.style_dark = dark;
     if (state.dark != dark) {
         state.dark = dark;
-        if (const HWND window = g_preview_window.load()) set_dark_title_bar(window, dark);
+        if (const HWND window = window_of(core)) set_dark_title_bar(window, dark);
     }
     return changed ? std::optional<bool>(dark) : std::nullopt;
 }
@@ -118,18 +124,18 @@ void recheck_preview_theme(PreviewView& view) {
     if (view.open) view.open->dark.reset();
 }
 
-void close_preview(PreviewView& view) {
+void close_preview(PreviewView& view, const Core& core) {
     view.open.reset();
-    const HWND window = g_preview_window.load();
+    const HWND window = window_of(core);
     if (window != nullptr && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
 }
 
 void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::path path) {
     view.open.reset();
-    PreviewRequest request;
-    request.path = std::move(path);
-    request.picture = std::move(picture);
-    view.open.emplace(fresh_state(std::move(request)));
+    FinishedCapture capture;
+    capture.path = std::move(path);
+    capture.picture = std::move(picture);
+    view.open.emplace(fresh_state(std::move(capture)));
 }
 
 }  // namespace tavrin::gui::preview

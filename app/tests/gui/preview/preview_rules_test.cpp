@@ -43,6 +43,12 @@ TEST(PreviewWindowSize, Table) {
     }
 }
 
+TEST(PreviewTitle, IsTheFileName) {
+    EXPECT_EQ(preview_title(std::filesystem::path("Screenshots") / "Screenshot 2026-12-10 090503.png"),
+              "Screenshot 2026-12-10 090503.png");
+    EXPECT_EQ(preview_title(std::filesystem::path()), "");
+}
+
 TEST(PlayTime, Texts) {
     EXPECT_EQ(play_time_text(0), "0:00");
     EXPECT_EQ(play_time_text(7), "0:07");
