@@ -114,10 +114,16 @@ void carry_out_list_action(App& app, const ListAction& action) {
     // Pin and Delete were carried out with the frame (app_ui).
 }
 
-// The Settings view's Dismiss and the Update view's Close hide the window like the list's Dismiss.
+// The Settings view's Dismiss, and an Update view action that ends the page, hide the window like
+// the list's Dismiss.
 void carry_out(App& app, const ViewAction& action) {
     if (const auto* list_action = std::get_if<ListAction>(&action)) {
         carry_out_list_action(app, *list_action);
+    } else if (const auto* update_action = std::get_if<UpdateAction>(&action)) {
+        if (carry_out_update_action(*app.core, *update_action, app.update_view_state.drawn,
+                                    real_update_page_effects(*app.core))) {
+            dismiss_window(app);
+        }
     } else {
         dismiss_window(app);
     }

@@ -33,7 +33,7 @@ struct ViewInput {
 };
 
 // What a view chose, for the App.
-using ViewAction = std::variant<ListAction, SettingsAction, UpdateViewAction>;
+using ViewAction = std::variant<ListAction, SettingsAction, UpdateAction>;
 
 // Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,
 // which is what a window on its way out last showed.
