@@ -28,7 +28,7 @@ void end_window_panel() {
     ImGui::PopStyleVar(3);
 }
 
-void preview_frame(preview::PreviewView& view, Host& host, Core& core,
+void preview_frame(preview::PreviewWindowState& view, Host& host, Core& core,
                    const std::function<void(bool dark)>& apply_theme) {
     if (const auto dark = preview::update_preview(view, core); dark && apply_theme) apply_theme(*dark);
     Surface& surface = host.surface(SurfaceId::Preview);

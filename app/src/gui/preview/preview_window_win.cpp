@@ -99,7 +99,7 @@ void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height
     force_foreground(window);
 }
 
-std::optional<bool> update_preview(PreviewView& view, Core& core) {
+std::optional<bool> update_preview(PreviewWindowState& view, Core& core) {
     if (auto request = take_preview_request(core)) {
         view.open.reset();  // the old player shuts down and its textures go first
         view.open.emplace(fresh_state(std::move(*request)));
@@ -120,17 +120,17 @@ std::optional<bool> update_preview(PreviewView& view, Core& core) {
     return changed ? std::optional<bool>(dark) : std::nullopt;
 }
 
-void recheck_preview_theme(PreviewView& view) {
+void recheck_preview_theme(PreviewWindowState& view) {
     if (view.open) view.open->dark.reset();
 }
 
-void close_preview(PreviewView& view, const Core& core) {
+void close_preview(PreviewWindowState& view, const Core& core) {
     view.open.reset();
     const HWND window = window_of(core);
     if (window != nullptr && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
 }
 
-void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::path path) {
+void set_snapshot_preview(PreviewWindowState& view, Picture picture, std::filesystem::path path) {
     view.open.reset();
     FinishedCapture capture;
     capture.path = std::move(path);

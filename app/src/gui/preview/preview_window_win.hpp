@@ -1,7 +1,7 @@
 // The Preview window: the host's second OS window, shown for one capture at a time and hidden,
 // never destroyed, when the preview closes. The thumbnail's click hands a capture over with
 // open_preview (shell thread), through Core's Preview request; everything else runs on the GUI
-// thread, where the App owns the Preview's state (PreviewView) as it owns the list's, runs its
+// thread, where the App owns the Preview's state (PreviewWindowState) as it owns the list's, runs its
 // frames and carries out what they choose. The main window's View Preview draws the same state
 // embedded (snapshot mode).
 #pragma once
@@ -50,8 +50,9 @@ struct PreviewState {
     bool was_playing = false;
 };
 
-// The Preview's state between frames, owned by the App. GUI thread only.
-struct PreviewView {
+// The Preview window's state between frames, owned by the App: the open preview's own state,
+// if any, and what the window keeps across previews. GUI thread only.
+struct PreviewWindowState {
     std::optional<PreviewState> open;  // the open preview, if any
     bool style_dark = false;           // the theme the Preview last saw Windows in
     bool close_requested = false;      // the title bar's close or Alt+F4, taken by the next frame
@@ -89,10 +90,10 @@ void set_dark_title_bar(HWND window, bool dark);
 // The start of a Preview window frame: a capture handed over since replaces the open preview, and
 // while one is open Windows' light or dark mode is looked at every 2 s (the title bar follows it).
 // Answers the theme the GUI is to take when it changed.
-std::optional<bool> update_preview(PreviewView& view, Core& core);
+std::optional<bool> update_preview(PreviewWindowState& view, Core& core);
 
 // Windows' light or dark setting may have changed: the next frame of an open preview reads it again.
-void recheck_preview_theme(PreviewView& view);
+void recheck_preview_theme(PreviewWindowState& view);
 
 // One frame of the open preview's page in the current window: the player's steps, the page and
 // its keys. Acts on nothing outside the preview; what it chose comes back.
@@ -103,10 +104,10 @@ std::optional<PreviewChoice> draw_preview(PreviewState& state, const PreviewInpu
 bool carry_out_preview_action(PreviewState& state, PreviewAction action, const Core& core, HWND owner);
 
 // Drops the open preview (its player shuts down, its textures go) and hides the window.
-void close_preview(PreviewView& view, const Core& core);
+void close_preview(PreviewWindowState& view, const Core& core);
 
 // Snapshot mode: the demo picture as a screenshot preview that exists nowhere on disk.
-void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::path path);
+void set_snapshot_preview(PreviewWindowState& view, Picture picture, std::filesystem::path path);
 
 // The main window's View Preview: the page of the state, embedded, without player, keys or actions.
 void draw_embedded_preview(PreviewState& state, const gui::Theme& theme);

@@ -31,7 +31,7 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
     auto [events, unused] = make_ui_event_channel();
     Core core(std::filesystem::temp_directory_path(), EngineClient{}, Prefs{}, std::move(events), true, std::nullopt);
     install_preview(host, core);
-    PreviewView view;
+    PreviewWindowState view;
     gui::Surface& surface = host.surface(gui::SurfaceId::Preview);
     const HWND window = surface.hwnd();
     ASSERT_EQ(reinterpret_cast<HWND>(core.preview.load()), window);
