@@ -114,8 +114,7 @@ void carry_out_list_action(App& app, const ListAction& action) {
     // Pin and Delete were carried out with the frame (app_ui).
 }
 
-// The Settings view's Dismiss, and an Update view action that ends the page, hide the window like
-// the list's Dismiss.
+// A Settings or Update view action that ends the page hides the window like the list's Dismiss.
 void carry_out(App& app, const ViewAction& action) {
     if (const auto* list_action = std::get_if<ListAction>(&action)) {
         carry_out_list_action(app, *list_action);
@@ -124,8 +123,9 @@ void carry_out(App& app, const ViewAction& action) {
                                     real_update_page_effects(*app.core))) {
             dismiss_window(app);
         }
-    } else {
-        dismiss_window(app);
+    } else if (const auto* settings_action = std::get_if<SettingsAction>(&action)) {
+        if (carry_out_settings_action(app.settings_state, *app.core, settings_platform(), *settings_action))
+            dismiss_window(app);
     }
 }
 
