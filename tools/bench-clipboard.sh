@@ -2,9 +2,14 @@
 # Clipboard latency under Wine: xclip copies a unique text 50 times, and each time the time from the
 # copy until the engine reports the new item is taken (its event's wall-clock time). Prints the
 # median, the quartiles and the range, then the watcher's CPU use over 10 s without copies.
+# Then copies at a steady rate (10 a second, 1,000 of them) into a history that already holds 1,000
+# items kept on disk, and prints how many were recorded and the CPU time per recorded copy.
 # Figures only; nothing here passes or fails.
 #
 #   tools/bench-clipboard.sh [BUILD_DIR]     default build/windows; builds clip-watch there first
+#
+# BENCH_COPIES, BENCH_IDLE_SECONDS: the latency part; BENCH_RATE_COPIES, BENCH_RATE (copies a second),
+# BENCH_HISTORY_ITEMS (items in the history before, about 550 bytes each on disk): the rate part.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/windows}
@@ -75,4 +80,57 @@ printf 'watcher idle CPU over %d s without copies: %d ms (%d.%02d %% of one core
 
 clip_command quit
 clip_wait_exit 30
+clip_session_end
+
+# Copies at a steady rate into a history that already holds many items, all kept on disk.
+rate_copies=${BENCH_RATE_COPIES:-1000}
+rate=${BENCH_RATE:-10}
+history_items=${BENCH_HISTORY_ITEMS:-1000}
+seed=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-clip-seed-XXXXXX")
+trap 'clip_session_end; rm -rf "$seed"' EXIT
+python3 - "$seed" "$history_items" <<'PY'
+import json, os, random, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+random.seed(7)
+with open(os.path.join(folder, "settings.json"), "w") as f:
+    json.dump({"max_items": 1000, "skip_concealed": False, "paused": False, "keep_all": True}, f, indent=2)
+items = []
+for i in range(count):
+    text = f"seeded item {i}: " + " ".join(random.choice(["lorem", "ipsum", "dolor", "amet", "sit"]) for _ in range(64))
+    items.append({"id": f"{random.getrandbits(64):016x}", "kind": "text", "text": text, "width": 0, "height": 0,
+                  "bytes": len(text), "pinned": False, "pinned_at": 0, "copied": 1700000000000 - i,
+                  "first_copied": 1700000000000 - i, "times": 1, "source": "Seed"})
+with open(os.path.join(folder, "history.json"), "w") as f:
+    json.dump({"version": 1, "items": items}, f, indent=2)
+PY
+clip_session_start "$exe" "$root/tools/wine-run" "$build/wine-prefix" "$seed" || {
+  echo "bench-clipboard: clip-watch did not start with the seeded history" >&2
+  cat "$CLIP_ERR" >&2
+  exit 1
+}
+history_bytes=$(stat -c %s "$CLIP_WORK/data/history.json")
+clip_command quiet
+sleep 1
+cpu_before=$(cpu_sample)
+from=$(clip_mark)
+started=$(now_ms)
+for i in $(seq 1 "$rate_copies"); do
+  clip_copy_text "rate $$ $i"
+  due=$((started + i * 1000 / rate))
+  left=$((due - $(now_ms)))
+  [ "$left" -le 0 ] || sleep "$(printf '%d.%03d' $((left / 1000)) $((left % 1000)))"
+done
+took=$(($(now_ms) - started))
+sleep 3  # for the last copies to be recorded
+clip_end_xclip
+cpu_after=$(cpu_sample)
+kept=$(tail -n +"$((from + 1))" "$CLIP_OUT" | grep -c '"reason":"copied"')
+cpu=$((cpu_after - cpu_before))
+printf 'copies at %d a second into a history of %d items (history.json %d KB): %d of %d recorded in %d.%d s\n' \
+  "$rate" "$history_items" $((history_bytes / 1024)) "$kept" "$rate_copies" $((took / 1000)) $(((took % 1000) / 100))
+if [ "$kept" -gt 0 ]; then
+  printf 'CPU per recorded copy: %d.%02d ms (%d ms in all)\n' $((cpu / kept)) $(((cpu * 100 / kept) % 100)) "$cpu"
+fi
+clip_command quit
+clip_wait_exit 60
 exit 0

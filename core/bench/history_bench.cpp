@@ -14,6 +14,8 @@
 #include "base/thumbnail.hpp"
 #include "base/text.hpp"
 #include "engine/engine.hpp"
+#include "history/files.hpp"
+#include "history/item.hpp"
 #include "history/rules.hpp"
 #include "history/store.hpp"
 #include "peak_memory.hpp"
@@ -170,6 +172,39 @@ int main() {
                copy.append(1, static_cast<char>(variant++));  // trailing byte after IEND: a new id each run
                check(add_item(store, ClipImage{copy}, "Bench", ++now).ok(), "add picture");
            }));
+
+    // A noise picture, which PNG can't compress, as the quit test copies: where the seconds of a large
+    // copy go once the program has its bytes.
+    for (const auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{2800, 1800}, {4000, 2500}}) {
+        Picture noise;
+        noise.width = w;
+        noise.height = h;
+        noise.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+        std::uint64_t state = 88172645463325252ULL;
+        for (unsigned char& byte : noise.rgba) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            byte = static_cast<unsigned char>(state);
+        }
+        auto encoded = encode_png(noise);
+        check(encoded.ok(), "encode noise");
+        const std::string noisy = std::move(encoded).value();
+        std::printf("noise picture: %u x %u, PNG of %.1f MB\n", w, h, static_cast<double>(noisy.size()) / 1e6);
+        report("  its id (hash of the PNG)", median_ms(3, [&] { check(!content_id(ItemKind::Image, noisy).empty(), "id"); }));
+        Picture big;
+        report("  decode PNG", median_ms(3, [&] {
+                   auto p = decode_png(noisy);
+                   check(p.ok(), "decode");
+                   big = std::move(p).value();
+               }));
+        Picture small;
+        report("  thumbnail", median_ms(3, [&] { small = make_thumbnail(big); }));
+        report("  encode thumbnail PNG", median_ms(3, [&] { check(encode_png(small).ok(), "encode"); }));
+        report("  write the PNG file", median_ms(3, [&] {
+                   check(write_file_atomic(path_to_utf8(dir / "noise.png"), noisy).ok(), "write");
+               }));
+    }
 
     std::printf("peak memory: %.1f MiB\n", static_cast<double>(bench::peak_memory_bytes()) / (1024.0 * 1024.0));
     std::error_code ec;

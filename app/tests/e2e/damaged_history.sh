@@ -4,7 +4,7 @@
 # for byte, and the items whole before the cut come back and are saved at once. Folders named
 # settings.json, history.json and windows-settings.json are moved aside with what they hold, said in
 # plain words, and the history goes on recording. A folder made in history.json's place while the
-# program runs: the failed save says a folder is in the way.
+# program runs is moved aside by the next save.
 set -u
 source "$(dirname "$0")/lib.sh"
 begin_script
@@ -34,8 +34,7 @@ texts_in() {
 }
 quit_and_wait() {
   expect_true "$1: the shell window takes Quit" test -n "$(post_message 0x8009 5000)"
-  wait_pid_for "$last_pid" 30
-  expect_eq "$1: exit code after Quit" 0 "$?"
+  expect_orderly_quit "$1" "$last_pid" 30
 }
 # Copies TEXT with xclip and waits until history.json holds it.
 copy_saved() {
@@ -90,15 +89,19 @@ tag=$RANDOM$RANDOM
 expect_true "a copy is recorded and saved in a new history.json" copy_saved "wombat $tag"
 quit_and_wait "folders"
 
-# ---- A folder made where history.json was while the program runs: the failed save names it.
+# ---- A folder made where history.json was while the program runs: the next save moves it aside,
+# says so, and writes the file.
 : >"$app_log"
 start_bg --background
 expect_true "starts again" wait_for_text "$app_log" "$started" 60
-rm -f "$data/history.json" && mkdir "$data/history.json"
+rm -f "$data/history.json" && mkdir -p "$data/history.json/inside" && printf 'made later' >"$data/history.json/inside/note.txt"
+rm -rf "$data/history.folder.json"
 printf '%s' "quokka $tag" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
 xclip_pid=$!
-expect_true "the failed save says a folder is in the way" wait_for_text "$app_log" \
-  "Couldn't write the history files in $dir: a folder named history.json is in the way." 20
+expect_true "the save moves the folder aside and says so" wait_for_text "$app_log" \
+  "A folder named history.json${moved}history.folder.json, and the history saves its recent items as before." 20
+expect_eq "with what it held" "made later" "$(cat "$data/history.folder.json/inside/note.txt" 2>/dev/null)"
+expect_true "and the copy is saved in a new history.json" wait_until 20 eval 'grep -qF "quokka $tag" "$data/history.json" 2>/dev/null'
 kill "$xclip_pid" 2>/dev/null
 quit_and_wait "folder while running"
 finish

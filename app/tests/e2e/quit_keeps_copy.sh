@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # A copy the history is still reading or saving when Quit comes is not lost: the quit lets the
-# clipboard watch finish the step in progress (for up to 10 s) before the process ends. A noisy
-# picture of about 15 MB is copied with xclip, and Quit is posted as soon as the program has taken
-# its bytes (xclip then waits for a further request), while the engine still decodes and saves it;
+# clipboard watch finish the step in progress and the history write what it holds (within 10 s)
+# before the process ends. A noisy picture of about 15 MB is copied with xclip, and Quit is posted as
+# soon as xclip has sent its bytes (it then waits for a further request), while the program still
+# reads them from the clipboard (some 300 ms more on an idle machine), then decodes and saves them;
 # after the end, the history on disk holds the picture.
 set -u
 source "$(dirname "$0")/lib.sh"
 begin_script
 
 real_clipboard_keeping_all
-# Noise does not compress: 4000 x 2500 RGB is a PNG of about 30 MB.
+# Noise does not compress: 2800 x 1800 RGB is a PNG of about 15 MB.
 python3 - "$scratch/big.png" <<'PY'
 import os, struct, sys, zlib
-w, h = 4000, 2500
+w, h = 2800, 1800
 rows = b"".join(b"\0" + os.urandom(w * 3) for _ in range(h))
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
@@ -29,8 +30,8 @@ run_helper --on "$(win_path "$trigger")" 0x8009 120000 >/dev/null &
 helper_pid=$!
 xclip -selection clipboard -t image/png -i "$scratch/big.png" -quiet -verbose >/dev/null 2>"$scratch/xclip.log" &
 xclip_pid=$!
-# xclip waits for a second request once the program has the picture's bytes; decoding, hashing and
-# saving them takes the engine seconds more.
+# xclip waits for a second request once it has sent the picture's bytes; taking them from the
+# clipboard, hashing, decoding and saving them takes the program a second or more.
 expect_true "the program takes the picture's bytes" wait_for_text "$scratch/xclip.log" "request number 2" 60
 : >"$trigger"
 wait "$helper_pid"

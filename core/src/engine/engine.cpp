@@ -57,6 +57,14 @@ void emit_problem(const EngineShared& shared, std::string_view kind, std::string
     emit_event(shared, event);
 }
 
+void emit_resolved(const EngineShared& shared, std::string_view kind, std::string_view message) {
+    json::Value event = json::Value::object();
+    event.set("kind", kind);
+    event.set("message", message);
+    event.set("type", "resolved");
+    emit_event(shared, event);
+}
+
 void emit_log(const EngineShared& shared, std::string_view message) {
     json::Value event = json::Value::object();
     event.set("message", message);
@@ -103,7 +111,87 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
     return std::make_unique<Engine>(std::move(shared));
 }
 
-Engine::~Engine() { stop_watching(); }
+Engine::Engine(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) {
+    EngineShared& s = *shared_;
+    {
+        std::lock_guard lock(s.saver.mutex);
+        s.saver.running = true;
+        s.saver.asked = true;  // what opening couldn't save is tried at once
+    }
+    auto thread = start_thread("clip-saver", [shared = shared_] { saver_thread_main(*shared); });
+    if (!thread) {
+        std::lock_guard lock(s.saver.mutex);
+        s.saver.running = false;
+        s.saver.asked = false;
+        return;
+    }
+    saver_.emplace(std::move(thread).value());
+    std::lock_guard lock(s.history_mutex);
+    s.history.saves_deferred = true;
+}
+
+Engine::~Engine() {
+    stop_watching();
+    end_saver(std::chrono::steady_clock::time_point::max());
+}
+
+bool Engine::end_saver(std::chrono::steady_clock::time_point deadline) {
+    SaverState& saver = shared_->saver;
+    std::lock_guard thread_lock(saver_mutex_);
+    if (!saver_) return true;
+    {
+        std::unique_lock lock(saver.mutex);
+        saver.ending = true;
+        saver.changed.notify_all();
+        if (saver_->get_id() == std::this_thread::get_id()) {
+            // Dropped from an event of the saver: it ends after this save, and its own reference
+            // keeps the shared state alive until then.
+            lock.unlock();
+            saver_->detach();
+            saver_.reset();
+            return false;
+        }
+        const auto ended = [&] { return saver.ended; };
+        if (deadline == std::chrono::steady_clock::time_point::max()) {
+            saver.changed.wait(lock, ended);
+        } else if (!saver.changed.wait_until(lock, deadline, ended)) {
+            return false;  // left writing: it ends with the process
+        }
+    }
+    saver_->join();
+    saver_.reset();
+    return true;
+}
+
+bool Engine::wait_for_saves(std::chrono::milliseconds limit) {
+    SaverState& saver = shared_->saver;
+    std::unique_lock lock(saver.mutex);
+    return saver.changed.wait_for(lock, limit, [&] { return !saver.running || (!saver.asked && !saver.busy); });
+}
+
+void wake_saver(EngineShared& shared) {
+    std::lock_guard lock(shared.saver.mutex);
+    if (!shared.saver.running) return;
+    shared.saver.asked = true;
+    shared.saver.changed.notify_all();
+}
+
+ChangeLock::ChangeLock(EngineShared& shared, std::string_view kind, std::string message)
+    : shared_(shared), lock_(shared.history_mutex), requests_before_(shared.history.save_requests), kind_(kind),
+      message_(std::move(message)) {}
+
+ChangeLock::~ChangeLock() {
+    const bool asked = shared_.history.save_requests != requests_before_;
+    if (asked && shared_.history.saves_deferred) {
+        try {
+            shared_.unsaved_notes.push_back({shared_.history.save_requests, kind_, std::move(message_), false});
+        } catch (...) {
+            // Without its note a failed save is still told by the notes before it, or not at all.
+        }
+    }
+    lock_.unlock();
+    if (asked) wake_saver(shared_);
+}
 
 void Engine::start_watching() {
     std::lock_guard lock(watching_mutex_);
@@ -143,13 +231,19 @@ EngineError engine_closed_error() {
 
 bool Engine::close(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    const bool saved = close_for_requests(deadline);
+    // Whatever ran late, what is in memory is written once more.
+    return end_saver(deadline) && saved;
+}
+
+bool Engine::close_for_requests(std::chrono::steady_clock::time_point deadline) {
     shared_->stop.store(true);
     bool in_time = true;
     {
         std::lock_guard lock(watching_mutex_);
         if (watching_) {
             // The thread notices `stop` when its step and its wait are over; a step that reads and
-            // saves a large picture may take seconds, and the program's end waits that long at most.
+            // decodes a large picture may take seconds, and the program's end waits that long at most.
             if (watching_ended_->wait_until(deadline) == std::future_status::ready) {
                 watching_->join();
                 watching_.reset();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,34 @@ json::Value error_to_json(const EngineError& error);
 // Milliseconds since 1970 UTC from the precise wall clock; 0 before 1970.
 std::int64_t now_ms();
 
+// How long the saver waits before it tries a failed save again, the first time and at most.
+inline constexpr std::chrono::milliseconds first_save_retry{1000};
+inline constexpr std::chrono::milliseconds last_save_retry{30000};
+
+// What the user is told should the save of a change fail; kept until a save covers it.
+struct UnsavedNote {
+    std::uint64_t request = 0;  // the store's save_requests once the change asked for its save
+    std::string_view kind;      // problem_kind
+    std::string message;        // followed by ": " and the save's error
+    bool told = false;
+};
+
+// The saver thread ("clip-saver"): it writes what the files are behind, so that neither the poll
+// step nor a request waits for a write. Guarded by `mutex`.
+struct SaverState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool running = false;  // the thread runs: changes wake it
+    bool asked = false;    // a change asked for a save since the last one began
+    bool busy = false;     // a save is under way
+    bool ending = false;   // the engine ends: one last save, then the thread ends
+    bool ended = false;
+    // The wait before a failed save is tried again, doubled after each failed retry up to
+    // last_save_retry; a new change tries at once, and the wait after it starts again from this.
+    std::chrono::milliseconds first_retry = first_save_retry;
+    std::uint64_t failed_saves = 0;
+};
+
 struct EngineShared {
     std::chrono::milliseconds poll_interval{250};
     std::shared_ptr<Pasteboard> pasteboard;
@@ -64,6 +93,13 @@ struct EngineShared {
     HistoryStore history;  // guarded by history_mutex
     // When the poll step next tries the files opening couldn't read; guarded by history_mutex.
     std::chrono::steady_clock::time_point next_file_retry{};
+
+    // Changes not saved yet, with what the user is told should their save fail, and the kinds of
+    // problem told and not over; guarded by history_mutex.
+    std::vector<UnsavedNote> unsaved_notes;
+    std::vector<std::string_view> unsaved_told;
+
+    SaverState saver;
 
     std::shared_ptr<FixturePasteboard> fixture;  // the same object as `pasteboard`, test engine only
 
@@ -97,10 +133,30 @@ struct EngineShared {
     bool closed = false;  // guarded by `requests`
 };
 
-// The application's handle. Destroying it stops the poll thread and releases the shared state.
+// The history lock of a section that may change the list. A change that asked for a save is noted
+// with what the user is told should that save fail (a "problem" event of `kind` with the message, ": "
+// and the error), and wakes the saver once the lock is let go.
+class ChangeLock {
+public:
+    ChangeLock(EngineShared& shared, std::string_view kind, std::string message);
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+    ~ChangeLock();
+
+private:
+    EngineShared& shared_;
+    std::unique_lock<std::mutex> lock_;
+    std::uint64_t requests_before_;
+    std::string_view kind_;
+    std::string message_;
+};
+
+// The application's handle. Destroying it stops the poll thread, lets the saver write what isn't
+// saved yet, and releases the shared state.
 class Engine {
 public:
-    explicit Engine(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)) {}
+    // Starts the saver; without it (a thread that can't start) every change is saved when it's made.
+    explicit Engine(std::shared_ptr<EngineShared> shared);
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     ~Engine();
@@ -113,18 +169,39 @@ public:
     void stop_watching();
     bool is_watching();
 
-    // The program quits: the poll step in progress finishes (its read and its save), no step
-    // follows, and no request runs after this returns. False when that took longer than `limit`
-    // (a poll step or a request still runs); the engine is closed for requests either way unless a
-    // request held on past the limit. Not from the poll thread or inside a request.
+    // The program quits: the poll step in progress finishes, no step follows, no request runs after
+    // this returns, and the saver writes once more what isn't saved (a save that failed is tried
+    // again at once). False when that took longer than `limit` (a poll step, a request or a write
+    // still runs); the engine is closed for requests either way unless a request held on past the
+    // limit. Not from the poll thread or inside a request.
     bool close(std::chrono::milliseconds limit);
 
+    // Waits until every change made so far had its save tried (written, or failed and waiting for
+    // its next try); false when the limit came first.
+    bool wait_for_saves(std::chrono::milliseconds limit);
+
 private:
+    // Stops the poll thread and closes the engine for requests; true when both were over by the deadline.
+    bool close_for_requests(std::chrono::steady_clock::time_point deadline);
+    // Asks the saver for its last save and waits for its end until `deadline`; true when it ended.
+    bool end_saver(std::chrono::steady_clock::time_point deadline);
+
     std::shared_ptr<EngineShared> shared_;
     std::mutex watching_mutex_;
     std::optional<std::thread> watching_;  // guarded by watching_mutex_
     std::optional<std::future<void>> watching_ended_;  // ready once the poll thread's body returned
+    std::mutex saver_mutex_;
+    std::optional<std::thread> saver_;  // guarded by saver_mutex_
 };
+
+// Wakes the saver: a change asked for a save.
+void wake_saver(EngineShared& shared);
+
+// Body of "clip-saver": saves when a change asks for it, tries a failed save again after a wait that
+// grows (saying when the history is saved again), and ends after one last save when the engine does.
+void saver_thread_main(EngineShared& shared);
+
+
 
 // What a request to a closed engine answers.
 EngineError engine_closed_error();
@@ -181,6 +258,10 @@ inline constexpr std::string_view watch = "watch";  // a poll step that failed
 // A request whose history files failed, or that threw; its caller has the error reply too.
 inline constexpr std::string_view request = "request";
 }  // namespace problem_kind
+
+// {"kind":K,"message":M,"type":"resolved"}: the problems of kind K told so far are over (a copy or a
+// change that couldn't be saved is saved now); K is problem_kind::save or problem_kind::change.
+void emit_resolved(const EngineShared& shared, std::string_view kind, std::string_view message);
 
 // {"kind":K,"message":M,"type":"problem"}: a failure no reply carries (a copy or a change kept in
 // memory whose save failed, a file the opening kept aside or couldn't read and what became of it

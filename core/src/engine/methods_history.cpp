@@ -11,8 +11,8 @@ namespace {
 
 std::string empty_object() { return "{}"; }
 
-// A change in force whose save failed: the list is told of the change like any other, and the
-// failure goes out as a problem, as for a copy the poll step recorded but couldn't save.
+// A change in force whose save failed (an engine without its saver saves at once): the list is told
+// of the change like any other, and the failure goes out as a problem, as the saver tells it.
 void report_change(const EngineShared& s, std::uint64_t count, std::string_view reason,
                    const std::optional<EngineError>& unsaved, std::string_view what) {
     emit_history_changed(s, count, reason);
@@ -64,16 +64,16 @@ MethodResult method_history_pin(Engine& engine, const json::Value& params) {
     EngineShared& s = engine.shared();
     std::uint64_t count = 0;
     ListChange change;
+    const char* unsaved = *pinned ? "The item was pinned, but the change couldn't be saved"
+                                  : "The item was unpinned, but the change couldn't be saved";
     {
-        std::lock_guard lock(s.history_mutex);
+        ChangeLock lock(s, problem_kind::change, unsaved);
         Result<ListChange, EngineError> done = set_pinned(s.history, *id, *pinned, now_ms());
         if (!done) return err(std::move(done.error()));
         change = std::move(done).value();
         count = s.history.items.size();
     }
-    report_change(s, count, *pinned ? "pinned" : "unpinned", change.unsaved,
-                  *pinned ? "The item was pinned, but the change couldn't be saved"
-                          : "The item was unpinned, but the change couldn't be saved");
+    report_change(s, count, *pinned ? "pinned" : "unpinned", change.unsaved, unsaved);
     return empty_object();
 }
 
@@ -105,8 +105,9 @@ MethodResult method_history_copy(Engine& engine, const json::Value& params) {
 
     std::uint64_t count = 0;
     ListChange change;
+    const char* unsaved = "The item was put on the clipboard, but the history couldn't be saved";
     {
-        std::lock_guard lock(s.history_mutex);
+        ChangeLock lock(s, problem_kind::change, unsaved);
         Result<ListChange, EngineError> done = mark_pasted(s.history, *id, now_ms());
         if (!done) return err(std::move(done.error()));
         change = std::move(done).value();
@@ -114,8 +115,7 @@ MethodResult method_history_copy(Engine& engine, const json::Value& params) {
         s.clipboard_item = {written_change, std::string(*id)};
     }
     // The item is on the clipboard: a history that can't be saved must not keep it from being pasted.
-    report_change(s, count, "pasted", change.unsaved,
-                  "The item was put on the clipboard, but the history couldn't be saved");
+    report_change(s, count, "pasted", change.unsaved, unsaved);
     return empty_object();
 }
 
@@ -125,16 +125,17 @@ MethodResult method_history_delete(Engine& engine, const json::Value& params) {
     EngineShared& s = engine.shared();
     std::uint64_t count = 0;
     ListChange change;
+    const char* unsaved = "The item was deleted, but the change couldn't be saved";
     std::optional<std::string> not_kept;
     {
-        std::lock_guard lock(s.history_mutex);
+        ChangeLock lock(s, problem_kind::change, unsaved);
         Result<ListChange, EngineError> done = delete_item(s.history, *id);
         if (!done) return err(std::move(done.error()));
         change = std::move(done).value();
         count = s.history.items.size();
         if (s.clipboard_item.id == *id) not_kept = keep_removed_change(s);
     }
-    report_change(s, count, "deleted", change.unsaved, "The item was deleted, but the change couldn't be saved");
+    report_change(s, count, "deleted", change.unsaved, unsaved);
     if (not_kept) emit_log(s, *not_kept);
     return empty_object();
 }
@@ -165,15 +166,16 @@ MethodResult method_history_clear(Engine& engine, const json::Value& params) {
     EngineShared& s = engine.shared();
     Cleared done;
     std::uint64_t count = 0;
+    const char* unsaved = "The history was cleared, but the change couldn't be saved";
     std::optional<std::string> not_kept;
     {
-        std::lock_guard lock(s.history_mutex);
+        ChangeLock lock(s, problem_kind::change, unsaved);
         const bool held = find_item(s.history, s.clipboard_item.id) != nullptr;
         done = clear_history(s.history, keep_pinned, *ids);
         count = s.history.items.size();
         if (held && find_item(s.history, s.clipboard_item.id) == nullptr) not_kept = keep_removed_change(s);
     }
-    report_change(s, count, "cleared", done.unsaved, "The history was cleared, but the change couldn't be saved");
+    report_change(s, count, "cleared", done.unsaved, unsaved);
     if (not_kept) emit_log(s, *not_kept);
     json::Value reply = json::Value::object();
     reply.set("removed", done.removed);

@@ -80,8 +80,9 @@ MethodResult method_settings_set(Engine& engine, const json::Value& params) {
     std::uint64_t count = 0;
     UnreadRetry refreshed;
     Result<ListChange, EngineError> applied = ListChange{};
+    const char* unsaved = "The history settings were changed, but the history couldn't be saved";
     {
-        std::lock_guard lock(s.history_mutex);
+        ChangeLock lock(s, problem_kind::change, unsaved);
         // The change applies to the user's own settings when their file can be read by now.
         refreshed = refresh_unread_settings(s.history);
         count = s.history.items.size();
@@ -101,9 +102,7 @@ MethodResult method_settings_set(Engine& engine, const json::Value& params) {
     emit_history_changed(s, count, "settings");
     if (applied->unsaved) {
         // The settings are in force and in settings.json; the item files the change touched are not.
-        emit_problem(s, problem_kind::change,
-                     "The history settings were changed, but the history couldn't be saved: " +
-                         applied->unsaved->message);
+        emit_problem(s, problem_kind::change, std::string(unsaved) + ": " + applied->unsaved->message);
     }
     return reply_text(reply);
 }

@@ -2,6 +2,8 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "engine/engine.hpp"
 #include "history/rules.hpp"
 
@@ -73,7 +75,7 @@ bool record_content(EngineShared& shared, const ClipContent& content, std::uint6
     std::uint64_t count = 0;
     AddOutcome outcome;
     {
-        std::lock_guard lock(shared.history_mutex);
+        ChangeLock lock(shared, problem_kind::save, "A copy is in the history but couldn't be saved");
         outcome = record_copy(shared.history, content, source, now_ms());
         if (outcome.recorded) note_recorded_copy(shared, change);
         count = shared.history.items.size();
@@ -98,6 +100,22 @@ struct PollStep {
     bool added = false;
     bool read_again = false;  // the change could not be read and waits for the next step
 };
+
+// The engine ends while a change waits for its read to be tried again (another program held the
+// clipboard): said in the log, as every wait the end cuts short is.
+void report_read_dropped(EngineShared& shared) {
+    int reads = 0;
+    {
+        std::lock_guard gate(shared.write_gate);
+        reads = shared.unread_attempts;
+    }
+    try {
+        emit_log(shared, fmt::format("A copy was dropped as the history closed: another program still held the "
+                                     "clipboard after {} {} of it",
+                                     reads, reads == 1 ? "read" : "reads"));
+    } catch (...) {
+    }
+}
 
 PollStep poll_step(EngineShared& shared) {
     // Read before the gate is taken, so that the gate and the history lock are never held together.
@@ -129,7 +147,7 @@ void retry_unread_files_when_due(EngineShared& shared) {
     UnreadRetry retry;
     std::uint64_t count = 0;
     {
-        std::lock_guard lock(shared.history_mutex);
+        ChangeLock lock(shared, problem_kind::save, "The history couldn't be saved");
         if (!has_unread_files(shared.history)) return;
         const auto now = std::chrono::steady_clock::now();
         if (now < shared.next_file_retry) return;
@@ -148,12 +166,17 @@ bool poll_once(EngineShared& shared) {
 }
 
 void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::milliseconds interval) {
+    bool read_again = false;
     for (;;) {
         std::shared_ptr<Pasteboard> pasteboard;
-        bool read_again = false;
         {
             std::shared_ptr<EngineShared> shared = weak.lock();
-            if (!shared || shared->stop.load()) return;
+            if (!shared) return;
+            if (shared->stop.load()) {
+                if (read_again) report_read_dropped(*shared);
+                return;
+            }
+            read_again = false;
             try {
                 read_again = poll_step(*shared).read_again;
                 retry_unread_files_when_due(*shared);

@@ -75,7 +75,7 @@ void flavour_member(std::string& out, int indent, std::string_view key, std::str
     string_member(out, indent, std::string(key) + std::string(base64_suffix), base64_encode(bytes));
 }
 
-void append_item(std::string& out, const Item& item) {
+void append_item(std::string& out, const Item& item, bool pinned) {
     constexpr int in = 6;
     out += "    {\n";
     string_member(out, in, "id", item.id);
@@ -87,7 +87,7 @@ void append_item(std::string& out, const Item& item) {
     number_member(out, in, "height", item.height);
     number_member(out, in, "bytes", item.bytes);
     member_key(out, in, "pinned");
-    out += item.pinned ? "true,\n" : "false,\n";
+    out += pinned ? "true,\n" : "false,\n";
     number_member(out, in, "pinned_at", item.pinned_at);
     number_member(out, in, "copied", item.copied);
     number_member(out, in, "first_copied", item.first_copied);
@@ -238,7 +238,7 @@ Result<PinnedFile, Fault> read_pinned_file(const Decoder& d, const Value& v) {
     return file;
 }
 
-// Writes the document with the items `keep` accepts.
+// Writes the document with the items `keep` accepts, each with the pinned flag it answers.
 template <class Keep>
 std::string items_text(std::uint32_t version, const std::vector<Item>& items, Keep keep) {
     std::string out;
@@ -251,10 +251,11 @@ std::string items_text(std::uint32_t version, const std::vector<Item>& items, Ke
     member_key(out, 2, "items");
     bool first = true;
     for (const Item& item : items) {
-        if (!keep(item)) continue;
+        const std::optional<bool> pinned = keep(item);
+        if (!pinned) continue;
         out += first ? "[\n" : ",\n";
         first = false;
-        append_item(out, item);
+        append_item(out, item, *pinned);
     }
     out += first ? "[]\n}" : "\n  ]\n}";
     return out;
@@ -415,11 +416,20 @@ Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_vi
 }
 
 std::string item_file_text(const PinnedFile& file) {
-    return items_text(file.version, file.items, [](const Item&) { return true; });
+    return items_text(file.version, file.items, [](const Item& item) { return std::optional<bool>(item.pinned); });
 }
 
 std::string item_file_text_of(const std::vector<Item>& items, bool pinned) {
-    return items_text(1, items, [pinned](const Item& item) { return item.pinned == pinned; });
+    return items_text(1, items, [pinned](const Item& item) {
+        return item.pinned == pinned ? std::optional<bool>(pinned) : std::nullopt;
+    });
+}
+
+std::string item_file_text_where(const std::vector<Item>& items, bool pinned,
+                                 const std::function<bool(const Item&)>& in_file) {
+    return items_text(1, items, [&](const Item& item) {
+        return in_file(item) ? std::optional<bool>(pinned) : std::nullopt;
+    });
 }
 
 Status<EngineError> write_item_file(std::string_view path_utf8, const PinnedFile& file) {

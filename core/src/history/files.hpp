@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ Status<EngineError> write_item_file(std::string_view path_utf8, const PinnedFile
 // The text of a version-1 file holding the items whose `pinned` equals `pinned`, in list order
 // (what the store saves, without copying the items).
 std::string item_file_text_of(const std::vector<Item>& items, bool pinned);
+// The text of a version-1 file holding the items `in_file` accepts, in list order, each written as
+// pinned or not as the file is (pinned.json or history.json), whatever the item's own flag.
+std::string item_file_text_where(const std::vector<Item>& items, bool pinned,
+                                 const std::function<bool(const Item&)>& in_file);
 
 // None when the file (or a folder on its path) does not exist; "io" errors otherwise.
 Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view path_utf8);

@@ -5,16 +5,15 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "base/picture.hpp"
 #include "base/thumbnail.hpp"
-#include "base/start_thread.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"
+#include "history/save.hpp"
 
 namespace tavrin {
 namespace {
@@ -37,37 +36,14 @@ bool file_exists(const std::string& path_utf8) {
     return fs::is_regular_file(path_from_utf8(path_utf8), ec);
 }
 
-// Writes the picture file on a thread of its own, so that its write and flush overlap the making
-// of the thumbnail; on the calling thread when no thread can be started.
-class PictureFileWrite {
-public:
-    PictureFileWrite(std::string path, std::string_view png) : path_(std::move(path)), png_(png) {
-        auto thread = start_thread("picture-write", [this] { result_ = write_file_atomic(path_, png_); });
-        if (thread) {
-            thread_ = std::move(thread).value();
-        } else {
-            result_ = write_file_atomic(path_, png_);
-        }
-    }
-    PictureFileWrite(const PictureFileWrite&) = delete;
-    PictureFileWrite& operator=(const PictureFileWrite&) = delete;
-    ~PictureFileWrite() { (void)finish(); }
-
-    Status<EngineError> finish() {
-        if (thread_.joinable()) thread_.join();
-        return result_;
-    }
-
-private:
-    std::string path_;
-    std::string_view png_;
-    Status<EngineError> result_ = ok_unit;
-    std::thread thread_;
+// A copied picture's thumbnail (encoded) and size, made before the item is: a picture that can't be
+// read is refused here.
+struct PreparedPicture {
+    PictureSize size;
+    std::string thumb;
 };
 
-// Writes the picture and its thumbnail; the size of the decoded picture goes to `size`.
-Status<EngineError> write_picture_files(HistoryStore& store, std::string_view id, std::string_view png,
-                                        PictureSize& size) {
+Result<PreparedPicture, EngineError> prepare_picture(HistoryStore& store, std::string_view png) {
     PictureScratch& scratch = store.pictures;
     // Whatever happens, only what a usual picture needs stays allocated.
     struct Trim {
@@ -78,15 +54,39 @@ Status<EngineError> write_picture_files(HistoryStore& store, std::string_view id
     if (!picture) {
         return err(engine_error(error_code::image, fmt::format("The copied image couldn't be read: {}", picture.error())));
     }
-    size = {picture->width, picture->height};
-    PictureFileWrite picture_file(image_path(store.data_dir, id), png);
+    PreparedPicture prepared;
+    prepared.size = {picture->width, picture->height};
     auto thumb = encode_png(make_thumbnail(*picture, scratch), PngEncoding::compact, &scratch);
-    if (auto written = picture_file.finish(); !written) return written;
     if (!thumb) {
         return err(engine_error(error_code::image,
                                 fmt::format("The image's thumbnail couldn't be made: {}", thumb.error())));
     }
-    return write_file_atomic(thumb_path(store.data_dir, id), *thumb);
+    prepared.thumb = std::move(thumb).value();
+    return prepared;
+}
+
+// The picture's files are written by the next save; until then the item keeps them in memory, within
+// a bound, so that a disk that stays full can't fill the memory too.
+Status<EngineError> keep_picture_until_saved(HistoryStore& store, const std::string& id, std::string_view png,
+                                              std::string thumb) {
+    const std::uint64_t adding = png.size() + thumb.size();
+    if (pending_picture_bytes(store) + adding > store.pending_picture_limit) {
+        return err(engine_error(error_code::io,
+                                fmt::format("the pictures not saved yet already take {} MB of memory, the most kept "
+                                            "for them",
+                                            pending_picture_bytes(store) / (1024 * 1024))));
+    }
+    store.pending_pictures[id] = PendingPicture{std::make_shared<const std::string>(png),
+                                                std::make_shared<const std::string>(std::move(thumb))};
+    return ok_unit;
+}
+
+Status<EngineError> add_picture_files(HistoryStore& store, const std::string& id, std::string_view png,
+                                      PictureSize& size) {
+    auto prepared = prepare_picture(store, png);
+    if (!prepared) return err(std::move(prepared).error());
+    size = prepared->size;
+    return keep_picture_until_saved(store, id, png, std::move(prepared->thumb));
 }
 
 // A known content copied again: it moves to the front with the new time and source.
@@ -95,9 +95,10 @@ Status<EngineError> add_again(HistoryStore& store, std::size_t index, const Clip
     Item& item = store.items[index];
     if (const auto* image = std::get_if<ClipImage>(&content)) {
         // The picture file was lost since the store opened: the copy brings it back, so the item can be pasted again.
-        if (is_safe_item_id(item.id) && !file_exists(image_path(store.data_dir, item.id))) {
+        if (is_safe_item_id(item.id) && !store.pending_pictures.contains(item.id) &&
+            !file_exists(image_path(store.data_dir, item.id))) {
             PictureSize size;
-            if (auto written = write_picture_files(store, item.id, image->png, size); !written) return written;
+            if (auto kept = add_picture_files(store, item.id, image->png, size); !kept) return kept;
         }
     }
     item.copied = now;
@@ -148,7 +149,7 @@ Status<EngineError> add_content(HistoryStore& store, const ClipContent& content,
     std::string id = content_id(ItemKind::Image, image.png);
     if (auto index = find_index(store, id)) return add_again(store, *index, content, source, now, recorded);
     PictureSize size;
-    if (auto written = write_picture_files(store, id, image.png, size); !written) return written;
+    if (auto kept = add_picture_files(store, id, image.png, size); !kept) return kept;
     Item item = new_item(std::move(id), ItemKind::Image, source, now);
     item.width = size.width;
     item.height = size.height;
@@ -196,8 +197,8 @@ Result<ListChange, EngineError> set_pinned(HistoryStore& store, std::string_view
     item.pinned = pinned;
     item.pinned_at = pinned ? now : 0;
     prune_history(store);
-    // The file that gains the item first: the item is in one of them even if the second write fails.
-    return saved_or_not(save_history(store, true, pinned ? WriteFirst::pinned : WriteFirst::history));
+    // The save writes the file that gains the item first: the item is in one of them even if the second write fails.
+    return saved_or_not(save_history(store, true));
 }
 
 Result<ListChange, EngineError> delete_item(HistoryStore& store, std::string_view id) {
@@ -259,6 +260,9 @@ Result<ClipContent, EngineError> item_content(const HistoryStore& store, std::st
         return engine_error(error_code::not_found, "The image's file is missing, so it can't be pasted");
     };
     if (!is_safe_item_id(item->id)) return err(missing());
+    // Not written yet (or the disk is full): pasted from memory.
+    if (auto pending = store.pending_pictures.find(item->id); pending != store.pending_pictures.end())
+        return ClipContent(ClipImage{*pending->second.png});
     auto bytes = read_data_file(image_path(store.data_dir, item->id));
     if (!bytes || !*bytes) return err(missing());
     return ClipContent(ClipImage{std::move(**bytes)});

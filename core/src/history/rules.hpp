@@ -15,8 +15,9 @@
 
 namespace tavrin {
 
-// Records a copied content: a known id moves to the front, a new one is added (pictures
-// are decoded, stored and thumbnailed first). Errors: "image", "io".
+// Records a copied content: a known id moves to the front, a new one is added (pictures are decoded
+// and thumbnailed first, and kept in memory until the save writes their files). Errors: "image",
+// "io" (the save, or the pictures not saved yet would hold more than the store's pending_picture_limit).
 Status<EngineError> add_item(HistoryStore& store, const ClipContent& content, std::string_view source,
                              std::int64_t now);
 

@@ -27,6 +27,7 @@
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"
+#include "history/save.hpp"
 
 namespace tavrin {
 
@@ -399,7 +400,7 @@ bool load_items(HistoryStore& store, std::vector<std::string>& notes, std::vecto
     if (pinned.note) notes.push_back(std::move(*pinned.note));
     const bool pins_came_back = (pinned.set_aside || pinned.left == LeftFile::damaged) && !pinned.items.empty();
     // Written at the first save that may write it (not while the damaged file stays in its place).
-    if (pins_came_back) store.pinned_unsaved = WriteFirst::pinned;
+    if (pins_came_back) store.pinned_unsaved = true;
     for (Item& item : pinned.items)
         if (item.pinned) incoming.push_back(std::move(item));
     bool recent_came_back = false;
@@ -634,6 +635,7 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     MissingPictures missing;
     const bool came_back = load_items(store, notes, store.open_log, missing);
     note_missing_pictures(store, missing, notes);
+    note_files_on_disk(store);
     if (missing.pinned_dropped + missing.unpinned_dropped > 0 || came_back) {
         // The files no longer name what is gone, and what came back from a damaged file is in none;
         // a failure here is put right by the next save.
@@ -673,7 +675,7 @@ namespace {
 void adopt_settings(HistoryStore& store, const Settings& before, UnreadRetry& out) {
     if (store.settings == before) return;
     if (!store.settings.keep_all && before.keep_all && store.history_file == LeftFile::none)
-        remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
+        store.history_delete = true;
     const std::size_t count = store.items.size();
     prune_history(store);
     out.items_changed = out.items_changed || store.items.size() != count;
@@ -778,10 +780,15 @@ void retry_item_file(HistoryStore& store, bool pinned_file, UnreadRetry& out) {
                                             name));
             return;
         }
+        // What the file holds now, for the order of later saves (all it held, should it still be there).
+        std::vector<std::string_view> ids;
+        for (const Item& item : read.items)
+            if (item.pinned == pinned_file) ids.push_back(item.id);
+        (pinned_file ? store.pinned_on_disk : store.history_on_disk) = on_disk_of(ids);
         if (!read.folder_moved) take_in_items(store, pinned_file, read.items, out, damaged);
         if (read.left != LeftFile::none) return;  // damaged and still in place: saved once it can be moved
     }
-    if (auto saved = save_history(store, pinned_file, pinned_file ? WriteFirst::pinned : WriteFirst::history); !saved)
+    if (auto saved = save_history(store, pinned_file); !saved)
         out.notes.push_back(fmt::format("The history couldn't be saved: {}", saved.error().message));
 }
 
@@ -817,7 +824,7 @@ std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store) {
     };
     // What the pinned file held is in memory: it is written again at the next save.
     if (set_aside(store.pinned_file, kPinnedName, pinned_file_path(store.data_dir)) && !store.pinned_unsaved)
-        store.pinned_unsaved = WriteFirst::pinned;
+        store.pinned_unsaved = true;
     set_aside(store.history_file, kHistoryName, history_file_path(store.data_dir));
     if (set_aside(store.settings_file, kSettingsName, settings_file_path(store.data_dir)) && !store.settings_stand_in) {
         // The settings in force are the user's: written again, so that the next start reads them.
@@ -831,31 +838,6 @@ std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store) {
 //--------------------------------------------------------------------------------------------------
 // [SECTION] Saving, applying settings and pruning
 //--------------------------------------------------------------------------------------------------
-
-Status<EngineError> save_history(HistoryStore& store, bool pins_changed, WriteFirst first) {
-    // Cleared only once pinned.json is written, whatever stops this save before that.
-    if (pins_changed) store.pinned_unsaved = first;
-    if (store.pinned_unsaved) first = *store.pinned_unsaved;
-    const bool write_pinned_file = store.pinned_unsaved && store.pinned_file == LeftFile::none;
-    const bool write_history_file = store.settings.keep_all && store.history_file == LeftFile::none;
-    auto write_pinned = [&] {
-        auto written = write_file_atomic(pinned_file_path(store.data_dir), item_file_text_of(store.items, true));
-        if (written) store.pinned_unsaved.reset();
-        return written;
-    };
-    auto write_unpinned = [&] {
-        return write_file_atomic(history_file_path(store.data_dir), item_file_text_of(store.items, false));
-    };
-    if (write_pinned_file && write_history_file && first == WriteFirst::history) {
-        if (auto written = write_unpinned(); !written) return written;
-        return write_pinned();
-    }
-    if (write_pinned_file) {
-        if (auto written = write_pinned(); !written) return written;
-    }
-    if (write_history_file) return write_unpinned();
-    return ok_unit;
-}
 
 Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& settings) {
     // A pause that can't be saved is the user's all the same: nothing more is recorded meanwhile.
@@ -877,9 +859,10 @@ Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& se
     store.settings = settings;
     store.settings_stand_in = false;
     store.pause_unsaved = false;
+    store.settings_unsaved = false;
     prune_history(store);
-    if (was_keep_all && !store.settings.keep_all && store.history_file == LeftFile::none)
-        remove_file_only(path_from_utf8(history_file_path(store.data_dir)));
+    // Deleted by the save, which alone writes the item files: a write of it under way can't bring it back.
+    if (was_keep_all && !store.settings.keep_all && store.history_file == LeftFile::none) store.history_delete = true;
     auto saved = save_history(store, false);
     if (!saved) return ListChange{std::move(saved).error()};
     return ListChange{};
@@ -900,8 +883,9 @@ void prune_history(HistoryStore& store) {
     std::erase_if(store.items, [&](const Item&) { return gone[index++]; });
 }
 
-void remove_item_files(const HistoryStore& store, const Item& item) {
+void remove_item_files(HistoryStore& store, const Item& item) {
     if (item.kind != ItemKind::Image || !is_safe_item_id(item.id)) return;
+    store.pending_pictures.erase(item.id);
     remove_file_only(path_from_utf8(image_path(store.data_dir, item.id)));
     remove_file_only(path_from_utf8(thumb_path(store.data_dir, item.id)));
 }

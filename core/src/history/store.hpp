@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/engine_error.hpp"
@@ -22,9 +24,16 @@ namespace tavrin {
 // again. `folder`: a folder stands in its place and could not be moved aside; so is it.
 enum class LeftFile : std::uint8_t { none, unread, damaged, folder };
 
-// Which item file a save writes first when it writes both: the one that gains items, so that an item
-// moving between them is in at least one of them at every moment.
-enum class WriteFirst { pinned, history };
+// The ids an item file holds on disk, as the sorted FNV-1a hashes of the ids (a set of strings would
+// cost a thousand allocations a save); null holds none. Shared, so that a save takes it without a copy.
+using OnDisk = std::shared_ptr<const std::vector<std::uint64_t>>;
+
+// A copied picture whose files (the picture and its thumbnail) aren't written yet: kept in memory, so
+// that it can be pasted and shown meanwhile, until a save writes them.
+struct PendingPicture {
+    std::shared_ptr<const std::string> png;
+    std::shared_ptr<const std::string> thumb;
+};
 
 struct HistoryStore {
     std::string data_dir;     // UTF-8, as configured
@@ -44,11 +53,26 @@ struct HistoryStore {
     // can be read, since the user asked for them to go.
     bool unpinned_cleared_while_unread = false;
     bool pinned_cleared_while_unread = false;
-    // The pins changed since pinned.json was last written (its save failed, or the file was left at
-    // opening): every save writes it until one succeeds, so that a later change that touches no pin
-    // (a new copy) doesn't leave the old pins on disk for the next start. Held: the order the change
-    // asked for, which a later save keeps, so that an item it moved stays in one of the files.
-    std::optional<WriteFirst> pinned_unsaved;
+    // What the files on disk are behind (see save.hpp). The pins changed since pinned.json was last
+    // written (its save failed, or the file was left at opening): every save writes it until one
+    // succeeds, so that a later change that touches no pin (a new copy) doesn't leave the old pins on
+    // disk for the next start.
+    bool pinned_unsaved = false;
+    bool history_unsaved = false;  // history.json, written while keep_all is on
+    bool history_delete = false;   // keep_all was turned off: history.json goes
+    bool settings_unsaved = false;  // settings.json went with the data folder
+    // Copied pictures whose files aren't written yet, by item id, and the most they keep in memory.
+    std::unordered_map<std::string, PendingPicture> pending_pictures;
+    std::uint64_t pending_picture_limit = std::uint64_t{256} * 1024 * 1024;
+    // The ids each item file holds as last written (or read at opening): an item moving from one
+    // file to the other stays in the one it leaves until the other holds it.
+    OnDisk pinned_on_disk;
+    OnDisk history_on_disk;
+    // Counts the saves asked for (save_history), so that the engine sees a change to save.
+    std::uint64_t save_requests = 0;
+    // Saves are written later by the engine's saver (take_save, write_save, finish_save); otherwise
+    // save_history writes at once.
+    bool saves_deferred = false;
     // What opening found and did about it (a damaged file kept aside, a file that could not be read,
     // leftovers of saves that never finished), one sentence each, for the user and the log.
     std::vector<std::string> open_notes;
@@ -118,11 +142,11 @@ bool has_unread_files(const HistoryStore& store);
 // failed save says it is in the way. Files left at opening are retry_unread_files's.
 std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store);
 
-// Writes pinned.json when pins_changed (or an earlier save of it failed) and history.json while
-// keep_all is on, in the order `first` asks; the first failure stops the save. A file left at opening
-// is not written (retry_unread_files saves what it holds and what changed once it can be read).
-Status<EngineError> save_history(HistoryStore& store, bool pins_changed,
-                                 WriteFirst first = WriteFirst::pinned);
+// Asks for pinned.json to be written when pins_changed (or an earlier save of it failed) and
+// history.json while keep_all is on, with the pictures not yet written; writes them at once unless the
+// store's saves are deferred (then the answer is always success: the saver reports). A file left at
+// opening is not written (retry_unread_files saves what it holds and what changed once it can be read).
+Status<EngineError> save_history(HistoryStore& store, bool pins_changed);
 
 // Clamps settings.max_items in place, writes settings.json, prunes, saves. The error: settings.json
 // couldn't be written (one that couldn't be read is never written over, and the error says so);
@@ -136,8 +160,9 @@ UnreadRetry refresh_unread_settings(HistoryStore& store);
 // Drops unpinned items beyond max_items (with their files); never saves.
 void prune_history(HistoryStore& store);
 
-// Deletes an image item's picture and thumbnail; failures are ignored.
-void remove_item_files(const HistoryStore& store, const Item& item);
+// Deletes an image item's picture and thumbnail, or lets go of them when they weren't written yet;
+// failures are ignored.
+void remove_item_files(HistoryStore& store, const Item& item);
 
 // Index of the first image item at or after `from` whose picture file is missing.
 std::optional<std::size_t> next_missing_image(const HistoryStore& store, std::size_t from);

@@ -87,6 +87,13 @@ public:
         engine = std::move(opened).value();
     }
 
+    // The saver's first wait before a failed save is tried again.
+    void set_first_save_retry(std::chrono::milliseconds wait) {
+        SaverState& saver = engine->shared().saver;
+        std::lock_guard lock(saver.mutex);
+        saver.first_retry = wait;
+    }
+
     std::string request(std::string_view method, std::string_view params = "") {
         return handle_request(*engine, method, params);
     }
@@ -108,6 +115,9 @@ public:
                   "{\"ok\":{}}");
         EXPECT_EQ(request("watch.poll"), "{\"ok\":{\"added\":true}}") << text;
     }
+
+    // Waits until the saver tried every change made so far (the files on disk are then as it left them).
+    void saved() { EXPECT_TRUE(engine->wait_for_saves(std::chrono::seconds(30))); }
 
     // Ids of the history in list order.
     std::vector<std::string> ids() {

@@ -22,6 +22,7 @@ TEST(HistoryMethods, PinAndUnpinEmitEvenWithoutAChangeAndSaveOnlyOnAChange) {
     const std::string pin = "{\"id\":\"" + text_id("one") + "\",\"pinned\":true}";
     EXPECT_EQ(t.request("history.pin", pin), "{\"ok\":{}}");
     EXPECT_EQ(t.events.take(), std::vector<std::string>{changed_event(3, "pinned")});
+    t.saved();
     const std::string pinned_file = read_file(dir / "pinned.json");
     EXPECT_NE(pinned_file.find(text_id("one")), std::string::npos);
 
@@ -29,6 +30,7 @@ TEST(HistoryMethods, PinAndUnpinEmitEvenWithoutAChangeAndSaveOnlyOnAChange) {
     write_file(dir / "pinned.json", "marker");
     EXPECT_EQ(t.request("history.pin", pin), "{\"ok\":{}}");
     EXPECT_EQ(t.events.take(), std::vector<std::string>{changed_event(3, "pinned")});
+    t.saved();
     EXPECT_EQ(read_file(dir / "pinned.json"), "marker");
 
     // Pinning does not move the item.
@@ -128,6 +130,7 @@ TEST(HistoryMethods, CopyOfAPictureWhoseFileIsGoneFailsAndChangesNothing) {
     ASSERT_EQ(t.request("watch.poll"), R"({"ok":{"added":true}})");
     const std::string id = t.ids().front();
     t.copy_text("after");
+    t.saved();
     t.events.take();
     const std::uint64_t count_before = t.fixture().change_count();
 

@@ -111,6 +111,9 @@ TEST(PollStep, APictureBecomesAnImageItemWithItsFiles) {
     EXPECT_EQ(item.find("bytes")->as_u64(), png.size());
     EXPECT_EQ(item.find("image")->as_string(), image_path(t.data_dir(), id));
     EXPECT_EQ(item.find("thumb")->as_string(), thumb_path(t.data_dir(), id));
+    // Written by the saver, which then tells the list that the thumbnail is there.
+    t.saved();
+    EXPECT_TRUE(t.events.wait_for(changed_event(1, "saved"), std::chrono::seconds(0)));
     EXPECT_EQ(read_file(path_from_utf8(image_path(t.data_dir(), id))), png);
     EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(t.data_dir(), id))));
 

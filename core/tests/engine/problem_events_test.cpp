@@ -128,6 +128,7 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
     EXPECT_EQ(saved.find("max_items")->as_u64(), 20u);
     again.copy_text("recorded again");
     EXPECT_EQ(again.ids().size(), 2u);
+    again.saved();
     TestEngine after(dir);
     EXPECT_EQ(problems(after.events.take()), std::vector<std::string>{});
     EXPECT_FALSE(after.ok("settings.get").find("paused")->as_bool());
@@ -165,6 +166,7 @@ TEST(ProblemEvents, AFileThatCouldNotBeReadIsTakenInByALaterPollStep) {
         engine.engine->shared().next_file_retry = {};
     }
     EXPECT_EQ(engine.request("watch.poll"), R"({"ok":{"added":false}})");
+    engine.saved();
     const std::vector<std::string> events = engine.events.take();
     EXPECT_TRUE(has(events, changed_event(2, "loaded")));
     EXPECT_EQ(problems(events), std::vector<std::string>{"history.json in " + dir.utf8() +
@@ -178,10 +180,12 @@ TEST(ProblemEvents, ACopyWhoseSaveFailedIsReportedAsAddedAndUnsaved) {
     ScratchDir dir;
     TestEngine engine(dir);
     engine.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    engine.saved();
     // The save's temporary file can't be made where a folder stands.
     std::filesystem::create_directories(dir / ("history.tmp-" + std::to_string(current_process_id())) / "x");
     engine.events.take();
     engine.copy_text("kept in memory");
+    engine.saved();
     const std::vector<std::string> events = engine.events.take();
     EXPECT_TRUE(has(events, changed_event(1, "copied")));
     EXPECT_FALSE(has(events, skipped_event("unreadable")));
@@ -233,12 +237,14 @@ TEST(ProblemEvents, AChangeWhoseSaveFailedIsAnsweredAsDoneAndReportedWithTheList
         std::string params = c.params;
         if (auto at = params.find("\"A\""); at != std::string::npos) params.replace(at, 3, "\"" + a + "\"");
         if (auto at = params.find("\"P\""); at != std::string::npos) params.replace(at, 3, "\"" + p + "\"");
+        engine.saved();
         // The save's temporary file can't be made where a folder stands.
         std::filesystem::create_directories(dir / (std::string(c.blocked) + ".tmp-" + pid) / "x");
         engine.fixture().fixture_set_contents({}, "");
         engine.events.take();
 
         const std::string reply = engine.request(c.method, params);
+        engine.saved();
         if (c.reply != nullptr) {
             EXPECT_EQ(reply, std::string(R"({"ok":)") + c.reply + "}");
         } else {

@@ -47,9 +47,11 @@ TEST(ProblemKinds, ACopyThatWasNotSavedIsSave) {
     ScratchDir dir;
     TestEngine engine(dir);
     engine.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    engine.saved();
     block_saves_of(dir, "history");
     engine.events.take();
     engine.copy_text("kept in memory only");
+    engine.saved();
     EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"save"}));
 }
 
@@ -58,6 +60,7 @@ TEST(ProblemKinds, AFailedRequestIsRequestAndAChangeNotSavedIsChange) {
     TestEngine engine(dir);
     engine.copy_text("a");
     const std::string id = engine.ids().at(0);
+    engine.saved();
     block_saves_of(dir, "settings");
     engine.events.take();
     engine.request("settings.set", R"({"settings":{"max_items":7}})");
@@ -65,11 +68,13 @@ TEST(ProblemKinds, AFailedRequestIsRequestAndAChangeNotSavedIsChange) {
     // A pin is in force though its save failed: the caller is answered that it is done.
     block_saves_of(dir, "pinned");
     engine.request("history.pin", R"({"id":")" + id + R"(","pinned":true})");
+    engine.saved();
     EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"change"}));
     // So is a settings change whose settings.json was written but whose history.json was not.
     std::filesystem::remove_all(dir / ("settings.tmp-" + std::to_string(current_process_id())));
     block_saves_of(dir, "history");
     engine.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    engine.saved();
     EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"change"}));
 }
 

@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "history/files.hpp"
 #include "history/rules.hpp"
+#include "history/save.hpp"
 #include "history/store.hpp"
 #include "support/crafted_png.hpp"
 #include "support/files.hpp"
@@ -174,16 +175,51 @@ TEST_F(RulesTest, UnreadablePictureStoresNothing) {
     EXPECT_TRUE(fs::is_empty(file("images")));
 }
 
-TEST_F(RulesTest, PictureWriteFailureAddsNothing) {
+// A picture copied while its file can't be written (a full disk) is in the history all the same, kept in
+// memory: it can be pasted, no file names it before its picture is on disk, and a later save writes it.
+TEST_F(RulesTest, APictureThatCantBeWrittenIsKeptInMemoryUntilASaveWritesIt) {
+    store.settings.keep_all = true;
     const std::string png = make_png(2, 2);
     const std::string id = content_id(ItemKind::Image, png);
     fs::create_directories(picture_file(id) / "x");  // a folder where the picture goes
-    auto added = add_item(store, picture(png), "App", 1);
-    ASSERT_FALSE(added.ok());
-    EXPECT_EQ(added.error().code, "io");
-    EXPECT_TRUE(store.items.empty());
+    AddOutcome added = record_copy(store, picture(png), "App", 1);
+    EXPECT_TRUE(added.recorded);
+    ASSERT_TRUE(added.error.has_value());
+    EXPECT_EQ(added.error->code, "io");
+    EXPECT_EQ(order(), (std::vector<std::string>{id}));
+    EXPECT_EQ(store.items[0].width, 2u);
+    auto content = item_content(store, id, false);
+    ASSERT_TRUE(content.ok());
+    EXPECT_EQ(std::get<ClipImage>(*content).png, png);
     EXPECT_FALSE(path_exists(dir / "images" / (id + ".tmp-" + std::to_string(current_process_id()))));
-    EXPECT_FALSE(path_exists(thumb_file(id)));  // the thumbnail is made meanwhile, but never written
+    auto listed = read_item_file(path_to_utf8(file("history.json")));
+    ASSERT_TRUE(listed.ok() && listed->has_value());
+    EXPECT_TRUE((*listed)->items.empty());
+
+    fs::remove_all(picture_file(id));
+    add(text("later"), 2);
+    EXPECT_EQ(read_file(picture_file(id)), png);
+    EXPECT_TRUE(decode_png(read_file(thumb_file(id))).ok());
+    listed = read_item_file(path_to_utf8(file("history.json")));
+    ASSERT_TRUE(listed.ok() && listed->has_value());
+    ASSERT_EQ((*listed)->items.size(), 2u);
+    EXPECT_EQ((*listed)->items[1].id, id);
+    EXPECT_TRUE(store.pending_pictures.empty());
+}
+
+// The pictures not yet written keep within their bound in memory; beyond it a copy is refused as before.
+TEST_F(RulesTest, PicturesNotWrittenYetHaveABoundInMemory) {
+    fs::remove_all(file("images"));
+    write_file(file("images"), "a file where the folder goes: no picture can be written");
+    const std::string first = make_png(40, 40);
+    const std::string second = make_png(41, 40);
+    EXPECT_TRUE(record_copy(store, picture(first), "App", 1).recorded);
+    store.pending_picture_limit = pending_picture_bytes(store) + 1;  // the first and its thumbnail, not a second
+    AddOutcome refused = record_copy(store, picture(second), "App", 2);
+    EXPECT_FALSE(refused.recorded);
+    ASSERT_TRUE(refused.error.has_value());
+    EXPECT_EQ(refused.error->code, "io");
+    EXPECT_EQ(order(), (std::vector<std::string>{content_id(ItemKind::Image, first)}));
 }
 
 TEST_F(RulesTest, NewItemsArePrunedToMaxItems) {

@@ -798,21 +798,6 @@ TEST_F(StoreTest, SaveWritesPinnedOnlyWhenAskedAndHistoryOnlyWithKeepAll) {
     EXPECT_EQ(read_file(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
 }
 
-TEST_F(StoreTest, TheFileThatGainsItemsIsWrittenFirst) {
-    HistoryStore store = open();
-    store.settings.keep_all = true;
-    store.items = {text_item("u", 2), text_item("p", 1, true)};
-    for (WriteFirst first : {WriteFirst::pinned, WriteFirst::history}) {
-        const std::string written = first == WriteFirst::pinned ? "pinned.json" : "history.json";
-        const std::string second = first == WriteFirst::pinned ? "history.json" : "pinned.json";
-        fs::remove_all(file(written));
-        fs::remove_all(file(second));
-        fs::create_directories(file(second) / "x");  // the second write can't replace a folder
-        ASSERT_FALSE(save_history(store, true, first).ok());
-        EXPECT_TRUE(fs::is_regular_file(file(written))) << written;
-    }
-}
-
 TEST_F(StoreTest, FailedPinnedWriteStopsTheSave) {
     HistoryStore store = open();
     store.settings.keep_all = true;

@@ -16,9 +16,10 @@ CLIP_ERR=
 CLIP_PREFIX=
 CLIP_EXIT_CODE=
 
-# clip_session_start EXE WINE_RUN PREFIX: starts clip-watch on a fresh data folder and waits for "ready".
+# clip_session_start EXE WINE_RUN PREFIX [SEED]: starts clip-watch on a fresh data folder (a copy of
+# the folder SEED when given) and waits for "ready".
 clip_session_start() {
-  local exe=$1 wine_run=$2 prefix=$3 fd num
+  local exe=$1 wine_run=$2 prefix=$3 seed=${4:-} fd num
   if [ -z "${DISPLAY:-}" ]; then
     exec {fd}<> <(:)
     Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -30,12 +31,13 @@ clip_session_start() {
   mkdir -p "$(dirname "$prefix")"
   CLIP_PREFIX="$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")"
   [ "${TAVRIN_WINE_SESSION:-}" = "$CLIP_PREFIX" ] || CLIP_PREFIX+=-clipboard
-  CLIP_WORK=$(mktemp -d)
+  CLIP_WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavrin-clip-XXXXXX")
   CLIP_OUT="$CLIP_WORK/out"
   CLIP_ERR="$CLIP_WORK/err"
   : >"$CLIP_OUT"
   : >"$CLIP_ERR"
   mkdir -p "$CLIP_WORK/data"
+  [ -z "$seed" ] || cp -r "$seed"/. "$CLIP_WORK/data"/
   mkfifo "$CLIP_WORK/in"
 
   "$wine_run" --prefix="$CLIP_PREFIX" --init || return 1
@@ -138,6 +140,9 @@ clip_wait_exit() {
 }
 
 clip_session_end() {
+  # Only the script itself ends its session: the background job that starts xclip, ended by the next
+  # copy before it became xclip, runs the script's EXIT trap too.
+  [ "$BASHPID" = "$$" ] || return 0
   clip_end_xclip
   if [ -n "$CLIP_CMD_FD" ]; then
     exec {CLIP_CMD_FD}>&-
@@ -152,6 +157,7 @@ clip_session_end() {
     kill "$CLIP_XVFB_PID" 2>/dev/null
     wait "$CLIP_XVFB_PID" 2>/dev/null
     CLIP_XVFB_PID=
+    unset DISPLAY  # this session's display: a later session makes its own
   fi
   [ -n "$CLIP_WORK" ] && rm -rf "$CLIP_WORK"
   return 0

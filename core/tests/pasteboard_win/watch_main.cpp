@@ -8,13 +8,15 @@
 //   event <unix-ms> <event JSON>       every engine event, with the wall-clock time it arrived
 //   item <kind> <preview JSON>         after each "copied" event: the newest history item
 //   cpu <ms>                           answer to "cpu": the process's user + kernel time so far
-// Commands on standard input, one per line: "cpu", "list" (prints one "item" line per item) and
-// "quit" (end of input quits too).
+// Commands on standard input, one per line: "cpu", "list" (prints one "item" line per item), "quiet"
+// (no "item" line after a copy: the list is not asked for, as a listener that only counts) and "quit"
+// (end of input quits too).
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -77,9 +79,10 @@ int wmain(int argc, wchar_t** argv) {
     // The callback runs on the poll thread; it only prints, and asks for the list on that thread.
     tavrin::Engine* engine_for_events = nullptr;
     std::mutex engine_mutex;
+    std::atomic<bool> quiet{false};
     auto on_event = [&](std::string_view event) {
         print_line("event " + std::to_string(tavrin::now_ms()) + " " + std::string(event));
-        if (event.find("\"reason\":\"copied\"") == std::string_view::npos) return;
+        if (quiet.load() || event.find("\"reason\":\"copied\"") == std::string_view::npos) return;
         std::lock_guard lock(engine_mutex);
         if (engine_for_events != nullptr) print_items(*engine_for_events, true);
     };
@@ -102,6 +105,7 @@ int wmain(int argc, wchar_t** argv) {
         if (command == "quit") break;
         if (command == "cpu") print_line("cpu " + std::to_string(process_cpu_ms()));
         if (command == "list") print_items(*engine, false);
+        if (command == "quiet") quiet.store(true);
     }
     {
         std::lock_guard lock(engine_mutex);

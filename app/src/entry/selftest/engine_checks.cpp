@@ -16,6 +16,7 @@
 #include "base/atomic_file.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
+#include "engine/engine.hpp"
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/self_test.hpp"
 #include "pasteboard/formats.hpp"
@@ -200,11 +201,13 @@ void run_fixture_group(CheckRun& run) {
     const std::filesystem::path png_file = join_path(folder, "pixel.png");
     if (auto png = encode_png(pixel_picture())) (void)write_whole_file(png_file, *png, FlushMode::no_flush);
     const auto picture = fixture_copy_and_poll(*client, "Photos", {}, std::nullopt, png_file);
+    // Its files are written by the engine's saver, just after the copy is in the list.
+    const bool saved = client->engine && client->engine->wait_for_saves(std::chrono::seconds(10));
     items = list_or_empty(*client);
     const std::optional<ClipItem> first = items.empty() ? std::nullopt : std::optional<ClipItem>(items[0]);
     std::error_code ec;
     report_check(run, "a copied picture is kept as an image with its size and a thumbnail",
-                 picture && *picture && first && first->kind == "image" && first->width == 40 &&
+                 picture && *picture && saved && first && first->kind == "image" && first->width == 40 &&
                      first->height == 30 && first->thumb &&
                      std::filesystem::exists(path_from_utf8(*first->thumb), ec),
                  describe_clip_item(first));

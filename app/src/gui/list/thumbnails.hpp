@@ -113,13 +113,13 @@ void release_thumbnails(ThumbnailCache<Texture>& cache) {
     }
 }
 
-// The entries of items that left the history go, failure marks too: such an item is tried again
-// should it come back.
+// The list changed: the entries of items that left the history go, and so do the failure marks, since
+// a copied picture's files are written after it is listed (later still while the disk is full).
 template <class Texture>
 void forget_gone_thumbnails(ThumbnailCache<Texture>& cache, std::span<const ClipItem> items) {
     for (auto it = cache.entries.begin(); it != cache.entries.end();) {
         const bool listed = std::any_of(items.begin(), items.end(), [&](const ClipItem& i) { return i.id == it->first; });
-        it = listed ? std::next(it) : cache.entries.erase(it);
+        it = listed && !it->second.failed ? std::next(it) : cache.entries.erase(it);
     }
 }
 

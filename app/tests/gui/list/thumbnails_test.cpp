@@ -265,7 +265,7 @@ TEST(ThumbnailCache, AFrameMakesOnlyAFewAndAsksForTheNext) {
     }
 }
 
-TEST(ThumbnailCache, AFailureIsTriedOnceWhileItsItemIsListed) {
+TEST(ThumbnailCache, AFailureIsTriedOnceUntilTheListChanges) {
     CachedList list;
     list.state.items = picture_items(60);
     list.failing = {"pic1"};
@@ -289,6 +289,14 @@ TEST(ThumbnailCache, AFailureIsTriedOnceWhileItsItemIsListed) {
     list.state.items = all;
     list.settle();
     EXPECT_EQ(list.made_count("pic1"), 2u);
+    // A later change of the list tries it again, its files written meanwhile.
+    list.failing.clear();
+    forget_gone_thumbnails(list.cache, list.state.items);
+    list.settle();
+    EXPECT_EQ(list.made_count("pic1"), 3u);
+    forget_gone_thumbnails(list.cache, list.state.items);
+    list.settle();
+    EXPECT_EQ(list.made_count("pic1"), 3u) << "a picture that was made is kept";
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# What couldn't be saved is saved later. With the data folder and its picture folder made immutable (a
+# disk that takes no writes), two texts and a picture are copied: each is in the history and app.log
+# says it couldn't be saved. Once the folder can be written again, the history files and the picture
+# file hold them a while later, with no copy after them. Then the picture folder, and then the whole
+# data folder, are deleted while the program runs: the next copies make them again, with the
+# settings, so that a start after the quit finds every copy.
+set -u
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
+begin_script
+
+real_clipboard_keeping_all
+mkdir -p "$data/images"
+tag=$RANDOM$RANDOM
+
+# A noisy little picture, different for each seed, as a PNG file.
+make_png() {
+  python3 - "$1" "$2" <<'PY'
+import random, struct, sys, zlib
+random.seed(int(sys.argv[2]))
+w, h = 64, 48
+rows = b"".join(b"\0" + bytes(random.getrandbits(8) for _ in range(w * 3)) for _ in range(h))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+}
+
+xclip_pid=
+# Copies with xclip, which keeps the clipboard until the next copy.
+copy_text() {
+  [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
+  printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+  xclip_pid=$!
+}
+copy_picture() {
+  [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
+  xclip -selection clipboard -t image/png -i "$1" -quiet >/dev/null 2>&1 &
+  xclip_pid=$!
+}
+# A copy that can't be saved: true once app.log has one more "couldn't be saved" line.
+copy_unsaved() {
+  local before
+  before=$(lines_with "$app_log" "couldn't be saved")
+  "$@"
+  wait_for_more "$app_log" "couldn't be saved" "$before" 30
+}
+# history.json holds TEXT
+history_has() { [ -f "$data/history.json" ] && grep -qF -- "$1" "$data/history.json"; }
+pictures() { find "$data/images" -maxdepth 1 -name '*.png' ! -name '*.thumb.png' 2>/dev/null | wc -l; }
+pictures_are() { [ "$(pictures)" -eq "$1" ]; }
+
+start_bg --background
+expect_true "started" wait_for_text "$app_log" "started " 45
+copy_text "before $tag"
+expect_true "a copy is saved" wait_until 30 history_has "before $tag"
+
+trap 'chattr -i "$data/images" "$data" 2>/dev/null; cleanup_started' EXIT
+chattr +i "$data" "$data/images" || { echo "FAIL chattr +i is not allowed here: the test needs it"; exit 1; }
+expect_true "a text copied while nothing can be written" copy_unsaved copy_text "first unsaved $tag"
+expect_true "a second one" copy_unsaved copy_text "second unsaved $tag"
+make_png "$scratch/one.png" 1
+expect_true "a picture" copy_unsaved copy_picture "$scratch/one.png"
+expect_true "says what: a copy in the history, not saved" \
+  file_has "$app_log" "A copy is in the history but couldn't be saved: Couldn't write the history files in"
+chattr -i "$data/images" "$data"
+
+# The saver tries again by itself after a wait that grows (1, 2, 4 ... s): no copy comes meanwhile.
+expect_true "the texts are saved later without another copy" wait_until 60 history_has "second unsaved $tag"
+expect_true "so is the first" history_has "first unsaved $tag"
+expect_true "and the picture, with its file" wait_until 30 pictures_are 1
+expect_true "which history.json names" history_has '"kind": "image"'
+
+rm -rf "$data/images"
+make_png "$scratch/two.png" 2
+copy_picture "$scratch/two.png"
+expect_true "a picture copied after its folder was deleted makes it again" wait_until 30 pictures_are 1
+rm -rf "$data"
+copy_text "after the folder went $tag"
+expect_true "a copy after the data folder was deleted makes it again" \
+  wait_until 30 history_has "after the folder went $tag"
+expect_true "with the settings, which keep the history" file_has "$data/settings.json" '"keep_all": true'
+[ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
+post_message 0x8009 5000 >/dev/null
+expect_orderly_quit "quits" "$last_pid" 30
+
+# A start on what was saved: with the settings made again, the history kept on disk stays (with the
+# defaults the start would delete history.json).
+: >"$app_log"
+start_bg --background
+expect_true "starts again" wait_for_text "$app_log" "started " 45
+expect_true "nothing was damaged or missing" eval '! file_has "$app_log" "damaged" && ! file_has "$app_log" "missing"'
+expect_true "history.json still holds the copy" history_has "after the folder went $tag"
+post_message 0x8009 5000 >/dev/null
+expect_orderly_quit "quits again" "$last_pid" 30
+finish
