@@ -10,6 +10,14 @@ double scale_for_dpi(std::uint32_t dpi, double zoom) {
     return zoom > 0 ? base * zoom : base;
 }
 
+PixelPoint area_centre(const PixelRect& area) {
+    // Integer halves of 64-bit sums, so far-apart edges can't overflow.
+    const auto mid = [](std::int32_t a, std::int32_t b) {
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
+    };
+    return {mid(area.left, area.right), mid(area.top, area.bottom)};
+}
+
 std::int32_t round_to_pixels(double value) {
     if (std::isnan(value)) return 0;
     const double r = std::round(value);  // halves away from zero

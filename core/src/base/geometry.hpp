@@ -35,6 +35,10 @@ struct PixelSize {
     friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 
+// The middle of the rectangle, halves rounded toward zero (the monitor of a captured area is the one
+// nearest to it).
+PixelPoint area_centre(const PixelRect& area);
+
 inline constexpr std::uint32_t kBaseDpi = 96;
 
 // Pixels a point at this DPI: DPI / 96 times the zoom (a zoom of 0 or less counts as 1); a DPI of 0

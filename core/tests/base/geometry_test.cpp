@@ -19,6 +19,12 @@ TEST(Geometry, RectEdgesAreExclusiveOnTheRightAndBottom) {
     EXPECT_FALSE(r.contains(-11, 5));
 }
 
+// The point whose monitor takes a capture's thumbnail and its Preview.
+TEST(Geometry, AreaCentreRoundsTowardZeroWithoutOverflow) {
+    EXPECT_EQ(area_centre({0, 0, 1921, 1081}), (PixelPoint{960, 540}));
+    EXPECT_EQ(area_centre({-2147483647, 0, 2147483647, 2}), (PixelPoint{0, 1}));
+}
+
 TEST(Geometry, ScaleFollowsDpiAndZoom) {
     struct Case {
         std::uint32_t dpi;

@@ -18,6 +18,7 @@
 #include "features/recording/recording_control_win.hpp"
 #include "gui/preview/preview_files.hpp"
 #include "platform/console/console.hpp"
+#include "platform/sys/monitor_win.hpp"
 
 namespace tavrin {
 
@@ -31,10 +32,8 @@ constexpr wchar_t kWindowClass[] = L"TavrinClipboardManagerCaptureTest";
 
 // The work area's top-left corner of the primary monitor (the one holding (0, 0)).
 PixelPoint work_area_corner() {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info)) return {};
-    return {info.rcWork.left, info.rcWork.top};
+    const PixelRect work = monitor_at({0, 0}).work;
+    return {work.left, work.top};
 }
 
 // A thread that could not be started is the same as one whose input went nowhere: the check

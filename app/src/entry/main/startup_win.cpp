@@ -100,8 +100,11 @@ public:
                 if (status == RecvStatus::Received) break;
                 if (status == RecvStatus::Closed) return;
             }
+            auto open_in_preview = [core = handed->core](FinishedCapture capture) {
+                return gui::preview::open_capture_in_preview(*core, std::move(capture));
+            };
             shell_thread_main(std::move(handed->report), std::move(handed->core), !handed->background,
-                              gui::preview::open_capture_in_preview);
+                              std::move(open_in_preview));
         });
         // No thread: the start goes on without the shell, and without waiting for it.
         if (!started) return;

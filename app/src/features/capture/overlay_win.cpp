@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "features/capture/overlay.hpp"
 #include "features/capture/overlay_win.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
 
 namespace tavrin {
@@ -67,15 +68,6 @@ PixelPoint screen_point(HWND hwnd, LPARAM lparam) {
     POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
     ClientToScreen(hwnd, &p);
     return from_point(p);
-}
-
-PixelRect monitor_area(PixelPoint point) {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (GetMonitorInfoW(MonitorFromPoint(to_point(point), MONITOR_DEFAULTTONEAREST), &info) == FALSE) {
-        return PixelRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    }
-    return from_rect(info.rcMonitor);
 }
 
 // A top-down 32-bit DIB section; `bits` receives its rows.
@@ -140,7 +132,7 @@ void paint(HWND hwnd, const SelectionState& s) {
         } else if (s.drag != Drag::Dragging) {
             // Not while a press has not yet moved: a paint between the press and the first move
             // would bring the hint back, and later moves repaint only around the selection.
-            const PixelPoint at = hint_anchor(monitor_area(s.pointer), scale);
+            const PixelPoint at = hint_anchor(monitor_at(s.pointer).area, scale);
             draw_overlay_label(back.get(), utf8_to_wide(overlay_hint(s.mode)), at.x - s.x, at.y - s.y, scale, false);
         }
         BitBlt(dc, r.left, r.top, rw, rh, back.get(), r.left, r.top, SRCCOPY);
@@ -200,7 +192,7 @@ LRESULT on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, Select
             if (s != nullptr) {
                 std::optional<PixelRect> chosen =
                     s->drag == Drag::Dragging ? selection_rect(s->anchor, p) : std::nullopt;
-                s->rect = chosen ? *chosen : monitor_area(p);
+                s->rect = chosen ? *chosen : monitor_at(p).area;
                 s->done = true;
             }
             ReleaseCapture();

@@ -87,21 +87,6 @@ const std::string& shutter_sound() {
     return *wav;
 }
 
-namespace {
-
-void request_thumbnail_of(const ScreenshotSteps& steps, Picture picture, const std::filesystem::path& path,
-                          const PixelRect& area, std::uint32_t seconds) {
-    ThumbnailRequest request;
-    request.picture = std::move(picture);
-    request.path = path;
-    request.area = area;
-    request.seconds = seconds;
-    request.is_video = false;
-    steps.thumbnail(std::move(request));
-}
-
-}  // namespace
-
 void run_screenshot(const ScreenshotSteps& steps) {
     std::optional<AreaSelection> selection = steps.select();
     steps.release_capture();
@@ -138,7 +123,7 @@ void run_screenshot(const ScreenshotSteps& steps) {
             if (seconds == 0) {
                 steps.notice(kTakenTitle, taken_notice_text(copied, folder), notice_action::ShowFile{*saved});
             } else {
-                request_thumbnail_of(steps, std::move(picture), *saved, selection->rect, seconds);
+                steps.thumbnail(FinishedCapture{*saved, std::move(picture), selection->rect, false}, seconds);
             }
             return;
         }
@@ -148,7 +133,7 @@ void run_screenshot(const ScreenshotSteps& steps) {
     if (!copied || seconds == 0 || !png) return;
     const std::optional<std::filesystem::path> kept = steps.keep_copy(*png);
     if (!kept) return;
-    request_thumbnail_of(steps, std::move(picture), *kept, selection->rect, seconds);
+    steps.thumbnail(FinishedCapture{*kept, std::move(picture), selection->rect, false}, seconds);
 }
 
 bool begin_capture_with(Core& core, const CaptureSlotSteps& steps) {

@@ -14,9 +14,9 @@
 #include "base/picture.hpp"
 #include "base/result.hpp"
 #include "features/capture/overlay.hpp"
-#include "features/capture/thumbnail_window.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shared/core.hpp"
+#include "state/shared/finished_capture.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
@@ -59,7 +59,7 @@ struct ScreenshotSteps {
     std::function<void(std::string_view title, std::string_view text, NoticeAction action)> notice;
     // Writes the PNG into the kept-captures folder; its path, or none when that failed.
     std::function<std::optional<std::filesystem::path>(const std::string& png)> keep_copy;
-    std::function<void(ThumbnailRequest)> thumbnail;
+    std::function<void(FinishedCapture, std::uint32_t seconds)> thumbnail;
 };
 
 // The worker's body: the overlay, the slot released as soon as it closes, then sound, copy, save,

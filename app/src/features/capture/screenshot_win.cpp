@@ -65,7 +65,9 @@ void screenshot_thread_main(std::shared_ptr<Core> core) {
         post_notice(c, title, text, std::move(action));
     };
     steps.keep_copy = keep_copy;
-    steps.thumbnail = [&c](ThumbnailRequest request) { request_thumbnail(c, std::move(request)); };
+    steps.thumbnail = [&c](FinishedCapture capture, std::uint32_t seconds) {
+        request_thumbnail(c, std::move(capture), seconds);
+    };
     run_screenshot(steps);
 }
 

@@ -1,7 +1,5 @@
 #include "features/capture/thumbnail_click.hpp"
 
-#include "base/text.hpp"
-
 namespace tavrin {
 
 ThumbnailClickAction thumbnail_click_action(const PixelRect& close_rect, std::int32_t x, std::int32_t y,
@@ -11,7 +9,5 @@ ThumbnailClickAction thumbnail_click_action(const PixelRect& close_rect, std::in
     if (core_published && has_picture) return ThumbnailClickAction::preview;
     return ThumbnailClickAction::open_file;
 }
-
-std::string preview_title(const std::filesystem::path& path) { return path_to_utf8(path.filename()); }
 
 }  // namespace tavrin

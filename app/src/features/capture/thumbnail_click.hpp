@@ -2,13 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <string>
 
-#include "base/picture.hpp"
-#include "features/capture/overlay.hpp"
-#include "features/capture/thumbnail_render.hpp"
+#include "base/geometry.hpp"
+#include "state/shared/finished_capture.hpp"
 
 namespace tavrin {
 
@@ -23,22 +20,10 @@ enum class ThumbnailClickAction {
 ThumbnailClickAction thumbnail_click_action(const PixelRect& close_rect, std::int32_t x, std::int32_t y,
                                             bool path_empty, bool core_published, bool has_picture);
 
-// The Preview window's title for a capture: the file's name (U+FFFD for ill-formed characters),
-// empty when the path has none.
-std::string preview_title(const std::filesystem::path& path);
-
-struct CaptureForPreview {
-    std::filesystem::path path;
-    Picture picture;
-    PixelRect area;
-    bool is_video = false;
-    std::string title;
-};
-
 // Shell thread: hands the capture to the Preview window. False when there is no Preview window
 // in this program to take it; the thumbnail then opens the file with its default program, as it
 // does when there is no such function. The GUI provides it (handed down at start-up), since a
 // feature doesn't include the GUI.
-using OpenInPreview = std::function<bool(CaptureForPreview capture)>;
+using OpenInPreview = std::function<bool(FinishedCapture capture)>;
 
 }  // namespace tavrin

@@ -163,14 +163,6 @@ std::vector<std::uint8_t> premultiplied_bgra(const std::vector<std::uint8_t>& rg
     return out;
 }
 
-PixelPoint area_centre(const PixelRect& area) {
-    // Integer halves of 64-bit sums, so far-apart edges can't overflow.
-    const auto mid = [](std::int32_t a, std::int32_t b) {
-        return static_cast<std::int32_t>((static_cast<std::int64_t>(a) + b) / 2);
-    };
-    return {mid(area.left, area.right), mid(area.top, area.bottom)};
-}
-
 PixelPoint thumbnail_position(const PixelRect& work_area, std::int32_t width, std::int32_t height, float scale) {
     const std::int32_t inset = round_to_pixels(4.0f * scale);
     return {work_area.right - inset - width, work_area.bottom - inset - height};

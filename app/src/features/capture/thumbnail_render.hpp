@@ -35,9 +35,6 @@ std::vector<std::uint8_t> premultiplied_bgra(const std::vector<std::uint8_t>& rg
 
 // Every pixel measure of the thumbnail is rounded with round_to_pixels, at capture_scale.
 
-// The monitor of a capture is the one nearest to this point.
-PixelPoint area_centre(const PixelRect& area);
-
 // The top-left corner of a window of the size at the bottom right of the work area, 4 px (times
 // the scale) from its right and bottom edges.
 PixelPoint thumbnail_position(const PixelRect& work_area, std::int32_t width, std::int32_t height, float scale);

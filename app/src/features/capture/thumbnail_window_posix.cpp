@@ -3,7 +3,7 @@
 
 namespace tavrin {
 
-void show_thumbnail(std::unique_ptr<ThumbnailRequest>, OpenInPreview) {}
+void show_thumbnail(std::unique_ptr<FinishedCapture>, std::uint32_t, OpenInPreview) {}
 
 bool hide_thumbnail() { return false; }
 

@@ -1,6 +1,5 @@
 #include "features/capture/thumbnail_window_win.hpp"
 
-#include <shellscalingapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -9,13 +8,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/geometry_win.hpp"
 #include "base/handles_gdi_win.hpp"
+#include "features/capture/overlay.hpp"
 #include "features/capture/thumbnail_click.hpp"
+#include "features/capture/thumbnail_render.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "platform/sys/explorer.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
@@ -26,19 +29,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct ThumbnailState {
-    std::filesystem::path path;
-    std::vector<std::uint8_t> pixels;  // premultiplied BGRA; empty while hidden
-    std::optional<Picture> picture;    // for the Preview, taken by the first click
+    std::optional<FinishedCapture> capture;  // for the Preview or the file's program, taken by the first click
+    std::vector<std::uint8_t> pixels;        // premultiplied BGRA; empty while hidden
     OpenInPreview open_in_preview;
     Clock::time_point deadline{};
     HWND hwnd = nullptr;
-    PixelRect area;
     PixelRect close_rect;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
-    bool is_video = false;
     bool hovered = false;
     std::uint8_t alpha = 255;
 };
@@ -91,13 +91,6 @@ private:
     std::optional<Selected> selected_;
     void* bits_ = nullptr;
 };
-
-float monitor_scale(HMONITOR monitor) {
-    UINT dpi_x = 0;
-    UINT dpi_y = 0;
-    if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) return 1.0f;
-    return capture_scale(dpi_x);
-}
 
 void set_thumbnail_alpha(ThumbnailState& state, std::uint8_t alpha) {
     if (state.hwnd == nullptr || state.width <= 0 || state.height <= 0) return;
@@ -157,17 +150,13 @@ void on_mouse_move(HWND hwnd, ThumbnailState& state) {
 }
 
 void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
-    const bool has_picture = state.picture.has_value();
-    Picture picture = has_picture ? std::move(*state.picture) : Picture{};
-    state.picture.reset();
-    const std::filesystem::path path = state.path;
-    const PixelRect area = state.area;
-    const bool is_video = state.is_video;
+    std::optional<FinishedCapture> capture = std::exchange(state.capture, std::nullopt);
+    const std::filesystem::path path = capture ? capture->path : std::filesystem::path();
     const ThumbnailClickAction action = thumbnail_click_action(state.close_rect, x, y, path.empty(),
-                                                               published_core() != nullptr, has_picture);
+                                                               published_core() != nullptr, capture.has_value());
     hide_thumbnail();
-    if (action == ThumbnailClickAction::preview &&
-        state.open_in_preview && state.open_in_preview({path, std::move(picture), area, is_video, preview_title(path)})) {
+    if (action == ThumbnailClickAction::preview && state.open_in_preview &&
+        state.open_in_preview(std::move(*capture))) {
         return;
     }
     if (action == ThumbnailClickAction::preview || action == ThumbnailClickAction::open_file) {
@@ -178,38 +167,29 @@ void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
 
 }  // namespace
 
-void show_thumbnail(std::unique_ptr<ThumbnailRequest> request, OpenInPreview open_in_preview) {
-    if (request == nullptr) return;
+void show_thumbnail(std::unique_ptr<FinishedCapture> capture, std::uint32_t seconds, OpenInPreview open_in_preview) {
+    if (capture == nullptr) return;
     hide_thumbnail();
-    if (request->seconds == 0) return;
+    if (seconds == 0) return;
     ThumbnailState& state = state_slot();
     if (state.hwnd == nullptr) state.hwnd = create_thumbnail_window();
     if (state.hwnd == nullptr) return;
 
-    const PixelPoint centre = area_centre(request->area);
-    const HMONITOR monitor = MonitorFromPoint(to_point(centre), MONITOR_DEFAULTTONEAREST);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(monitor, &info)) {
-        info.rcWork = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    }
-    const float scale = monitor_scale(monitor);
+    const Monitor monitor = monitor_at(area_centre(capture->area));
+    const float scale = capture_scale(monitor.dpi);
 
-    RenderedThumbnail rendered = render_thumbnail(request->picture, request->is_video, scale);
-    const PixelPoint at = thumbnail_position(from_rect(info.rcWork), rendered.width, rendered.height, scale);
+    RenderedThumbnail rendered = render_thumbnail(capture->picture, capture->is_video, scale);
+    const PixelPoint at = thumbnail_position(monitor.work, rendered.width, rendered.height, scale);
 
-    state.path = std::move(request->path);
     state.pixels = premultiplied_bgra(rendered.rgba);
-    state.picture = std::move(request->picture);
+    state.capture = std::move(*capture);
     state.open_in_preview = std::move(open_in_preview);
-    state.deadline = Clock::now() + std::chrono::seconds(request->seconds);
-    state.area = request->area;
+    state.deadline = Clock::now() + std::chrono::seconds(seconds);
     state.close_rect = rendered.close_rect;
     state.width = rendered.width;
     state.height = rendered.height;
     state.x = at.x;
     state.y = at.y;
-    state.is_video = request->is_video;
     state.hovered = false;
     state.alpha = 255;
     set_thumbnail_alpha(state, 255);
@@ -227,10 +207,9 @@ bool hide_thumbnail() {
         KillTimer(state.hwnd, kThumbnailTimer);
         ShowWindow(state.hwnd, SW_HIDE);
     }
-    state.path.clear();
+    state.capture.reset();
     state.pixels.clear();
     state.pixels.shrink_to_fit();
-    state.picture.reset();
     return was_showing;
 }
 

@@ -39,16 +39,15 @@ std::string recording_saved_text(std::chrono::nanoseconds duration, bool copied,
            ". Click to show it.";
 }
 
-ThumbnailRequest placeholder_thumbnail(const PixelRect& area) {
+Picture placeholder_thumbnail(const PixelRect& area) {
     const std::int64_t w = std::int64_t{area.right} - area.left;
     const std::int64_t h = std::int64_t{area.bottom} - area.top;
-    ThumbnailRequest r;
-    Picture& p = r.picture;
+    Picture p;
     p.width = static_cast<std::uint32_t>(std::clamp<std::int64_t>(w, 16, 1920));
     p.height = static_cast<std::uint32_t>(std::clamp<std::int64_t>(h, 9, 1080));
     p.rgba.resize(std::size_t{p.width} * p.height * 4);
     for (std::size_t i = 0; i < p.rgba.size(); i += 4) std::copy(kPlaceholderGrey, kPlaceholderGrey + 4, &p.rgba[i]);
-    return r;
+    return p;
 }
 
 void run_recording_thread(RecordingJob job, const RecordingThreadSteps& steps) {
@@ -214,13 +213,13 @@ void finish_recording(const FinishSteps& steps, const PixelRect& area, RecordRes
                      notice_action::ShowFile{outcome.path});
         return;
     }
-    std::optional<ThumbnailRequest> picture = steps.first_frame(outcome.path);
-    ThumbnailRequest request = picture ? std::move(*picture) : placeholder_thumbnail(area);
-    request.path = outcome.path;
-    request.area = area;
-    request.seconds = seconds;
-    request.is_video = true;
-    steps.thumbnail(std::move(request));
+    std::optional<Picture> frame = steps.first_frame(outcome.path);
+    FinishedCapture capture;
+    capture.path = outcome.path;
+    capture.picture = frame ? std::move(*frame) : placeholder_thumbnail(area);
+    capture.area = area;
+    capture.is_video = true;
+    steps.thumbnail(std::move(capture), seconds);
 }
 
 }  // namespace tavrin::recording

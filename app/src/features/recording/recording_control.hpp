@@ -17,12 +17,12 @@
 
 #include "base/result.hpp"
 #include "features/capture/overlay.hpp"
-#include "features/capture/thumbnail_window.hpp"
 #include "features/recording/recorder_rules.hpp"
 #include "platform/folders/folders.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shared/channel.hpp"
 #include "state/shared/core.hpp"
+#include "state/shared/finished_capture.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin::recording {
@@ -71,7 +71,7 @@ std::string recording_stem(const LocalTime& time);
 // "Copied, and saved to {folder}" or "Saved to {folder}", the folder being the one used.
 std::string recording_saved_text(std::chrono::nanoseconds duration, bool copied, const std::filesystem::path& file);
 // The dark stand-in for an unreadable first frame: the area's size within 16 × 9 … 1920 × 1080.
-ThumbnailRequest placeholder_thumbnail(const PixelRect& area);
+Picture placeholder_thumbnail(const PixelRect& area);
 
 // The "recording" thread's system steps.
 struct RecordingThreadSteps {
@@ -145,9 +145,9 @@ struct FinishSteps {
     std::function<Prefs()> prefs;
     std::function<bool(const std::filesystem::path&)> copy_file;
     std::function<void(const std::filesystem::path&)> reveal;
-    // The video's first frame as RGBA (rgba, width, height filled); none when unreadable.
-    std::function<std::optional<ThumbnailRequest>(const std::filesystem::path&)> first_frame;
-    std::function<void(ThumbnailRequest)> thumbnail;
+    // The video's first frame; none when unreadable.
+    std::function<std::optional<Picture>(const std::filesystem::path&)> first_frame;
+    std::function<void(FinishedCapture, std::uint32_t seconds)> thumbnail;
 };
 
 // The program's finish callback: tray refresh, then a notice, or copy, reveal and thumbnail.

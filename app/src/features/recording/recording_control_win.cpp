@@ -18,6 +18,7 @@
 #include "platform/folders/folders.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/known_folders.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin::recording {
@@ -35,21 +36,16 @@ void post_refresh(const Core& core) { post_to_shell(core, ShellMessage::RefreshT
 PixelRect monitor_under_pointer() {
     POINT at{};
     GetCursorPos(&at);
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &info);
-    return from_rect(info.rcMonitor);
+    return monitor_at(from_point(at)).area;
 }
 
-std::optional<ThumbnailRequest> first_frame(const std::filesystem::path& video) {
+std::optional<Picture> first_frame(const std::filesystem::path& video) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(MFStartup(MF_VERSION, MFSTARTUP_FULL))) return std::nullopt;
     Result<recording::ProbeReport, std::string> report = recording::probe_video(video, std::nullopt, true);
     MFShutdown();
     if (!report || !report.value().picture) return std::nullopt;
-    ThumbnailRequest r;
-    r.picture = std::move(*report.value().picture);
-    return r;
+    return std::move(*report.value().picture);
 }
 
 RecordingThreadSteps real_thread_steps() {
@@ -96,7 +92,9 @@ RecordingFinished on_recording_finished(Core& core, PixelRect area) {
         s.copy_file = [&core](const std::filesystem::path& path) { return copy_file_to_clipboard(core, path); };
         s.reveal = [](const std::filesystem::path& path) { show_in_explorer(path); };
         s.first_frame = first_frame;
-        s.thumbnail = [&core](ThumbnailRequest request) { request_thumbnail(core, std::move(request)); };
+        s.thumbnail = [&core](FinishedCapture capture, std::uint32_t seconds) {
+            request_thumbnail(core, std::move(capture), seconds);
+        };
         finish_recording(s, area, std::move(result));
     };
 }

@@ -206,13 +206,14 @@ void on_show_notice(HWND hwnd, LPARAM lparam) {
     }
 }
 
-void on_show_thumbnail(LPARAM lparam) {
-    std::unique_ptr<ThumbnailRequest> request = posted_thumbnails().take(static_cast<std::uintptr_t>(lparam));
-    if (request == nullptr) return;
+void on_show_thumbnail(WPARAM wparam, LPARAM lparam) {
+    std::unique_ptr<FinishedCapture> capture = posted_thumbnails().take(static_cast<std::uintptr_t>(lparam));
+    if (capture == nullptr) return;
     hide_thumbnail();
-    if (request->seconds == 0) return;
+    const auto seconds = static_cast<std::uint32_t>(wparam);
+    if (seconds == 0) return;
     ShellState* state = shell_state();
-    show_thumbnail(std::move(request), state != nullptr ? state->hooks.open_in_preview : OpenInPreview{});
+    show_thumbnail(std::move(capture), seconds, state != nullptr ? state->hooks.open_in_preview : OpenInPreview{});
 }
 
 // Shows a history shortcut in the start balloon.
@@ -319,7 +320,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
                 quit_shell();
             }
             return 0;
-        case msg(ShellMessage::ShowThumbnail): on_show_thumbnail(lparam); return 0;
+        case msg(ShellMessage::ShowThumbnail): on_show_thumbnail(wparam, lparam); return 0;
         case msg(ShellMessage::HideThumbnail): return hide_thumbnail() ? 1 : 0;
         case WM_HOTKEY: on_hotkey(static_cast<int>(wparam), lparam); return 0;
         case WM_TIMER: on_shell_timer(hwnd, wparam); return 0;

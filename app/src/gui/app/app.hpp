@@ -34,7 +34,7 @@ struct App {
     std::uint64_t thumbs_generation = 0;  // the list's items_generation the failure marks follow
     SettingsState settings_state;
     UpdateViewState update_view_state;
-    preview::PreviewView preview;
+    preview::PreviewWindowState preview;
     GlTexture app_icon;
 
     double theme_checked_at = 0;

@@ -114,12 +114,18 @@ void carry_out_list_action(App& app, const ListAction& action) {
     // Pin and Delete were carried out with the frame (app_ui).
 }
 
-// The Settings view's Dismiss and the Update view's Close hide the window like the list's Dismiss.
+// A Settings or Update view action that ends the page hides the window like the list's Dismiss.
 void carry_out(App& app, const ViewAction& action) {
     if (const auto* list_action = std::get_if<ListAction>(&action)) {
         carry_out_list_action(app, *list_action);
-    } else {
-        dismiss_window(app);
+    } else if (const auto* update_action = std::get_if<UpdateAction>(&action)) {
+        if (carry_out_update_action(*app.core, *update_action, app.update_view_state.drawn,
+                                    real_update_page_effects(*app.core))) {
+            dismiss_window(app);
+        }
+    } else if (const auto* settings_action = std::get_if<SettingsAction>(&action)) {
+        if (carry_out_settings_action(app.settings_state, *app.core, settings_platform(), *settings_action))
+            dismiss_window(app);
     }
 }
 
@@ -150,10 +156,10 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
     apply_style(*app, app->dark);
     host.main().close_requested = [a = app.get()] { a->close_requested = true; };
     app->preview.style_dark = system_uses_dark_mode();
-    preview::install_preview(host);
+    preview::install_preview(host, *app->core);
     Surface& preview_surface = host.surface(SurfaceId::Preview);
     preview_surface.draw = [a = app.get()] {
-        preview_frame(a->preview, *a->host, a->core.get(), [a](bool dark) {
+        preview_frame(a->preview, *a->host, *a->core, [a](bool dark) {
             a->dark = dark;
             apply_style(*a, dark);
         });

@@ -1,42 +1,27 @@
 #include "gui/app/placement_win.hpp"
 
-#include <shellscalingapi.h>
-
 #include "base/geometry_win.hpp"
 #include "gui/app/placement.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
 
 namespace tavrin::gui {
 
 namespace {
 
-struct PointerMonitor {
+PixelPoint pointer() {
     POINT cursor{};
-    RECT work{};
-    double scale = 1.0;
-};
-
-PointerMonitor pointer_monitor() {
-    PointerMonitor m;
-    GetCursorPos(&m.cursor);
-    HMONITOR monitor = MonitorFromPoint(m.cursor, MONITOR_DEFAULTTONEAREST);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (GetMonitorInfoW(monitor, &info)) m.work = info.rcWork;
-    UINT dpi_x = 0;
-    UINT dpi_y = 0;
-    if (SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) m.scale = scale_for_dpi(dpi_x);
-    return m;
+    GetCursorPos(&cursor);
+    return from_point(cursor);
 }
 
 }  // namespace
 
-double pointer_monitor_scale() { return pointer_monitor().scale; }
-
 void show_main_window(HWND window, View old_view, View view, bool at_pointer) {
     if (window == nullptr) return;
-    const PointerMonitor m = pointer_monitor();
-    const PixelRect r = place_view(view, at_pointer, from_point(m.cursor), from_rect(m.work), m.scale);
+    const PixelPoint cursor = pointer();
+    const Monitor m = monitor_at(cursor);
+    const PixelRect r = place_view(view, at_pointer, cursor, m.work, m.scale);
     if (((old_view == View::List) != (view == View::List)) && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
     LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
     ex &= ~static_cast<LONG_PTR>(WS_EX_APPWINDOW | WS_EX_TOOLWINDOW);

@@ -16,7 +16,4 @@ void show_main_window(HWND window, View old_view, View view, bool at_pointer);
 
 void hide_window(HWND window);
 
-// The monitor work area's DPI scale under the pointer (1 when the query fails).
-double pointer_monitor_scale();
-
 }  // namespace tavrin::gui

@@ -11,9 +11,9 @@
 
 namespace tavrin::gui {
 
-// `core` null: no file actions. `apply_theme` sets the GUI's light or dark style in every window
-// when the Preview finds Windows' mode changed.
-void preview_frame(preview::PreviewView& view, Host& host, const Core* core,
+// `apply_theme` sets the GUI's light or dark style in every window when the Preview finds Windows'
+// mode changed.
+void preview_frame(preview::PreviewWindowState& view, Host& host, Core& core,
                    const std::function<void(bool dark)>& apply_theme);
 
 // A window without decoration or padding that fills the current OS window, where a frame draws

@@ -7,8 +7,10 @@
 #include "gui/settings/settings_state.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/update/update_page.hpp"
+#include "gui/update/update_status_line.hpp"
 #include "gui/widgets/keys.hpp"
 #include "gui/widgets/widget_text.hpp"
+#include "platform/version/version.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
 namespace tavrin::gui {
@@ -32,8 +34,9 @@ std::optional<ViewAction> draw_view(View view, ListState& list, Core& core, cons
             return as_view_action(draw_settings_view(*in.settings, {page_theme, core, settings_platform()}));
         case View::Update: {
             if (!in.update) return std::nullopt;
-            const UpdatePageEffects effects = real_update_page_effects(core);
-            return as_view_action(draw_update_view(*in.update, {page_theme, core, in.app_icon, effects}));
+            const UpdateViewInput input{page_theme, core.update.get(), in.app_icon, std::string(kVersion),
+                                        update_status_line(core).text};
+            return as_view_action(draw_update_view(*in.update, input));
         }
         case View::Preview:
             if (in.preview && in.preview->open)

@@ -29,11 +29,11 @@ struct ViewInput {
     UpdateViewState* update = nullptr;       // the Update view's state
     KeyFocus* focus = nullptr;               // the window's keyboard focus (the pages use it)
     bool on_screen = true;                   // the main window is shown
-    preview::PreviewView* preview = nullptr;  // the Preview's state (View Preview draws it embedded)
+    preview::PreviewWindowState* preview = nullptr;  // the Preview's state (View Preview draws it embedded)
 };
 
 // What a view chose, for the App.
-using ViewAction = std::variant<ListAction, SettingsAction, UpdateViewAction>;
+using ViewAction = std::variant<ListAction, SettingsAction, UpdateAction>;
 
 // Draws `view` into the current ImGui window (which fills the main window). Hidden draws the list,
 // which is what a window on its way out last showed.

@@ -23,6 +23,7 @@
 #include "base/text.hpp"
 #include "gui/theme/points.hpp"
 #include "gui/widgets/tooltips.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "platform/version/product.hpp"
 
 // Declared by the backend's header only under a commented-out block, so that the header needs no
@@ -104,14 +105,8 @@ bool carries_client_pointer(UINT msg) {
 // Tooltips keep to the part of the client area that is on the window's monitor (a Preview
 // window dragged half off the screen must not put them out of sight).
 void set_tooltip_bounds_on_monitor(const Surface& s, double scale) {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    const HMONITOR monitor = MonitorFromWindow(s.hwnd(), MONITOR_DEFAULTTONEAREST);
-    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) {
-        set_tooltip_bounds(ImVec2(-1e6f, -1e6f), ImVec2(1e6f, 1e6f));
-        return;
-    }
-    POINT corners[2] = {{info.rcWork.left, info.rcWork.top}, {info.rcWork.right, info.rcWork.bottom}};
+    const PixelRect work = monitor_of_window(s.hwnd()).work;
+    POINT corners[2] = {{work.left, work.top}, {work.right, work.bottom}};
     MapWindowPoints(nullptr, s.hwnd(), corners, 2);
     const auto pt = [scale](LONG v) { return pointer_to_points(static_cast<float>(v), scale); };
     set_tooltip_bounds(ImVec2(pt(corners[0].x), pt(corners[0].y)), ImVec2(pt(corners[1].x), pt(corners[1].y)));

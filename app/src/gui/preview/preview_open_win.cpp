@@ -6,14 +6,9 @@
 
 namespace tavrin::gui::preview {
 
-bool open_capture_in_preview(CaptureForPreview capture) {
-    if (preview_window() == nullptr) return false;
-    PreviewRequest request;
-    request.path = std::move(capture.path);
-    request.picture = std::move(capture.picture);
-    request.area = capture.area;
-    request.is_video = capture.is_video;
-    open_preview(std::move(request), std::move(capture.title));
+bool open_capture_in_preview(Core& core, FinishedCapture capture) {
+    if (core.preview.load() == 0) return false;
+    open_preview(core, std::move(capture));
     return true;
 }
 

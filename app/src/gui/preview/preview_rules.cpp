@@ -2,22 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "base/geometry.hpp"
 #include "base/seconds.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 
 namespace tavrin::gui::preview {
-
-std::int32_t round_to_i32(double value) {
-    if (std::isnan(value)) return 0;
-    const double r = std::round(value);  // halves away from zero
-    if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-    if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(r);
-}
 
 ClientSize preview_window_size(double width, double height, double work_width, double work_height, double frame_width,
                                double frame_height, double scale, bool is_video) {
@@ -30,8 +22,10 @@ ClientSize preview_window_size(double width, double height, double work_width, d
     k = std::isnan(k) ? 0.0 : std::clamp(k, 0.0, 1.0);
     const double cw = std::min(std::max(w * k + kSideRoom * scale, kMinOpenWidth * scale), work_width - frame_width);
     const double ch = std::min(std::max(h * k + room * scale, kMinOpenHeight * scale), work_height - frame_height);
-    return {round_to_i32(cw), round_to_i32(ch)};
+    return {round_to_pixels(cw), round_to_pixels(ch)};
 }
+
+std::string preview_title(const std::filesystem::path& path) { return path_to_utf8(path.filename()); }
 
 std::string play_time_text(std::uint64_t seconds) {
     const std::uint64_t s = seconds % 60;

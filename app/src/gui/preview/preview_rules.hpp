@@ -38,8 +38,9 @@ inline constexpr int kMinDragHeight = 360;
 ClientSize preview_window_size(double width, double height, double work_width, double work_height, double frame_width,
                                double frame_height, double scale, bool is_video);
 
-// Nearest integer, halves away from zero, saturating at the i32 range; not a number gives 0.
-std::int32_t round_to_i32(double value);
+// The window's title for a capture: the file's name (U+FFFD for ill-formed characters), empty when
+// the path has none.
+std::string preview_title(const std::filesystem::path& path);
 
 // "{}:{:02}" of whole seconds: 0 -> "0:00", 65 -> "1:05".
 std::string play_time_text(std::uint64_t seconds);

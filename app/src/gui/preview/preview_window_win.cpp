@@ -1,16 +1,17 @@
 #include "gui/preview/preview_window_win.hpp"
 
 #include <dwmapi.h>
-#include <shellscalingapi.h>
 
 #include <imgui.h>
 
-#include <atomic>
-#include <cmath>
+#include <optional>
+#include <utility>
 
 #include "base/text.hpp"
 #include "gui/host/host_win.hpp"
+#include "gui/preview/preview_rules.hpp"
 #include "gui/theme/dark_mode.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"
 
@@ -21,45 +22,50 @@ namespace {
 // Absent from the MinGW headers.
 constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
-// Published for the shell thread (the thumbnail's click), which has no other way to the window.
-std::atomic<HWND> g_preview_window{nullptr};
+HWND window_of(const Core& core) { return reinterpret_cast<HWND>(core.preview.load()); }
 
-void wake(gui::SurfaceId id) {
-    Core* core = published_core();
-    if (core == nullptr) return;
-    gui::Host::post_wake(reinterpret_cast<HWND>(core->window.load()), id);
+PreviewState fresh_state(FinishedCapture capture) {
+    PreviewState s;
+    s.path = std::move(capture.path);
+    s.width = capture.picture.width;
+    s.height = capture.picture.height;
+    s.is_video = capture.is_video;
+    s.picture = std::move(capture.picture);
+    return s;
 }
 
-PreviewState fresh_state(PreviewRequest request) {
-    PreviewState s;
-    s.path = std::move(request.path);
-    s.width = request.picture.width;
-    s.height = request.picture.height;
-    s.is_video = request.is_video;
-    s.picture = std::move(request.picture);
-    return s;
+// The newest request replaces one still waiting, which is freed outside the lock: a picture can
+// be large.
+void store_preview_request(Core& core, FinishedCapture capture) {
+    std::optional<FinishedCapture> dropped = core.preview_request.with(
+        [&](std::optional<FinishedCapture>& slot) { return std::exchange(slot, std::move(capture)); });
+}
+
+std::optional<FinishedCapture> take_preview_request(Core& core) {
+    return core.preview_request.with(
+        [](std::optional<FinishedCapture>& slot) { return std::exchange(slot, std::nullopt); });
 }
 
 }  // namespace
 
-HWND preview_window() { return g_preview_window.load(); }
-
-void install_preview(gui::Host& host) {
+void install_preview(gui::Host& host, Core& core) {
     gui::Surface& surface = host.surface(gui::SurfaceId::Preview);
     surface.min_width_pt = kMinDragWidth;
     surface.min_height_pt = kMinDragHeight;
-    g_preview_window.store(surface.hwnd());
+    core.preview.store(reinterpret_cast<WindowId>(surface.hwnd()));
 }
 
-void open_preview(PreviewRequest request, std::string title) {
-    const std::uint32_t width = request.picture.width;
-    const std::uint32_t height = request.picture.height;
-    const PixelRect area = request.area;
-    const bool is_video = request.is_video;
-    store_preview_request(std::move(request));
-    if (const HWND window = g_preview_window.load()) place_preview_window(window, width, height, area, is_video, title);
-    wake(gui::SurfaceId::Preview);
-    wake(gui::SurfaceId::Main);
+void open_preview(Core& core, FinishedCapture capture) {
+    const std::uint32_t width = capture.picture.width;
+    const std::uint32_t height = capture.picture.height;
+    const PixelRect area = capture.area;
+    const bool is_video = capture.is_video;
+    const std::string title = preview_title(capture.path);
+    store_preview_request(core, std::move(capture));
+    if (const HWND window = window_of(core)) place_preview_window(window, width, height, area, is_video, title);
+    const HWND main = reinterpret_cast<HWND>(core.window.load());
+    gui::Host::post_wake(main, gui::SurfaceId::Preview);
+    gui::Host::post_wake(main, gui::SurfaceId::Main);
 }
 
 void set_dark_title_bar(HWND window, bool dark) {
@@ -69,25 +75,18 @@ void set_dark_title_bar(HWND window, bool dark) {
 
 void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height, const PixelRect& area,
                           bool is_video, const std::string& title) {
-    const POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
-    const HMONITOR monitor = MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(monitor, &info);
-    const RECT work = info.rcWork;
-    const LONG work_w = work.right - work.left;
-    const LONG work_h = work.bottom - work.top;
-    UINT dpi_x = 96, dpi_y = 96;
-    double scale = 1.0;
-    if (SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) scale = dpi_x / 96.0;
+    const Monitor monitor = monitor_at(area_centre(area));
+    const PixelRect& work = monitor.work;
+    const LONG work_w = work.width();
+    const LONG work_h = work.height();
     RECT frame{0, 0, 100, 100};
     AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
                              static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
-                             static_cast<UINT>(std::lround(96.0 * scale)));
+                             monitor.dpi != 0 ? monitor.dpi : kBaseDpi);
     const LONG frame_w = (frame.right - frame.left) - 100;
     const LONG frame_h = (frame.bottom - frame.top) - 100;
     const ClientSize client =
-        preview_window_size(width, height, work_w, work_h, frame_w, frame_h, scale, is_video);
+        preview_window_size(width, height, work_w, work_h, frame_w, frame_h, monitor.scale, is_video);
     const int w = client.width + frame_w;
     const int h = client.height + frame_h;
     SetWindowTextW(window, utf8_to_wide(title).c_str());
@@ -100,8 +99,8 @@ void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height
     force_foreground(window);
 }
 
-std::optional<bool> update_preview(PreviewView& view) {
-    if (auto request = take_preview_request()) {
+std::optional<bool> update_preview(PreviewWindowState& view, Core& core) {
+    if (auto request = take_preview_request(core)) {
         view.open.reset();  // the old player shuts down and its textures go first
         view.open.emplace(fresh_state(std::move(*request)));
     }
@@ -116,27 +115,27 @@ std::optional<bool> update_preview(PreviewView& view) {
     view.style_dark = dark;
     if (state.dark != dark) {
         state.dark = dark;
-        if (const HWND window = g_preview_window.load()) set_dark_title_bar(window, dark);
+        if (const HWND window = window_of(core)) set_dark_title_bar(window, dark);
     }
     return changed ? std::optional<bool>(dark) : std::nullopt;
 }
 
-void recheck_preview_theme(PreviewView& view) {
+void recheck_preview_theme(PreviewWindowState& view) {
     if (view.open) view.open->dark.reset();
 }
 
-void close_preview(PreviewView& view) {
+void close_preview(PreviewWindowState& view, const Core& core) {
     view.open.reset();
-    const HWND window = g_preview_window.load();
+    const HWND window = window_of(core);
     if (window != nullptr && IsWindowVisible(window)) ShowWindow(window, SW_HIDE);
 }
 
-void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::path path) {
+void set_snapshot_preview(PreviewWindowState& view, Picture picture, std::filesystem::path path) {
     view.open.reset();
-    PreviewRequest request;
-    request.path = std::move(path);
-    request.picture = std::move(picture);
-    view.open.emplace(fresh_state(std::move(request)));
+    FinishedCapture capture;
+    capture.path = std::move(path);
+    capture.picture = std::move(picture);
+    view.open.emplace(fresh_state(std::move(capture)));
 }
 
 }  // namespace tavrin::gui::preview

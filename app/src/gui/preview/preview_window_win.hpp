@@ -1,8 +1,9 @@
 // The Preview window: the host's second OS window, shown for one capture at a time and hidden,
 // never destroyed, when the preview closes. The thumbnail's click hands a capture over with
-// open_preview (shell thread); everything else runs on the GUI thread, where the App owns the
-// Preview's state (PreviewView) as it owns the list's, runs its frames and carries out what they
-// choose. The main window's View Preview draws the same state embedded (snapshot mode).
+// open_preview (shell thread), through Core's Preview request; everything else runs on the GUI
+// thread, where the App owns the Preview's state (PreviewWindowState) as it owns the list's, runs its
+// frames and carries out what they choose. The main window's View Preview draws the same state
+// embedded (snapshot mode).
 #pragma once
 
 #include <windows.h>
@@ -15,9 +16,9 @@
 #include "gui/host/gl_win.hpp"
 #include "gui/player/player_win.hpp"
 #include "gui/preview/preview_page.hpp"
-#include "gui/preview/preview_request.hpp"
 #include "gui/preview/preview_rules.hpp"
 #include "gui/widgets/widget_text.hpp"
+#include "state/shared/finished_capture.hpp"
 
 namespace tavrin {
 struct Core;
@@ -49,8 +50,9 @@ struct PreviewState {
     bool was_playing = false;
 };
 
-// The Preview's state between frames, owned by the App. GUI thread only.
-struct PreviewView {
+// The Preview window's state between frames, owned by the App: the open preview's own state,
+// if any, and what the window keeps across previews. GUI thread only.
+struct PreviewWindowState {
     std::optional<PreviewState> open;  // the open preview, if any
     bool style_dark = false;           // the theme the Preview last saw Windows in
     bool close_requested = false;      // the title bar's close or Alt+F4, taken by the next frame
@@ -70,16 +72,13 @@ struct PreviewChoice {
     bool close = false;
 };
 
-// The Preview window, once the host made it; any thread (the thumbnail's click asks for it).
-HWND preview_window();
+// GUI thread, once the host exists: the Preview window's size limits, and its handle in Core's
+// `preview` for the shell thread (the thumbnail's click).
+void install_preview(gui::Host& host, Core& core);
 
-// GUI thread, once the host exists: the Preview window's size limits, and its handle published
-// for preview_window.
-void install_preview(gui::Host& host);
-
-// Shell thread (the thumbnail's click, once preview_window answers the window): shows the capture
-// in the Preview window, replacing any preview that is open. The window title is the file's name.
-void open_preview(PreviewRequest request, std::string title);
+// Shell thread (the thumbnail's click, once Core holds the Preview window): shows the capture in
+// the Preview window, replacing any preview that is open. The window title is the file's name.
+void open_preview(Core& core, FinishedCapture capture);
 
 // Sizes the window for the capture on the monitor of `area`, titles, shows and raises it.
 void place_preview_window(HWND window, std::uint32_t width, std::uint32_t height, const PixelRect& area,
@@ -91,10 +90,10 @@ void set_dark_title_bar(HWND window, bool dark);
 // The start of a Preview window frame: a capture handed over since replaces the open preview, and
 // while one is open Windows' light or dark mode is looked at every 2 s (the title bar follows it).
 // Answers the theme the GUI is to take when it changed.
-std::optional<bool> update_preview(PreviewView& view);
+std::optional<bool> update_preview(PreviewWindowState& view, Core& core);
 
 // Windows' light or dark setting may have changed: the next frame of an open preview reads it again.
-void recheck_preview_theme(PreviewView& view);
+void recheck_preview_theme(PreviewWindowState& view);
 
 // One frame of the open preview's page in the current window: the player's steps, the page and
 // its keys. Acts on nothing outside the preview; what it chose comes back.
@@ -105,10 +104,10 @@ std::optional<PreviewChoice> draw_preview(PreviewState& state, const PreviewInpu
 bool carry_out_preview_action(PreviewState& state, PreviewAction action, const Core& core, HWND owner);
 
 // Drops the open preview (its player shuts down, its textures go) and hides the window.
-void close_preview(PreviewView& view);
+void close_preview(PreviewWindowState& view, const Core& core);
 
 // Snapshot mode: the demo picture as a screenshot preview that exists nowhere on disk.
-void set_snapshot_preview(PreviewView& view, Picture picture, std::filesystem::path path);
+void set_snapshot_preview(PreviewWindowState& view, Picture picture, std::filesystem::path path);
 
 // The main window's View Preview: the page of the state, embedded, without player, keys or actions.
 void draw_embedded_preview(PreviewState& state, const gui::Theme& theme);

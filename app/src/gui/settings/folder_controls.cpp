@@ -4,21 +4,16 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "features/updater/install.hpp"
-#include "features/updater/update_services.hpp"
 #include "gui/settings/settings_draw.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/update/update_status_line.hpp"
 #include "gui/widgets/controls.hpp"
 #include "gui/widgets/tooltips.hpp"
 #include "platform/folders/folders.hpp"
-#include "state/shared/view_requests.hpp"
 
 namespace tavrin::gui {
 
 namespace {
-
-constexpr std::string_view kSignInNotKept = "Windows didn't change the startup list.";
 
 // A label that keeps to the room left of the row's widgets, cut between two characters with "…"
 // when it is longer, with its whole text as hover text.
@@ -37,25 +32,11 @@ void clipped_label(PageFrame& page, RowLayout& row, std::string_view text, std::
 
 void edit_folder(PageFrame& page, RowLayout& row, const std::string& shown, bool screenshots) {
     row.place(plain_button_size(page.theme, kGlyphNone, "Change\u2026"));
-    if (plain_button(page.theme, kGlyphNone, "Change\u2026").clicked && page.platform.pick_folder) {
-        if (const auto chosen = page.platform.pick_folder(page.owner, path_from_utf8(shown))) {
-            const std::string text = path_to_utf8(*chosen);
-            apply_prefs(page, [&](Prefs& p) { (screenshots ? p.screenshot.folder : p.recording.folder) = text; });
-        }
-    }
+    if (plain_button(page.theme, kGlyphNone, "Change\u2026").clicked)
+        page.chosen = settings_action::ChooseFolder{screenshots, shown};
     row.place(icon_button_size(30));
-    if (icon_button(page.theme, kGlyphFolder, "Open the folder", 30).clicked && page.platform.open_folder) {
-        const std::string_view error_row = screenshots ? kScreenshotsFolderRow : kRecordingsFolderRow;
-        // Only a folder path reaches the shell: the stored text is the user's file to edit.
-        const auto folder = folder_to_open(shown);
-        const Status<std::string> opened = folder ? page.platform.open_folder(*folder)
-                                                  : Status<std::string>(err(folder_refused_text(shown)));
-        if (opened) {
-            clear_row_error(page.state, error_row);
-        } else {
-            show_row_error(page.state, error_row, opened.error());
-        }
-    }
+    if (icon_button(page.theme, kGlyphFolder, "Open the folder", 30).clicked)
+        page.chosen = settings_action::OpenFolder{screenshots, shown};
     clipped_label(page, row, folder_label(shown), shown);
 }
 
@@ -73,32 +54,17 @@ void toggle_open_at_sign_in(PageFrame& page, RowLayout& row) {
         state.sign_in = value;
         return;
     }
-    const Status<std::string> set = page.platform.set_sign_in(value);
-    if (!set) {
-        show_row_error(state, kSignInRow, set.error());
-        return;
-    }
-    // The switch shows what the registry now holds, not what was asked for.
-    const bool now = page.platform.sign_in_is_set ? page.platform.sign_in_is_set() : value;
-    state.sign_in = now;
-    if (now != value) {
-        show_row_error(state, kSignInRow, std::string(kSignInNotKept));
-    } else {
-        clear_row_error(state, kSignInRow);
-    }
+    page.chosen = settings_action::SetSignIn{value};
 }
 
 void show_version_and_update(PageFrame& page, RowLayout& row) {
     const UpdateStatusLine line = update_status_line(page.core);
     if (line.update_ready) {
         row.place(accent_button_size(page.theme, kGlyphNone, "Restart to Update"));
-        if (accent_button(page.theme, kGlyphNone, "Restart to Update").clicked) install_update(page.core);
+        if (accent_button(page.theme, kGlyphNone, "Restart to Update").clicked) page.chosen = settings_action::InstallUpdate{};
     } else {
         row.place(plain_button_size(page.theme, kGlyphNone, "Check Now"));
-        if (plain_button(page.theme, kGlyphNone, "Check Now").clicked) {
-            check_updates_now(page.core);
-            request_view(page.core, View::Update);
-        }
+        if (plain_button(page.theme, kGlyphNone, "Check Now").clicked) page.chosen = settings_action::CheckUpdatesNow{};
     }
     clipped_label(page, row, version_label(), line.text);
 }

@@ -10,7 +10,6 @@
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/controls.hpp"
 #include "gui/widgets/focus.hpp"
-#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin::gui {
 
@@ -22,16 +21,7 @@ constexpr char32_t kGlyphCheck = 0xE73E;
 
 // "settings.set" with one setting; the engine's answer becomes the page's state.
 void change_engine_setting(PageFrame& page, std::string_view key, json::Value value) {
-    json::Value changes = json::Value::object();
-    changes.set(key, std::move(value));
-    auto stored = settings_set(page.core.engine, std::move(changes));
-    if (stored) {
-        page.state.engine = *stored;
-        clear_row_error(page.state, key);
-        clear_row_error(page.state, "");  // the reply holds every history setting: they are known now
-    } else {
-        show_row_error(page.state, key, stored.error());
-    }
+    page.chosen = settings_action::ChangeEngineSetting{std::string(key), std::move(value)};
 }
 
 void engine_toggle(PageFrame& page, RowLayout& row, std::string_view id, bool current, std::string_view key) {
@@ -73,9 +63,7 @@ void toggle_skip_concealed(PageFrame& page, RowLayout& row) {
 
 void request_clear_history(PageFrame& page, RowLayout& row) {
     row.place(plain_button_size(page.theme, kGlyphNone, "Clear History\u2026"));
-    if (plain_button(page.theme, kGlyphNone, "Clear History\u2026").clicked && page.platform.post_shell) {
-        page.platform.post_shell(page.core, message_id(ShellMessage::ClearHistory), page.owner);
-    }
+    if (plain_button(page.theme, kGlyphNone, "Clear History\u2026").clicked) page.chosen = settings_action::ClearHistory{};
 }
 
 void pref_toggle(PageFrame& page, RowLayout& row, std::string_view id, bool current,
@@ -83,7 +71,7 @@ void pref_toggle(PageFrame& page, RowLayout& row, std::string_view id, bool curr
     bool value = current;
     row.place(toggle_switch_size());
     if (!toggle_switch(page.theme, id, value).changed) return;
-    apply_prefs(page, [&](Prefs& p) { write(p, value); });
+    apply_prefs(page, [write, value](Prefs& p) { write(p, value); });
     if (extra) extra(value);
 }
 
@@ -91,7 +79,7 @@ void pref_choice(PageFrame& page, RowLayout& row, std::string_view id, std::span
                  int selected, const std::function<void(Prefs&, int)>& write) {
     row.place(segmented_choice_size(page.theme, options));
     const std::optional<int> picked = segmented_choice(page.theme, id, options, selected);
-    if (picked) apply_prefs(page, [&](Prefs& p) { write(p, *picked); });
+    if (picked) apply_prefs(page, [write, i = *picked](Prefs& p) { write(p, i); });
 }
 
 std::pair<bool, std::uint32_t> choose_delay(PageFrame& page, RowLayout& row, std::string_view id,

@@ -17,20 +17,20 @@
 namespace tavrin::gui {
 
 struct PageFrame {
-    Core& core;
+    const Core& core;
     SettingsState& state;
     const SettingsPlatform& platform;
     Theme theme;
     Prefs prefs;  // this frame's copy
     std::vector<ShortcutConflict> conflicts;
     std::vector<std::string> quick_warnings;
-    WindowId owner = 0;
     float page_left = 0;  // screen x and width of the page
     float page_width = 0;
     const char* section = "";
     float content_left = 0;   // screen x of a group's content
     float content_right = 0;
     std::vector<ShortcutLeftWithout> left_without;  // actions a clash leaves without their shortcut
+    std::optional<SettingsAction> chosen;  // what a row asked in this frame; the last one wins
 };
 
 // The lines under a shortcut row: `warnings` (its conflicts), then the sentence of each clash the
@@ -53,8 +53,11 @@ void show_row_note(PageFrame& page, std::string_view text);
 // Help text from `left` to `right` (screen x), wrapped inside them, with `space_below` under it.
 void show_note(PageFrame& page, float left, float right, float space_below, std::string_view text);
 
-// The preference apply step: change, save under the lock; a failed save stands on the error line.
-void apply_prefs(PageFrame& page, const std::function<void(Prefs&)>& change);
+// A row asks for its preference to change (the App saves it; a failed save stands on the error
+// line), and for what goes with the change.
+void apply_prefs(PageFrame& page, std::function<void(Prefs&)> change);
+void also_register_shortcuts(PageFrame& page);
+void also_play_shutter_sound(PageFrame& page);
 
 // The sections (settings_sections.cpp).
 void draw_history_section(PageFrame& page);

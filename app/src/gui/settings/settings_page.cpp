@@ -65,6 +65,54 @@ void draw_section(PageFrame& page, int index, const char* name, void (*drawer)(P
     ImGui::PopID();
 }
 
+// The page inside the scroll area; answers what its rows asked.
+std::optional<SettingsAction> draw_settings_page(const Theme& theme, const Core& core, SettingsState& state,
+                                                 const SettingsPlatform& platform) {
+    const float width = std::max(ImGui::GetContentRegionAvail().x - 4, 64.0f);
+    // The scroll bar is decided from the last frame's content: a page that changed its width
+    // needs one more frame to settle, also when no input comes to ask for it.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID width_id = ImGui::GetID("##page-width");
+    if (storage->GetFloat(width_id, -1.0f) != width) {
+        storage->SetFloat(width_id, width);
+        ask_repaint_after(0);
+    }
+    ImGui::PushItemWidth(width);
+    state.drawn_rows.clear();
+    PageFrame page{core, state, platform, theme, current_prefs(core), {}, {}, 0, 0, "", 0, 0, {}, std::nullopt};
+    const std::vector<Shortcut> refused = core.refused.get();
+    const std::vector<ShortcutConflictEntry> entries = conflict_entries(page.prefs);
+    page.conflicts = shortcut_conflicts(entries, refused);
+    page.quick_warnings = quick_paste_warnings(page.conflicts);
+    page.left_without = shortcuts_left_without(entries);
+
+    const float left = ImGui::GetCursorScreenPos().x;
+    page.page_left = left;
+    page.page_width = width;
+    // The page keeps to its width: everything below lays out inside [left, left + width].
+    ImGui::PushClipRect(ImVec2(left - 1, -1e6f), ImVec2(left + width + 1, 1e6f), true);
+    ImGui::BeginGroup();
+    for (const std::string& line : top_error_lines(state)) show_warning_line(theme, line, left + width);
+    struct Section {
+        const char* name;
+        void (*drawer)(PageFrame&);
+    };
+    const Section sections[] = {{"History", draw_history_section},         {"Shortcuts", draw_shortcuts_section},
+                                {"Pasting", draw_pasting_section},         {"Screenshots", draw_screenshots_section},
+                                {"Screen Recordings", draw_recordings_section}, {"General", draw_general_section}};
+    int index = 0;
+    for (const Section& s : sections) {
+        ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
+        draw_section(page, index++, s.name, s.drawer);
+    }
+    vertical_space(16);
+    ImGui::Dummy(ImVec2(width, 0));
+    ImGui::EndGroup();
+    ImGui::PopClipRect();
+    ImGui::PopItemWidth();
+    return std::move(page.chosen);
+}
+
 }  // namespace
 
 void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlatform& platform) {
@@ -92,14 +140,14 @@ void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlat
 
 std::optional<SettingsAction> draw_settings_view(SettingsState& state, const SettingsInput& input) {
     const Theme& theme = input.theme;
-    Core& core = input.core;
+    const Core& core = input.core;
     const SettingsPlatform& platform = input.platform;
     std::optional<SettingsAction> action;
     const FocusFrame focus_frame(theme, kFocusSettings);
     const Palette& p = *theme.palette;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 full = ImGui::GetContentRegionAvail();
-    if (draw_page_header(theme, "Settings")) action = SettingsAction::Dismiss;
+    const bool close = draw_page_header(theme, "Settings");
     const ImVec2 below(origin.x, origin.y + 44);
     ImGui::GetWindowDrawList()->AddRectFilled(below, ImVec2(origin.x + full.x, origin.y + full.y), im_col(p.header_bg));
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 20, origin.y + 48));
@@ -107,7 +155,9 @@ std::optional<SettingsAction> draw_settings_view(SettingsState& state, const Set
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     ImGui::BeginChild("##settings-scroll", ImVec2(std::max(full.x - 40, 64.0f), std::max(full.y - 48, 64.0f)), false,
                       ImGuiWindowFlags_NoBackground);
-    show_settings_view(theme, core, state, platform);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
+    action = draw_settings_page(theme, core, state, platform);
+    ImGui::PopStyleVar();
     ImGui::EndChild();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
@@ -117,62 +167,11 @@ std::optional<SettingsAction> draw_settings_view(SettingsState& state, const Set
         if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
             ImGui::ClosePopupToLevel(0, true);
         } else {
-            action = SettingsAction::Dismiss;
+            action = settings_action::Dismiss{};
         }
     }
+    if (close) action = settings_action::Dismiss{};
     return action;
-}
-
-void show_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform) {
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
-    draw_settings_page(theme, core, state, platform);
-    ImGui::PopStyleVar();
-}
-
-void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform) {
-    const float width = std::max(ImGui::GetContentRegionAvail().x - 4, 64.0f);
-    // The scroll bar is decided from the last frame's content: a page that changed its width
-    // needs one more frame to settle, also when no input comes to ask for it.
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID width_id = ImGui::GetID("##page-width");
-    if (storage->GetFloat(width_id, -1.0f) != width) {
-        storage->SetFloat(width_id, width);
-        ask_repaint_after(0);
-    }
-    ImGui::PushItemWidth(width);
-    state.drawn_rows.clear();
-    PageFrame page{core, state, platform, theme, current_prefs(core), {}, {}, 0, 0, 0, "", 0, 0};
-    const std::vector<Shortcut> refused = core.refused.get();
-    const std::vector<ShortcutConflictEntry> entries = conflict_entries(page.prefs);
-    page.conflicts = shortcut_conflicts(entries, refused);
-    page.quick_warnings = quick_paste_warnings(page.conflicts);
-    page.left_without = shortcuts_left_without(entries);
-    page.owner = core.window.load();
-
-    const float left = ImGui::GetCursorScreenPos().x;
-    page.page_left = left;
-    page.page_width = width;
-    // The page keeps to its width: everything below lays out inside [left, left + width].
-    ImGui::PushClipRect(ImVec2(left - 1, -1e6f), ImVec2(left + width + 1, 1e6f), true);
-    ImGui::BeginGroup();
-    for (const std::string& line : top_error_lines(state)) show_warning_line(theme, line, left + width);
-    struct Section {
-        const char* name;
-        void (*drawer)(PageFrame&);
-    };
-    const Section sections[] = {{"History", draw_history_section},         {"Shortcuts", draw_shortcuts_section},
-                                {"Pasting", draw_pasting_section},         {"Screenshots", draw_screenshots_section},
-                                {"Screen Recordings", draw_recordings_section}, {"General", draw_general_section}};
-    int index = 0;
-    for (const Section& s : sections) {
-        ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
-        draw_section(page, index++, s.name, s.drawer);
-    }
-    vertical_space(16);
-    ImGui::Dummy(ImVec2(width, 0));
-    ImGui::EndGroup();
-    ImGui::PopClipRect();
-    ImGui::PopItemWidth();
 }
 
 void show_warning_line(const Theme& theme, std::string_view text, float right) {
@@ -259,54 +258,18 @@ void show_row_note(PageFrame& page, std::string_view text) {
     show_note(page, page.content_left, page.content_right, 10, text);
 }
 
-namespace {
-// A failed save stands on the page until a save succeeds: a change that was lost must not look kept.
-void note_save(const Core& core, SettingsState& state, const Status<std::string>& saved) {
-    if (!saved) {
-        show_row_error(state, kUnsavedRow, unsaved_text(saved.error(), path_to_utf8(core.data_dir)));
-    } else {
-        clear_row_error(state, kUnsavedRow);
-    }
-}
-}  // namespace
-
-void apply_prefs(PageFrame& page, const std::function<void(Prefs&)>& change) {
-    note_save(page.core, page.state, change_prefs(page.core, change));
+void apply_prefs(PageFrame& page, std::function<void(Prefs&)> change) {
+    page.chosen = settings_action::ChangePrefs{std::move(change)};
 }
 
-void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut) {
-    if (target > kRecordRecording) return;
-    note_save(core, state, change_prefs(core, [&](Prefs& p) {
-                  if (target == kRecordShowHistory) p.show_history = shortcut;
-                  if (target == kRecordScreenshot) p.screenshot.shortcut = shortcut;
-                  if (target == kRecordRecording) p.recording.shortcut = shortcut;
-              }));
+void also_register_shortcuts(PageFrame& page) {
+    if (auto* change = page.chosen ? std::get_if<settings_action::ChangePrefs>(&*page.chosen) : nullptr)
+        change->register_shortcuts = true;
 }
 
-void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatform& platform,
-                         const ui_event::ShortcutKey& key) {
-    if (state.recording == kShortcutRecorderIdle) return;
-    const auto register_again = [&] {
-        if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::RegisterShortcuts), 0);
-    };
-    switch (static_cast<ShortcutKeyKind>(key.kind)) {
-        case ShortcutKeyKind::Chosen:
-            store_shortcut(core, state, state.recording, Shortcut{key.vk, key.mods});
-            break;
-        case ShortcutKeyKind::Cleared: store_shortcut(core, state, state.recording, std::nullopt); break;
-        case ShortcutKeyKind::Cancelled: break;
-        case ShortcutKeyKind::NeedsModifier: state.needs_modifier = true; return;
-        default: return;
-    }
-    state.needs_modifier = false;
-    state.recording = kShortcutRecorderIdle;
-    register_again();
-}
-
-void end_shortcut_recording(SettingsState& state, const Core& core, const SettingsPlatform& platform) {
-    if (state.recording == kShortcutRecorderIdle) return;
-    state.recording = kShortcutRecorderIdle;
-    if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::ShortcutRecorder), 0);
+void also_play_shutter_sound(PageFrame& page) {
+    if (auto* change = page.chosen ? std::get_if<settings_action::ChangePrefs>(&*page.chosen) : nullptr)
+        change->play_shutter_sound = true;
 }
 
 }  // namespace tavrin::gui

@@ -1,13 +1,17 @@
 // The Settings view of the main window: the page header, one scrolling page of six framed
-// sections, and the handling of what the shell's shortcut recorder reports. GUI thread only.
+// sections, what its rows ask and how the App carries that out, and the handling of what the
+// shell's shortcut recorder reports. GUI thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 #include <string_view>
+#include <variant>
 
+#include "base/json.hpp"
 #include "gui/settings/settings_platform.hpp"
 #include "gui/settings/settings_state.hpp"
 #include "gui/widgets/widget_text.hpp"
@@ -20,24 +24,61 @@ namespace tavrin::gui {
 // engine settings takes it.
 void refresh_settings_state(SettingsState& state, Core& core, const SettingsPlatform& platform);
 
-// What the Settings view reads each frame: the theme, the shared state whose preferences it shows
-// and saves, and the system services it asks.
+// What the Settings view reads each frame: the theme, the shared state whose preferences, refused
+// shortcuts and update state it shows, and what it asks of the system to show them (the default
+// folders, the modifiers the shortcut recorder sees held).
 struct SettingsInput {
     Theme theme;
-    Core& core;
+    const Core& core;
     const SettingsPlatform& platform;
 };
 
-// What the view leaves to the App: Dismiss hides the window.
-enum class SettingsAction : std::uint8_t { Dismiss };
+// What a row asks; the App carries it out with carry_out_settings_action.
+namespace settings_action {
+struct Dismiss {};  // the header's close button, or Esc while no shortcut is being recorded
+// The preferences changed and saved; then, when asked, the shell registers the shortcuts anew
+// and the shutter sounds (the sound was just switched on).
+struct ChangePrefs {
+    std::function<void(Prefs&)> change;
+    bool register_shortcuts = false;
+    bool play_shutter_sound = false;
+};
+struct ChangeEngineSetting {  // "settings.set" with one setting
+    std::string key;
+    json::Value value;
+};
+struct ClearHistory {};           // the shell asks and clears
+struct StartShortcutRecorder {};  // the shell's hook records the next keys
+struct EndShortcutRecording {};   // without a change
+struct ChooseFolder {             // the folder chooser from the folder shown; the choice is saved
+    bool screenshots = true;
+    std::string shown;
+};
+struct OpenFolder {  // in File Explorer, made first when missing
+    bool screenshots = true;
+    std::string shown;
+};
+struct SetSignIn {  // the Run value written or removed
+    bool on = false;
+};
+struct InstallUpdate {};
+struct CheckUpdatesNow {};  // and the Software Update view shows it
+}  // namespace settings_action
 
-// The whole view: the "Settings" header, then the page in its scroll area. Answers Dismiss for
-// the header's close button and for Esc while no shortcut is being recorded.
+using SettingsAction =
+    std::variant<settings_action::Dismiss, settings_action::ChangePrefs, settings_action::ChangeEngineSetting,
+                 settings_action::ClearHistory, settings_action::StartShortcutRecorder,
+                 settings_action::EndShortcutRecording, settings_action::ChooseFolder, settings_action::OpenFolder,
+                 settings_action::SetSignIn, settings_action::InstallUpdate, settings_action::CheckUpdatesNow>;
+
+// The whole view: the "Settings" header, then the page in its scroll area. Answers what the
+// frame's rows, the header's close button or Esc asked.
 std::optional<SettingsAction> draw_settings_view(SettingsState& state, const SettingsInput& input);
 
-// The page's scroll area and the page inside it.
-void show_settings_view(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform);
-void draw_settings_page(const Theme& theme, Core& core, SettingsState& state, const SettingsPlatform& platform);
+// Carries out what the view asked; what went wrong stands on the row's error line. True when the
+// window is to hide (Dismiss).
+bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsPlatform& platform,
+                               const SettingsAction& action);
 
 // One warning line (glyph and wrapped message) across the width up to `right` (screen x; 0: the
 // window's content edge).

@@ -6,7 +6,6 @@
 
 #include "gui/settings/settings_draw.hpp"
 #include "gui/update/update_status_line.hpp"
-#include "state/shell_inbox/shell_messages.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 
 namespace tavrin::gui {
@@ -45,7 +44,7 @@ void draw_shortcuts_section(PageFrame& page) {
             f, row, "##quick-paste", f.prefs.quick_paste, [](Prefs& p, bool v) { p.quick_paste = v; },
             [&f, &quick_on](bool v) {
                 quick_on = v;
-                if (f.platform.post_shell) f.platform.post_shell(f.core, message_id(ShellMessage::RegisterShortcuts), 0);
+                also_register_shortcuts(f);
             });
     });
     if (quick_on) {
@@ -110,7 +109,7 @@ void draw_screenshots_section(PageFrame& page) {
         pref_toggle(
             f, row, "##shot-sound", s.sound, [](Prefs& p, bool v) { p.screenshot.sound = v; },
             [&f](bool v) {
-                if (v && f.platform.play_shutter_sound) f.platform.play_shutter_sound();
+                if (v) also_play_shutter_sound(f);
             });
     });
 }

@@ -8,7 +8,6 @@
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/controls.hpp"
 #include "gui/widgets/frame_requests.hpp"
-#include "state/shell_inbox/shell_messages.hpp"
 
 namespace tavrin::gui {
 
@@ -55,13 +54,12 @@ void edit_shortcut(PageFrame& page, RowLayout& row, std::uint8_t target, const s
                im_col(colour), text);
     if (!clicked) return;
     if (recording_this) {
-        end_shortcut_recording(state, page.core, page.platform);
+        page.chosen = settings_action::EndShortcutRecording{};
         return;
     }
     // A click on another button while recording moves the recording there; the shell's hook and
     // its time-out go on.
-    if (state.recording == kShortcutRecorderIdle && page.platform.start_shortcut_recorder)
-        page.platform.start_shortcut_recorder(page.core);
+    if (state.recording == kShortcutRecorderIdle) page.chosen = settings_action::StartShortcutRecorder{};
     state.recording = target;
     state.needs_modifier = false;
 }
@@ -97,8 +95,8 @@ void pick_quick_paste_mods(PageFrame& page, RowLayout& row) {
         // Without Ctrl, Alt or Win the digits alone would be taken from every program: refused.
         const std::optional<std::uint32_t> flipped = flip_quick_mod(mods, bit);
         if (!flipped) continue;
-        apply_prefs(page, [&](Prefs& prefs) { prefs.quick_mods = *flipped; });
-        if (page.platform.post_shell) page.platform.post_shell(page.core, message_id(ShellMessage::RegisterShortcuts), 0);
+        apply_prefs(page, [quick_mods = *flipped](Prefs& prefs) { prefs.quick_mods = quick_mods; });
+        also_register_shortcuts(page);
     }
 }
 

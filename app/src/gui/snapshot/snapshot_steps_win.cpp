@@ -8,18 +8,14 @@
 #include "gui/settings/settings_page.hpp"
 #include "gui/settings/settings_platform.hpp"
 #include "platform/console/console.hpp"
+#include "platform/sys/monitor_win.hpp"
 #include "platform/sys/process_end_win.hpp"
 #include "state/engine_client/demo_items.hpp"
 
 namespace tavrin::gui {
 namespace {
 
-PixelRect shot_rect(const SnapshotShot& shot) {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONEAREST), &info);
-    return snapshot_window_rect(shot.view, from_rect(info.rcWork));
-}
+PixelRect shot_rect(const SnapshotShot& shot) { return snapshot_window_rect(shot.view, monitor_at({0, 0}).work); }
 
 void take_snapshot_picture(SnapshotRun& run, Host& host, const snapshot_step::TakePicture& take) {
     const HWND window = host.main().hwnd();

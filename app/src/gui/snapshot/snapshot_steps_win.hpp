@@ -20,7 +20,7 @@ struct SnapshotViews {
     Core& core;
     ListState& list;
     SettingsState& settings;
-    preview::PreviewView& preview;
+    preview::PreviewWindowState& preview;
 };
 
 // One frame's step of the run: a shot set up, a picture asked for, "snapshot: no picture for …"

@@ -7,7 +7,6 @@
 
 #include "features/updater/update_rules.hpp"
 #include "features/updater/update_transitions.hpp"
-#include "gui/update/update_status_line.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/controls.hpp"
 #include "gui/widgets/focus.hpp"
@@ -126,12 +125,12 @@ void draw_warning_glyph(const Theme& theme, const std::string& message) {
     wrapped_label(text_font(theme.fonts, 14), theme.palette->warning, message);
 }
 
-void draw_update_status(const Theme& theme, const UpdateState& s, const UpdatePageLook& look) {
+void draw_update_status(const Theme& theme, const UpdateState& s, const UpdateViewInput& in) {
     struct Block {
         const Theme& theme;
         const UpdateState& s;
-        const UpdatePageLook& look;
-        const std::string& running = look.running_version;
+        const UpdateViewInput& in;
+        const std::string& running = in.running_version;
         const std::string headline = update_headline(s);
         void checking() const {
             strong_label(theme, headline);
@@ -144,7 +143,7 @@ void draw_update_status(const Theme& theme, const UpdateState& s, const UpdatePa
             if (s.checking) return checking();
             strong_label(theme, headline);
             space(4);
-            weak_label(theme, idle_line(look.last_checked));
+            weak_label(theme, idle_line(in.last_checked));
         }
         void operator()(const update_status::Checking&) const { checking(); }
         void operator()(const update_status::UpToDate&) const {
@@ -176,16 +175,16 @@ void draw_update_status(const Theme& theme, const UpdateState& s, const UpdatePa
             weak_label(theme, f.error.message);
         }
     };
-    std::visit(Block{theme, s, look}, s.status);
+    std::visit(Block{theme, s, in}, s.status);
 }
 
-void draw_update_status_row(const UpdatePageLook& look, const UpdateState& s) {
-    if (look.app_icon) {
-        ImGui::Image(look.app_icon, ImVec2(64, 64));
+void draw_update_status_row(const UpdateViewInput& in) {
+    if (in.app_icon) {
+        ImGui::Image(in.app_icon, ImVec2(64, 64));
         ImGui::SameLine(0, 12);
     }
     ImGui::BeginGroup();
-    draw_update_status(look.theme, s, look);
+    draw_update_status(in.theme, in.update, in);
     ImGui::EndGroup();
 }
 
@@ -195,19 +194,19 @@ float plain_button_width(const Theme& theme, char32_t g, std::string_view label)
     return std::max(w + (g ? 22.0f : 0.0f) + 24, 64.0f);
 }
 
-UpdateAction right_button(const Theme& theme, char32_t g, std::string_view label, UpdateAction action) {
+std::optional<UpdateAction> right_button(const Theme& theme, char32_t g, std::string_view label, UpdateAction action) {
     const float w = plain_button_width(theme, g, label);
     ImGui::SameLine(0, 0);
     const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX() + 8, right - w));
-    return plain_button(theme, g, label).clicked ? action : UpdateAction::None;
+    return plain_button(theme, g, label).clicked ? std::optional<UpdateAction>(action) : std::nullopt;
 }
 
-UpdateAction draw_update_buttons(const Theme& theme, const UpdateState& s) {
+std::optional<UpdateAction> draw_update_buttons(const Theme& theme, const UpdateState& s) {
     const UpdateStatus& status = s.status;
-    UpdateAction action = UpdateAction::None;
+    std::optional<UpdateAction> action;
     auto act = [&](bool clicked, UpdateAction a) {
-        if (clicked && action == UpdateAction::None) action = a;
+        if (clicked && !action) action = a;
     };
     if (std::holds_alternative<update_status::Idle>(status) && !s.checking) {
         // Nothing runs: the page offers what it is for.
@@ -220,15 +219,15 @@ UpdateAction draw_update_buttons(const Theme& theme, const UpdateState& s) {
         act(accent_button(theme, kGlyphNone, "Restart to Update").clicked, UpdateAction::Install);
         ImGui::SameLine(0, 8);
         act(plain_button(theme, kGlyphNone, "Later").clicked, UpdateAction::Dismiss);
-        const UpdateAction skip = right_button(theme, kGlyphNone, "Skip This Version", UpdateAction::SkipVersion);
-        act(skip != UpdateAction::None, skip);
+        act(right_button(theme, kGlyphNone, "Skip This Version", UpdateAction::SkipVersion).has_value(),
+            UpdateAction::SkipVersion);
     } else if (std::holds_alternative<update_status::Failed>(status)) {
         act(accent_button(theme, kGlyphNone, "OK").clicked, UpdateAction::Dismiss);
         ImGui::SameLine(0, 8);
         act(plain_button(theme, kGlyphNone, "Try Again").clicked, UpdateAction::CheckAgain);
         const std::string label = fmt::format("Download from {}", kMakerWebHost);
-        const UpdateAction open = right_button(theme, kGlyphDownload, label, UpdateAction::OpenDownloadPage);
-        act(open != UpdateAction::None, open);
+        act(right_button(theme, kGlyphDownload, label, UpdateAction::OpenDownloadPage).has_value(),
+            UpdateAction::OpenDownloadPage);
     } else {
         act(plain_button(theme, kGlyphNone, "Hide").clicked, UpdateAction::Dismiss);
     }
@@ -265,22 +264,36 @@ std::string idle_line(std::string_view last_checked) {
     return fmt::format("{}.", last_checked);
 }
 
-UpdateAction draw_update_page_view(const UpdateState& s, const UpdatePageLook& look) {
+std::optional<UpdateAction> draw_update_view(UpdateViewState& state, const UpdateViewInput& in) {
+    const Theme& theme = in.theme;
+    const UpdateState& s = in.update;
+    state.drawn = s.status;
+    const FocusFrame focus_frame(theme, kFocusUpdate);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 full = ImGui::GetContentRegionAvail();
+    const bool close = draw_page_header(theme, "Software Update");
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + 24, origin.y + 44 + 24));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
+    ImGui::BeginChild("##update-page", ImVec2(std::max(full.x - 48, 64.0f), std::max(full.y - 44 - 48, 64.0f)), false,
+                      ImGuiWindowFlags_NoBackground);
     if (s.installed_note) {
-        draw_updated_to(look.theme, *s.installed_note);
+        draw_updated_to(theme, *s.installed_note);
         space(12);
     }
-    draw_update_status_row(look, s);
+    draw_update_status_row(in);
     space(20);
-    UpdateAction action = draw_update_buttons(look.theme, s);
-    if (action == UpdateAction::None && ImGui::IsKeyPressed(kVkEscape, false)) action = UpdateAction::Dismiss;
-    return action;
+    std::optional<UpdateAction> action = draw_update_buttons(theme, s);
+    if (!action && ImGui::IsKeyPressed(kVkEscape, false)) action = UpdateAction::Dismiss;
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
+    return close ? std::optional<UpdateAction>(UpdateAction::Close) : action;
 }
 
-bool perform_update_action(Core& core, UpdateAction action, const UpdateStatus& drawn,
-                           const UpdatePageEffects& effects) {
+bool carry_out_update_action(Core& core, UpdateAction action, const UpdateStatus& drawn,
+                             const UpdatePageEffects& effects) {
     switch (action) {
-        case UpdateAction::None: return false;
+        case UpdateAction::Close: return true;
         case UpdateAction::Dismiss: dismiss_update(core); return true;
         case UpdateAction::Install:
             if (effects.install) effects.install();
@@ -294,31 +307,6 @@ bool perform_update_action(Core& core, UpdateAction action, const UpdateStatus& 
             return false;
     }
     return false;
-}
-
-bool draw_update_page(Core& core, const UpdatePageLook& look, const UpdatePageEffects& effects) {
-    const UpdateState snapshot = core.update.get();
-    const UpdateAction action = draw_update_page_view(snapshot, look);
-    return perform_update_action(core, action, snapshot.status, effects);
-}
-
-std::optional<UpdateViewAction> draw_update_view(UpdateViewState&, const UpdateViewInput& input) {
-    const Theme& theme = input.theme;
-    bool close = false;
-    const FocusFrame focus_frame(theme, kFocusUpdate);
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const ImVec2 full = ImGui::GetContentRegionAvail();
-    if (draw_page_header(theme, "Software Update")) close = true;
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + 24, origin.y + 44 + 24));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
-    ImGui::BeginChild("##update-page", ImVec2(std::max(full.x - 48, 64.0f), std::max(full.y - 44 - 48, 64.0f)), false,
-                      ImGuiWindowFlags_NoBackground);
-    const UpdatePageLook look{theme, input.app_icon, std::string(kVersion), update_status_line(input.core).text};
-    if (draw_update_page(input.core, look, input.effects)) close = true;
-    ImGui::EndChild();
-    ImGui::PopStyleVar(2);
-    return close ? std::optional<UpdateViewAction>(UpdateViewAction::Close) : std::nullopt;
 }
 
 }  // namespace tavrin::gui

@@ -16,6 +16,7 @@
 #include "base/result.hpp"
 #include "state/engine_client/engine_owner.hpp"
 #include "state/prefs/prefs.hpp"
+#include "state/shared/finished_capture.hpp"
 #include "state/shared/job_queue.hpp"
 #include "state/shared/locked.hpp"
 #include "state/shared/once_slot.hpp"
@@ -48,6 +49,10 @@ struct Core {
     std::atomic<WindowId> window{0};  // main window
     std::atomic<WindowId> shell{0};   // the shell thread's hidden window
     std::atomic<WindowId> target{0};  // where a chosen item is pasted
+    std::atomic<WindowId> preview{0};  // the Preview window, once the GUI made it
+    // The capture the Preview is asked to show: the shell thread (the thumbnail's click) fills it,
+    // the Preview's next frame empties it; the newest request wins.
+    Locked<std::optional<FinishedCapture>> preview_request;
     Locked<std::vector<Shortcut>> refused;  // shortcuts another program holds
     Locked<std::optional<RecordingHandle>> recording;
     Locked<RecordingStart> recording_start;

@@ -7,6 +7,11 @@ PostedPayloads<Notice>& posted_notices() {
     return notices;
 }
 
+PostedPayloads<FinishedCapture>& posted_thumbnails() {
+    static PostedPayloads<FinishedCapture> captures;
+    return captures;
+}
+
 PostedPayloads<ShortcutRecorderStart>& posted_shortcut_recorder_starts() {
     static PostedPayloads<ShortcutRecorderStart> starts;
     return starts;

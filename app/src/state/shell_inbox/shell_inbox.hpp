@@ -1,6 +1,6 @@
-// What other threads hand the shell window, and the calls that hand it over: balloon notices
-// (posted, owned by the shell once posted), clipboard writes (sent, lent for the duration of the
-// call) and requests to record a shortcut. The registries are process-wide because any thread may
+// What other threads hand the shell window, and the calls that hand it over: balloon notices and
+// capture thumbnails (posted, owned by the shell once posted), clipboard writes (sent, lent for the
+// duration of the call) and requests to record a shortcut. The registries are process-wide because any thread may
 // post and the shell window may be found by any process: only an lParam found here is ever touched.
 // The calls need only the shell window's handle in Core; the shell thread takes the payloads out.
 #pragma once
@@ -12,6 +12,7 @@
 
 #include "pasteboard/formats.hpp"
 #include "state/shared/core.hpp"
+#include "state/shared/finished_capture.hpp"
 #include "state/shell_inbox/payload_registry.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
@@ -53,6 +54,7 @@ struct ShellClipboardWrite {
 struct ShortcutRecorderStart {};
 
 PostedPayloads<Notice>& posted_notices();
+PostedPayloads<FinishedCapture>& posted_thumbnails();
 LentPayloads<ShellClipboardWrite>& lent_clipboard_writes();
 PostedPayloads<ShortcutRecorderStart>& posted_shortcut_recorder_starts();
 
@@ -68,6 +70,10 @@ bool send_to_shell(const Core& core, ShellMessage message);
 // Returns the notice's key in posted_notices(), or 0 when it was dropped or the post failed;
 // callers that don't wait for it ignore it.
 std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action);
+
+// Any thread: the capture's thumbnail, shown for `seconds` (ShowThumbnail's wParam). Dropped when
+// there is no shell window or the post failed (false).
+bool request_thumbnail(const Core& core, FinishedCapture capture, std::uint32_t seconds);
 
 // Any thread: asks the shell window to start recording a shortcut (ShortcutRecorder, wParam 1).
 // False when there is no shell window or the post failed.

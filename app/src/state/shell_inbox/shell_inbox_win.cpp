@@ -7,6 +7,26 @@
 
 namespace tavrin {
 
+namespace {
+
+// The one way a box reaches the shell window: handed over, posted in lParam, and taken back (freed
+// here) when the post fails. The key it was posted with; 0 when there is no shell window or the post
+// failed.
+template <class T>
+std::uintptr_t post_box(const Core& core, ShellMessage message, PostedPayloads<T>& boxes, std::unique_ptr<T> box,
+                        std::uintptr_t wparam) {
+    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
+    if (shell == nullptr) return 0;
+    const std::uintptr_t key = boxes.hand_over(std::move(box));
+    if (PostMessageW(shell, message_id(message), static_cast<WPARAM>(wparam), static_cast<LPARAM>(key)) == FALSE) {
+        boxes.take(key);
+        return 0;
+    }
+    return key;
+}
+
+}  // namespace
+
 bool post_to_shell(const Core& core, ShellMessage message, std::uintptr_t wparam) {
     const HWND shell = reinterpret_cast<HWND>(core.shell.load());
     return shell != nullptr && PostMessageW(shell, message_id(message), static_cast<WPARAM>(wparam), 0) != FALSE;
@@ -18,26 +38,18 @@ bool send_to_shell(const Core& core, ShellMessage message) {
 }
 
 std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action) {
-    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell == nullptr) return 0;
     auto box = std::make_unique<Notice>(Notice{std::string(title), std::string(text), std::move(action)});
-    const std::uintptr_t key = posted_notices().hand_over(std::move(box));
-    if (PostMessageW(shell, message_id(ShellMessage::ShowNotice), 0, static_cast<LPARAM>(key)) == FALSE) {
-        posted_notices().take(key);  // never delivered: freed here
-        return 0;
-    }
-    return key;
+    return post_box(core, ShellMessage::ShowNotice, posted_notices(), std::move(box), 0);
+}
+
+bool request_thumbnail(const Core& core, FinishedCapture capture, std::uint32_t seconds) {
+    auto box = std::make_unique<FinishedCapture>(std::move(capture));
+    return post_box(core, ShellMessage::ShowThumbnail, posted_thumbnails(), std::move(box), seconds) != 0;
 }
 
 bool request_shortcut_recording(const Core& core) {
-    const HWND shell = reinterpret_cast<HWND>(core.shell.load());
-    if (shell == nullptr) return false;
-    const std::uintptr_t key = posted_shortcut_recorder_starts().hand_over(std::make_unique<ShortcutRecorderStart>());
-    if (PostMessageW(shell, message_id(ShellMessage::ShortcutRecorder), 1, static_cast<LPARAM>(key)) == FALSE) {
-        posted_shortcut_recorder_starts().take(key);
-        return false;
-    }
-    return true;
+    return post_box(core, ShellMessage::ShortcutRecorder, posted_shortcut_recorder_starts(),
+                    std::make_unique<ShortcutRecorderStart>(), 1) != 0;
 }
 
 bool write_clipboard_via_shell(const Core& core, std::vector<ClipboardEntry> entries) {

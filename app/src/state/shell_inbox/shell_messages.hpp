@@ -19,7 +19,7 @@ enum class ShellMessage : std::uint32_t {
     ShowNotice = kWmApp + 7,
     ShowHistory = kWmApp + 8,
     Quit = kWmApp + 9,
-    ShowThumbnail = kWmApp + 10,
+    ShowThumbnail = kWmApp + 10,  // lParam a posted FinishedCapture, wParam the seconds it shows
     HideThumbnail = kWmApp + 11,
 };
 

@@ -126,7 +126,7 @@ struct Journal {
     bool copy_ok = true;
     bool save_ok = true;
     bool keep_ok = true;
-    std::optional<ThumbnailRequest> thumbnail;
+    std::optional<FinishedCapture> thumbnail;
 
     void add(const std::string& line) { lines += line + "\n"; }
 
@@ -163,9 +163,9 @@ struct Journal {
             if (!keep_ok) return std::nullopt;
             return path_from_utf8("/cache/Captures/kept.png");
         };
-        s.thumbnail = [this](ThumbnailRequest r) {
-            add("thumbnail " + path_to_utf8(r.path) + " " + std::to_string(r.seconds) + "s");
-            thumbnail = std::move(r);
+        s.thumbnail = [this](FinishedCapture capture, std::uint32_t seconds) {
+            add("thumbnail " + path_to_utf8(capture.path) + " " + std::to_string(seconds) + "s");
+            thumbnail = std::move(capture);
         };
         return s;
     }

@@ -30,11 +30,5 @@ TEST(ThumbnailClick, CloseButtonFileAndPreview) {
     }
 }
 
-TEST(ThumbnailClick, PreviewTitleIsTheFileName) {
-    EXPECT_EQ(preview_title(std::filesystem::path("Screenshots") / "Screenshot 2026-12-10 090503.png"),
-              "Screenshot 2026-12-10 090503.png");
-    EXPECT_EQ(preview_title(std::filesystem::path()), "");
-}
-
 }  // namespace
 }  // namespace tavrin

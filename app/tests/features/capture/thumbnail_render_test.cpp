@@ -158,12 +158,6 @@ TEST(ThumbnailPlacement, BottomRightOfTheWorkArea) {
     for (const Case& c : cases) EXPECT_EQ(thumbnail_position(c.work, c.w, c.h, c.scale), c.at) << c.w;
 }
 
-// The point whose monitor takes the thumbnail.
-TEST(ThumbnailPlacement, AreaCentre) {
-    EXPECT_EQ(area_centre({0, 0, 1921, 1081}), (PixelPoint{960, 540}));
-    EXPECT_EQ(area_centre({-2147483647, 0, 2147483647, 2}), (PixelPoint{0, 1}));
-}
-
 TEST(ThumbnailFade, OpaqueUntilTheDeadlineThenGoneWithinTheFade) {
     struct Case {
         double past;

@@ -12,6 +12,7 @@
 #include "features/capture/thumbnail_render.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "features/capture/thumbnail_window_win.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "support/shell_fixture_win.hpp"
 #include "support/test_program_win.hpp"
@@ -57,14 +58,13 @@ class Thumbnail : public testing::ShellThread {
 protected:
     void show(std::uint32_t w, std::uint32_t h, std::uint32_t seconds, std::filesystem::path path = "",
               PixelRect area = {0, 0, 1920, 1080}) {
-        ThumbnailRequest request;
-        request.picture.width = w;
-        request.picture.height = h;
-        request.picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 200);
-        request.path = std::move(path);
-        request.area = area;
-        request.seconds = seconds;
-        request_thumbnail(*core_, std::move(request));
+        FinishedCapture capture;
+        capture.picture.width = w;
+        capture.picture.height = h;
+        capture.picture.rgba.assign(static_cast<std::size_t>(w) * h * 4, 200);
+        capture.path = std::move(path);
+        capture.area = area;
+        ASSERT_TRUE(request_thumbnail(*core_, std::move(capture), seconds));
         ASSERT_TRUE(wait_until([] { return posted_thumbnails().pending() == 0; }));
         sync();
     }

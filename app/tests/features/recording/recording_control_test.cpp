@@ -56,11 +56,11 @@ TEST(RecordingTexts, PlaceholderSize) {
     };
     const Case cases[] = {{{0, 0, 640, 480}, 640, 480}, {{0, 0, 4, 4}, 16, 9}, {{-3000, 0, 3000, 2000}, 1920, 1080}};
     for (const Case& c : cases) {
-        const ThumbnailRequest r = placeholder_thumbnail(c.area);
-        EXPECT_EQ(r.picture.width, c.w);
-        EXPECT_EQ(r.picture.height, c.h);
-        ASSERT_EQ(r.picture.rgba.size(), std::size_t{c.w} * c.h * 4);
-        const std::vector<std::uint8_t>& rgba = r.picture.rgba;
+        const Picture p = placeholder_thumbnail(c.area);
+        EXPECT_EQ(p.width, c.w);
+        EXPECT_EQ(p.height, c.h);
+        ASSERT_EQ(p.rgba.size(), std::size_t{c.w} * c.h * 4);
+        const std::vector<std::uint8_t>& rgba = p.rgba;
         EXPECT_EQ(std::vector<std::uint8_t>(rgba.end() - 4, rgba.end()), (std::vector<std::uint8_t>{48, 48, 52, 255}));
     }
 }
@@ -403,7 +403,8 @@ TEST_F(ControlWithCore, StartFailureShowsOneNotice) {
 
 struct FinishJournal {
     std::string text;
-    std::optional<ThumbnailRequest> thumbnail;
+    std::optional<FinishedCapture> thumbnail;
+    std::uint32_t seconds = 0;
     NoticeAction action;
 };
 
@@ -421,15 +422,18 @@ FinishSteps finish_steps(FinishJournal& j, RecordingPrefs prefs, bool copy_works
     };
     s.copy_file = [&j, copy_works](const fs::path&) { j.text += "copy\n"; return copy_works; };
     s.reveal = [&j](const fs::path&) { j.text += "reveal\n"; };
-    s.first_frame = [frame_readable](const fs::path&) -> std::optional<ThumbnailRequest> {
+    s.first_frame = [frame_readable](const fs::path&) -> std::optional<Picture> {
         if (!frame_readable) return std::nullopt;
-        ThumbnailRequest r;
-        r.picture.width = 2;
-        r.picture.height = 2;
-        r.picture.rgba.assign(16, 200);
-        return r;
+        Picture p;
+        p.width = 2;
+        p.height = 2;
+        p.rgba.assign(16, 200);
+        return p;
     };
-    s.thumbnail = [&j](ThumbnailRequest r) { j.thumbnail = std::move(r); };
+    s.thumbnail = [&j](FinishedCapture capture, std::uint32_t seconds) {
+        j.thumbnail = std::move(capture);
+        j.seconds = seconds;
+    };
     return s;
 }
 
@@ -461,7 +465,7 @@ TEST(FinishRecording, ThumbnailOfTheFirstFrameOrThePlaceholder) {
                          recording::Outcome{"a.mp4", 3, milliseconds(2500)});
         EXPECT_EQ(j.text, "refresh\n");
         ASSERT_TRUE(j.thumbnail);
-        EXPECT_EQ(j.thumbnail->seconds, 15u);
+        EXPECT_EQ(j.seconds, 15u);
         EXPECT_TRUE(j.thumbnail->is_video);
         EXPECT_EQ(j.thumbnail->path, fs::path("a.mp4"));
         EXPECT_EQ(j.thumbnail->picture.width, readable ? 2u : 300u);

@@ -14,6 +14,7 @@
 #include "features/shell/shell_ids.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/dialogs.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "support/dialog_answerer_win.hpp"
 #include "support/shell_fixture_win.hpp"
@@ -83,8 +84,8 @@ TEST_F(ShellThread, ForgedPayloadsAreIgnoredAndLeftAlone) {
     auto forged_write = std::make_unique<ShellClipboardWrite>();
     forged_write->entries.push_back(ClipboardEntry{CF_UNICODETEXT, std::string("f\0\0\0", 4)});
     auto forged_notice = std::make_unique<Notice>(Notice{"forged", "forged", notice_action::None{}});
-    auto forged_thumbnail = std::make_unique<ThumbnailRequest>();
-    forged_thumbnail->seconds = 5;
+    auto forged_thumbnail = std::make_unique<FinishedCapture>();
+    forged_thumbnail->path = "forged.png";
     const DWORD sequence = GetClipboardSequenceNumber();
 
     EXPECT_EQ(SendMessageW(shell_, msg(ShellMessage::WriteClipboard), 0,
@@ -98,16 +99,16 @@ TEST_F(ShellThread, ForgedPayloadsAreIgnoredAndLeftAlone) {
         PostMessageW(shell_, msg(ShellMessage::ShowThumbnail), 0, junk);
     }
     PostMessageW(shell_, msg(ShellMessage::ShowNotice), 0, reinterpret_cast<LPARAM>(forged_notice.get()));
-    PostMessageW(shell_, msg(ShellMessage::ShowThumbnail), 0, reinterpret_cast<LPARAM>(forged_thumbnail.get()));
+    PostMessageW(shell_, msg(ShellMessage::ShowThumbnail), 5, reinterpret_cast<LPARAM>(forged_thumbnail.get()));
 
     sync();  // a genuine notice after them: once it is taken, everything before it was handled
     EXPECT_EQ(SendMessageW(shell_, msg(ShellMessage::HideThumbnail), 0, 0), 0);
     EXPECT_EQ(forged_notice->title, "forged");  // still ours, untouched
-    EXPECT_EQ(forged_thumbnail->seconds, 5u);
+    EXPECT_EQ(forged_thumbnail->path, "forged.png");
     EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
 
     // A genuine thumbnail request is taken over and freed.
-    request_thumbnail(*core_, ThumbnailRequest{});
+    EXPECT_TRUE(request_thumbnail(*core_, FinishedCapture{}, 0));
     EXPECT_TRUE(wait_until([] { return posted_thumbnails().pending() == 0; }));
 }
 

@@ -43,12 +43,10 @@ TEST(PreviewWindowSize, Table) {
     }
 }
 
-TEST(PreviewWindowSize, RoundsHalvesAwayAndSaturates) {
-    EXPECT_EQ(round_to_i32(2.5), 3);
-    EXPECT_EQ(round_to_i32(-2.5), -3);
-    EXPECT_EQ(round_to_i32(1e12), std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(round_to_i32(-1e12), std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(round_to_i32(std::nan("")), 0);
+TEST(PreviewTitle, IsTheFileName) {
+    EXPECT_EQ(preview_title(std::filesystem::path("Screenshots") / "Screenshot 2026-12-10 090503.png"),
+              "Screenshot 2026-12-10 090503.png");
+    EXPECT_EQ(preview_title(std::filesystem::path()), "");
 }
 
 TEST(PlayTime, Texts) {

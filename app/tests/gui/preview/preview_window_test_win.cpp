@@ -11,6 +11,7 @@
 #include "gui/app/preview_frame_win.hpp"
 #include "gui/host/host_win.hpp"
 #include "gui/preview/preview_window_win.hpp"
+#include "state/shared/core.hpp"
 
 namespace tavrin::gui::preview {
 namespace {
@@ -27,20 +28,22 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
     auto made = gui::Host::create(gui::HostOptions{});
     ASSERT_TRUE(made) << made.error();
     gui::Host& host = **made;
-    install_preview(host);
-    PreviewView view;
+    auto [events, unused] = make_ui_event_channel();
+    Core core(std::filesystem::temp_directory_path(), EngineClient{}, Prefs{}, std::move(events), true, std::nullopt);
+    install_preview(host, core);
+    PreviewWindowState view;
     gui::Surface& surface = host.surface(gui::SurfaceId::Preview);
     const HWND window = surface.hwnd();
-    ASSERT_EQ(preview_window(), window);
+    ASSERT_EQ(reinterpret_cast<HWND>(core.preview.load()), window);
 
     // The thumbnail's click, from another thread; placing the window waits for this thread's
     // messages, so the loop must run meanwhile.
-    std::thread shell([] {
-        PreviewRequest request;
-        request.path = L"C:\\nowhere\\Screenshot 2026-12-10 090503.png";
-        request.picture = grey_picture(800, 500);
-        request.area = {100, 100, 900, 600};
-        open_preview(std::move(request), "Screenshot 2026-12-10 090503.png");
+    std::thread shell([&core] {
+        FinishedCapture capture;
+        capture.path = L"C:\\nowhere\\Screenshot 2026-12-10 090503.png";
+        capture.picture = grey_picture(800, 500);
+        capture.area = {100, 100, 900, 600};
+        open_preview(core, std::move(capture));
     });
 
     RECT client{}, outer{};
@@ -49,7 +52,7 @@ TEST(PreviewWindow, OpensAtThePicturesSizeAndEscapeHidesIt) {
     bool escaped = false;
     int frames_after_escape = 0;
     surface.draw = [&] {
-        gui::preview_frame(view, host, nullptr, [](bool) {});
+        gui::preview_frame(view, host, core, [](bool) {});
         if (!escaped && view.open.has_value()) {
             was_open = true;
             GetClientRect(window, &client);

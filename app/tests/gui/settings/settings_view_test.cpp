@@ -1,6 +1,7 @@
-// The Settings page driven headless over a real engine on its test pasteboard: clicks on the rows
-// change the preferences file and the engine settings as the rows say, a failed save stands on the
-// error line, the shortcut recorder's events store shortcuts, the sign-in switch shows what Windows kept.
+// The Settings page driven headless over a real engine on its test pasteboard, its actions carried
+// out as the App does: clicks on the rows change the preferences file and the engine settings as
+// the rows say, a failed save stands on the error line, the shortcut recorder's events store
+// shortcuts, the sign-in switch shows what Windows kept.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,8 +62,10 @@ protected:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PopStyleVar();
-        dismissed_ = draw_settings_view(state_, {Theme{&light_palette(), nullptr, &focus_}, *core_, platform_}) ==
-                     SettingsAction::Dismiss;
+        // What the rows asked is carried out after the frame, as the App does.
+        const std::optional<SettingsAction> action =
+            draw_settings_view(state_, {Theme{&light_palette(), nullptr, &focus_}, *core_, platform_});
+        dismissed_ = action && carry_out_settings_action(state_, *core_, platform_, *action);
         ImGui::End();
         ImGui::Render();
     }

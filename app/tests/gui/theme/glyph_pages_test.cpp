@@ -273,7 +273,8 @@ TEST_F(GlyphPages, TheReleaseNotesAndThePreviewsStatusLine) {
     UpdateState state;
     state.installed_note = InstalledNote{"1.0.3", {kTexts[0], kTexts[1], kTexts[2], kTexts[3], kTexts[4]}};
     state.status = update_status::UpToDate{};
-    frame([&] { (void)draw_update_page_view(state, UpdatePageLook{theme(), nullptr, "1.0.3"}); });
+    UpdateViewState view;
+    frame([&] { (void)draw_update_view(view, UpdateViewInput{theme(), state, nullptr, "1.0.3", ""}); });
     EXPECT_EQ(fallback_marks(), "");
 
     const auto now = preview::Clock::now();

@@ -27,29 +27,30 @@ Manifest release(std::size_t notes = 0) {
 
 class Page : public ::testing::Test {
 protected:
-    UpdateAction frame(const UpdateState& s) {
+    std::optional<UpdateAction> frame(const UpdateState& s) {
         restore_taken_keys();
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(gui_.io().DisplaySize);
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                             ImGuiWindowFlags_NoSavedSettings);
-        const UpdateAction a = draw_update_page_view(s, UpdatePageLook{Theme{}, nullptr, "1.0.2"});
+        UpdateViewState state;
+        const std::optional<UpdateAction> a = draw_update_view(state, UpdateViewInput{Theme{}, s, nullptr, "1.0.2", ""});
         hovered_ = ImGui::GetHoveredID();
         ImGui::End();
         ImGui::Render();
         return a;
     }
 
-    UpdateAction click(const UpdateState& s, ImVec2 at) {
+    std::optional<UpdateAction> click(const UpdateState& s, ImVec2 at) {
         gui_.io().MousePos = at;
-        UpdateAction a = frame(s);
+        std::optional<UpdateAction> a = frame(s);
         gui_.io().MouseDown[0] = true;
-        const UpdateAction down = frame(s);
+        const std::optional<UpdateAction> down = frame(s);
         gui_.io().MouseDown[0] = false;
-        const UpdateAction up = frame(s);
-        if (a == UpdateAction::None) a = down;
-        return a == UpdateAction::None ? up : a;
+        const std::optional<UpdateAction> up = frame(s);
+        if (!a) a = down;
+        return a ? a : up;
     }
 
     ImGuiID hover(ImVec2 at, const UpdateState& s) {
@@ -58,15 +59,15 @@ protected:
         return hovered_;
     }
 
-    // Every action a click on the page gives: a sweep down the left edge finds the button rows,
-    // a sweep along each row finds its buttons, and each is clicked. `rightmost` gets the
-    // furthest point right on any button.
+    // Every action a click on the page below the header gives: a sweep down the page's left edge
+    // (inside its 24-point margin) finds the button rows, a sweep along each row finds its buttons,
+    // and each is clicked. `rightmost` gets the furthest point right on any button.
     std::set<UpdateAction> actions(const UpdateState& s, float* rightmost = nullptr) {
         gui_.io().DisplaySize = ImVec2(460, 1000);
         std::set<UpdateAction> found;
         std::set<ImGuiID> seen;
-        for (float y = 2; y < 1000; y += 6) {
-            const ImGuiID row = hover(ImVec2(20, y), s);
+        for (float y = 60; y < 1000; y += 6) {
+            const ImGuiID row = hover(ImVec2(44, y), s);
             if (row == 0 || seen.count(row)) continue;
             std::map<ImGuiID, std::pair<float, float>> span;
             for (float x = 2; x < 460; x += 6) {
@@ -78,8 +79,7 @@ protected:
             }
             for (const auto& [id, xs] : span) {
                 seen.insert(id);
-                const UpdateAction a = click(s, ImVec2((xs.first + xs.second) / 2, y));
-                if (a != UpdateAction::None) found.insert(a);
+                if (const auto a = click(s, ImVec2((xs.first + xs.second) / 2, y))) found.insert(*a);
             }
         }
         gui_.io().MousePos = ImVec2(-1, -1);
@@ -119,7 +119,7 @@ TEST_F(Page, EachStatusOffersItsButtons) {
         s.installed_note = InstalledNote{"1.0.2", {"Fixed a crash."}};
         float rightmost = 0;
         EXPECT_EQ(actions(s, &rightmost), c.expected) << c.what;
-        EXPECT_EQ(rightmost > 440.0f, c.right_aligned) << c.what << " " << rightmost;
+        EXPECT_EQ(rightmost > 410.0f, c.right_aligned) << c.what << " " << rightmost;  // the page ends 24 points in
     }
 }
 
@@ -155,10 +155,10 @@ TEST(UpdateHeadline, SaysWhatRunsAndWhatFailed) {
 TEST_F(Page, EscapeDismissesWhenNoButtonActed) {
     UpdateState s;
     s.status = update_status::Ready{release(), "x.exe", ""};
-    EXPECT_EQ(frame(s), UpdateAction::None);
+    EXPECT_EQ(frame(s), std::nullopt);
     gui_.io().KeysDown[kVkEscape] = true;
     EXPECT_EQ(frame(s), UpdateAction::Dismiss);
-    EXPECT_EQ(frame(s), UpdateAction::None);  // held, not pressed again
+    EXPECT_EQ(frame(s), std::nullopt);  // held, not pressed again
     gui_.io().KeysDown[kVkEscape] = false;
 }
 
@@ -183,30 +183,33 @@ TEST_F(PageActions, EachActionDoesItsPart) {
     ScopedEnvVar site("CLIPBOARD_MANAGER_BASE_URL", std::string("http://127.0.0.1:8765//"));
     const UpdateStatus ready = update_status::Ready{release(), "x.exe", ""};
     core_->update.set(UpdateState{.install_message = "m", .status = ready});
-    EXPECT_FALSE(perform_update_action(*core_, UpdateAction::None, ready, effects_));
-    EXPECT_FALSE(perform_update_action(*core_, UpdateAction::Install, ready, effects_));
-    EXPECT_FALSE(perform_update_action(*core_, UpdateAction::CheckAgain, ready, effects_));
-    EXPECT_FALSE(perform_update_action(*core_, UpdateAction::OpenDownloadPage, ready, effects_));
+    EXPECT_FALSE(carry_out_update_action(*core_, UpdateAction::Install, ready, effects_));
+    EXPECT_FALSE(carry_out_update_action(*core_, UpdateAction::CheckAgain, ready, effects_));
+    EXPECT_FALSE(carry_out_update_action(*core_, UpdateAction::OpenDownloadPage, ready, effects_));
     EXPECT_EQ(calls_, (std::vector<std::string>{"install", "check again",
                                                 "open http://127.0.0.1:8765/products/tavrin-clipboard-manager-windows"}));
     // Later: the staged update stays, the message goes.
-    EXPECT_TRUE(perform_update_action(*core_, UpdateAction::Dismiss, ready, effects_));
+    // Close: the window goes, the state stays.
+    EXPECT_TRUE(carry_out_update_action(*core_, UpdateAction::Close, ready, effects_));
+    EXPECT_EQ(core_->update.get().install_message, "m");
+    EXPECT_TRUE(carry_out_update_action(*core_, UpdateAction::Dismiss, ready, effects_));
     EXPECT_EQ(core_->update.get().status, ready);
     EXPECT_FALSE(core_->update.get().install_message);
     // Skip: Idle, and the version remembered.
-    EXPECT_TRUE(perform_update_action(*core_, UpdateAction::SkipVersion, ready, effects_));
+    EXPECT_TRUE(carry_out_update_action(*core_, UpdateAction::SkipVersion, ready, effects_));
     EXPECT_EQ(core_->update.get().status, UpdateStatus{update_status::Idle{}});
     EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
 }
 
-// The whole view from the keyboard: Tab goes through the header's close button and the button
-// row left to right, Space and Enter act as clicks.
+// The whole view from the keyboard, its actions carried out as the App does: Tab goes through the
+// header's close button and the button row left to right, Space and Enter act as clicks.
 TEST_F(PageActions, TheViewTakesTheKeyboard) {
     testing::Gui gui;
     gui.io().DisplaySize = ImVec2(520, 400);
     const UpdateError error{UpdateErrorKind::Download, "127.0.0.1 answered 503 when asked for the latest release."};
     core_->update.set(UpdateState{.status = update_status::Failed{error}});
     KeyFocus focus;
+    UpdateViewState state;
     bool closed = false;
     auto frame = [&] {
         restore_taken_keys();
@@ -216,9 +219,9 @@ TEST_F(PageActions, TheViewTakesTheKeyboard) {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         ImGui::PopStyleVar();
-        UpdateViewState state;
-        if (draw_update_view(state, {Theme{&light_palette(), nullptr, &focus}, *core_, nullptr, effects_}))
-            closed = true;
+        const UpdateViewInput input{Theme{&light_palette(), nullptr, &focus}, core_->update.get(), nullptr, "1.0.2", ""};
+        const std::optional<UpdateAction> action = draw_update_view(state, input);
+        if (action && carry_out_update_action(*core_, *action, state.drawn, effects_)) closed = true;
         ImGui::End();
         ImGui::Render();
     };

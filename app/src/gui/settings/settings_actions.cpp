@@ -1,0 +1,170 @@
+// What the Settings view's rows ask, carried out for the App: the preferences saved, the engine's
+// settings changed, the shell asked, the folders and the startup list changed. What went wrong
+// stands on the row's error line.
+#include <type_traits>
+
+#include "base/text.hpp"
+#include "features/shell/shortcut_recorder_keys.hpp"
+#include "features/updater/install.hpp"
+#include "features/updater/update_services.hpp"
+#include "gui/settings/settings_page.hpp"
+#include "state/shared/view_requests.hpp"
+#include "state/shell_inbox/shell_messages.hpp"
+
+namespace tavrin::gui {
+
+namespace {
+
+constexpr std::string_view kSignInNotKept = "Windows didn't change the startup list.";
+
+// A failed save stands on the page until a save succeeds: a change that was lost must not look kept.
+void note_save(const Core& core, SettingsState& state, const Status<std::string>& saved) {
+    if (!saved) {
+        show_row_error(state, kUnsavedRow, unsaved_text(saved.error(), path_to_utf8(core.data_dir)));
+    } else {
+        clear_row_error(state, kUnsavedRow);
+    }
+}
+
+void post_if_shell(const Core& core, const SettingsPlatform& platform, ShellMessage message, std::uintptr_t wparam) {
+    if (platform.post_shell) platform.post_shell(core, message_id(message), wparam);
+}
+
+void save_prefs_change(SettingsState& state, Core& core, const SettingsPlatform& platform,
+                      const settings_action::ChangePrefs& a) {
+    note_save(core, state, change_prefs(core, a.change));
+    if (a.register_shortcuts) post_if_shell(core, platform, ShellMessage::RegisterShortcuts, 0);
+    if (a.play_shutter_sound && platform.play_shutter_sound) platform.play_shutter_sound();
+}
+
+// The engine's answer becomes the page's state.
+void store_engine_setting(SettingsState& state, const Core& core, const settings_action::ChangeEngineSetting& a) {
+    json::Value changes = json::Value::object();
+    changes.set(a.key, a.value);
+    auto stored = settings_set(core.engine, std::move(changes));
+    if (stored) {
+        state.engine = *stored;
+        clear_row_error(state, a.key);
+        clear_row_error(state, "");  // the reply holds every history setting: they are known now
+    } else {
+        show_row_error(state, a.key, stored.error());
+    }
+}
+
+void choose_and_save_folder(SettingsState& state, Core& core, const SettingsPlatform& platform,
+                   const settings_action::ChooseFolder& a) {
+    if (!platform.pick_folder) return;
+    const auto chosen = platform.pick_folder(core.window.load(), path_from_utf8(a.shown));
+    if (!chosen) return;
+    const std::string text = path_to_utf8(*chosen);
+    const bool screenshots = a.screenshots;
+    note_save(core, state, change_prefs(core, [&](Prefs& p) {
+                  (screenshots ? p.screenshot.folder : p.recording.folder) = text;
+              }));
+}
+
+void open_shown_folder(SettingsState& state, const SettingsPlatform& platform, const settings_action::OpenFolder& a) {
+    if (!platform.open_folder) return;
+    const std::string_view error_row = a.screenshots ? kScreenshotsFolderRow : kRecordingsFolderRow;
+    // Only a folder path reaches the shell: the stored text is the user's file to edit.
+    const auto folder = folder_to_open(a.shown);
+    const Status<std::string> opened =
+        folder ? platform.open_folder(*folder) : Status<std::string>(err(folder_refused_text(a.shown)));
+    if (opened) {
+        clear_row_error(state, error_row);
+    } else {
+        show_row_error(state, error_row, opened.error());
+    }
+}
+
+void write_sign_in(SettingsState& state, const SettingsPlatform& platform, bool value) {
+    if (!platform.set_sign_in) return;
+    const Status<std::string> set = platform.set_sign_in(value);
+    if (!set) {
+        show_row_error(state, kSignInRow, set.error());
+        return;
+    }
+    // The switch shows what the registry now holds, not what was asked for.
+    const bool now = platform.sign_in_is_set ? platform.sign_in_is_set() : value;
+    state.sign_in = now;
+    if (now != value) {
+        show_row_error(state, kSignInRow, std::string(kSignInNotKept));
+    } else {
+        clear_row_error(state, kSignInRow);
+    }
+}
+
+}  // namespace
+
+void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut) {
+    if (target > kRecordRecording) return;
+    note_save(core, state, change_prefs(core, [&](Prefs& p) {
+                  if (target == kRecordShowHistory) p.show_history = shortcut;
+                  if (target == kRecordScreenshot) p.screenshot.shortcut = shortcut;
+                  if (target == kRecordRecording) p.recording.shortcut = shortcut;
+              }));
+}
+
+void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatform& platform,
+                         const ui_event::ShortcutKey& key) {
+    if (state.recording == kShortcutRecorderIdle) return;
+    const auto register_again = [&] {
+        if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::RegisterShortcuts), 0);
+    };
+    switch (static_cast<ShortcutKeyKind>(key.kind)) {
+        case ShortcutKeyKind::Chosen:
+            store_shortcut(core, state, state.recording, Shortcut{key.vk, key.mods});
+            break;
+        case ShortcutKeyKind::Cleared: store_shortcut(core, state, state.recording, std::nullopt); break;
+        case ShortcutKeyKind::Cancelled: break;
+        case ShortcutKeyKind::NeedsModifier: state.needs_modifier = true; return;
+        default: return;
+    }
+    state.needs_modifier = false;
+    state.recording = kShortcutRecorderIdle;
+    register_again();
+}
+
+void end_shortcut_recording(SettingsState& state, const Core& core, const SettingsPlatform& platform) {
+    if (state.recording == kShortcutRecorderIdle) return;
+    state.recording = kShortcutRecorderIdle;
+    if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::ShortcutRecorder), 0);
+}
+
+bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsPlatform& platform,
+                               const SettingsAction& action) {
+    namespace a = settings_action;
+    bool hide = false;
+    std::visit(
+        [&](const auto& chosen) {
+            using A = std::decay_t<decltype(chosen)>;
+            if constexpr (std::is_same_v<A, a::Dismiss>) {
+                hide = true;
+            } else if constexpr (std::is_same_v<A, a::ChangePrefs>) {
+                save_prefs_change(state, core, platform, chosen);
+            } else if constexpr (std::is_same_v<A, a::ChangeEngineSetting>) {
+                store_engine_setting(state, core, chosen);
+            } else if constexpr (std::is_same_v<A, a::ClearHistory>) {
+                post_if_shell(core, platform, ShellMessage::ClearHistory, core.window.load());
+            } else if constexpr (std::is_same_v<A, a::StartShortcutRecorder>) {
+                if (platform.start_shortcut_recorder) platform.start_shortcut_recorder(core);
+            } else if constexpr (std::is_same_v<A, a::EndShortcutRecording>) {
+                end_shortcut_recording(state, core, platform);
+            } else if constexpr (std::is_same_v<A, a::ChooseFolder>) {
+                choose_and_save_folder(state, core, platform, chosen);
+            } else if constexpr (std::is_same_v<A, a::OpenFolder>) {
+                open_shown_folder(state, platform, chosen);
+            } else if constexpr (std::is_same_v<A, a::SetSignIn>) {
+                write_sign_in(state, platform, chosen.on);
+            } else if constexpr (std::is_same_v<A, a::InstallUpdate>) {
+                install_update(core);
+            } else if constexpr (std::is_same_v<A, a::CheckUpdatesNow>) {
+                check_updates_now(core);
+                request_view(core, View::Update);
+            }
+        },
+        action);
+    return hide;
+}
+
+}  // namespace tavrin::gui
