@@ -1,18 +1,23 @@
 # Source selection by name: `*_win.cpp` and anything under a `windows/` folder build only for Windows,
-# `*_posix.cpp` only for the host. Everything else is portable and builds in both.
+# `*_posix.cpp` only for the host. Everything else is portable and builds in both. A `test_backends/`
+# folder holds what only tests link (test encoders, services that stand in for ones Wine lacks): never
+# a library's; its module's fragment builds it for the tests.
 
 function(tavrin_collect_sources out dir)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(picked)
   foreach(f IN LISTS all)
     file(RELATIVE_PATH rel "${dir}" "${f}")
+    if(rel MATCHES "(^|/)test_backends/")
+      continue()
+    endif()
     get_filename_component(name "${f}" NAME)
     set(win_only OFF)
     set(posix_only OFF)
-    if(name MATCHES "_win(_test)?\\.cpp$" OR rel MATCHES "(^|/)windows/")
+    if(name MATCHES "_win\\.cpp$" OR rel MATCHES "(^|/)windows/")
       set(win_only ON)
     endif()
-    if(name MATCHES "_posix(_test)?\\.cpp$")
+    if(name MATCHES "_posix\\.cpp$")
       set(posix_only ON)
     endif()
     if((WIN32 AND posix_only) OR (NOT WIN32 AND win_only))
@@ -66,7 +71,7 @@ function(tavrin_tests_built_elsewhere dir)
 endfunction()
 
 # One GoogleTest binary per folder below `root` (recursively taking its test files, named
-# `*_test.cpp` or, as some name a platform's, `*_test_win.cpp` / `*_test_posix.cpp`), linked with
+# `*_test.cpp`, or `*_test_win.cpp` / `*_test_posix.cpp` for one platform's), linked with
 # the tree's test-support library; ctest runs it (under Wine for Windows) and keeps a JUnit-style
 # report for the test script's totals.
 function(tavrin_add_test_folders prefix root support)

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/handles_com_win.hpp"
 #include "features/recording/recorder.hpp"
-#include "platform/sys/handles_win.hpp"
 
 using namespace tavrin;
 

@@ -18,7 +18,7 @@
 #include "base/handles_win.hpp"
 #include "base/text.hpp"
 #include "features/shell/shell_ids.hpp"
-#include "features/shell/shell_internal_win.hpp"
+#include "features/shell/shell_hooks_win.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/process_end_win.hpp"
 #include "state/engine_client/history_list.hpp"

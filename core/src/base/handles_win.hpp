@@ -1,4 +1,7 @@
-// Owners of kernel handles (processes, threads, files, mutexes) and of file searches. Any thread.
+// Owners of kernel handles (processes, threads, files, mutexes), file searches, registry keys and loaded
+// libraries. The other owners of the family: handles_com_win.hpp (COM), handles_gdi_win.hpp (GDI) and
+// handles_clipboard_win.hpp (global memory, the clipboard, windows). Each releases what it holds when it
+// goes; none can be copied. Any thread.
 #pragma once
 
 #include <windows.h>
@@ -25,5 +28,32 @@ struct FindHandleTraits {
     static void close(Handle h) { FindClose(h); }
 };
 using FindHandle = Owned<FindHandleTraits>;
+
+// An open registry key.
+struct RegKeyTraits {
+    using Handle = HKEY;
+    static Handle null() { return nullptr; }
+    static void close(Handle key) { RegCloseKey(key); }
+};
+using RegKey = Owned<RegKeyTraits>;
+
+// A library loaded with LoadLibraryExW.
+struct LibraryTraits {
+    using Handle = HMODULE;
+    static Handle null() { return nullptr; }
+    static void close(Handle module) { FreeLibrary(module); }
+};
+
+class Library : public Owned<LibraryTraits> {
+public:
+    using Owned<LibraryTraits>::Owned;
+
+    // The exported function `name` as a pointer of type Fn; null when it is missing.
+    template <class Fn>
+    Fn function(const char* name) const {
+        if (get() == nullptr) return nullptr;
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(get(), name)));
+    }
+};
 
 }  // namespace tavrin

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "entry/capture_test/capture_test_win.hpp"
+#include "entry/capture_mode/capture_mode_win.hpp"
 #include "entry/main/args.hpp"
 #include "entry/main/startup.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "features/recording/probe_command_win.hpp"
 #include "platform/console/console.hpp"
 #include "platform/folders/folders.hpp"
@@ -37,7 +37,7 @@ void report_start_error(const tavrin::LaunchPlan& plan, const std::string& error
         return;
     }
     const std::wstring text = tavrin::utf8_to_wide(tavrin::start_error_box_text(error));
-    const std::wstring caption = tavrin::utf8_to_wide(tavrin::kAppName);
+    const std::wstring caption = tavrin::utf8_to_wide(tavrin::kProductName);
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
 }
 

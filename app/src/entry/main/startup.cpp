@@ -80,7 +80,7 @@ std::string cache_lock_name(std::string_view cache_folder_text) {
 std::string start_error_log_line(std::string_view error) { return fmt::format("couldn't start: {}", error); }
 std::string start_error_console_line(std::string_view error) { return fmt::format("snapshot: {}\n", error); }
 std::string start_error_box_text(std::string_view error) {
-    return fmt::format("{} couldn't start: {}", kAppName, error);
+    return fmt::format("{} couldn't start: {}", kProductName, error);
 }
 
 std::string data_folder_start_error(std::string_view error, std::string_view data_folder, bool chosen_by_variable) {

@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/version/product.hpp"
 #include "state/prefs/prefs.hpp"
 
 namespace tavrin {
 
-inline constexpr std::string_view kAppName = "Tavrin Clipboard Manager";
 inline constexpr std::string_view kFixtureVar = "CLIPBOARD_MANAGER_FIXTURE";
 inline constexpr std::chrono::milliseconds kPreviousCopyWait{20000};
 inline constexpr std::chrono::milliseconds kShellReportWait{5000};

@@ -18,7 +18,7 @@
 #include "base/text.hpp"
 #include "entry/main/startup.hpp"
 #include "entry/main/startup_win.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "features/shell/engine_problems.hpp"
 #include "features/shell/quit_win.hpp"
 #include "features/shell/shell_ids.hpp"

@@ -15,7 +15,7 @@
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/pixels.hpp"
 #include "entry/selftest/samples.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "features/capture/capture_files.hpp"
 #include "features/capture/overlay.hpp"
 #include "features/capture/thumbnail_render.hpp"

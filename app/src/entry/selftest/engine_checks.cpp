@@ -18,7 +18,7 @@
 #include "base/text.hpp"
 #include "engine/engine.hpp"
 #include "entry/selftest/check_groups.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "pasteboard/formats.hpp"
 #include "pasteboard/types.hpp"
 #include "platform/folders/folders.hpp"

@@ -13,7 +13,7 @@
 #include "base/text.hpp"
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/samples.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "features/shell/hotkey_registration.hpp"
 #include "features/shell/shortcut_recorder_keys.hpp"
 #include "features/shell/tray_menu_model.hpp"

@@ -5,7 +5,7 @@
 
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/samples.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "gui/app/placement.hpp"
 #include "state/engine_client/item_text.hpp"
 #include "state/prefs/prefs.hpp"

@@ -8,7 +8,7 @@
 #include "base/file_read.hpp"
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/samples.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "features/capture/capture_files.hpp"
 #include "gui/preview/preview_files.hpp"
 #include "gui/preview/preview_rules.hpp"

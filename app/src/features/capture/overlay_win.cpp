@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/geometry_win.hpp"
+#include "base/handles_gdi_win.hpp"
 #include "base/posted_messages_win.hpp"
 #include "base/text.hpp"
 #include "features/capture/overlay.hpp"
-#include "platform/sys/gdi_win.hpp"
 #include "features/capture/overlay_win.hpp"
 #include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"

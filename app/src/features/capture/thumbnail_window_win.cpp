@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/geometry_win.hpp"
+#include "base/handles_gdi_win.hpp"
 #include "features/capture/overlay.hpp"
 #include "features/capture/thumbnail_click.hpp"
 #include "features/capture/thumbnail_render.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "platform/sys/explorer.hpp"
-#include "platform/sys/gdi_win.hpp"
 #include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
 #include "state/shared/core.hpp"

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/handles_com_win.hpp"
 #include "features/recording/recorder_source_win.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::recording {
 

@@ -9,11 +9,7 @@ namespace {
 constexpr wchar_t kFrameClass[] = L"TavrinClipboardManagerRecordingFrame";
 constexpr COLORREF kFrameRed = RGB(217, 58, 47);
 constexpr COLORREF kFrameKey = RGB(255, 0, 255);
-#ifdef TAVRIN_TEST_BACKENDS
 constexpr DWORD kFrameStyle = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
-#else
-constexpr DWORD kFrameStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
-#endif
 
 LRESULT CALLBACK recording_frame_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCHITTEST) return HTTRANSPARENT;
@@ -38,41 +34,27 @@ LRESULT CALLBACK recording_frame_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-HWND frame_band(HWND owner, int x, int y, int width, int height, int t) {
-    HWND hwnd = CreateWindowExW(kFrameStyle, kFrameClass, L"", WS_POPUP, x, y, width, height, owner, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    if (hwnd == nullptr) return nullptr;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, t);
-#ifndef TAVRIN_TEST_BACKENDS
-    SetLayeredWindowAttributes(hwnd, kFrameKey, 255, LWA_COLORKEY);
-#endif
-    SetWindowDisplayAffinity(hwnd, WDA_EXCLUDEFROMCAPTURE);
-    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-    return hwnd;
-}
-
 }  // namespace
 
-HWND show_frame_window(const CaptureRect& c) {
+FrameOutline prepare_frame(const CaptureRect& c) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = recording_frame_wnd_proc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kFrameClass;
     RegisterClassW(&wc);  // already there from an earlier recording: fine
-    const int t = frame_thickness(GetDpiForSystem());
-    const int w = static_cast<int>(c.width);
-    const int h = static_cast<int>(c.height);
-#ifdef TAVRIN_TEST_BACKENDS
-    // Four bands: the top one owns the others, so destroying it ends them all.
-    HWND top = frame_band(nullptr, c.left - t, c.top - t, w + 2 * t, t, t);
-    if (top == nullptr) return nullptr;
-    frame_band(top, c.left - t, c.top, t, h, t);
-    frame_band(top, c.left + w, c.top, t, h, t);
-    frame_band(top, c.left - t, c.top + h, w + 2 * t, t, t);
-    return top;
-#else
-    return frame_band(nullptr, c.left - t, c.top - t, w + 2 * t, h + 2 * t, t);
-#endif
+    return FrameOutline{c.left, c.top, static_cast<int>(c.width), static_cast<int>(c.height),
+                        frame_thickness(GetDpiForSystem())};
+}
+
+HWND frame_band(HWND owner, int x, int y, int width, int height, int t, bool keyed) {
+    HWND hwnd = CreateWindowExW(kFrameStyle | (keyed ? WS_EX_LAYERED : 0), kFrameClass, L"", WS_POPUP, x, y, width,
+                                height, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (hwnd == nullptr) return nullptr;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, t);
+    if (keyed) SetLayeredWindowAttributes(hwnd, kFrameKey, 255, LWA_COLORKEY);
+    SetWindowDisplayAffinity(hwnd, WDA_EXCLUDEFROMCAPTURE);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    return hwnd;
 }
 
 void dispatch_waiting_messages() {

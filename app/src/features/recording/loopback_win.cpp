@@ -14,15 +14,6 @@ namespace {
 // KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, spelled out so no media-kernel import library is needed.
 constexpr GUID kSubtypeFloat{0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-#ifdef TAVRIN_TEST_BACKENDS
-// Wine exposes no loopback: record what a capture endpoint hears (the test's null sink monitor).
-constexpr EDataFlow kFlow = eCapture;
-constexpr DWORD kStreamFlags = 0;
-#else
-constexpr EDataFlow kFlow = eRender;
-constexpr DWORD kStreamFlags = AUDCLNT_STREAMFLAGS_LOOPBACK;
-#endif
-
 std::string windows_error(HRESULT hr) { return hresult_text(static_cast<std::int32_t>(hr)); }
 
 MixFormat read_mix_format(const WAVEFORMATEX& f) {
@@ -55,7 +46,7 @@ Result<AudioCapture, std::string> open_audio_capture() {
                                   devices.put_void());
     if (FAILED(hr) || !devices) return err(fmt::format("no sound devices ({})", windows_error(FAILED(hr) ? hr : 0)));
     ComPtr<IMMDevice> device;
-    hr = devices->GetDefaultAudioEndpoint(kFlow, eConsole, device.put());
+    hr = devices->GetDefaultAudioEndpoint(sound_through_loopback() ? eRender : eCapture, eConsole, device.put());
     if (FAILED(hr) || !device) return err(fmt::format("no sound output ({})", windows_error(FAILED(hr) ? hr : 0)));
     AudioCapture out;
     hr = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, out.client.put_void());
@@ -69,7 +60,8 @@ Result<AudioCapture, std::string> open_audio_capture() {
         return err(fmt::format("the sound format is unknown ({})", windows_error(FAILED(hr) ? hr : 0)));
     }
     out.format = read_mix_format(*mix.get());
-    hr = out.client->Initialize(AUDCLNT_SHAREMODE_SHARED, kStreamFlags, 10'000'000, 0, mix.get(), nullptr);
+    hr = out.client->Initialize(AUDCLNT_SHAREMODE_SHARED, sound_through_loopback() ? AUDCLNT_STREAMFLAGS_LOOPBACK : 0,
+                                 10'000'000, 0, mix.get(), nullptr);
     mix.reset();
     if (FAILED(hr)) return err(sound_output_error(windows_error(hr)));
     if (auto unsupported = unsupported_format_text(out.format)) return err(*unsupported);

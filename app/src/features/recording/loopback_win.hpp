@@ -1,5 +1,5 @@
 // The computer's sound for a recording: WASAPI loopback of the default output device, read without
-// waiting once per pass of the capture loop. A build with TAVRIN_TEST_BACKENDS records the default
+// waiting once per pass of the capture loop. The copy with the test services records the default
 // capture endpoint instead (under Wine, a PulseAudio null sink's monitor), since Wine's loopback
 // can't be opened. Recording thread only (COM for the multithreaded apartment).
 #pragma once
@@ -11,12 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "base/handles_com_win.hpp"
 #include "base/result.hpp"
 #include "features/recording/sound.hpp"
 #include "features/recording/sound_pump.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::recording {
+
+// Where the sound is taken: true, the default output device through loopback, in the program we ship
+// (sound_endpoint_win.cpp); false, the default capture endpoint, in the copy with the test services
+// (test_backends/sound_endpoint_win.cpp, whose object replaces the shipped one).
+bool sound_through_loopback();
 
 struct AudioCapture {
     ComPtr<IAudioClient> client;

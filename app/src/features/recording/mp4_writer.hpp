@@ -1,7 +1,7 @@
 // The recorder's output file: NV12 frames and 16-bit stereo sound into an H.264/AAC MP4. The
-// shipped program writes through Media Foundation's sink writer (mp4_writer_mf_win.cpp); a build
-// with TAVRIN_TEST_BACKENDS writes through openh264, vo-aacenc and our own muxer instead, since
-// Wine has no MP4 sink. Either way the calls, time stamps and bit rate are the same.
+// shipped program writes through Media Foundation's sink writer (mp4_writer_mf_win.cpp); the copy
+// with the test services (test_backends/mp4_writer_win.cpp) writes through openh264, vo-aacenc and
+// our own muxer instead, since Wine has no MP4 sink. Either way the calls, time stamps and bit rate are the same.
 // Recording thread only (COM and Media Foundation started there).
 #pragma once
 

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
+#include "base/handles_com_win.hpp"
 #include "features/recording/nv12.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::recording {
 

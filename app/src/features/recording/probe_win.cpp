@@ -13,10 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/handles_com_win.hpp"
 #include "base/os_error.hpp"
 #include "base/picture.hpp"
 #include "features/recording/mp4_entries.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::recording {
 

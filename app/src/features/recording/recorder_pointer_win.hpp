@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "base/handles_gdi_win.hpp"
 #include "features/recording/recorder_rules.hpp"
-#include "platform/sys/gdi_win.hpp"
 
 namespace tavrin::recording {
 

@@ -1,5 +1,6 @@
-// Where the recorder's pictures come from. The program ships desktop duplication; a build with
-// TAVRIN_TEST_BACKENDS grabs the capture rectangle with GDI instead (Wine has no duplication).
+// Where the recorder's pictures come from. The program ships desktop duplication; the copy with the
+// test services grabs the capture rectangle with GDI instead (test_backends/recorder_source_win.cpp;
+// Wine has no duplication).
 // Either way the monitor choice and the capture rectangle are the shared rules of recorder_rules.
 // Recording thread only.
 #pragma once

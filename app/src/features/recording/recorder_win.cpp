@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/handles_com_win.hpp"
 #include "base/os_error.hpp"
 #include "base/posted_messages_win.hpp"
 #include "base/text.hpp"
@@ -21,7 +22,6 @@
 #include "features/recording/recorder_source_win.hpp"
 #include "features/recording/sound_thread_win.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::recording {
 

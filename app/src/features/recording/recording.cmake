@@ -1,4 +1,12 @@
-# Screen recordings: the writer's system libraries, the test encoders and the conversion benchmark.
+# Screen recordings: the writer's system libraries, the test services and the conversion benchmark.
+# The test services are the files in test_backends/, which the library never takes: our MP4 muxer
+# (portable, tested natively too), the test encoders and the services of the copy with them.
+set(test_backends "${CMAKE_CURRENT_SOURCE_DIR}/src/features/recording/test_backends")
+add_library(tavrin_test_muxer STATIC "${test_backends}/mp4_mux.cpp")
+tavrin_warnings(tavrin_test_muxer)
+target_link_libraries(tavrin_test_muxer PUBLIC tavrin_app)
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL
+               target_link_libraries app_features_recording_tests PRIVATE tavrin_test_muxer)
 if(WIN32)
   target_link_libraries(tavrin_app PUBLIC mfplat mfreadwrite mfuuid ole32)
   # Out of the library's unity build: the files using MinGW's <audioclient.h> (sound capture), whose
@@ -6,18 +14,14 @@ if(WIN32)
   # replaces (each must stay a library member of its own for the replacement to link).
   set(rec "${CMAKE_CURRENT_SOURCE_DIR}/src/features/recording")
   set_source_files_properties("${rec}/loopback_win.cpp" "${rec}/recorder_win.cpp" "${rec}/sound_thread_win.cpp"
-                              "${rec}/mp4_writer_win.cpp" "${rec}/recorder_source_win.cpp"
-                              "${rec}/frame_window_win.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                              "${rec}/sound_endpoint_win.cpp" "${rec}/mp4_writer_win.cpp" "${rec}/recorder_source_win.cpp"
+                              "${rec}/frame_shape_win.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # The test encoders' sink is its own library: the shipped program never links it; the recording
   # tests always do (they write real files with it), and so does the test-backends copy below.
-  set(test_sink "${CMAKE_CURRENT_SOURCE_DIR}/src/features/recording/test_encoders_win.cpp")
-  get_target_property(app_srcs tavrin_app SOURCES)
-  list(REMOVE_ITEM app_srcs "${test_sink}")
-  set_target_properties(tavrin_app PROPERTIES SOURCES "${app_srcs}")
   if(TAVRIN_HAVE_TEST_ENCODERS)
-    add_library(tavrin_test_encoders STATIC "${test_sink}")
+    add_library(tavrin_test_encoders STATIC "${test_backends}/test_encoders_win.cpp")
     tavrin_warnings(tavrin_test_encoders)
-    target_link_libraries(tavrin_test_encoders PUBLIC tavrin_app tavrin_encoder_libs)
+    target_link_libraries(tavrin_test_encoders PUBLIC tavrin_test_muxer tavrin_app tavrin_encoder_libs)
     cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL
                    target_link_libraries app_features_recording_tests PRIVATE tavrin_test_encoders)
     # Files written with them, read back by the host's ffprobe and ffmpeg.
@@ -36,8 +40,7 @@ if(WIN32)
   # The sound: the shipped loopback path and the capture-endpoint seam, against a PulseAudio null sink.
   set(sound_tool "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/sound_capture_win.cpp")
   add_executable(tavrin_sound_loopback "${sound_tool}")
-  add_executable(tavrin_sound_seam "${sound_tool}" "${CMAKE_CURRENT_SOURCE_DIR}/src/features/recording/loopback_win.cpp")
-  target_compile_definitions(tavrin_sound_seam PRIVATE TAVRIN_TEST_BACKENDS)
+  add_executable(tavrin_sound_seam "${sound_tool}" "${test_backends}/sound_endpoint_win.cpp")
   foreach(tool IN ITEMS tavrin_sound_loopback tavrin_sound_seam)
     tavrin_warnings(${tool})
     target_link_libraries(${tool} PRIVATE tavrin_app)
@@ -55,17 +58,16 @@ if(WIN32)
   # cut out by a region). The program we ship,
   # "Tavrin Clipboard Manager.exe", is never linked with them.
   if(TAVRIN_TEST_BACKENDS)
-    add_library(tavrin_test_backends OBJECT "${rec}/loopback_win.cpp" "${rec}/mp4_writer_win.cpp"
-                                            "${rec}/recorder_source_win.cpp" "${rec}/frame_window_win.cpp")
+    add_library(tavrin_test_backends OBJECT "${test_backends}/sound_endpoint_win.cpp" "${test_backends}/mp4_writer_win.cpp"
+                                            "${test_backends}/recorder_source_win.cpp" "${test_backends}/frame_shape_win.cpp")
     tavrin_warnings(tavrin_test_backends)
-    target_compile_definitions(tavrin_test_backends PRIVATE TAVRIN_TEST_BACKENDS)
     target_link_libraries(tavrin_test_backends PRIVATE tavrin_app tavrin_encoder_libs)
     # Objects named first: the library's shipped versions of these files are then never pulled in.
     add_executable(tavrin_exe_test_backends WIN32 $<TARGET_OBJECTS:tavrin_main>
-                   $<TARGET_OBJECTS:tavrin_test_backends> "${CMAKE_CURRENT_BINARY_DIR}/app.rc")
-    target_include_directories(tavrin_exe_test_backends PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/res")
+                   $<TARGET_OBJECTS:tavrin_test_backends> "${TAVRIN_RELEASE_DIR}/app.rc")
+    target_include_directories(tavrin_exe_test_backends PRIVATE "${TAVRIN_RELEASE_DIR}")
     set_target_properties(tavrin_exe_test_backends PROPERTIES
-      OUTPUT_NAME "Tavrin Clipboard Manager (test backends)" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+      OUTPUT_NAME "${TAVRIN_PRODUCT_NAME} (test backends)" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
     tavrin_warnings(tavrin_exe_test_backends)
     target_link_libraries(tavrin_exe_test_backends PRIVATE tavrin_test_encoders tavrin_app tavrin_core)
     target_link_options(tavrin_exe_test_backends PRIVATE -municode -s)
@@ -75,14 +77,6 @@ if(WIN32)
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
     tavrin_warnings(tavrin_colour_window)
     target_link_options(tavrin_colour_window PRIVATE -municode)
-    tavrin_add_wine_test(e2e_record_screen
-      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/record_screen.sh"
-              "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
-      LABELS e2e)
-    tavrin_add_wine_test(e2e_record_quit
-      COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/record_quit.sh"
-              "$<TARGET_FILE:tavrin_exe_test_backends>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
-      LABELS e2e)
   endif()
 endif()
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <thread>
 
+#include "base/handles_clipboard_win.hpp"
 #include "features/shell/shell_internal_win.hpp"
 #include "features/shell/shell_texts.hpp"
 #include "pasteboard/windows/clipboard.hpp"
-#include "pasteboard/windows/handles.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "state/engine_client/history_list.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/shared/quit.hpp"
+#include "state/shared/quit_state.hpp"
 
 namespace tavrin {
 

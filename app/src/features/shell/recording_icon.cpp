@@ -7,9 +7,9 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::uint8_t kRed = 217;
-constexpr std::uint8_t kGreen = 58;
-constexpr std::uint8_t kBlue = 47;
+constexpr std::uint8_t kSquareRed = 217;
+constexpr std::uint8_t kSquareGreen = 58;
+constexpr std::uint8_t kSquareBlue = 47;
 constexpr float kCornerFraction = 0.22f;
 
 // 3 columns × 5 rows; bit 4 is the left column.
@@ -79,9 +79,9 @@ std::vector<std::uint8_t> recording_icon_pixels(std::uint32_t size, std::uint64_
     for (std::uint32_t y = 0; y < size; ++y) {
         for (std::uint32_t x = 0; x < size; ++x) {
             std::uint8_t* p = &px[(static_cast<std::size_t>(y) * size + x) * 4];
-            p[0] = kRed;
-            p[1] = kGreen;
-            p[2] = kBlue;
+            p[0] = kSquareRed;
+            p[1] = kSquareGreen;
+            p[2] = kSquareBlue;
             p[3] = corner_alpha(x, y, fsize, r);
         }
     }

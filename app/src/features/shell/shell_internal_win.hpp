@@ -15,20 +15,12 @@
 #include "features/capture/thumbnail_click.hpp"
 #include "features/shell/notice_queue.hpp"
 #include "features/shell/paste_plan.hpp"
+#include "features/shell/shell_hooks_win.hpp"
 #include "features/shell/shell_thread.hpp"
 #include "state/shared/core.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
-
-// What tests replace: what ends the process once the quit is over (end_process_after_quit), and
-// learning whether the icon was added. And what start-up hands down from the GUI: the Preview that
-// takes a capture from the thumbnail (none: the thumbnail opens the file).
-struct ShellHooks {
-    std::function<void(bool gui_stopped)> end_process;
-    std::function<void(bool added)> tray_icon_added;
-    OpenInPreview open_in_preview;
-};
 
 // An icon destroyed when its owner goes.
 struct IconTraits {
@@ -56,11 +48,6 @@ struct ShellState {
 
 // The thread's state; null on any other thread, before the window exists and after the loop ends.
 ShellState* shell_state();
-
-// The thread body with replaceable hooks (shell_thread_main passes the real ones). Its last step,
-// once its window, icon, hooks and state are gone, sets Core's quit.shell_ended.
-void shell_thread_run(Sender<std::monostate> report, std::shared_ptr<Core> core, bool show_start_notice,
-                      ShellHooks hooks);
 
 LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -39,7 +39,7 @@ std::optional<ClearHistoryPrompt> clear_history_prompt(std::span<const ClipItem>
     if (unpinned == 0) return std::nullopt;
     const bool any_pinned = unpinned < items.size();
     return ClearHistoryPrompt{
-        "Tavrin Clipboard Manager",
+        std::string(kProductName),
         fmt::format("Clear {} from the history?", count_label(unpinned, "item")),
         any_pinned ? "Pinned items stay." : "This can't be undone.",
         "Clear",

@@ -9,14 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/version/product.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shortcut/key_names.hpp"
 
 namespace tavrin {
 
-inline constexpr std::string_view kTrayTip = "Tavrin Clipboard Manager";
-inline constexpr std::string_view kStartNoticeTitle = "Tavrin Clipboard Manager is running";
+inline constexpr std::string_view kTrayTip = kProductName;
+inline constexpr std::string_view kStartNoticeTitle = TAVRIN_PRODUCT_NAME " is running";
 // A paste that couldn't reach the window the user came from: the list's error line, and the
 // balloon's title and text.
 inline constexpr std::string_view kNotPasted =

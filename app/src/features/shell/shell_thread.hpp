@@ -1,6 +1,6 @@
 // The "shell" thread: hidden window, notification-area icon and menu, global shortcuts, and every
-// request other threads send it by window message. The shell's one public header: what other
-// modules may use of it (its window procedure's steps stay in shell_internal_win.hpp).
+// request other threads send it by window message. What start-up and the GUI use of the thread; the
+// window procedure's steps stay in shell_internal_win.hpp.
 #pragma once
 
 #include <atomic>

@@ -31,7 +31,7 @@ namespace {
 
 // Plain pointer: the state itself is a local of the thread body. A thread_local with a destructor
 // would run after MinGW's emulated TLS block is gone.
-thread_local ShellState* t_state = nullptr;
+thread_local ShellState* t_shell = nullptr;
 
 constexpr UINT msg(ShellMessage m) { return static_cast<UINT>(message_id(m)); }
 
@@ -175,7 +175,7 @@ void on_update_timer(HWND hwnd) {
     auto_check_tick(*core);
 }
 
-void on_timer(HWND hwnd, WPARAM id) {
+void on_shell_timer(HWND hwnd, WPARAM id) {
     if (id == kTimerRecordingIcon) {
         refresh_tray_icon();
     } else if (id == kTimerUpdateCheck) {
@@ -231,7 +231,7 @@ ATOM register_shell_class(HINSTANCE module, const std::wstring& name) {
 
 }  // namespace
 
-ShellState* shell_state() { return t_state; }
+ShellState* shell_state() { return t_shell; }
 
 bool is_shell_window(HWND hwnd) {
     wchar_t name[128] = {};
@@ -323,7 +323,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         case msg(ShellMessage::ShowThumbnail): on_show_thumbnail(wparam, lparam); return 0;
         case msg(ShellMessage::HideThumbnail): return hide_thumbnail() ? 1 : 0;
         case WM_HOTKEY: on_hotkey(static_cast<int>(wparam), lparam); return 0;
-        case WM_TIMER: on_timer(hwnd, wparam); return 0;
+        case WM_TIMER: on_shell_timer(hwnd, wparam); return 0;
         case WM_DESTROY: PostQuitMessage(0); return 0;
         default: break;
     }
@@ -368,7 +368,7 @@ void run_shell_thread(Sender<std::monostate> report, std::shared_ptr<Core> core,
     state.foreground_hook = foreground_hook;
     state.taskbar_created = taskbar_created;
     state.hooks = std::move(hooks);
-    t_state = &state;
+    t_shell = &state;
 
     add_tray_icon();
     register_hotkeys();
@@ -392,7 +392,7 @@ void run_shell_thread(Sender<std::monostate> report, std::shared_ptr<Core> core,
     // window has no icon and no shortcuts yet holds the single-instance name: it quits instead
     // (nothing, when the loop ended because the quit destroyed the window).
     quit_shell();
-    t_state = nullptr;
+    t_shell = nullptr;
     // The handle is gone with the window; later posts must fail rather than reach a reused handle.
     WindowId expected = window_id(hwnd);
     core->shell.compare_exchange_strong(expected, 0);

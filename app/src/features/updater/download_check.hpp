@@ -13,11 +13,11 @@
 
 #include "base/result.hpp"
 #include "features/updater/manifest.hpp"
+#include "platform/version/product.hpp"
 
 namespace tavrin {
 
-// The one file a release zip holds, at its top level.
-inline constexpr std::string_view kProgramFileName = "Tavrin Clipboard Manager.exe";
+// The one file a release zip holds, at its top level, is kProgramFileName (product.hpp).
 // Longest program the updater unpacks; it is read through a bound one byte larger.
 inline constexpr std::uint64_t kMaxProgramSize = 536'870'912;
 

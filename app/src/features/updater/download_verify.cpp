@@ -6,6 +6,7 @@
 #include <array>
 #include <mutex>
 
+#include "base/base64.hpp"
 #include "base/text.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/sodium_use.hpp"
@@ -21,6 +22,14 @@ UpdateError not_signed_error() {
                                    kProductName)};
 }
 
+// Exactly `expected_bytes` bytes in canonical padded Base64, white space at either end allowed: the
+// decoder the manifest's rules read the signature with (base64_decode), after the trim.
+std::optional<std::string> decode_base64_of_size(std::string_view text, std::size_t expected_bytes) {
+    std::optional<std::string> bytes = base64_decode(trim_white_space(text));
+    if (bytes && bytes->size() != expected_bytes) bytes.reset();
+    return bytes;
+}
+
 }  // namespace
 
 void ensure_sodium() {
@@ -29,21 +38,6 @@ void ensure_sodium() {
     std::call_once(once, [] {
         if (sodium_init() < 0) return;
     });
-}
-
-std::optional<std::string> strict_base64_decode(std::string_view text, std::size_t expected_bytes) {
-    ensure_sodium();
-    const std::string_view trimmed = trim_white_space(text);
-    std::string out(expected_bytes + 3, '\0');
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), trimmed.data(), trimmed.size(),
-                          nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0) {
-        return std::nullopt;
-    }
-    if (end != trimmed.data() + trimmed.size() || length != expected_bytes) return std::nullopt;
-    out.resize(length);
-    return out;
 }
 
 std::string sha256_hex(std::string_view bytes) {
@@ -61,7 +55,7 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 bool release_key_usable(std::string_view key) {
-    const auto bytes = strict_base64_decode(key, crypto_sign_PUBLICKEYBYTES);
+    const auto bytes = decode_base64_of_size(key, crypto_sign_PUBLICKEYBYTES);
     // A canonical encoding of a point on the curve, in the main subgroup and not of small order.
     return bytes && crypto_core_ed25519_is_valid_point(reinterpret_cast<const unsigned char*>(bytes->data())) == 1;
 }
@@ -87,8 +81,8 @@ Status<UpdateError> verify_download(std::string_view zip, const Manifest& manife
             fmt::format("This copy of {} has no key to check updates with. Download the new version from {}.",
                         kProductName, kBuiltInSiteHost)});
     }
-    const auto signature = strict_base64_decode(manifest.signature, crypto_sign_BYTES);
-    const auto key = strict_base64_decode(release_key, crypto_sign_PUBLICKEYBYTES);
+    const auto signature = decode_base64_of_size(manifest.signature, crypto_sign_BYTES);
+    const auto key = decode_base64_of_size(release_key, crypto_sign_PUBLICKEYBYTES);
     if (!signature || !key) return err(not_signed_error());
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
                                     reinterpret_cast<const unsigned char*>(zip.data()), zip.size(),

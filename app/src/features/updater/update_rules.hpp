@@ -12,13 +12,13 @@
 
 #include "base/result.hpp"
 #include "features/updater/manifest.hpp"
+#include "platform/version/product.hpp"
 
 namespace tavrin {
 
 inline constexpr std::string_view kReleaseAppName = "ClipboardManager";
 inline constexpr std::string_view kReleaseArchitecture = "x64";
 inline constexpr std::uint64_t kMaxReleaseSize = 536'870'912;
-inline constexpr std::string_view kProductName = "Tavrin Clipboard Manager";
 inline constexpr std::string_view kProductSlug = "tavrin-clipboard-manager-windows";
 inline constexpr std::string_view kSiteAddressVariable = "CLIPBOARD_MANAGER_BASE_URL";
 

@@ -9,7 +9,7 @@
 #include "gui/update/update_page.hpp"
 #include "gui/update/update_status_line.hpp"
 #include "gui/widgets/keys.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 #include "platform/version/version.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 

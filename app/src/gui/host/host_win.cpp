@@ -24,6 +24,7 @@
 #include "gui/theme/points.hpp"
 #include "gui/widgets/tooltips.hpp"
 #include "platform/sys/monitor_win.hpp"
+#include "platform/version/product.hpp"
 
 // Declared by the backend's header only under a commented-out block, so that the header needs no
 // <windows.h>.
@@ -144,7 +145,7 @@ Result<std::unique_ptr<Host>, std::string> Host::create(const HostOptions& optio
     const auto user_dir = user_fonts_dir(env_var("LOCALAPPDATA"));
     host->fonts_ = FontCatalogue(build_font_set(system_dir, user_dir, real_file_reader()), system_dir, user_dir,
                                  user_locale_name(), real_font_file_access());
-    SurfaceOptions main_options{SurfaceId::Main, kWindowClass, L"Tavrin Clipboard Manager",
+    SurfaceOptions main_options{SurfaceId::Main, kWindowClass, kProductNameWide.data(),
                                 WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_TOOLWINDOW, 460, 540, 0, 0,
                                 options.icon};
     SurfaceOptions preview_options{SurfaceId::Preview, kWindowClass, L"Preview",

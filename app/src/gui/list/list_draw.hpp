@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "gui/list/list_model.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 
 namespace tavrin::gui {
 

@@ -4,7 +4,7 @@
 
 #include "gui/list/search.hpp"
 #include "gui/widgets/keys.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 #include "state/engine_client/item_text.hpp"
 #include "state/prefs/prefs.hpp"
 

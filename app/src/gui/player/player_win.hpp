@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/handles_com_win.hpp"
 #include "base/result.hpp"
 #include "gui/player/media_engine_win.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::gui::player {
 

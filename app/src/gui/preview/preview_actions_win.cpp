@@ -3,8 +3,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "base/handles_com_win.hpp"
 #include "base/text.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin::gui::preview {
 

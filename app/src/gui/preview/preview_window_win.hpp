@@ -17,7 +17,7 @@
 #include "gui/player/player_win.hpp"
 #include "gui/preview/preview_page.hpp"
 #include "gui/preview/preview_rules.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 #include "state/shared/finished_capture.hpp"
 
 namespace tavrin {

@@ -11,7 +11,7 @@
 #include "gui/settings/settings_page.hpp"
 #include "gui/settings/settings_platform.hpp"
 #include "gui/settings/settings_state.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::gui {

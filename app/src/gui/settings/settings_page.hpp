@@ -14,7 +14,7 @@
 #include "base/json.hpp"
 #include "gui/settings/settings_platform.hpp"
 #include "gui/settings/settings_state.hpp"
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::gui {

@@ -10,7 +10,7 @@
 
 #include <imgui.h>
 
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin::gui {

@@ -11,7 +11,7 @@
 
 #include <imgui.h>
 
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 
 namespace tavrin::gui {
 

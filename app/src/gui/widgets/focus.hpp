@@ -18,7 +18,7 @@
 
 #include <imgui.h>
 
-#include "gui/widgets/text.hpp"
+#include "gui/widgets/widget_text.hpp"
 
 struct ImGuiWindow;
 

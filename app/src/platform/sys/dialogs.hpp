@@ -11,7 +11,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "platform/sys/handles_win.hpp"
+#include "base/handles_win.hpp"
 #endif
 
 struct HWND__;

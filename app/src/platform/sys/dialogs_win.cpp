@@ -6,8 +6,9 @@
 #include <cwchar>
 #include <system_error>
 
+#include "base/handles_com_win.hpp"
+#include "base/handles_win.hpp"
 #include "base/text.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin {
 

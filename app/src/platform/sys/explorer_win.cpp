@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "base/handles_com_win.hpp"
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin {
 

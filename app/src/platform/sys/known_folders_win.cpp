@@ -1,7 +1,7 @@
 #include "platform/sys/known_folders.hpp"
 
+#include "base/handles_com_win.hpp"
 #include "platform/folders/folders.hpp"
-#include "platform/sys/handles_win.hpp"
 
 namespace tavrin {
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/version/product.hpp"
 
 namespace tavrin {
 
@@ -38,7 +39,7 @@ Result<std::filesystem::path, std::uint32_t> program_path();
 // ---- The start at sign-in -----------------------------------------------------------------
 
 inline constexpr std::wstring_view kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr std::wstring_view kRunValueName = L"Tavrin Clipboard Manager";
+inline constexpr std::wstring_view kRunValueName = kProductNameWide;
 inline constexpr std::wstring_view kBackgroundFlag = L"--background";
 
 // The Run value's data: the program path in double quotes, one space and --background.

@@ -1,12 +1,9 @@
-#include "version.hpp"
+#include "platform/version/version.hpp"
 
 #include <fmt/format.h>
 
-// The version resource (res/app.rc.in) carries the same texts; the test release build passes higher ones.
-#ifndef TAVRIN_VERSION_TEXT
-#define TAVRIN_VERSION_TEXT "1.0.2"
-#define TAVRIN_BUILD_NUMBER "202612100745"
-#endif
+// Made by the build from the release's version and build number; the test release's build gives higher ones.
+#include "platform/version/version_numbers.h"
 
 namespace tavrin {
 

@@ -20,7 +20,7 @@
 #include "state/shared/job_queue.hpp"
 #include "state/shared/locked.hpp"
 #include "state/shared/once_slot.hpp"
-#include "state/shared/quit.hpp"
+#include "state/shared/quit_state.hpp"
 #include "state/shared/recording_handle.hpp"
 #include "state/shared/ui_event.hpp"
 #include "state/shared/update_state.hpp"

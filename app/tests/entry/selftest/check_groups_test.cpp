@@ -7,11 +7,11 @@
 #include <string>
 
 #include "entry/selftest/check_groups.hpp"
-#include "entry/selftest/self_test.hpp"
+#include "entry/selftest/selftest.hpp"
 #include "entry/selftest/updater_samples.hpp"
 #include "features/updater/download_check.hpp"
 #include "platform/version/version.hpp"
-#include "self_test_fixture.hpp"
+#include "selftest_fixture.hpp"
 
 namespace tavrin {
 namespace {

@@ -11,8 +11,8 @@
 #include "entry/selftest/check_groups.hpp"
 #include "entry/selftest/check_run.hpp"
 #include "entry/selftest/samples.hpp"
-#include "entry/selftest/self_test.hpp"
-#include "self_test_fixture.hpp"
+#include "entry/selftest/selftest.hpp"
+#include "selftest_fixture.hpp"
 
 namespace tavrin {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/start_thread.hpp"
-#include "features/recording/mp4_mux.hpp"
+#include "features/recording/test_backends/mp4_mux.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin::recording {

@@ -1,4 +1,4 @@
-#include "features/recording/mp4_mux.hpp"
+#include "features/recording/test_backends/mp4_mux.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "features/recording/frame_geometry.hpp"
 #include "features/recording/nv12.hpp"
 #include "features/recording/sound_pump.hpp"
-#include "features/recording/test_encoders_win.hpp"
+#include "features/recording/test_backends/test_encoders_win.hpp"
 
 using namespace tavrin::recording;
 

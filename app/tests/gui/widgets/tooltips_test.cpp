@@ -7,10 +7,8 @@
 
 #include "support/gui_harness.hpp"
 
-namespace tavrin {
+namespace tavrin::gui {
 namespace {
-
-using namespace gui;
 
 TEST(TooltipPosition, BelowElseAboveAlwaysInside) {
     const ImVec2 bounds_min(0, 0), bounds_max(460, 540);
@@ -103,4 +101,4 @@ TEST(Tooltips, HeldTheyShowNothing) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::gui

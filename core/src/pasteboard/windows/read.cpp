@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
+#include "base/handles_clipboard_win.hpp"
 #include "pasteboard/dib_png.hpp"
 #include "pasteboard/types.hpp"
 #include "pasteboard/windows/clipboard.hpp"
-#include "pasteboard/windows/handles.hpp"
 
 namespace tavrin {
 

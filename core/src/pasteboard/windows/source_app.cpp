@@ -1,9 +1,9 @@
 // The application a copy is attributed to: the program of the foreground window at the time of
 // the call (the clipboard owner is not consulted).
+#include "base/handles_clipboard_win.hpp"
 #include "base/handles_win.hpp"
 #include "base/text.hpp"
 #include "pasteboard/windows/clipboard.hpp"
-#include "pasteboard/windows/handles.hpp"
 
 namespace tavrin {
 

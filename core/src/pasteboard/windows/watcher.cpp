@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "base/handles_clipboard_win.hpp"
 #include "base/os_error.hpp"
 #include "base/posted_messages_win.hpp"
 #include "base/start_thread.hpp"
 #include "pasteboard/system.hpp"
 #include "pasteboard/windows/clipboard.hpp"
-#include "pasteboard/windows/handles.hpp"
 
 namespace tavrin {
 

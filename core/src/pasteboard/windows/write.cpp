@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "base/handles_clipboard_win.hpp"
 #include "base/text.hpp"
 #include "pasteboard/open_retry.hpp"
-#include "pasteboard/write_steps.hpp"
 #include "pasteboard/windows/clipboard.hpp"
-#include "pasteboard/windows/handles.hpp"
+#include "pasteboard/write_steps.hpp"
 
 namespace tavrin {
 

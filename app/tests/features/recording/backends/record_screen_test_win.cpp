@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "base/env.hpp"
+#include "base/handles_com_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "colour_window_win.hpp"
 #include "com_fake_win.hpp"
 #include "features/recording/recorder.hpp"
 #include "mp4_boxes.hpp"
-#include "platform/sys/handles_win.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 
