@@ -13,14 +13,22 @@
 namespace tavrin::testing {
 namespace {
 
-TEST_F(ShellThread, QuickPasteTypesTheItemIntoTheWindowInFront) {
+// Two copies on the Windows clipboard, "older words" then "newer words", each recorded.
+class QuickPaste : public ShellThread {
+protected:
+    bool copy_older_then_newer() {
+        put_text_on_clipboard(L"older words");
+        if (!wait_until([&] { return items().size() == 1; })) return false;
+        put_text_on_clipboard(L"newer words");
+        return wait_until([&] { return items().size() == 2; });
+    }
+};
+
+TEST_F(QuickPaste, QuickPasteTypesTheItemIntoTheWindowInFront) {
     start(Engine::Windows);
     ASSERT_TRUE(engine_request(core_->engine, "watch.start", json::Value::object()).ok());
     // Two copies: item 1 is the newer one and stays on the clipboard, item 2 has to be put back.
-    put_text_on_clipboard(L"older words");
-    ASSERT_TRUE(wait_until([&] { return items().size() == 1; }));
-    put_text_on_clipboard(L"newer words");
-    ASSERT_TRUE(wait_until([&] { return items().size() == 2; }));
+    ASSERT_TRUE(copy_older_then_newer());
     ASSERT_EQ(items()[1].preview, "older words");
 
     Notepad notepad;
@@ -37,13 +45,10 @@ TEST_F(ShellThread, QuickPasteTypesTheItemIntoTheWindowInFront) {
 
 // Quick paste 1 and then 2 with the modifiers still held: the first paste waits for the keys to
 // come up before it types Ctrl+V, and the second must not put its item on the clipboard meanwhile.
-TEST_F(ShellThread, PastesAskedForInARowPasteEachItemInTurn) {
+TEST_F(QuickPaste, PastesAskedForInARowPasteEachItemInTurn) {
     start(Engine::Windows);
     ASSERT_TRUE(engine_request(core_->engine, "watch.start", json::Value::object()).ok());
-    put_text_on_clipboard(L"older words");
-    ASSERT_TRUE(wait_until([&] { return items().size() == 1; }));
-    put_text_on_clipboard(L"newer words");
-    ASSERT_TRUE(wait_until([&] { return items().size() == 2; }));
+    ASSERT_TRUE(copy_older_then_newer());
     const std::string older = items()[1].id;
     const std::string newer = items()[0].id;
 

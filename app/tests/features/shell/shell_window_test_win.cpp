@@ -208,17 +208,21 @@ TEST_F(ShellThread, ClearHistoryWithOnlyPinnedItemsShowsNoDialog) {
     EXPECT_EQ(items().size(), 1u);
 }
 
+// A recording that stops when asked, a moment later.
+std::thread stop_when_asked(const RecordingHandle& recording) {
+    return std::thread([stop = recording.stop, finished = recording.finished] {
+        while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        finished->store(true);
+    });
+}
+
 TEST_F(ShellThread, QuitWaitsForTheRecordingRemovesTheIconLogsAndEndsWithZero) {
     start(Engine::Fixture);
     ASSERT_TRUE(tray_icon_present(shell_));
     RecordingHandle recording;
     core_->recording.set(recording);
-    // The recording stops when asked, a moment later.
-    std::thread recorder([stop = recording.stop, finished = recording.finished] {
-        while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        finished->store(true);
-    });
+    std::thread recorder = stop_when_asked(recording);
     PostMessageW(shell_, msg(ShellMessage::Quit), 0, 0);
     ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(20)));
     recorder.join();
@@ -265,11 +269,7 @@ TEST_F(ShellThread, TheSessionEndQuitsBeforeItIsAnswered) {
 
     RecordingHandle recording;
     core_->recording.set(recording);
-    std::thread recorder([stop = recording.stop, finished = recording.finished] {
-        while (!stop->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        finished->store(true);
-    });
+    std::thread recorder = stop_when_asked(recording);
     SendMessageW(shell_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     recorder.join();
     EXPECT_TRUE(recording.finished->load());
