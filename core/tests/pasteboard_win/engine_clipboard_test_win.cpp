@@ -82,14 +82,6 @@ protected:
         seen_ = *at + 1;
     }
 
-    // What came after everything seen so far, but the saver's word that a picture's files are on disk,
-    // which may come after the copies that followed the picture.
-    std::vector<std::string> unseen_but_saved() {
-        std::vector<std::string> out = events_.since(seen_);
-        std::erase_if(out, [](const std::string& e) { return e.find(R"("reason":"saved")") != std::string::npos; });
-        return out;
-    }
-
     HWND watcher_window() {
         auto* pb = dynamic_cast<WindowsPasteboard*>(engine_->shared().pasteboard.get());
         return pb != nullptr ? pb->window() : nullptr;
@@ -186,6 +178,8 @@ TEST_F(EngineOnClipboard, CopyPutsItemsBackWithoutRecordingThem) {
     expect_event(copied(2));
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"beta")}});
     expect_event(copied(3));
+    // The saver writes the picture's files and then says so: over before the pastes are looked at.
+    ASSERT_TRUE(engine_->wait_for_saves(std::chrono::seconds(10)));
     std::vector<json::Value> list = items();
     ASSERT_EQ(list.size(), 3u);
     const std::string alpha_id = field(list[2], "id");
@@ -208,7 +202,7 @@ TEST_F(EngineOnClipboard, CopyPutsItemsBackWithoutRecordingThem) {
     // Several poll intervals later, and with an extra poll step, nothing was recorded.
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(request("watch.poll"), json::parse(R"({"added":false})").value());
-    EXPECT_EQ(unseen_but_saved(), std::vector<std::string>{});
+    EXPECT_EQ(events_.size(), seen_) << ::testing::PrintToString(events_.since(seen_));
     list = items();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(field(list[0], "id"), picture_id);
