@@ -260,4 +260,20 @@ std::string_view cut_to_scalars(std::string_view text, std::size_t max_scalars) 
     return text.substr(0, pos);
 }
 
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+    std::string out = std::to_string(n);
+    out += ' ';
+    out += n == 1 ? one : many;
+    return out;
+}
+
+std::string joined_with_and(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+        out += parts[i];
+    }
+    return out;
+}
+
 }  // namespace tavrin

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -61,5 +62,11 @@ std::size_t count_scalars(std::string_view text);
 
 // The longest prefix of `text` with at most `max_scalars` scalars; never splits a sequence.
 std::string_view cut_to_scalars(std::string_view text, std::size_t max_scalars);
+
+// "1 item", "3 items": a count with the word that goes with it.
+std::string plural(std::size_t n, std::string_view one, std::string_view many);
+
+// "a", "a and b", "a, b and c".
+std::string joined_with_and(const std::vector<std::string>& parts);
 
 }  // namespace tavrin

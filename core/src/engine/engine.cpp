@@ -1,5 +1,6 @@
 #include "engine/engine.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -174,11 +175,34 @@ bool Engine::wait_for_saves(std::chrono::milliseconds limit) {
     return saver.changed.wait_for(lock, limit, [&] { return !saver.running || (!saver.asked && !saver.busy); });
 }
 
-void wake_saver(EngineShared& shared) {
+std::optional<UnsavedSummary> Engine::stop_changes_and_save(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    (void)close_for_requests(deadline);
+    save_again();
+    (void)wait_for_saves(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero())));
+    return unsaved();
+}
+
+std::optional<UnsavedSummary> Engine::unsaved() {
+    std::lock_guard lock(shared_->history_mutex);
+    return unsaved_summary(*shared_);
+}
+
+void Engine::save_again() {
+    EngineShared& s = *shared_;
+    if (wake_saver(s)) return;
+    // Without a saver every save is written when asked for: here, on the caller's thread.
+    std::lock_guard lock(s.history_mutex);
+    (void)save_now(s.history);
+}
+
+bool wake_saver(EngineShared& shared) {
     std::lock_guard lock(shared.saver.mutex);
-    if (!shared.saver.running) return;
+    if (!shared.saver.running) return false;
     shared.saver.asked = true;
     shared.saver.changed.notify_all();
+    return true;
 }
 
 ChangeLock::ChangeLock(EngineShared& shared, std::string_view kind, std::string message)
@@ -189,9 +213,10 @@ ChangeLock::~ChangeLock() {
     const bool asked = shared_.history.save_requests != requests_before_;
     if (asked && shared_.history.saves_deferred) {
         try {
-            shared_.unsaved_notes.push_back({shared_.history.save_requests, kind_, std::move(message_), false});
+            SaveNeeds needs = needs_of_change(shared_.history, requests_before_);
+            if (needs.any()) add_unsaved_note(shared_, {std::move(needs), kind_, std::move(message_)});
         } catch (...) {
-            // Without its note a failed save is still told by the notes before it, or not at all.
+            // Without its note the change is still saved, but a failure isn't told for it.
         }
     }
     lock_.unlock();
@@ -262,11 +287,6 @@ bool Engine::close_for_requests(std::chrono::steady_clock::time_point deadline) 
     if (!requests.try_lock_until(deadline)) return false;
     shared_->closed = true;
     return in_time;
-}
-
-bool Engine::is_watching() {
-    std::lock_guard lock(watching_mutex_);
-    return watching_.has_value();
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "base/engine_error.hpp"
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "history/save.hpp"
 #include "history/store.hpp"
 #include "pasteboard/pasteboard.hpp"
 #include "pasteboard/test_pasteboard.hpp"
@@ -60,13 +61,51 @@ std::int64_t now_ms();
 inline constexpr std::chrono::milliseconds first_save_retry{1000};
 inline constexpr std::chrono::milliseconds last_save_retry{30000};
 
-// What the user is told should the save of a change fail; kept until a save covers it.
+// A change not on disk yet, with what the user is told should its save fail; kept until what it
+// asked for is on disk, or no longer to be written (needs_state).
 struct UnsavedNote {
-    std::uint64_t request = 0;  // the store's save_requests once the change asked for its save
-    std::string_view kind;      // problem_kind
-    std::string message;        // followed by ": " and the save's error
+    SaveNeeds needs;
+    std::string_view kind;  // problem_kind
+    std::string message;    // followed by ": " and the save's error
+    // Changes of one sort in a row that asked for the same files, noted as one (a burst of copies
+    // while the disk is full): `needs` holds the last one's save, `first_request` the first one's,
+    // so that a save that failed the first is told as soon as it is over.
+    std::uint64_t count = 1;
+    std::uint64_t first_request = 0;
     bool told = false;
 };
+
+// A kind of problem told and not over: the sentences told of it (each is said once while it lasts,
+// not once per change), and what became of the changes it was about.
+struct ToldKind {
+    std::string_view kind;
+    std::vector<std::string> sentences;
+    bool saved = false;  // some are on disk now
+    bool left = false;   // some left the list before they could be saved (a picture deleted meanwhile)
+};
+
+// The sentence of a copy in the history that couldn't be saved.
+inline constexpr std::string_view unsaved_copy_text = "A copy is in the history but couldn't be saved";
+// The sentence of a removed item whose mark in clipboard.json couldn't be saved.
+inline constexpr std::string_view unsaved_removed_change_text =
+    "A removed item may come back at the next start while it is on the clipboard";
+
+// What the files still lack that a save could write, as the user is told before it is lost.
+struct UnsavedSummary {
+    std::uint64_t texts = 0;     // copies of texts
+    std::uint64_t pictures = 0;  // copies of pictures
+    std::uint64_t changes = 0;   // pins, deletes, pastes, clears, settings
+    bool removed_change = false;  // the mark that keeps a removed item out (clipboard.json)
+    std::string error;            // the last failed save's, when one failed
+};
+
+// "3 copied texts, 1 copied picture and 2 changes to the history" (or "what changed since the
+// history was last saved" when no change is known), and whether it takes a plural verb.
+struct UnsavedWords {
+    std::string what;
+    bool plural = false;
+};
+UnsavedWords describe_unsaved(const UnsavedSummary& summary);
 
 // The saver thread ("clip-saver"): it writes what the files are behind, so that neither the poll
 // step nor a request waits for a write. Guarded by `mutex`.
@@ -78,10 +117,17 @@ struct SaverState {
     bool busy = false;     // a save is under way
     bool ending = false;   // the engine ends: one last save, then the thread ends
     bool ended = false;
+    // A retry is due: something is left that a save could write. Without one the thread waits for a
+    // change, however the last round went.
+    bool retry_due = false;
+    std::uint64_t rounds = 0;  // saves tried, written or not
     // The wait before a failed save is tried again, doubled after each failed retry up to
     // last_save_retry; a new change tries at once, and the wait after it starts again from this.
     std::chrono::milliseconds first_retry = first_save_retry;
     std::uint64_t failed_saves = 0;
+    // Tests: runs in each round just before the item files are written; one that throws stands for
+    // memory running out while their texts are made. Set under `mutex` while no round runs.
+    std::function<void()> before_write;
 };
 
 struct EngineShared {
@@ -94,10 +140,12 @@ struct EngineShared {
     // When the poll step next tries the files opening couldn't read; guarded by history_mutex.
     std::chrono::steady_clock::time_point next_file_retry{};
 
-    // Changes not saved yet, with what the user is told should their save fail, and the kinds of
-    // problem told and not over; guarded by history_mutex.
+    // Changes not saved yet, with what the user is told should their save fail, the kinds of problem
+    // told and not over, and the last failed save's error while something is left unsaved; guarded by
+    // history_mutex.
     std::vector<UnsavedNote> unsaved_notes;
-    std::vector<std::string_view> unsaved_told;
+    std::vector<ToldKind> unsaved_told;
+    std::optional<EngineError> last_save_error;
 
     SaverState saver;
 
@@ -167,7 +215,6 @@ public:
     void start_watching();
     // Sets `stop` and waits for the poll thread, if one runs. Not from the poll thread itself.
     void stop_watching();
-    bool is_watching();
 
     // The program quits: the poll step in progress finishes, no step follows, no request runs after
     // this returns, and the saver writes once more what isn't saved (a save that failed is tried
@@ -179,6 +226,15 @@ public:
     // Waits until every change made so far had its save tried (written, or failed and waiting for
     // its next try); false when the limit came first.
     bool wait_for_saves(std::chrono::milliseconds limit);
+
+    // The program is about to end: the poll step in progress finishes, no step follows and no request
+    // runs after this (as in close), and the saver tries once more at once what isn't saved; waits for
+    // that try within `limit`. What a save could still write then, or none.
+    std::optional<UnsavedSummary> stop_changes_and_save(std::chrono::milliseconds limit);
+    // What a save could still write, or none (everything is saved, or nothing more can be).
+    std::optional<UnsavedSummary> unsaved();
+    // Tries at once what isn't saved (the saver's next try is not waited for).
+    void save_again();
 
 private:
     // Stops the poll thread and closes the engine for requests; true when both were over by the deadline.
@@ -194,8 +250,8 @@ private:
     std::optional<std::thread> saver_;  // guarded by saver_mutex_
 };
 
-// Wakes the saver: a change asked for a save.
-void wake_saver(EngineShared& shared);
+// Wakes the saver: a change asked for a save. False when no saver runs.
+bool wake_saver(EngineShared& shared);
 
 // Body of "clip-saver": saves when a change asks for it, tries a failed save again after a wait that
 // grows (saying when the history is saved again), and ends after one last save when the engine does.
@@ -238,8 +294,17 @@ void pass_over_removed_change(EngineShared& shared);
 // With history_mutex held: a poll step recorded the change `change` as the front item.
 void note_recorded_copy(EngineShared& shared, std::uint64_t change);
 // With history_mutex held, after a delete or clear took the item the clipboard holds: its change is
-// written to clipboard.json, unless the clipboard changed since. A line for the log when that failed.
+// to be written to clipboard.json by the saver (or at once without one), unless the clipboard changed
+// since. Without a saver, the problem's sentence when the write failed.
 std::optional<std::string> keep_removed_change(EngineShared& shared);
+
+// With history_mutex held: notes a change not saved yet (one like the last is counted with it).
+void add_unsaved_note(EngineShared& shared, UnsavedNote note);
+// With history_mutex held: whether `sentence` was told of `kind` since the kind's problems last ended
+// (told now, it counts from here on while they last).
+bool told_while_it_lasts(EngineShared& shared, std::string_view kind, std::string_view sentence);
+// With history_mutex held: what a save could still write, or none.
+std::optional<UnsavedSummary> unsaved_summary(const EngineShared& shared);
 
 // Body of "clip-watcher"; never keeps the shared state alive across its wait.
 void poll_thread_main(std::weak_ptr<EngineShared> shared, std::chrono::milliseconds interval);

@@ -136,7 +136,7 @@ MethodResult method_history_delete(Engine& engine, const json::Value& params) {
         if (s.clipboard_item.id == *id) not_kept = keep_removed_change(s);
     }
     report_change(s, count, "deleted", change.unsaved, unsaved);
-    if (not_kept) emit_log(s, *not_kept);
+    if (not_kept) emit_problem(s, problem_kind::change, *not_kept);
     return empty_object();
 }
 
@@ -176,7 +176,7 @@ MethodResult method_history_clear(Engine& engine, const json::Value& params) {
         if (held && find_item(s.history, s.clipboard_item.id) == nullptr) not_kept = keep_removed_change(s);
     }
     report_change(s, count, "cleared", done.unsaved, unsaved);
-    if (not_kept) emit_log(s, *not_kept);
+    if (not_kept) emit_problem(s, problem_kind::change, *not_kept);
     json::Value reply = json::Value::object();
     reply.set("removed", done.removed);
     return reply_text(reply);

@@ -74,24 +74,27 @@ bool record_content(EngineShared& shared, const ClipContent& content, std::uint6
     const std::string source = shared.pasteboard->source_app();
     std::uint64_t count = 0;
     AddOutcome outcome;
+    // A picture that wouldn't decode is the copy's fault; a file that couldn't be written, or no room
+    // left in memory for the pictures not saved yet, is ours: said once while the saves fail.
+    const std::string_view not_recorded = "A copy couldn't be recorded";
+    bool say_not_recorded = false;
     {
-        ChangeLock lock(shared, problem_kind::save, "A copy is in the history but couldn't be saved");
+        ChangeLock lock(shared, problem_kind::save, std::string(unsaved_copy_text));
         outcome = record_copy(shared.history, content, source, now_ms());
         if (outcome.recorded) note_recorded_copy(shared, change);
         count = shared.history.items.size();
+        say_not_recorded = !outcome.recorded && outcome.error && outcome.error->code == error_code::io &&
+                           !told_while_it_lasts(shared, problem_kind::save, not_recorded);
     }
     if (!outcome.recorded) {
         emit_skipped(shared, "unreadable");
-        // A picture that wouldn't decode is the copy's fault; a file that couldn't be written is ours.
-        if (outcome.error && outcome.error->code == error_code::io)
-            emit_problem(shared, problem_kind::save, "A copy couldn't be recorded: " + outcome.error->message);
+        if (say_not_recorded) emit_problem(shared, problem_kind::save, std::string(not_recorded) + ": " + outcome.error->message);
         return false;
     }
     // The item is in the list (and the GUI's) even when its save failed: say so, not "skipped".
     emit_history_changed(shared, count, "copied");
     if (outcome.error) {
-        emit_problem(shared, problem_kind::save,
-                     "A copy is in the history but couldn't be saved: " + outcome.error->message);
+        emit_problem(shared, problem_kind::save, std::string(unsaved_copy_text) + ": " + outcome.error->message);
     }
     return true;
 }

@@ -22,9 +22,23 @@ std::optional<std::string> keep_removed_change(EngineShared& shared) {
     shared.clipboard_item = {};
     // Another copy since: that is what the next start looks at, and it was not removed.
     if (removed.session.logon.empty() || shared.pasteboard->change_count() != removed.change) return std::nullopt;
-    Status<EngineError> written = write_removed_change(shared.history.data_dir, removed);
-    if (written) return std::nullopt;
-    return "A removed item may come back at the next start while it is on the clipboard: " + written.error().message;
+    HistoryStore& store = shared.history;
+    store.removed_change = removed;
+    if (store.saves_deferred) {
+        // Written by the saver with the other files, and tried again with them while it can't be.
+        SaveNeeds needs;
+        needs.request = store.save_requests;
+        needs.removed_change = true;
+        add_unsaved_note(shared, {std::move(needs), problem_kind::change, std::string(unsaved_removed_change_text)});
+        return std::nullopt;
+    }
+    Status<EngineError> written = write_removed_change(store.data_dir, removed);
+    if (written) {
+        store.removed_change.reset();
+        return std::nullopt;
+    }
+    // The next save tries it again.
+    return std::string(unsaved_removed_change_text) + ": " + written.error().message;
 }
 
 }  // namespace tavrin

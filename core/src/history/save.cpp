@@ -9,6 +9,7 @@
 #include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
+#include "history/clipboard_file.hpp"
 #include "history/files.hpp"
 
 namespace tavrin {
@@ -59,6 +60,7 @@ std::optional<EngineError> remake_data_folder(HistoryStore& store) {
     auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(store.settings));
     if (!written) return std::move(written).error();
     store.settings_unsaved = false;
+    store.pause_unsaved = false;  // the settings written hold it
     return std::nullopt;
 }
 
@@ -160,7 +162,82 @@ std::size_t text_bytes(const Item& item) {
 
 bool has_unsaved(const HistoryStore& store) {
     return writes_settings_file(store) || writes_pinned_file(store) || writes_history_file(store) ||
-           deletes_history_file(store) || !store.pending_pictures.empty();
+           deletes_history_file(store) || !store.pending_pictures.empty() || store.removed_change.has_value();
+}
+
+void note_files_gone(HistoryStore& store) {
+    if (!entry_kind(path_from_utf8(store.data_dir))) {
+        // take_save makes it again with everything in it.
+        store.pinned_unsaved = true;
+        store.history_unsaved = true;
+        store.settings_unsaved = true;
+        return;
+    }
+    const auto gone = [](const std::string& path) { return !entry_kind(path_from_utf8(path)); };
+    const auto held_items = [](const OnDisk& on_disk) { return on_disk && !on_disk->empty(); };
+    if (store.pinned_file == LeftFile::none && held_items(store.pinned_on_disk) && gone(pinned_file_path(store.data_dir))) {
+        store.pinned_unsaved = true;
+        store.pinned_on_disk = on_disk_of({});
+    }
+    if (store.settings.keep_all && store.history_file == LeftFile::none && held_items(store.history_on_disk) &&
+        gone(history_file_path(store.data_dir))) {
+        store.history_unsaved = true;
+        store.history_on_disk = on_disk_of({});
+    }
+    // Without the file the next start would use the defaults.
+    if (!store.settings_stand_in && store.settings_file == LeftFile::none && !(store.settings == Settings{}) &&
+        gone(settings_file_path(store.data_dir)))
+        store.settings_unsaved = true;
+}
+
+SaveNeeds needs_of_change(HistoryStore& store, std::uint64_t requests_before) {
+    SaveNeeds needs;
+    needs.request = store.save_requests;
+    needs.pinned_file = store.pinned_asked > requests_before;
+    needs.history_file = store.history_asked > requests_before && store.settings.keep_all;
+    for (auto& [id, picture] : store.pending_pictures) {
+        if (picture.noted) continue;
+        picture.noted = true;
+        needs.pictures.push_back(id);
+    }
+    return needs;
+}
+
+namespace {
+
+// The item files a save of `since` or later wrote: the file isn't behind, or was written since.
+bool pinned_file_saved(const HistoryStore& store, std::uint64_t since) {
+    return !writes_pinned_file(store) || store.pinned_saved >= since;
+}
+bool history_file_saved(const HistoryStore& store, std::uint64_t since) {
+    return !writes_history_file(store) || store.history_saved >= since;
+}
+
+// A picture's item once its files are written: named by the item file it belongs in (when that is
+// kept on disk and can be written).
+bool picture_item_named(const HistoryStore& store, const Item& item) {
+    if (item.pinned) return !writes_pinned_file(store) || holds(store.pinned_on_disk, item.id);
+    return !store.settings.keep_all || !writes_history_file(store) || holds(store.history_on_disk, item.id);
+}
+
+}  // namespace
+
+NeedsState needs_state(const HistoryStore& store, const SaveNeeds& needs) {
+    if (needs.pinned_file && !pinned_file_saved(store, needs.request)) return NeedsState::unsaved;
+    if (needs.history_file && !history_file_saved(store, needs.request)) return NeedsState::unsaved;
+    if (needs.removed_change && store.removed_change) return NeedsState::unsaved;
+    bool left = false;
+    for (const std::string& id : needs.pictures) {
+        if (store.pending_pictures.contains(id)) return NeedsState::unsaved;
+        const auto item = std::find_if(store.items.begin(), store.items.end(),
+                                       [&](const Item& listed) { return listed.id == id; });
+        if (item == store.items.end()) {
+            left = true;
+        } else if (!picture_item_named(store, *item)) {
+            return NeedsState::unsaved;
+        }
+    }
+    return left ? NeedsState::left : NeedsState::saved;
 }
 
 std::optional<PicturesJob> take_pictures(HistoryStore& store) {
@@ -228,10 +305,8 @@ std::optional<SaveJob> take_save(HistoryStore& store) {
     job.write_pinned = writes_pinned_file(store);
     job.write_history = writes_history_file(store);
     job.delete_history = deletes_history_file(store);
-    if (!job.write_pinned && !job.write_history && !job.delete_history) return std::nullopt;
-    if (job.write_pinned) store.pinned_unsaved = false;
-    if (job.write_history) store.history_unsaved = false;
-    store.history_delete = false;
+    job.removed_change = store.removed_change;
+    if (!job.write_pinned && !job.write_history && !job.delete_history && !job.removed_change) return std::nullopt;
     std::size_t bytes = 0;
     for (const Item& item : store.items)
         if (item.pinned ? job.write_pinned : job.write_history) bytes += text_bytes(item);
@@ -280,18 +355,32 @@ SaveOutcome write_save(SaveJob& job) {
                                        [&](const ItemFileWrite& later) { return later.pinned_file == write.pinned_file; });
         if (last) (write.pinned_file ? out.pinned_written : out.history_written) = true;
     }
+    if (job.removed_change) {
+        auto written = write_removed_change(job.data_dir, *job.removed_change);
+        out.removed_change_written = written.ok();
+        if (!written && !out.error) out.error = std::move(written).error();
+    }
     return out;
 }
 
 void finish_save(HistoryStore& store, const SaveJob& job, const SaveOutcome& out) {
     if (out.pinned_on_disk) store.pinned_on_disk = out.pinned_on_disk;
     if (out.history_on_disk) store.history_on_disk = out.history_on_disk;
-    if (job.write_pinned && !out.pinned_written) store.pinned_unsaved = true;
-    if (job.write_history && !out.history_written) store.history_unsaved = true;
-    if (job.delete_history && !out.history_deleted) store.history_delete = true;
+    // A change that asked for the file after the job was taken isn't in what was written.
+    if (job.write_pinned && out.pinned_written) {
+        store.pinned_saved = job.requests;
+        if (store.pinned_asked <= job.requests) store.pinned_unsaved = false;
+    }
+    if (job.write_history && out.history_written) {
+        store.history_saved = job.requests;
+        if (store.history_asked <= job.requests) store.history_unsaved = false;
+    }
+    if (job.delete_history && out.history_deleted && store.history_asked <= job.requests) store.history_delete = false;
+    if (out.removed_change_written && store.removed_change == job.removed_change) store.removed_change.reset();
 }
 
 Status<EngineError> save_now(HistoryStore& store) {
+    note_files_gone(store);
     std::optional<EngineError> error;
     if (std::optional<PicturesJob> pictures = take_pictures(store)) {
         const PicturesOutcome out = write_pictures(*pictures);
@@ -311,6 +400,9 @@ Status<EngineError> save_history(HistoryStore& store, bool pins_changed) {
     if (pins_changed) store.pinned_unsaved = true;
     if (store.settings.keep_all) store.history_unsaved = true;
     ++store.save_requests;
+    if (pins_changed) store.pinned_asked = store.save_requests;
+    // Also a deletion marked just before (keep_all turned off), so that no write under way clears it.
+    if (store.settings.keep_all || store.history_delete) store.history_asked = store.save_requests;
     if (store.saves_deferred) return ok_unit;
     return save_now(store);
 }

@@ -48,16 +48,13 @@ std::string data_file(std::string_view data_dir, std::string_view name) {
 constexpr std::string_view kSettingsName = "settings.json";
 constexpr std::string_view kPinnedName = "pinned.json";
 constexpr std::string_view kHistoryName = "history.json";
+constexpr std::string_view kClipboardName = "clipboard.json";
 
 // The system's words for a failure (no error number), to end a sentence with: without their own full stop.
 std::string sentence_words(std::string_view system_text) {
     std::string words = os_error_words(system_text);
     while (!words.empty() && words.back() == '.') words.pop_back();
     return words;
-}
-
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-    return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
 // A file opening could not use: kept aside under a name that says so, so that no save replaces it.
@@ -818,19 +815,25 @@ std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store) {
         if (left != LeftFile::none || !folder_in_place_of_file(path_from_utf8(path))) return false;
         auto aside = set_folder_aside(path, 0ms);
         if (!aside) return false;
+        const bool item_file = file_name == kPinnedName || file_name == kHistoryName;
         notes.push_back(folder_moved_text(file_name, *aside, store.data_dir) +
-                        (file_name == kSettingsName ? "." : saved_as_before(file_name)));
+                        (item_file ? saved_as_before(file_name) : "."));
         return true;
     };
     // What the pinned file held is in memory: it is written again at the next save.
     if (set_aside(store.pinned_file, kPinnedName, pinned_file_path(store.data_dir)) && !store.pinned_unsaved)
         store.pinned_unsaved = true;
     set_aside(store.history_file, kHistoryName, history_file_path(store.data_dir));
+    set_aside(LeftFile::none, kClipboardName, clipboard_file_path(store.data_dir));
     if (set_aside(store.settings_file, kSettingsName, settings_file_path(store.data_dir)) && !store.settings_stand_in) {
         // The settings in force are the user's: written again, so that the next start reads them.
         auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(store.settings));
-        if (written) store.pause_unsaved = false;
-        else notes.push_back(fmt::format("The history settings couldn't be saved: {}", written.error().message));
+        if (written) {
+            store.pause_unsaved = false;
+            store.settings_unsaved = false;
+        } else {
+            notes.push_back(fmt::format("The history settings couldn't be saved: {}", written.error().message));
+        }
     }
     return notes;
 }
@@ -845,6 +848,12 @@ Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& se
         if (settings.paused) {
             store.settings.paused = true;
             store.pause_unsaved = true;
+            // Written by a later save, like any change that couldn't be, unless the file is one not to
+            // be written over.
+            if (store.settings_file == LeftFile::none && !store.settings_stand_in) {
+                store.settings_unsaved = true;
+                ++store.save_requests;
+            }
         }
         return err(std::move(error));
     };

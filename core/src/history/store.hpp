@@ -13,6 +13,7 @@
 #include "base/engine_error.hpp"
 #include "base/picture_scratch.hpp"
 #include "base/result.hpp"
+#include "history/clipboard_file.hpp"
 #include "history/files.hpp"
 #include "history/item.hpp"
 
@@ -33,6 +34,7 @@ using OnDisk = std::shared_ptr<const std::vector<std::uint64_t>>;
 struct PendingPicture {
     std::shared_ptr<const std::string> png;
     std::shared_ptr<const std::string> thumb;
+    bool noted = false;  // a change that needs it written was noted (needs_of_change)
 };
 
 struct HistoryStore {
@@ -60,7 +62,19 @@ struct HistoryStore {
     bool pinned_unsaved = false;
     bool history_unsaved = false;  // history.json, written while keep_all is on
     bool history_delete = false;   // keep_all was turned off: history.json goes
-    bool settings_unsaved = false;  // settings.json went with the data folder
+    // settings.json is behind the settings in force: it went with the data folder, or a pause was
+    // asked for while it couldn't be written.
+    bool settings_unsaved = false;
+    // The save that last asked for each item file (save_requests then), and the one its last write
+    // covered: a mark is cleared only by a write that covers every change that asked for the file, so
+    // that neither a failed write nor one that a change overtook leaves a change off disk.
+    std::uint64_t pinned_asked = 0;
+    std::uint64_t history_asked = 0;
+    std::uint64_t pinned_saved = 0;
+    std::uint64_t history_saved = 0;
+    // clipboard.json to write: the change whose content the user removed while the clipboard held it
+    // (history/clipboard_file.hpp); written by the saver with the other files, and tried again with them.
+    std::optional<RemovedChange> removed_change;
     // Copied pictures whose files aren't written yet, by item id, and the most they keep in memory.
     std::unordered_map<std::string, PendingPicture> pending_pictures;
     std::uint64_t pending_picture_limit = std::uint64_t{256} * 1024 * 1024;
@@ -134,8 +148,8 @@ UnreadRetry retry_unread_files(HistoryStore& store);
 // Whether a file is waiting to be read again.
 bool has_unread_files(const HistoryStore& store);
 
-// Folders made where settings.json, pinned.json or history.json belong while the program runs (a
-// save over one fails with folder_in_the_way_error): each is moved aside with everything in it,
+// Folders made where settings.json, pinned.json, history.json or clipboard.json belong while the
+// program runs (a save over one fails with folder_in_the_way_error): each is moved aside with everything in it,
 // "history.json" to "history.folder.json", so that the next save can write the file; the pins are
 // then saved with it, and settings.json is written again with the settings in force (unless they are
 // stand-ins). One sentence each for the user. A folder that can't be moved stays, unsaid: the next

@@ -63,7 +63,6 @@ TEST(Close, TheStepInProgressEndsWithItsReadAndSave) {
     o->engine->start_watching();
     ASSERT_TRUE(o->pasteboard->wait_for_read(std::chrono::seconds(10)));
     EXPECT_TRUE(o->engine->close(std::chrono::seconds(10)));
-    EXPECT_FALSE(o->engine->is_watching());
     // Saved before close returned: what a quit that ends the process then keeps.
     EXPECT_NE(read_file(dir / "history.json").find("the last copy"), std::string::npos);
     EXPECT_TRUE(o->events.wait_for(changed_event(1, "copied"), milliseconds(0)));
@@ -80,7 +79,6 @@ TEST(Close, NoRequestRunsAfterwards) {
     EXPECT_EQ(handle_request(*o->engine, "history.list", ""), closed);
     EXPECT_EQ(handle_request(*o->engine, "settings.set", R"({"settings":{"max_items":3}})"), closed);
     EXPECT_EQ(handle_request(*o->engine, "watch.start", ""), closed);
-    EXPECT_FALSE(o->engine->is_watching());
     EXPECT_EQ(read_file(dir / "settings.json"), settings);
 }
 

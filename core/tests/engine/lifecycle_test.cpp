@@ -32,7 +32,6 @@ TEST(PollThread, RecordsForeignCopiesOnItsOwnThread) {
 
     EXPECT_EQ(handle_request(engine, "watch.start", ""), "{\"ok\":{}}");
     EXPECT_EQ(handle_request(engine, "watch.start", "{\"any\":1}"), "{\"ok\":{}}");
-    EXPECT_TRUE(engine.is_watching());
 
     EXPECT_EQ(handle_request(engine, "fixture.copy", R"({"text":"from elsewhere"})"), "{\"ok\":{}}");
     ASSERT_TRUE(log.wait_for(changed_event(1, "copied")));
@@ -79,7 +78,6 @@ TEST(PollThread, ASecondWatchStartAfterTheFirstKeepsOneThread) {
     std::vector<std::thread> starters;
     for (int i = 0; i < 8; ++i) starters.emplace_back([&] { EXPECT_EQ(t.request("watch.start"), "{\"ok\":{}}"); });
     for (std::thread& s : starters) s.join();
-    EXPECT_TRUE(t.engine->is_watching());
     // Several poll threads would race for the change; the event still comes exactly once.
     t.ok("fixture.copy", R"({"text":"once"})");
     ASSERT_TRUE(t.events.wait_for(changed_event(1, "copied")));

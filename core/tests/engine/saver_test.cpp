@@ -1,11 +1,17 @@
 // The saver: what couldn't be saved is saved later without another change, and once more when the
 // engine closes; the user is told when the history is saved again; folders that went away are made
 // again; and a copy whose read is cut short by the end is said in the log.
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include "base/env.hpp"
 #include "base/text.hpp"
 #include "engine_test_support.hpp"
+#include "history/clipboard_file.hpp"
 #include "history/files.hpp"
 #include "history/item.hpp"
 #include "support/crafted_png.hpp"
@@ -69,9 +75,50 @@ const std::string resolved_change =
     R"({"kind":"change","message":"The history is saved again, with the changes that couldn't be saved before.","type":"resolved"})";
 const std::string resolved_save =
     R"({"kind":"save","message":"The history is saved again, with the copies that couldn't be saved before.","type":"resolved"})";
+const std::string resolved_save_removed =
+    R"({"kind":"save","message":"The history is saved again; the copies that couldn't be saved were removed from it before they could be.","type":"resolved"})";
 
-// Copies, a picture, a pin and a delete made while the disk is full are each told once, tried again
-// after a wait that grows (not told again), and saved once there is room, with no change after them.
+// A picture folder that can't be written (a file in its place), while the item files can be.
+void fill_picture_folder(const ScratchDir& dir) {
+    fs::remove_all(dir / "images");
+    write_file(dir / "images", "no room");
+}
+void free_picture_folder(const ScratchDir& dir) { fs::remove(dir / "images"); }
+
+// Waits until the saver has nothing to do: no change waiting, no save under way and no retry due
+// (everything is saved, or nothing is left that a save could write). False when the limit came first.
+bool saver_idle(TestEngine& t, milliseconds limit = std::chrono::seconds(10)) {
+    SaverState& saver = t.engine->shared().saver;
+    std::unique_lock lock(saver.mutex);
+    return saver.changed.wait_for(lock, limit, [&] { return !saver.asked && !saver.busy && !saver.retry_due; });
+}
+
+// Waits until the saver failed `count` saves in all.
+bool saver_failed(TestEngine& t, std::uint64_t count) {
+    SaverState& saver = t.engine->shared().saver;
+    std::unique_lock lock(saver.mutex);
+    return saver.changed.wait_for(lock, std::chrono::seconds(20), [&] { return saver.failed_saves >= count; });
+}
+
+std::uint64_t saver_rounds(TestEngine& t) {
+    SaverState& saver = t.engine->shared().saver;
+    std::lock_guard lock(saver.mutex);
+    return saver.rounds;
+}
+
+// A copied picture: its id.
+std::string copy_picture(TestEngine& t, const ScratchDir& source, int seed) {
+    const std::string png = make_png(10 + seed, 8);
+    t.request("fixture.copy", png_params(source, png));
+    EXPECT_EQ(t.request("watch.poll"), R"({"ok":{"added":true}})");
+    return content_id(ItemKind::Image, png);
+}
+
+std::string id_params(const std::string& id) { return "{\"id\":\"" + id + "\"}"; }
+
+// Copies, a picture, a pin and a delete made while the disk is full are told once for each sentence
+// (the copies, the picture among them, as one), tried again after a wait that grows (not told again),
+// and saved once there is room, with no change after them.
 TEST(Saver, WhatCouldntBeSavedIsSavedLaterWithoutAnotherChange) {
     ScratchDir dir("saver-later");
     TestEngine t(dir);
@@ -99,13 +146,12 @@ TEST(Saver, WhatCouldntBeSavedIsSavedLaterWithoutAnotherChange) {
         ASSERT_TRUE(saver.changed.wait_for(lock, std::chrono::seconds(20), [&] { return saver.failed_saves >= failed + 3; }));
     }
     const std::vector<std::pair<std::string, std::string>> told = events_of_type(t.events.take(), "problem");
-    ASSERT_EQ(told.size(), 4u) << ::testing::PrintToString(told);
+    ASSERT_EQ(told.size(), 3u) << ::testing::PrintToString(told);
     EXPECT_EQ(told[0].first, "save");
     EXPECT_TRUE(told[0].second.starts_with("A copy is in the history but couldn't be saved: ")) << told[0].second;
-    EXPECT_EQ(told[1].first, "save");
-    EXPECT_EQ(told[2], (std::pair<std::string, std::string>{"change", told[2].second}));
-    EXPECT_TRUE(told[2].second.starts_with("The item was pinned, but the change couldn't be saved: ")) << told[2].second;
-    EXPECT_TRUE(told[3].second.starts_with("The item was deleted, but the change couldn't be saved: ")) << told[3].second;
+    EXPECT_EQ(told[1], (std::pair<std::string, std::string>{"change", told[1].second}));
+    EXPECT_TRUE(told[1].second.starts_with("The item was pinned, but the change couldn't be saved: ")) << told[1].second;
+    EXPECT_TRUE(told[2].second.starts_with("The item was deleted, but the change couldn't be saved: ")) << told[2].second;
 
     disk.free();
     ASSERT_TRUE(t.events.wait_for(resolved_change)) << ::testing::PrintToString(t.events.take());
@@ -143,7 +189,7 @@ TEST(Saver, APictureThatCantBeWrittenCanBePastedMeanwhile) {
 }
 
 // The end of the engine tries once more what couldn't be saved, without waiting for the next try; a
-// last try that fails says what is lost.
+// last try that fails says what is lost, and why.
 TEST(Saver, TheEndSavesOnceMore) {
     for (const bool room : {true, false}) {
         SCOPED_TRACE(room ? "room again by the end" : "still full at the end");
@@ -166,8 +212,8 @@ TEST(Saver, TheEndSavesOnceMore) {
         } else {
             const auto told = events_of_type(events, "problem");
             ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(events);
-            EXPECT_TRUE(told[0].second.starts_with("The history couldn't be saved as it closed, so what changed since "
-                                                   "its last save is lost: "))
+            EXPECT_TRUE(told[0].second.starts_with("The history couldn't be saved as it closed, so 1 copied text is lost: "
+                                                   "Couldn't write the history files in "))
                 << told[0].second;
         }
     }
@@ -224,6 +270,326 @@ TEST(Saver, AFolderMadeWhereAnItemFileBelongsIsMovedAside) {
     EXPECT_EQ(read_file(dir / "history.folder.json" / "notes.txt"), "the user's");
     EXPECT_EQ(on_disk(dir), (std::vector<std::pair<std::string, bool>>{{text_id("after"), false},
                                                                        {text_id("before"), false}}));
+}
+
+// A picture whose files can't be written leaves the list while the history isn't kept on disk (the
+// default): nothing is left that a save could write, so the saver waits for the next change rather
+// than trying again and again, and each later change is one round. The end of the problem says what
+// became of the copy.
+TEST(Saver, WaitsForAChangeOnceNothingIsLeftToWrite) {
+    struct Case {
+        const char* name;
+        std::function<void(TestEngine&, const std::string& picture)> remove;
+    };
+    const Case cases[] = {
+        {"deleted", [](TestEngine& t, const std::string& id) { t.ok("history.delete", id_params(id)); }},
+        {"cleared", [](TestEngine& t, const std::string&) { t.ok("history.clear"); }},
+        {"pushed out by newer copies",
+         [](TestEngine& t, const std::string&) {
+             for (int i = 0; i < 5; ++i) t.copy_text("newer " + std::to_string(i));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir("saver-idle");
+        ScratchDir source("saver-idle-source");
+        TestEngine t(dir);
+        t.set_first_save_retry(milliseconds(20));
+        t.ok("settings.set", R"({"settings":{"max_items":5}})");
+        fill_picture_folder(dir);
+        const std::string picture = copy_picture(t, source, 1);
+        ASSERT_TRUE(saver_failed(t, 1));
+        c.remove(t, picture);
+        ASSERT_TRUE(saver_idle(t)) << "the saver goes on trying with nothing to write";
+        EXPECT_EQ(t.engine->unsaved(), std::nullopt);
+        EXPECT_TRUE(t.events.wait_for(resolved_save_removed, milliseconds(0))) << ::testing::PrintToString(t.events.take());
+
+        // Also once the folder can be written again: one round a change.
+        free_picture_folder(dir);
+        const std::uint64_t before = saver_rounds(t);
+        for (const char* text : {"later", "later still"}) {
+            t.copy_text(text);
+            ASSERT_TRUE(saver_idle(t));
+        }
+        EXPECT_EQ(saver_rounds(t), before + 2);
+    }
+}
+
+// A save that threw after it took the files to write (memory ran out while their texts were made)
+// leaves them marked: the next try writes the change.
+TEST(Saver, AChangeWhoseSaveThrewIsSavedByTheNextTry) {
+    ScratchDir dir("saver-threw");
+    TestEngine t(dir);
+    t.set_first_save_retry(milliseconds(20));
+    t.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    t.copy_text("before");
+    ASSERT_TRUE(saver_idle(t));
+    {
+        SaverState& saver = t.engine->shared().saver;
+        std::lock_guard lock(saver.mutex);
+        saver.before_write = [throws = std::make_shared<std::atomic<int>>(1)] {
+            if (throws->fetch_sub(1) > 0) throw std::bad_alloc();
+        };
+    }
+    t.copy_text("copied as memory ran out");
+    ASSERT_TRUE(saver_failed(t, 1));
+    ASSERT_TRUE(saver_idle(t));
+    EXPECT_EQ(on_disk(dir), (std::vector<std::pair<std::string, bool>>{{text_id("copied as memory ran out"), false},
+                                                                       {text_id("before"), false}}));
+}
+
+// One picture that can't be written is told, and nothing else: the texts copied after it are on disk
+// (or, with the history not kept on disk, were never to be). "Saved again" comes as soon as nothing
+// is left unsaved, whether the picture's files were written or its item left the list, and says which.
+TEST(Saver, APictureThatCantBeWrittenIsToldAloneAndItsEndSaysWhatBecameOfIt) {
+    for (const bool keep_all : {true, false}) {
+        for (const bool deleted : {false, true}) {
+            SCOPED_TRACE(std::string(keep_all ? "history kept on disk" : "history not kept on disk") +
+                         (deleted ? ", the picture deleted" : ", room again"));
+            ScratchDir dir("saver-one-picture");
+            ScratchDir source("saver-one-picture-source");
+            TestEngine t(dir);
+            t.set_first_save_retry(milliseconds(20));
+            if (keep_all) t.ok("settings.set", R"({"settings":{"keep_all":true}})");
+            ASSERT_TRUE(saver_idle(t));
+            t.events.take();
+            fill_picture_folder(dir);
+            const std::string picture = copy_picture(t, source, 2);
+            ASSERT_TRUE(saver_failed(t, 1));
+            for (const char* text : {"one", "two", "three"}) {
+                t.copy_text(text);
+                t.saved();
+            }
+            const auto told = events_of_type(t.events.take(), "problem");
+            ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+            EXPECT_TRUE(told[0].second.starts_with("A copy is in the history but couldn't be saved: Couldn't write the "
+                                                   "history files in "))
+                << told[0].second;
+            const std::optional<UnsavedSummary> unsaved = t.engine->unsaved();
+            ASSERT_TRUE(unsaved.has_value());
+            EXPECT_EQ(unsaved->pictures, 1u);
+            EXPECT_EQ(unsaved->texts + unsaved->changes, 0u);
+            if (keep_all) {
+                EXPECT_EQ(on_disk(dir), (std::vector<std::pair<std::string, bool>>{
+                                            {text_id("three"), false}, {text_id("two"), false}, {text_id("one"), false}}));
+            }
+
+            if (deleted) {
+                t.ok("history.delete", id_params(picture));
+            } else {
+                free_picture_folder(dir);
+            }
+            ASSERT_TRUE(t.events.wait_for(deleted ? resolved_save_removed : resolved_save))
+                << ::testing::PrintToString(t.events.take());
+            ASSERT_TRUE(saver_idle(t));
+            EXPECT_EQ(t.engine->unsaved(), std::nullopt);
+            EXPECT_EQ(path_exists(path_from_utf8(image_path(dir.utf8(), picture))), !deleted);
+        }
+    }
+}
+
+// A problem that lasts is told once while it lasts, not once per copy; once it is over, the next
+// failure is told again.
+TEST(Saver, AProblemIsToldOnceWhileItLasts) {
+    ScratchDir dir("saver-once");
+    ScratchDir source("saver-once-source");
+    TestEngine t(dir);
+    t.set_first_save_retry(milliseconds(20));
+    t.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    ASSERT_TRUE(saver_idle(t));
+    t.events.take();
+    const FullDisk disk{dir};
+    disk.fill();
+    for (int i = 0; i < 3; ++i) {
+        t.copy_text("while full " + std::to_string(i));
+        t.saved();
+        copy_picture(t, source, 10 + i);
+        t.saved();
+    }
+    ASSERT_TRUE(saver_failed(t, 7));  // retries too
+    EXPECT_EQ(events_of_type(t.events.take(), "problem").size(), 1u);
+    disk.free();
+    ASSERT_TRUE(t.events.wait_for(resolved_save));
+    ASSERT_TRUE(saver_idle(t));
+    t.events.take();
+    disk.fill();
+    t.copy_text("full again");
+    t.saved();
+    const auto told = events_of_type(t.events.take(), "problem");
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_TRUE(told[0].second.starts_with("A copy is in the history but couldn't be saved: ")) << told[0].second;
+    disk.free();
+}
+
+// clipboard.json, which keeps an item the user removed from coming back at the next start, is written
+// with the other files: a folder in its place is moved aside as theirs are, and a write that fails is
+// tried again with them, while the user is told that a removed item may come back.
+TEST(Saver, TheRemovedItemsMarkIsSavedWithTheOtherFiles) {
+    const char* mark = "clipboard.json";
+    {
+        SCOPED_TRACE("a folder in its place");
+        ScratchDir dir("saver-mark-folder");
+        TestEngine t(dir);
+        write_file(dir / mark / "notes.txt", "the user's");
+        t.copy_text("token 7f3a");
+        t.ok("history.delete", id_params(text_id("token 7f3a")));
+        ASSERT_TRUE(saver_idle(t));
+        const auto told = events_of_type(t.events.take(), "problem");
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        EXPECT_EQ(told[0], (std::pair<std::string, std::string>{
+                               "open", "A folder named clipboard.json was in the way in " + dir.utf8() +
+                                           ": it is kept, with everything in it, as clipboard.folder.json."}));
+        EXPECT_EQ(read_file(dir / "clipboard.folder.json" / "notes.txt"), "the user's");
+        EXPECT_TRUE(parse_removed_change(read_file(dir / mark)).has_value());
+    }
+    {
+        SCOPED_TRACE("a write that fails");
+        ScratchDir dir("saver-mark-full");
+        TestEngine t(dir);
+        t.set_first_save_retry(milliseconds(20));
+        const FullDisk disk{dir};
+        fs::create_directories(disk.temp("clipboard") / "x");
+        t.copy_text("token 7f3a");
+        t.ok("history.delete", id_params(text_id("token 7f3a")));
+        ASSERT_TRUE(saver_failed(t, 1));
+        const auto told = events_of_type(t.events.take(), "problem");
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        EXPECT_EQ(told[0].first, "change");
+        EXPECT_TRUE(told[0].second.starts_with("A removed item may come back at the next start while it is on the "
+                                               "clipboard: Couldn't write the history files in "))
+            << told[0].second;
+        const std::optional<UnsavedSummary> unsaved = t.engine->unsaved();
+        ASSERT_TRUE(unsaved.has_value());
+        EXPECT_TRUE(unsaved->removed_change);
+        fs::remove_all(disk.temp("clipboard"));
+        ASSERT_TRUE(t.events.wait_for(resolved_change)) << ::testing::PrintToString(t.events.take());
+        EXPECT_TRUE(parse_removed_change(read_file(dir / mark)).has_value());
+    }
+}
+
+// A data folder deleted while the program runs, or one of its files, is written again by the next
+// round, without a change that asks for it (a text copied while the history isn't kept on disk asks
+// for none), and by the end at the latest.
+TEST(Saver, FilesDeletedMeanwhileAreWrittenAgainWithoutAChangeForThem) {
+    struct Case {
+        const char* name;
+        const char* gone;  // "": the data folder
+        bool keep_all;
+        bool copy_after;  // a copy after it, or only the end
+    };
+    const Case cases[] = {
+        {"the data folder, then the end", "", true, false},
+        {"the data folder, then a copy that asks for no file", "", false, true},
+        {"pinned.json, then the end", "pinned.json", false, false},
+        {"history.json, then the end", "history.json", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir("saver-gone");
+        std::vector<std::string> ids;
+        {
+            TestEngine t(dir);
+            t.ok("settings.set", std::string(R"({"settings":{"max_items":12,"keep_all":)") +
+                                     (c.keep_all ? "true" : "false") + "}}");
+            for (int i = 0; i < 8; ++i) t.copy_text("item " + std::to_string(i));
+            for (int i = 0; i < 3; ++i) t.ok("history.pin", "{\"id\":\"" + text_id("item " + std::to_string(i)) + "\",\"pinned\":true}");
+            ASSERT_TRUE(saver_idle(t));
+            ids = t.ids();
+            fs::remove_all(dir / c.gone);
+            if (c.copy_after) {
+                // Copied again: already listed, so the list is the same.
+                t.copy_text("item 7");
+                ASSERT_TRUE(saver_idle(t));
+                EXPECT_TRUE(path_exists(dir / (*c.gone ? c.gone : "pinned.json")));
+            }
+            EXPECT_TRUE(t.engine->close(std::chrono::seconds(10)));
+            EXPECT_TRUE(events_of_type(t.events.take(), "problem").empty());
+        }
+        TestEngine again(dir);
+        // Copied within a millisecond of each other: their order may differ.
+        std::vector<std::string> back = again.ids();
+        std::sort(back.begin(), back.end());
+        if (!c.keep_all) ids = {text_id("item 0"), text_id("item 1"), text_id("item 2")};
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(back, ids);
+        EXPECT_EQ(again.ok("settings.get").find("max_items")->as_u64(), 12u);
+    }
+}
+
+// A pause asked for while settings.json can't be written is in force at once (the request says the
+// file couldn't be written) and is written by a later try, like every other change.
+TEST(Saver, APauseThatCouldntBeWrittenIsWrittenLater) {
+    ScratchDir dir("saver-pause");
+    TestEngine t(dir);
+    t.set_first_save_retry(milliseconds(20));
+    t.ok("settings.set", R"({"settings":{"max_items":20}})");
+    const FullDisk disk{dir};
+    fs::create_directories(disk.temp("settings") / "x");
+    const std::string reply = t.request("settings.set", R"({"settings":{"paused":true}})");
+    EXPECT_TRUE(reply.starts_with(R"({"error":{"code":"io")")) << reply;
+    ASSERT_TRUE(saver_failed(t, 1));
+    fs::remove_all(disk.temp("settings"));
+    ASSERT_TRUE(saver_idle(t));
+    t.engine.reset();
+    TestEngine again(dir);
+    EXPECT_TRUE(again.ok("settings.get").find("paused")->as_bool());
+}
+
+// Before the program ends: the engine takes no more changes, tries once more, and says what it still
+// couldn't save and why; it goes on trying when asked, and says nothing is left once it could.
+TEST(Saver, BeforeTheEndWhatCantBeSavedIsSaidAndTriedAgain) {
+    ScratchDir dir("saver-stop");
+    ScratchDir source("saver-stop-source");
+    TestEngine t(dir);
+    t.set_first_save_retry(std::chrono::hours(1));
+    t.ok("settings.set", R"({"settings":{"keep_all":true}})");
+    t.copy_text("pin me");
+    ASSERT_TRUE(saver_idle(t));
+    const FullDisk disk{dir};
+    disk.fill();
+    t.copy_text("first");
+    t.copy_text("second");
+    copy_picture(t, source, 3);
+    t.ok("history.pin", "{\"id\":\"" + text_id("pin me") + "\",\"pinned\":true}");
+    const std::optional<UnsavedSummary> unsaved = t.engine->stop_changes_and_save(std::chrono::seconds(10));
+    ASSERT_TRUE(unsaved.has_value());
+    EXPECT_EQ(unsaved->texts, 2u);
+    EXPECT_EQ(unsaved->pictures, 1u);
+    EXPECT_EQ(unsaved->changes, 1u);
+    EXPECT_TRUE(unsaved->error.starts_with("Couldn't write the history files in " + dir.utf8())) << unsaved->error;
+    EXPECT_EQ(describe_unsaved(*unsaved).what, "2 copied texts, 1 copied picture and 1 change to the history");
+    EXPECT_TRUE(t.request("history.list").starts_with(R"({"error":)"));
+
+    disk.free();
+    t.engine->save_again();
+    ASSERT_TRUE(saver_idle(t));
+    EXPECT_EQ(t.engine->unsaved(), std::nullopt);
+    t.events.take();
+    EXPECT_TRUE(t.engine->close(std::chrono::seconds(10)));
+    EXPECT_TRUE(events_of_type(t.events.take(), "problem").empty());
+    EXPECT_EQ(on_disk(dir).size(), 4u);
+}
+
+TEST(Saver, WhatIsUnsavedInWords) {
+    struct Case {
+        UnsavedSummary summary;
+        std::string what;
+        bool plural;
+    };
+    const Case cases[] = {
+        {{}, "what changed since the history was last saved", false},
+        {{1, 0, 0, false, ""}, "1 copied text", false},
+        {{0, 2, 0, false, ""}, "2 copied pictures", true},
+        {{0, 0, 1, true, ""}, "1 change to the history and the mark that keeps a removed item out of the history",
+         true},
+        {{300, 28, 2, false, ""}, "300 copied texts, 28 copied pictures and 2 changes to the history", true},
+        {{0, 0, 0, true, ""}, "the mark that keeps a removed item out of the history", false},
+    };
+    for (const Case& c : cases) {
+        const UnsavedWords words = describe_unsaved(c.summary);
+        EXPECT_EQ(words.what, c.what);
+        EXPECT_EQ(words.plural, c.plural) << c.what;
+    }
 }
 
 // A clipboard whose content another program holds: every read fails, each one for a new change.

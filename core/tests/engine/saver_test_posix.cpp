@@ -65,7 +65,7 @@ TEST(SaverHeldUp, CopiesAndRequestsDontWaitForAWrite) {
     // Everything is on disk once the write can be made.
     ASSERT_TRUE(t.events.wait_for(
         R"({"kind":"save","message":"The history is saved again, with the copies that couldn't be saved before.","type":"resolved"})",
-        std::chrono::seconds(30)));
+        std::chrono::seconds(30))) << ::testing::PrintToString(t.events.take());
     t.saved();
     auto history = read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(history.ok() && history->has_value());
