@@ -1,6 +1,6 @@
 # Sourced after lib.sh by the scripts that work the notification-area menu in Wine's tray window,
-# watch for balloons, read the history list's error line or lock the data folder. (Not a .sh file:
-# every *.sh here is a test of its own.)
+# watch for balloons, read the history list's error line, answer the quit's question or lock the data
+# folder. (Not a .sh file: every *.sh here is a test of its own.)
 
 geometry_of() { window_info "$1" | awk '/-geometry/ { print $2 }'; }
 
@@ -54,6 +54,20 @@ no_balloon() { [ -z "$(balloon)" ]; }
 error_line_shown() {
   screen_png "$scratch/list.ppm" --window "$1" &&
     [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/settings_pixels.py" "$scratch/list.ppm" count c96a00 0 507 300 540 40)" -gt 20 ]
+}
+
+# --- The question before a quit that would lose what couldn't be saved ---
+# The one window of the program's title on screen (the main window stays hidden when the program was
+# started with --background).
+quit_question() { window_named 'Tavrin Clipboard Manager'; }
+quit_question_shown() { [ -n "$(quit_question)" ]; }
+# Its buttons, from its bottom right corner: Quit Anyway, and Try Again to its left.
+click_quit_anyway() { click_quit_question 50; }
+click_try_again() { click_quit_question 140; }
+click_quit_question() {
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$(geometry_of "$(quit_question)")"
+  xdotool mousemove $((x + w - $1)) $((y + h - 17)) click 1
 }
 
 # --- A data folder that can't be written ---

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Problems the history meets reach the user, not only app.log. With a data folder that can't be
 # written (made immutable), a copy made while the window is hidden can't be saved: a balloon says
-# so once, a second failed copy brings no second balloon, and the list's error line says it at the
-# next opening. Then a damaged history.json, kept aside at start, is told the same way.
+# so once, a second failed copy brings no second balloon nor a second line in app.log, and the list's
+# error line says it at the next opening. Once the folder can be written the quit saves both. Then a
+# damaged history.json, kept aside at start, is told the same way.
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop.bash"
@@ -12,19 +13,7 @@ real_clipboard_keeping_all
 mkdir -p "$data/images"
 lock_data_folder
 
-# A copy with xclip, true once app.log has a new "couldn't be saved" line. A new line, not a total:
-# one run found two lines after the first copy (why is not known; one X copy watched alone gives
-# one recorded copy).
-copy() {
-  local before
-  before=$(lines_with "$app_log" "couldn't be saved")
-  printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
-  local xclip_pid=$!
-  wait_for_more "$app_log" "couldn't be saved" "$before" 20
-  local found=$?
-  kill "$xclip_pid" 2>/dev/null
-  return $found
-}
+copy() { printf '%s' "$1" | xclip_copy; }
 # A picture of the screen's top left corner (the tray and its balloons) to look at; kept in
 # ENGINE_PROBLEMS_SHOTS when that names a folder.
 picture() {
@@ -38,7 +27,8 @@ start_bg --background
 expect_true "started on a folder that can't be written" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 
 tag=$RANDOM$RANDOM
-expect_true "a copy while hidden: app.log says it couldn't be saved" copy "first numbat $tag"
+copy "first numbat $tag"
+expect_true "a copy while hidden: app.log says it couldn't be saved" wait_for_text "$app_log" "couldn't be saved" 20
 # It names the folder, in the system's words, without the error's number.
 expect_true "the line names the folder that can't be written" \
   file_has "$app_log" "couldn't be saved: Couldn't write the history files in $CLIPBOARD_MANAGER_DATA_DIR: "
@@ -46,7 +36,8 @@ expect_eq "and gives no error number" 0 "$(grep "couldn't be saved" "$app_log" |
 expect_true "and a balloon says it" wait_until 20 balloon_shown
 picture balloon-save
 expect_true "the balloon goes in its time" wait_until 60 no_balloon
-expect_true "a second copy that can't be saved" copy "second numbat $tag"
+copy "second numbat $tag"
+expect_true "a second copy that can't be saved" copy_read
 
 # The shell handles its messages in order: once the list shows, a balloon for the second copy
 # would have been asked for before it.
@@ -57,9 +48,11 @@ expect_true "no second balloon for the same kind of problem" no_balloon
 [ -n "${ENGINE_PROBLEMS_SHOTS:-}" ] && screen_png "$ENGINE_PROBLEMS_SHOTS/list-error.png" --window "$(main_window)"
 xdotool key Escape
 expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
+unlock_data_folder
 post_message 0x8009 5000 >/dev/null
 expect_true "quits" eval 'wait_pid_for "$last_pid" 20 >/dev/null'
-unlock_data_folder
+expect_true "with both copies saved" history_has "second numbat $tag"
+expect_true "which app.log said once" file_count_is "$app_log" "A copy is in the history but couldn't be saved" 1
 
 # A damaged history.json at start is kept aside: told once the shell is up, and on the list's line.
 printf '{"version": 1, "items": [' >"$data/history.json"

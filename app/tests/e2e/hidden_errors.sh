@@ -2,6 +2,7 @@
 # An error that arrives while the window is hidden waits for the next opening: Clear History from
 # the notification-area menu fails on a data folder that can't be written (made immutable), and
 # the list shows the failure on its error line when it opens, although opening reloads the history.
+# Once the folder can be written, the quit saves the cleared history.
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop.bash"
@@ -48,6 +49,8 @@ expect_true "its error line says Clear History failed" wait_until 10 error_line_
 [ -n "${HIDDEN_ERRORS_SHOTS:-}" ] && screen_png "$HIDDEN_ERRORS_SHOTS/clear-failed.png" --window "$main_id"
 xdotool key Escape
 expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
+unlock_data_folder
 post_message 0x8009 5000 >/dev/null
 expect_true "quits" eval 'wait_pid_for "$last_pid" 20 >/dev/null'
+expect_true "with the history cleared on disk" eval '! file_has "$data/history.json" "git commit"'
 finish

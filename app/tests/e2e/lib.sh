@@ -125,6 +125,19 @@ real_clipboard_keeping_all() {
   printf '{"keep_all": true}' >"$data/settings.json"
 }
 
+# xclip_copy ARGS... <INPUT: copies with xclip (ARGS are xclip's own: -t image/png -i FILE), which
+# keeps the clipboard until the next copy (the one before is ended) and writes to $scratch/xclip.log
+# what it serves; copy_read: true once the program took the last copy's bytes (xclip waits for a
+# further request).
+xclip_pid=
+xclip_copy() {
+  [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
+  : >"$scratch/xclip.log"
+  xclip -selection clipboard -quiet -verbose "$@" >/dev/null 2>"$scratch/xclip.log" &
+  xclip_pid=$!
+}
+copy_read() { wait_for_text "$scratch/xclip.log" "request number 2" 30; }
+
 # copy_texts TEXT...: copies each text in turn with xclip, each checked to be in the history before
 # the next.
 copy_texts() {
@@ -423,6 +436,7 @@ quit_cases() {
 # Ends what the script started: a copy still running is asked to quit, then its group is killed.
 cleanup_started() {
   local pid alive=0
+  [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
   for pid in "${started_pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
   [ "$alive" = 1 ] && post_message 0x8009 500 >/dev/null
   for pid in "${started_pids[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What couldn't be saved is saved later. With the data folder and its picture folder made immutable (a
 # disk that takes no writes), two texts and a picture are copied: each is in the history and app.log
-# says it couldn't be saved. Once the folder can be written again, the history files and the picture
+# says once that a copy couldn't be saved. Once the folder can be written again, the history files and the picture
 # file hold them a while later, with no copy after them. Then the picture folder, and then the whole
 # data folder, are deleted while the program runs: the next copies make them again, with the
 # settings, so that a start after the quit finds every copy.
@@ -29,25 +29,8 @@ with open(sys.argv[1], "wb") as f:
 PY
 }
 
-xclip_pid=
-# Copies with xclip, which keeps the clipboard until the next copy.
-copy_text() {
-  [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
-  printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
-  xclip_pid=$!
-}
-copy_picture() {
-  [ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
-  xclip -selection clipboard -t image/png -i "$1" -quiet >/dev/null 2>&1 &
-  xclip_pid=$!
-}
-# A copy that can't be saved: true once app.log has one more "couldn't be saved" line.
-copy_unsaved() {
-  local before
-  before=$(lines_with "$app_log" "couldn't be saved")
-  "$@"
-  wait_for_more "$app_log" "couldn't be saved" "$before" 30
-}
+copy_text() { printf '%s' "$1" | xclip_copy; }
+copy_picture() { xclip_copy -t image/png -i "$1"; }
 # history.json holds TEXT
 history_has() { [ -f "$data/history.json" ] && grep -qF -- "$1" "$data/history.json"; }
 pictures() { find "$data/images" -maxdepth 1 -name '*.png' ! -name '*.thumb.png' 2>/dev/null | wc -l; }
@@ -59,12 +42,14 @@ copy_text "before $tag"
 expect_true "a copy is saved" wait_until 30 history_has "before $tag"
 
 lock_data_folder "$data/images"
-expect_true "a text copied while nothing can be written" copy_unsaved copy_text "first unsaved $tag"
-expect_true "a second one" copy_unsaved copy_text "second unsaved $tag"
+copy_text "first unsaved $tag"
+expect_true "a text copied while nothing can be written: app.log says it" \
+  wait_for_text "$app_log" "A copy is in the history but couldn't be saved: Couldn't write the history files in" 30
+copy_text "second unsaved $tag"
+expect_true "a second one" copy_read
 make_png "$scratch/one.png" 1
-expect_true "a picture" copy_unsaved copy_picture "$scratch/one.png"
-expect_true "says what: a copy in the history, not saved" \
-  file_has "$app_log" "A copy is in the history but couldn't be saved: Couldn't write the history files in"
+copy_picture "$scratch/one.png"
+expect_true "a picture" copy_read
 unlock_data_folder
 
 # The saver tries again by itself after a wait that grows (1, 2, 4 ... s): no copy comes meanwhile.
@@ -82,7 +67,7 @@ copy_text "after the folder went $tag"
 expect_true "a copy after the data folder was deleted makes it again" \
   wait_until 30 history_has "after the folder went $tag"
 expect_true "with the settings, which keep the history" file_has "$data/settings.json" '"keep_all": true'
-[ -n "$xclip_pid" ] && kill "$xclip_pid" 2>/dev/null
+kill "$xclip_pid" 2>/dev/null
 post_message 0x8009 5000 >/dev/null
 expect_orderly_quit "quits" "$last_pid" 30
 

@@ -228,14 +228,14 @@ UnsavedWords describe_unsaved(const UnsavedSummary& summary) {
 void saver_thread_main(EngineShared& s) {
     using Clock = std::chrono::steady_clock;
     SaverState& saver = s.saver;
-    std::optional<Clock::time_point> retry_at;
+    Clock::time_point retry_at{};  // when saver.retry_due
     std::unique_lock lock(saver.mutex);
     std::chrono::milliseconds wait{0};  // the last wait before a retry
     for (;;) {
         const auto asked = [&] { return saver.asked || saver.ending; };
-        if (!retry_at) {
+        if (!saver.retry_due) {
             saver.changed.wait(lock, asked);
-        } else if (!saver.changed.wait_until(lock, *retry_at, asked) && Clock::now() < *retry_at) {
+        } else if (!saver.changed.wait_until(lock, retry_at, asked) && Clock::now() < retry_at) {
             continue;
         }
         const bool ending = saver.ending;
@@ -270,10 +270,9 @@ void saver_thread_main(EngineShared& s) {
             retry_at = Clock::now() + wait;
         } else {
             // Nothing is left that a save could write: the next round waits for a change.
-            retry_at.reset();
             wait = std::chrono::milliseconds(0);
         }
-        saver.retry_due = retry_at.has_value();
+        saver.retry_due = round.unsaved;
         saver.changed.notify_all();
         if (ending && !saver.asked) break;
     }

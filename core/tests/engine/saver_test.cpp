@@ -14,6 +14,7 @@
 #include "history/clipboard_file.hpp"
 #include "history/files.hpp"
 #include "history/item.hpp"
+#include "history/save.hpp"
 #include "support/crafted_png.hpp"
 
 namespace tavrin::testing {
@@ -419,6 +420,33 @@ TEST(Saver, AProblemIsToldOnceWhileItLasts) {
     ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
     EXPECT_TRUE(told[0].second.starts_with("A copy is in the history but couldn't be saved: ")) << told[0].second;
     disk.free();
+}
+
+// While the saves fail, the pictures not written yet fill the memory kept for them, and the pictures
+// copied after are refused: that is said once too, not once a copy.
+TEST(Saver, PicturesRefusedForWantOfMemoryAreToldOnceWhileSavesFail) {
+    ScratchDir dir("saver-refused");
+    ScratchDir source("saver-refused-source");
+    TestEngine t(dir);
+    t.set_first_save_retry(std::chrono::hours(1));
+    ASSERT_TRUE(saver_idle(t));
+    fill_picture_folder(dir);
+    copy_picture(t, source, 20);
+    t.saved();
+    {
+        std::lock_guard lock(t.engine->shared().history_mutex);
+        HistoryStore& store = t.engine->shared().history;
+        store.pending_picture_limit = pending_picture_bytes(store);
+    }
+    for (int seed = 21; seed < 24; ++seed) {
+        t.request("fixture.copy", png_params(source, make_png(10 + seed, 8)));
+        EXPECT_EQ(t.request("watch.poll"), R"({"ok":{"added":false}})");
+    }
+    const auto told = events_of_type(t.events.take(), "problem");
+    ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(told);
+    EXPECT_TRUE(told[0].second.starts_with("A copy is in the history but couldn't be saved: ")) << told[0].second;
+    EXPECT_TRUE(told[1].second.starts_with("A copy couldn't be recorded: the pictures not saved yet already take "))
+        << told[1].second;
 }
 
 // clipboard.json, which keeps an item the user removed from coming back at the next start, is written

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/version/product.hpp"
+
 namespace tavrin {
 
 namespace {
@@ -21,11 +23,33 @@ std::string engine_still_busy_line(std::chrono::milliseconds waited) {
     return fmt::format("the history was still busy after {} s; a copy being recorded may be lost", seconds_text(waited));
 }
 
+UnsavedQuestionTexts unsaved_question_texts(const UnsavedAtQuit& unsaved) {
+    UnsavedQuestionTexts texts;
+    texts.title = std::string(kProductName);
+    texts.instruction = "The history couldn\u2019t be saved";
+    texts.content = fmt::format("If the program quits now, {} {} lost{}{}\n\nMake room on the disk, or let the "
+                                "history\u2019s folder be written to, then choose {}. Until then the program goes "
+                                "on trying, and quits by itself once everything is saved.",
+                                unsaved.what, unsaved.plural ? "are" : "is", unsaved.why.empty() ? "." : ": ",
+                                unsaved.why, kTryAgainLabel);
+    return texts;
+}
+
 std::optional<QuitOutcome> run_quit(QuitState& quit, const QuitSteps& steps) {
     if (quit.begun.exchange(true)) return std::nullopt;
     if (steps.hide_from_new_copies) steps.hide_from_new_copies();
     if (steps.ask_gui_to_stop) steps.ask_gui_to_stop();
     if (steps.stop_recording) steps.stop_recording(quit_limits(quit).recording);
+    if (steps.save_before_end) {
+        // Asked while the icon is there: the program still runs, and says so. Nobody is asked as the
+        // Windows session ends.
+        const std::optional<UnsavedAtQuit> unsaved = steps.save_before_end(quit_limits(quit).engine);
+        if (unsaved && steps.ask_about_unsaved && !quit.session_ending.load()) {
+            quit.asking_user.store(true);
+            steps.ask_about_unsaved(*unsaved);
+            quit.asking_user.store(false);
+        }
+    }
     if (steps.remove_icon) steps.remove_icon();
     QuitOutcome outcome;
     if (steps.stop_gui) {

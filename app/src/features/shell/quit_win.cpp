@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "base/start_thread.hpp"
 #include "engine/engine.hpp"
 #include "features/recording/recording_control.hpp"
@@ -36,7 +38,58 @@ bool wait_for_gui(Core& core, std::chrono::milliseconds limit) {
     return wait_answering_sent_messages(core.quit.gui_stopped, limit);
 }
 
+// The engine's words for what isn't saved, as the quit tells them.
+UnsavedAtQuit unsaved_at_quit(const UnsavedSummary& summary) {
+    const UnsavedWords words = describe_unsaved(summary);
+    return {words.what, words.plural, summary.error};
+}
+
+// How often the question looks whether everything is saved, in its ticks of about 250 ms, and after
+// how many it asks the engine to try again (its own tries wait longer and longer).
+constexpr int kQuestionTicksPerTry = 8;
+// How long Try Again waits for the try it asks for before the question comes back.
+constexpr std::chrono::milliseconds kTryAgainWait{5000};
+constexpr int kTryAgainId = 101;
+constexpr int kQuitAnywayId = 102;
+
 }  // namespace
+
+void ask_about_unsaved(Core& core, const UnsavedAtQuit& first) {
+    Engine* engine = core.engine.engine.get();
+    if (engine == nullptr) return;
+    UnsavedAtQuit unsaved = first;
+    for (;;) {
+        const UnsavedQuestionTexts texts = unsaved_question_texts(unsaved);
+        SelfEndingQuestion question;
+        question.title = texts.title;
+        question.instruction = texts.instruction;
+        question.content = texts.content;
+        question.buttons = {{kTryAgainId, std::string(kTryAgainLabel)}, {kQuitAnywayId, std::string(kQuitAnywayLabel)}};
+        log_line(kAppLog, fmt::format("quit: {} {} not saved; asking what to do", unsaved.what,
+                                      unsaved.plural ? "are" : "is"));
+        int ticks = 0;
+        question.ends_by_itself = [&] {
+            if (core.quit.session_ending.load()) return true;
+            if (++ticks % kQuestionTicksPerTry == 0) engine->save_again();
+            return !engine->unsaved().has_value();
+        };
+        const int answer = ask_until_answered(nullptr, question);
+        if (answer != kTryAgainId || core.quit.session_ending.load()) {
+            if (answer == kQuitAnywayId) log_line(kAppLog, "quit anyway: " + unsaved.what + " not saved");
+            return;
+        }
+        engine->save_again();
+        (void)engine->wait_for_saves(kTryAgainWait);
+        const std::optional<UnsavedSummary> now = engine->unsaved();
+        if (!now) return;
+        unsaved = unsaved_at_quit(*now);
+    }
+}
+
+void save_before_session_end(Core& core) {
+    if (!core.quit.asking_user.load() || core.engine.engine == nullptr) return;
+    (void)core.engine.engine->close(kSessionEndLimits.engine);
+}
 
 bool wait_answering_sent_messages(const QuitSignal& signal, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -57,6 +110,12 @@ QuitSteps quit_steps(Core& core) {
     s.stop_recording = [&core](std::chrono::milliseconds limit) { recording::stop_recording_and_wait(core, limit); };
     s.ask_gui_to_stop = [&core] { ask_gui_to_stop(core); };
     s.stop_gui = [&core](std::chrono::milliseconds limit) { return wait_for_gui(core, limit); };
+    s.save_before_end = [&core](std::chrono::milliseconds limit) -> std::optional<UnsavedAtQuit> {
+        if (core.engine.engine == nullptr) return std::nullopt;
+        const std::optional<UnsavedSummary> unsaved = core.engine.engine->stop_changes_and_save(limit);
+        if (!unsaved) return std::nullopt;
+        return unsaved_at_quit(*unsaved);
+    };
     s.close_engine = [&core](std::chrono::milliseconds limit) {
         return core.engine.engine == nullptr || core.engine.engine->close(limit);
     };
@@ -87,7 +146,10 @@ void end_process_after_quit(bool gui_stopped) {
 bool wait_for_quit_end(Core& core) {
     core.quit.gui_stopped.set();
     request_quit(core);
-    return core.quit.done.wait_for(kQuitEndWait) && core.quit.shell_ended.wait_for(kProcessEndGrace);
+    // The time the user takes to answer the quit's question doesn't count.
+    bool over = core.quit.done.wait_for(kQuitEndWait);
+    while (!over && core.quit.asking_user.load()) over = core.quit.done.wait_for(kQuitEndWait);
+    return over && core.quit.shell_ended.wait_for(kProcessEndGrace);
 }
 
 }  // namespace tavrin

@@ -28,6 +28,16 @@ void request_quit(Core& core);
 // single-instance name.
 QuitSteps quit_steps(Core& core);
 
+// The shell thread's ask_about_unsaved: a question with Try Again and Quit Anyway, which ends by
+// itself once everything is saved (the engine is asked to try again every two seconds meanwhile) or
+// the Windows session ends. Try Again tries at once and asks again with what is still unsaved.
+void ask_about_unsaved(Core& core, const UnsavedAtQuit& unsaved);
+
+// The Windows session ends while the quit's question is open below this call: the process may end as
+// soon as the window procedure returns, so the engine's last save runs here, and its log line says
+// what is lost. Nothing when no question is open.
+void save_before_session_end(Core& core);
+
 // On a window's thread: waits at most `limit` for `signal` while answering what other threads send
 // this thread's windows (a frame of the GUI may be waiting for the shell to answer). True once set.
 bool wait_answering_sent_messages(const QuitSignal& signal, std::chrono::milliseconds limit);

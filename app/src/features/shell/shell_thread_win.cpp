@@ -268,6 +268,7 @@ void quit_shell() {
     // that quits (and might hang while it does) must not take it.
     steps.hide_from_new_copies = [hwnd] { SetWindowTextW(hwnd, L""); };
     steps.remove_icon = [] { remove_tray_icon(); };
+    steps.ask_about_unsaved = [core](const UnsavedAtQuit& unsaved) { ask_about_unsaved(*core, unsaved); };
     const std::optional<QuitOutcome> outcome = run_quit(core->quit, steps);
     if (!outcome) return;  // it began before: it runs, or ran, elsewhere on this thread
     if (end_hook) {
@@ -316,7 +317,10 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         // as soon as this returns, so the whole quit runs here, with the limits Windows allows.
         case WM_ENDSESSION:
             if (wparam != FALSE) {
-                if (const ShellState* state = shell_state()) state->core->quit.session_ending.store(true);
+                if (const ShellState* state = shell_state()) {
+                    state->core->quit.session_ending.store(true);
+                    save_before_session_end(*state->core);
+                }
                 quit_shell();
             }
             return 0;

@@ -1,11 +1,14 @@
 // Windows' modal dialogs: a yes/no question before something that can't be undone (deleting a
-// capture, clearing the history) and the folder chooser. Each returns after the user has answered.
+// capture, clearing the history), a question that may end by itself (what can't be saved before the
+// program ends) and the folder chooser. Each returns after the user has answered.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -70,6 +73,37 @@ bool confirm_with(HWND owner, const ConfirmTexts& texts, TaskDialogIndirectFn ta
 // as its Cancel does. The close is posted: a dialog ends once its thread's loop takes it, so a call
 // on the dialog's own thread takes effect after the caller has returned to that loop.
 void close_dialogs_of_thread(DWORD thread);
+#endif
+
+// ---- A question that may end by itself ----------------------------------------------------
+// A task dialog with buttons of its own and no Cancel; while it is open `ends_by_itself` is asked
+// about four times a second, on the dialog's thread, and ends it when true. Without a task dialog a
+// message box asks with Retry (the first button) and Cancel (the second), and can't end by itself.
+
+struct QuestionButton {
+    int id = 0;  // above 100, so that no id of the dialog's own is taken
+    std::string label;
+};
+
+struct SelfEndingQuestion {
+    std::string title;
+    std::string instruction;
+    std::string content;
+    std::vector<QuestionButton> buttons;  // two; the first is the default
+    std::function<bool()> ends_by_itself;
+};
+
+// The message box's text when there is no task dialog: the instruction, the content, and what its
+// Retry and Cancel stand for.
+std::string question_message_text(const SelfEndingQuestion& question);
+
+// The id of the button pressed, 0 when the question ended by itself, -1 when it couldn't be shown.
+// (Windows only.)
+int ask_until_answered(WindowHandle owner, const SelfEndingQuestion& question);
+
+#ifdef _WIN32
+// The question with a given TaskDialogIndirect (none: straight to the message box).
+int ask_until_answered_with(HWND owner, const SelfEndingQuestion& question, TaskDialogIndirectFn task_dialog);
 #endif
 
 // ---- The folder chooser -------------------------------------------------------------------

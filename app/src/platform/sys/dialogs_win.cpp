@@ -4,7 +4,9 @@
 #include <shobjidl.h>
 
 #include <cwchar>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/handles_com_win.hpp"
 #include "base/handles_win.hpp"
@@ -69,6 +71,74 @@ void close_dialogs_of_thread(DWORD thread) {
             return TRUE;
         },
         0);
+}
+
+// ---- A question that may end by itself ----------------------------------------------------
+
+namespace {
+
+struct QuestionRun {
+    const SelfEndingQuestion* question = nullptr;
+    bool ended_by_itself = false;
+};
+
+HRESULT CALLBACK question_callback(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
+    auto* run = reinterpret_cast<QuestionRun*>(data);
+    if (notification == TDN_CREATED) {
+        // Asked as the program ends, with no window of its own on screen: in front, where it is seen.
+        SetForegroundWindow(dialog);
+    } else if (notification == TDN_TIMER && !run->ended_by_itself && run->question->ends_by_itself &&
+               run->question->ends_by_itself()) {
+        run->ended_by_itself = true;
+        // A button of its own is the way a task dialog is closed from its callback.
+        PostMessageW(dialog, TDM_CLICK_BUTTON, static_cast<WPARAM>(run->question->buttons.front().id), 0);
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+int ask_until_answered_with(HWND owner, const SelfEndingQuestion& question, TaskDialogIndirectFn task_dialog) {
+    if (question.buttons.size() < 2) return -1;
+    const std::wstring title = utf8_to_wide(question.title);
+    if (task_dialog != nullptr) {
+        const std::wstring instruction = utf8_to_wide(question.instruction);
+        const std::wstring content = utf8_to_wide(question.content);
+        std::vector<std::wstring> labels;
+        std::vector<TASKDIALOG_BUTTON> buttons;
+        for (const QuestionButton& button : question.buttons) labels.push_back(utf8_to_wide(button.label));
+        for (std::size_t i = 0; i < question.buttons.size(); ++i)
+            buttons.push_back(TASKDIALOG_BUTTON{question.buttons[i].id, labels[i].c_str()});
+        QuestionRun run{&question, false};
+        TASKDIALOGCONFIG c{};
+        c.cbSize = sizeof(TASKDIALOGCONFIG);
+        c.hwndParent = owner;
+        c.dwFlags = TDF_CALLBACK_TIMER;
+        if (owner != nullptr) c.dwFlags |= TDF_POSITION_RELATIVE_TO_WINDOW;
+        c.pszWindowTitle = title.c_str();
+        c.pszMainIcon = TD_WARNING_ICON;
+        c.pszMainInstruction = instruction.c_str();
+        c.pszContent = content.c_str();
+        c.cButtons = static_cast<UINT>(buttons.size());
+        c.pButtons = buttons.data();
+        c.nDefaultButton = question.buttons.front().id;
+        c.pfCallback = question_callback;
+        c.lpCallbackData = reinterpret_cast<LONG_PTR>(&run);
+        int pressed = 0;
+        if (task_dialog(&c, &pressed, nullptr, nullptr) == S_OK) return run.ended_by_itself ? 0 : pressed;
+    }
+    const std::wstring text = utf8_to_wide(question_message_text(question));
+    switch (MessageBoxW(owner, text.c_str(), title.c_str(), MB_RETRYCANCEL | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST)) {
+        case IDRETRY: return question.buttons[0].id;
+        case IDCANCEL: return question.buttons[1].id;
+        default: return -1;
+    }
+}
+
+int ask_until_answered(WindowHandle owner, const SelfEndingQuestion& question) {
+    // Held until the dialog has closed, then released with the call.
+    const Library comctl32 = load_system_comctl32();
+    return ask_until_answered_with(owner, question, comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect"));
 }
 
 // ---- The folder chooser -------------------------------------------------------------------

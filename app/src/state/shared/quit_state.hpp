@@ -45,6 +45,8 @@ struct QuitState {
     std::atomic<bool> begun{false};  // the quit's steps started; they run once
     // The Windows session ends: the steps left wait no longer than Windows gives.
     std::atomic<bool> session_ending{false};
+    // The quit asks the user about what couldn't be saved: its end waits for their answer.
+    std::atomic<bool> asking_user{false};
     std::atomic<bool> stop_gui{false};  // the GUI thread stops after its frame
     QuitSignal gui_stopped;             // it draws no more frames; the Preview's player is stopped
     QuitSignal done;                    // the steps are over

@@ -18,6 +18,7 @@ struct Journal {
     bool engine_closes = true;
     QuitState* quit = nullptr;
     bool session_ends_during_recording = false;
+    std::optional<UnsavedAtQuit> unsaved;  // what the engine couldn't save before the end
 
     QuitSteps steps() {
         QuitSteps s;
@@ -26,6 +27,15 @@ struct Journal {
         s.stop_recording = [this](milliseconds limit) {
             lines.push_back("recording " + std::to_string(limit.count()));
             if (session_ends_during_recording) quit->session_ending.store(true);
+        };
+        s.save_before_end = [this](milliseconds limit) {
+            lines.push_back("save " + std::to_string(limit.count()));
+            return unsaved;
+        };
+        s.ask_about_unsaved = [this](const UnsavedAtQuit& asked) {
+            // The quit's end waits for the answer meanwhile.
+            EXPECT_TRUE(quit->asking_user.load());
+            lines.push_back("ask " + asked.what);
         };
         s.remove_icon = [this] { lines.push_back("icon"); };
         s.stop_gui = [this](milliseconds limit) {
@@ -56,11 +66,13 @@ TEST(Quit, StepsInOrderWithTheirLimits) {
     };
     const std::vector<Case> cases = {
         {"Quit", false, true, true,
-         {"hide", "ask gui", "recording 15000", "icon", "gui 5000", "engine 10000", "log quit", "release"}},
+         {"hide", "ask gui", "recording 15000", "save 10000", "icon", "gui 5000", "engine 10000", "log quit",
+          "release"}},
         {"end of the session", true, true, true,
-         {"hide", "ask gui", "recording 3000", "icon", "gui 500", "engine 1000", "log quit", "release"}},
+         {"hide", "ask gui", "recording 3000", "save 1000", "icon", "gui 500", "engine 1000", "log quit",
+          "release"}},
         {"a GUI and an engine that don't stop in time", false, false, false,
-         {"hide", "ask gui", "recording 15000", "icon", "gui 5000",
+         {"hide", "ask gui", "recording 15000", "save 10000", "icon", "gui 5000",
           "log the windows were still busy after 5 s; they end with the process", "engine 10000",
           "log the history was still busy after 10 s; a copy being recorded may be lost", "log quit", "release"}},
     };
@@ -90,8 +102,44 @@ TEST(Quit, TheSessionEndingMidwayShortensWhatIsLeft) {
     j.quit = &quit;
     j.session_ends_during_recording = true;
     ASSERT_TRUE(run_quit(quit, j.steps()).has_value());
-    EXPECT_EQ(j.lines, (std::vector<std::string>{"hide", "ask gui", "recording 15000", "icon", "gui 500", "engine 1000",
-                                                 "log quit", "release"}));
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"hide", "ask gui", "recording 15000", "save 1000", "icon", "gui 500",
+                                                 "engine 1000", "log quit", "release"}));
+}
+
+// What the engine couldn't save is put to the user before the icon goes, and the quit goes on after
+// the answer; as the Windows session ends nobody is asked (the engine's last save says it in the log).
+TEST(Quit, WhatCantBeSavedIsAskedAboutWhileTheIconIsThere) {
+    for (const bool session_ending : {false, true}) {
+        SCOPED_TRACE(session_ending ? "the session ends" : "Quit");
+        QuitState quit;
+        quit.session_ending = session_ending;
+        Journal j;
+        j.quit = &quit;
+        j.unsaved = UnsavedAtQuit{"2 copied texts", true, "Couldn't write the history files in C:\\data: The disk is full."};
+        ASSERT_TRUE(run_quit(quit, j.steps()).has_value());
+        std::vector<std::string> expected = {"hide", "ask gui", session_ending ? "recording 3000" : "recording 15000",
+                                             session_ending ? "save 1000" : "save 10000"};
+        if (!session_ending) expected.emplace_back("ask 2 copied texts");
+        for (const char* line : {"icon", session_ending ? "gui 500" : "gui 5000",
+                                 session_ending ? "engine 1000" : "engine 10000", "log quit", "release"})
+            expected.emplace_back(line);
+        EXPECT_EQ(j.lines, expected);
+        EXPECT_FALSE(quit.asking_user.load());
+    }
+}
+
+TEST(Quit, TheQuestionSaysWhatWouldBeLostAndWhy) {
+    const UnsavedQuestionTexts texts = unsaved_question_texts(
+        {"300 copied texts and 28 copied pictures", true, "Couldn't write the history files in C:\\data: The disk is full."});
+    EXPECT_EQ(texts.title, "Tavrin Clipboard Manager");
+    EXPECT_EQ(texts.instruction, "The history couldn\u2019t be saved");
+    EXPECT_EQ(texts.content,
+              "If the program quits now, 300 copied texts and 28 copied pictures are lost: Couldn't write the history "
+              "files in C:\\data: The disk is full.\n\nMake room on the disk, or let the history\u2019s folder be "
+              "written to, then choose Try Again. Until then the program goes on trying, and quits by itself once "
+              "everything is saved.");
+    EXPECT_TRUE(unsaved_question_texts({"1 copied picture", false, ""}).content.starts_with(
+        "If the program quits now, 1 copied picture is lost.\n\n"));
 }
 
 // Every way out asks; the steps run for the first only.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "base/text.hpp"
 #include "support/dialog_answerer_win.hpp"
@@ -125,6 +127,62 @@ TEST(ConfirmWinTest, PublicCallConvertsTheTexts) {
                                "It goes to the Recycle Bin.", "Delete"));
     ASSERT_TRUE(answerer.answered());
     EXPECT_EQ(answerer.dialog_title(), L"Delete \u201Ca.png\u201D?");
+}
+
+// ---- A question that may end by itself ----------------------------------------------------
+
+SelfEndingQuestion question_with(std::function<bool()> ends_by_itself) {
+    SelfEndingQuestion question;
+    question.title = "Tavrin Clipboard Manager";
+    question.instruction = "The history couldn\u2019t be saved";
+    question.content = "If the program quits now, 1 copied text is lost.";
+    question.buttons = {{101, "Try Again"}, {102, "Quit Anyway"}};
+    question.ends_by_itself = std::move(ends_by_itself);
+    return question;
+}
+
+TEST(SelfEndingQuestionWinTest, TheButtonPressedIsTheAnswer) {
+    const Library comctl32 = load_system_comctl32();
+    const auto task_dialog = comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect");
+    ASSERT_NE(task_dialog, nullptr);
+    for (const int button : {101, 102}) {
+        DialogAnswerer answerer([button](HWND dialog) { SendMessageW(dialog, TDM_CLICK_BUTTON, button, 0); });
+        EXPECT_EQ(ask_until_answered_with(nullptr, question_with([] { return false; }), task_dialog), button);
+        ASSERT_TRUE(answerer.answered());
+        EXPECT_EQ(answerer.dialog_title(), L"Tavrin Clipboard Manager");
+    }
+}
+
+// Asked about four times a second, on the dialog's thread, whether it ends: once it does, the
+// question closes and answers 0.
+TEST(SelfEndingQuestionWinTest, ItEndsByItselfWhenItsWatchSaysSo) {
+    const Library comctl32 = load_system_comctl32();
+    const auto task_dialog = comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect");
+    ASSERT_NE(task_dialog, nullptr);
+    const DWORD asker = GetCurrentThreadId();
+    int looks = 0;
+    bool on_its_thread = true;
+    DialogAnswerer answerer([](HWND) {});
+    EXPECT_EQ(ask_until_answered_with(nullptr, question_with([&] {
+                                          on_its_thread = on_its_thread && GetCurrentThreadId() == asker;
+                                          return ++looks == 3;
+                                      }),
+                                      task_dialog),
+              0);
+    EXPECT_EQ(looks, 3);
+    EXPECT_TRUE(on_its_thread);
+    EXPECT_TRUE(answerer.answered());
+}
+
+TEST(SelfEndingQuestionWinTest, WithoutATaskDialogTheMessageBoxAsksWithRetryAndCancel) {
+    const std::pair<int, int> answers[] = {{IDRETRY, 101}, {IDCANCEL, 102}};
+    for (const auto& [command, id] : answers) {
+        DialogAnswerer answerer([command](HWND dialog) { PostMessageW(dialog, WM_COMMAND, command, 0); });
+        EXPECT_EQ(ask_until_answered_with(nullptr, question_with([] { return true; }), nullptr), id);
+        ASSERT_TRUE(answerer.answered());
+        EXPECT_NE(answerer.dialog_text().find(L"Retry: Try Again. Cancel: Quit Anyway."), std::wstring::npos)
+            << wide_to_utf8(answerer.dialog_text());
+    }
 }
 
 // ---- The folder chooser -------------------------------------------------------------------
