@@ -10,10 +10,12 @@
 #include "base/json.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
+#include "engine/engine.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/dialogs.hpp"
+#include "state/engine_client/engine_client.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "support/dialog_answerer_win.hpp"
@@ -279,6 +281,57 @@ TEST_F(ShellThread, TheSessionEndQuitsBeforeItIsAnswered) {
     const std::string log = app_log();
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log.substr(log.size() - 5), "quit\n") << log;
+}
+
+// Quit while a copy can't be saved (its file's temporary name is taken by a folder): the shell
+// asks what to do while the icon is still there, and the quit goes on by itself once the copy could
+// be saved; or the Windows session ends while it asks, and the engine's last save runs before the
+// session's end is answered.
+TEST_F(ShellThread, QuitAsksAboutWhatCantBeSavedWhileTheIconIsThere) {
+    for (const bool session_ends : {false, true}) {
+        SCOPED_TRACE(session_ends ? "the session ends while it asks" : "room again while it asks");
+        start(Engine::Fixture);
+        ASSERT_TRUE(settings_set(core_->engine, json::parse(R"({"keep_all":true})").value()).ok());
+        ASSERT_TRUE(core_->engine.engine->wait_for_saves(std::chrono::seconds(10)));  // its temporary file gone
+        const std::filesystem::path block =
+            folders_->data() / ("history.tmp-" + std::to_string(GetCurrentProcessId())) / "x";
+        std::filesystem::create_directories(block);
+        copy_fixture_text("kept in memory only");
+        std::atomic<int> icon_while_asked{-1};
+        std::atomic<int> saver_ended_by_answer{-1};
+        {
+            DialogAnswerer answerer([&](HWND) {
+                icon_while_asked = tray_icon_present(shell_) ? 1 : 0;
+                if (!session_ends) {
+                    std::filesystem::remove_all(block.parent_path());
+                    return;
+                }
+                SendMessageW(shell_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+                SaverState& saver = core_->engine.engine->shared().saver;
+                std::lock_guard lock(saver.mutex);
+                saver_ended_by_answer = saver.ended ? 1 : 0;
+            });
+            PostMessageW(shell_, msg(ShellMessage::Quit), 0, 0);
+            ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(30)));
+            EXPECT_TRUE(answerer.answered());
+            EXPECT_EQ(answerer.dialog_title(), L"Tavrin Clipboard Manager");
+        }
+        EXPECT_EQ(icon_while_asked.load(), 1);
+        EXPECT_EQ(icon_at_exit_.load(), 0);
+        EXPECT_EQ(exit_code_.load(), 0);
+        const std::string log = app_log();
+        EXPECT_NE(log.find("quit: 1 copied text is not saved; asking what to do"), std::string::npos) << log;
+        EXPECT_TRUE(log.ends_with("quit\n")) << log;
+        if (session_ends) {
+            EXPECT_EQ(saver_ended_by_answer.load(), 1);
+        } else {
+            EXPECT_NE(read_file(folders_->data() / "history.json").find("kept in memory only"), std::string::npos);
+        }
+        std::filesystem::remove_all(block.parent_path());
+        stop();
+        exit_code_ = -1;
+        icon_at_exit_ = -1;
+    }
 }
 
 struct EndCase {
