@@ -112,7 +112,7 @@ protected:
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(540, 1400);
         io.DeltaTime = 1.0f / 60.0f;
-        ImGui::GetStyle() = theme_style(false);
+        apply_theme_style(ImGui::GetStyle(), false);
         sink_ = GlyphSink();
         install_glyph_sink(&sink_);
         glyphs_ = {};
