@@ -125,7 +125,7 @@ void print_memory(const char* when) {
 int wmain() {
     const auto data = std::filesystem::temp_directory_path() / ("tavrin-gui-bench-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(data);
-    // The program's own callback: each copy sends HistoryChanged to the GUI, as in the program.
+    // The program's own handler: each copy sends HistoryChanged to the GUI, as in the program.
     auto engine = start_engine(data, true, on_engine_event);
     if (!engine) {
         std::printf("engine: %s\n", engine.error().c_str());

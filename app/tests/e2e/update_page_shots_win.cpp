@@ -84,7 +84,7 @@ int wmain(int argc, wchar_t** argv) {
     std::filesystem::create_directories(folder);
     const auto data = std::filesystem::temp_directory_path() / ("tavrin-update-shots-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(data);
-    auto engine = start_engine(data, true, [](std::string_view) {});
+    auto engine = start_engine(data, true, {});
     if (!engine) return 1;
     auto [sender, receiver] = make_ui_event_channel();
     // Snapshot flag: no automatic check, no preferences written.

@@ -20,8 +20,8 @@ CoreAndEvents make_core(EngineClient engine, Prefs prefs, const std::filesystem:
     return made;
 }
 
-Result<EngineClient, std::string> start_fixture_engine(const std::filesystem::path& data_dir, EventCallback on_event) {
-    if (!on_event) on_event = [](std::string_view) {};
+Result<EngineClient, std::string> start_fixture_engine(const std::filesystem::path& data_dir,
+                                                       EngineEventHandler on_event) {
     return start_engine(data_dir, true, std::move(on_event));
 }
 

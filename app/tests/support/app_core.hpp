@@ -44,7 +44,7 @@ CoreAndEvents make_core(EngineClient engine, Prefs prefs, const std::filesystem:
 // The engine on its test pasteboard in `data_dir`, started as the program starts it; its events
 // go to `on_event`, or nowhere.
 Result<EngineClient, std::string> start_fixture_engine(const std::filesystem::path& data_dir,
-                                                       EventCallback on_event = {});
+                                                       EngineEventHandler on_event = {});
 
 // A real engine on its test pasteboard in a scratch data folder and a Core over it: what the
 // views' tests draw against.

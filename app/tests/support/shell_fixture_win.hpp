@@ -165,7 +165,7 @@ protected:
         dir_ = folders_->root();
         Result<EngineClient, std::string> client = EngineClient{};
         if (kind != Engine::None)
-            client = start_engine(folders_->data(), kind == Engine::Fixture, [](std::string_view) {});
+            client = start_engine(folders_->data(), kind == Engine::Fixture, {});
         ASSERT_TRUE(client.ok()) << client.error();
         CoreAndEvents made = make_core(std::move(client).value(), std::move(prefs), folders_->data());
         core_ = std::move(made.core);

@@ -147,7 +147,7 @@ Result<Started, std::string> start_normal(UiEventSender sender) {
         [](const Core& core, std::string_view title, std::string_view text) {
             post_notice(core, title, text, notice_action::None{});
         });
-    auto engine = start_engine(data, fixture, relay_callback(relay));
+    auto engine = start_engine(data, fixture, relay_handler(relay));
     if (!engine) return err(data_folder_start_error(engine.error(), path_to_utf8(data), data_dir_overridden()));
     if (fixture) {
         auto list = history_list(*engine);
@@ -163,7 +163,7 @@ Result<Started, std::string> start_normal(UiEventSender sender) {
 Result<Started, std::string> start_snapshot(const std::string& folder, UiEventSender sender) {
     if (auto made = make_snapshot_folder(folder); !made) return err(std::move(made).error());
     const auto data = make_test_folder("snapshot");
-    auto engine = start_engine(data, true, [](std::string_view) {});
+    auto engine = start_engine(data, true, {});
     if (!engine) return err(std::move(engine).error());
     seed_demo_items(*engine, data);
     auto core = new_core(std::move(*engine), Prefs{}, data, std::move(sender), true);

@@ -102,11 +102,9 @@ Picture pixel_picture() {
     return p;
 }
 
-void ignore_event(std::string_view) {}
-
-// Starts an engine on the folder's test pasteboard with a callback that does nothing.
+// Starts an engine on the folder's test pasteboard without an event handler.
 std::optional<EngineClient> restart(const std::filesystem::path& folder) {
-    auto r = start_engine(folder, true, ignore_event);
+    auto r = start_engine(folder, true, {});
     if (!r) return std::nullopt;
     return std::move(r).value();
 }
@@ -138,7 +136,7 @@ void run_fixture_group(CheckRun& run) {
     print_group_header(run, "Engine on the fixture clipboard");
     const std::filesystem::path folder = make_test_folder("engine");
     auto calls = std::make_shared<std::atomic<std::uint64_t>>(0);
-    auto started = start_engine(folder, true, [calls](std::string_view) { calls->fetch_add(1); });
+    auto started = start_engine(folder, true, [calls](const EngineEvent&) { calls->fetch_add(1); });
     if (!started) {
         report_check(run, "the engine starts on the fixture", false, started.error());
         return;  // the folder goes with the whole SelfTest folder

@@ -44,11 +44,11 @@ std::optional<std::string_view> problem_notice_title(ProblemKind kind) {
 
 bool problem_lasts(ProblemKind kind) { return kind == ProblemKind::Save || kind == ProblemKind::Change; }
 
-void report_engine_problem(Core& core, const EngineProblem& problem, const ProblemNoticePoster& post) {
+void report_engine_problem(Core& core, const engine_event::Problem& problem, const ProblemNoticePoster& post) {
     report_problem(core, problem_kind_of(problem.kind), problem.kind, problem.message, post);
 }
 
-void report_engine_resolved(Core& core, const EngineProblem& resolved, const ProblemNoticePoster& post) {
+void report_engine_resolved(Core& core, const engine_event::Resolved& resolved, const ProblemNoticePoster& post) {
     const ProblemKind kind = problem_kind_of(resolved.kind);
     if (!problem_lasts(kind)) return;
     send_ui_event(core, ui_event::Resolved{resolved.kind});
@@ -62,22 +62,21 @@ void report_prefs_problem(Core& core, std::string_view message, const ProblemNot
     report_problem(core, ProblemKind::Prefs, {}, message, post);
 }
 
-void EngineEventRelay::report(Core& core, const Waiting& event) {
-    if (event.resolved) {
-        report_engine_resolved(core, event.event, post_);
+void EngineEventRelay::report(Core& core, const Told& event) {
+    if (const auto* resolved = std::get_if<engine_event::Resolved>(&event)) {
+        report_engine_resolved(core, *resolved, post_);
     } else {
-        report_engine_problem(core, event.event, post_);
+        report_engine_problem(core, std::get<engine_event::Problem>(event), post_);
     }
 }
 
-void EngineEventRelay::handle(std::string_view event_json) {
-    if (plain_) plain_(event_json);
-    Waiting event;
-    if (std::optional<EngineProblem> problem = engine_problem(event_json)) {
-        event.event = std::move(*problem);
-    } else if (std::optional<EngineProblem> resolved = engine_resolved(event_json)) {
-        event.event = std::move(*resolved);
-        event.resolved = true;
+void EngineEventRelay::handle(const EngineEvent& event) {
+    if (plain_) plain_(event);
+    Told told;
+    if (const auto* problem = std::get_if<engine_event::Problem>(&event)) {
+        told = *problem;
+    } else if (const auto* resolved = std::get_if<engine_event::Resolved>(&event)) {
+        told = *resolved;
     } else {
         return;
     }
@@ -86,31 +85,34 @@ void EngineEventRelay::handle(std::string_view event_json) {
         std::lock_guard lock(mutex_);
         if (!reporting_) {
             // Over before the user could be told: neither the problem nor its end is said.
-            if (event.resolved) {
-                std::erase_if(waiting_, [&](const Waiting& w) { return !w.resolved && w.event.kind == event.event.kind; });
+            if (const auto* resolved = std::get_if<engine_event::Resolved>(&told)) {
+                std::erase_if(waiting_, [&](const Told& w) {
+                    const auto* problem = std::get_if<engine_event::Problem>(&w);
+                    return problem != nullptr && problem->kind == resolved->kind;
+                });
             } else {
-                waiting_.push_back(std::move(event));
+                waiting_.push_back(std::move(told));
             }
             return;
         }
         core = core_.lock();
     }
-    if (core) report(*core, event);
+    if (core) report(*core, told);
 }
 
 void EngineEventRelay::start_reporting(const std::shared_ptr<Core>& core) {
-    std::vector<Waiting> waiting;
+    std::vector<Told> waiting;
     {
         std::lock_guard lock(mutex_);
         core_ = core;
         reporting_ = true;
         waiting = std::exchange(waiting_, {});
     }
-    for (const Waiting& event : waiting) report(*core, event);
+    for (const Told& event : waiting) report(*core, event);
 }
 
-EventCallback relay_callback(const std::shared_ptr<EngineEventRelay>& relay) {
-    return [relay](std::string_view event_json) { relay->handle(event_json); };
+EngineEventHandler relay_handler(const std::shared_ptr<EngineEventRelay>& relay) {
+    return [relay](const EngineEvent& event) { relay->handle(event); };
 }
 
 }  // namespace tavrin

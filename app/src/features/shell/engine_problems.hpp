@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "engine/engine.hpp"
-#include "state/engine_client/engine_client.hpp"
+#include "state/engine_client/engine_event.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin {
@@ -42,44 +42,41 @@ using ProblemNoticePoster = std::function<void(const Core& core, std::string_vie
 
 // The problem's sentence goes to the list's error line; while the list is not on screen and no
 // balloon of its kind was shown in this run, a balloon says it too.
-void report_engine_problem(Core& core, const EngineProblem& problem, const ProblemNoticePoster& post);
+void report_engine_problem(Core& core, const engine_event::Problem& problem, const ProblemNoticePoster& post);
 
 // The lasting problems of the event's kind are over: their line goes. When a balloon told of them
 // and the list is not on screen, a balloon says the event's sentence; the next problem of the kind
 // gets a balloon again.
-void report_engine_resolved(Core& core, const EngineProblem& resolved, const ProblemNoticePoster& post);
+void report_engine_resolved(Core& core, const engine_event::Resolved& resolved, const ProblemNoticePoster& post);
 
 // The preferences file found unusable at start (load_prefs_reporting), told the same way once the
 // shell window exists: the list's error line, and a balloon of its own.
 void report_prefs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post);
 
-// The engine's event callback from the moment the engine opens: every event goes to `plain`
+// The engine's event handler from the moment the engine opens: every event goes to `plain`
 // (on_engine_event: app.log, HistoryChanged) at once; the problems and their ends also reach the
 // user, those of the opening (a damaged file kept aside) once `start_reporting` is given Core after
 // the shell window, which shows the balloons, exists.
 class EngineEventRelay {
 public:
-    explicit EngineEventRelay(ProblemNoticePoster post, EventCallback plain = on_engine_event)
+    explicit EngineEventRelay(ProblemNoticePoster post, EngineEventHandler plain = on_engine_event)
         : post_(std::move(post)), plain_(std::move(plain)) {}
-    void handle(std::string_view event_json);
+    void handle(const EngineEvent& event);
     void start_reporting(const std::shared_ptr<Core>& core);
 
 private:
-    struct Waiting {
-        EngineProblem event;
-        bool resolved = false;  // a "resolved" event, else a "problem"
-    };
-    void report(Core& core, const Waiting& event);
+    using Told = std::variant<engine_event::Problem, engine_event::Resolved>;
+    void report(Core& core, const Told& event);
 
     std::mutex mutex_;
-    std::vector<Waiting> waiting_;  // events before start_reporting, in order
-    std::weak_ptr<Core> core_;            // weak: Core owns the engine, which owns this relay
+    std::vector<Told> waiting_;  // events before start_reporting, in order
+    std::weak_ptr<Core> core_;   // weak: Core owns the engine, which owns this relay
     bool reporting_ = false;
     ProblemNoticePoster post_;
-    EventCallback plain_;
+    EngineEventHandler plain_;
 };
 
-// The callback for start_engine that hands every event to the relay.
-EventCallback relay_callback(const std::shared_ptr<EngineEventRelay>& relay);
+// The handler for start_engine that hands every event to the relay.
+EngineEventHandler relay_handler(const std::shared_ptr<EngineEventRelay>& relay);
 
 }  // namespace tavrin

@@ -34,13 +34,19 @@ std::optional<std::string> engine_config_text(const std::filesystem::path& data_
 }
 
 Result<EngineClient, std::string> start_engine(const std::filesystem::path& data_dir, bool fixture,
-                                               EventCallback on_event) {
+                                               EngineEventHandler on_event) {
     auto config = engine_config_text(data_dir, fixture);
     if (!config) {
         return err(fmt::format("The data folder {} can't be used: its name isn't valid Unicode",
                                path_to_utf8(data_dir)));
     }
-    auto engine = open_engine(*config, std::move(on_event));
+    EventCallback decoding;
+    if (on_event) {
+        decoding = [handler = std::move(on_event)](std::string_view event_json) {
+            if (std::optional<EngineEvent> event = decode_engine_event(event_json)) handler(*event);
+        };
+    }
+    auto engine = open_engine(*config, std::move(decoding));
     if (!engine) return err(std::move(engine.error().message));
     return EngineClient{std::move(engine).value(), fixture};
 }
@@ -65,41 +71,6 @@ Result<Value, std::string> engine_request(const EngineClient& client, std::strin
     if (!client.engine) return err(std::string("The history isn't open"));
     const std::string text = json::write_compact(params);
     return read_reply(handle_request(*client.engine, method, text));
-}
-
-namespace {
-
-// An event of `type_name` with a message and maybe a kind.
-std::optional<EngineProblem> kind_and_message(std::string_view event_json, std::string_view type_name) {
-    auto parsed = json::parse(event_json);
-    if (!parsed) return std::nullopt;
-    const Value* type = parsed->find("type");
-    const Value* message = parsed->find("message");
-    const Value* kind = parsed->find("kind");
-    if (type == nullptr || !type->is_string() || type->as_string() != type_name) return std::nullopt;
-    if (message == nullptr || !message->is_string()) return std::nullopt;
-    return EngineProblem{kind != nullptr && kind->is_string() ? kind->as_string() : std::string(),
-                         message->as_string()};
-}
-
-}  // namespace
-
-std::optional<EngineProblem> engine_problem(std::string_view event_json) {
-    return kind_and_message(event_json, "problem");
-}
-
-std::optional<EngineProblem> engine_resolved(std::string_view event_json) {
-    return kind_and_message(event_json, "resolved");
-}
-
-std::optional<std::string> engine_log_line(std::string_view event_json) {
-    auto parsed = json::parse(event_json);
-    if (!parsed) return std::nullopt;
-    const Value* type = parsed->find("type");
-    const Value* message = parsed->find("message");
-    if (type == nullptr || !type->is_string() || type->as_string() != "log") return std::nullopt;
-    if (message == nullptr || !message->is_string()) return std::nullopt;
-    return message->as_string();
 }
 
 Value pin_params(std::string_view id, bool pinned) {

@@ -13,6 +13,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "state/engine_client/engine_event.hpp"
 #include "state/engine_client/engine_owner.hpp"
 
 namespace tavrin {
@@ -34,10 +35,10 @@ inline constexpr std::string_view kEngineRefused = "The history can't do that";
 // None when the folder's path is not valid Unicode.
 std::optional<std::string> engine_config_text(const std::filesystem::path& data_dir, bool fixture);
 
-// on_event is the engine's EventCallback (engine/engine.hpp), spelled out so that this header, which
-// the views include, does not bring in the engine.
+// Each event the engine sends is decoded once and handed to on_event; one that can't be decoded is
+// dropped.
 Result<EngineClient, std::string> start_engine(const std::filesystem::path& data_dir, bool fixture,
-                                               std::function<void(std::string_view event_json)> on_event);
+                                               EngineEventHandler on_event);
 
 // Turns a reply text into the "ok" value (null when there is none) or the text for the user.
 Result<json::Value, std::string> read_reply(std::string_view reply);
@@ -77,21 +78,6 @@ std::optional<json::Value> fixture_copy_params(std::string_view app, const std::
 std::uint64_t removed_count(const json::Value& ok);
 // "added" of the "ok" value when it is a boolean, else false.
 bool poll_added(const json::Value& ok);
-
-// A "problem" event ({"kind":K,"message":M,"type":"problem"}): what it is about and its sentence,
-// a line for app.log and for the user. An event without a kind has kind "".
-struct EngineProblem {
-    std::string kind;
-    std::string message;
-    friend bool operator==(const EngineProblem&, const EngineProblem&) = default;
-};
-// None for any other event.
-std::optional<EngineProblem> engine_problem(std::string_view event_json);
-// A "resolved" event ({"kind":K,"message":M,"type":"resolved"}): the lasting problems of kind K are
-// over, and M says so. None for any other event.
-std::optional<EngineProblem> engine_resolved(std::string_view event_json);
-// The line of a "log" event ({"message":M,"type":"log"}): for app.log only. None for any other event.
-std::optional<std::string> engine_log_line(std::string_view event_json);
 
 // The path as UTF-8 when it converts without loss (no unpaired surrogate, no invalid byte).
 std::optional<std::string> exact_utf8_path(const std::filesystem::path& path);

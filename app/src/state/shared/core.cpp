@@ -4,7 +4,6 @@
 
 #include "platform/folders/folders.hpp"
 #include "platform/version/version.hpp"
-#include "state/engine_client/engine_client.hpp"
 #include "state/shared/installed_note.hpp"
 
 namespace tavrin {
@@ -82,26 +81,20 @@ Core* published_core() {
     return core ? core->get() : nullptr;
 }
 
-void on_engine_event_in(const CoreSlot& slot, std::string_view event_json) {
+void on_engine_event_in(const CoreSlot& slot, const EngineEvent& event) {
     // The engine has no log of its own: its problems (a damaged file kept aside, a failed save) go to app.log.
-    if (auto problem = engine_problem(event_json)) {
+    if (const auto* problem = std::get_if<engine_event::Problem>(&event)) {
         log_line(kAppLog, problem->message);
-        return;
-    }
-    if (auto resolved = engine_resolved(event_json)) {
+    } else if (const auto* resolved = std::get_if<engine_event::Resolved>(&event)) {
         log_line(kAppLog, resolved->message);
-        return;
+    } else if (const auto* line = std::get_if<engine_event::Log>(&event)) {
+        log_line(kAppLog, line->message);
+    } else if (std::holds_alternative<engine_event::HistoryChanged>(event)) {
+        const std::shared_ptr<Core>* core = slot.get();
+        if (core && *core) send_ui_event(**core, ui_event::HistoryChanged{});
     }
-    if (auto line = engine_log_line(event_json)) {
-        log_line(kAppLog, *line);
-        return;
-    }
-    if (event_json.find("history_changed") == std::string_view::npos) return;
-    const std::shared_ptr<Core>* core = slot.get();
-    if (!core || !*core) return;
-    send_ui_event(**core, ui_event::HistoryChanged{});
 }
 
-void on_engine_event(std::string_view event_json) { on_engine_event_in(process_core_slot(), event_json); }
+void on_engine_event(const EngineEvent& event) { on_engine_event_in(process_core_slot(), event); }
 
 }  // namespace tavrin

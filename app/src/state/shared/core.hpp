@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "state/engine_client/engine_event.hpp"
 #include "state/engine_client/engine_owner.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shared/finished_capture.hpp"
@@ -114,11 +115,10 @@ bool publish_core(std::shared_ptr<Core> core);
 // The published Core, or nullptr before start-up has published it.
 Core* published_core();
 
-// The engine's event callback: a "history_changed" event becomes HistoryChanged, a "problem" or
-// "resolved" event a line in app.log (features/shell/engine_problems.hpp shows it to the user too),
-// and so does a "log" event (shown to no one). Keeps no state; safe on
-// several threads at once.
-void on_engine_event(std::string_view event_json);
-void on_engine_event_in(const CoreSlot& slot, std::string_view event_json);
+// The engine's event handler: HistoryChanged becomes the UiEvent HistoryChanged; a Problem, a
+// Resolved or a Log a line in app.log (features/shell/engine_problems.hpp shows the first two to the
+// user too). Keeps no state; safe on several threads at once.
+void on_engine_event(const EngineEvent& event);
+void on_engine_event_in(const CoreSlot& slot, const EngineEvent& event);
 
 }  // namespace tavrin

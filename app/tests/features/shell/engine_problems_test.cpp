@@ -53,7 +53,7 @@ protected:
 TEST_F(EngineProblems, EachKindHasItsBalloonOncePerRunWhileTheListIsAway) {
     struct Case {
         View view;
-        EngineProblem problem;
+        engine_event::Problem problem;
         std::vector<std::string> lines;
         std::vector<Posted> posted;
     } cases[] = {
@@ -110,12 +110,12 @@ TEST_F(EngineProblems, ThePreferencesFileHasItsOwnBalloon) {
 }
 
 TEST_F(EngineProblems, ProblemsOfTheOpeningWaitForTheShell) {
-    std::vector<std::string> plain;  // what on_engine_event would log or turn into HistoryChanged
-    auto relay = std::make_shared<EngineEventRelay>(post_, [&plain](std::string_view e) { plain.emplace_back(e); });
-    const EventCallback callback = relay_callback(relay);
-    callback(R"({"message":"pinned.json in C:\\d is damaged: EOF at line 1 column 9","type":"log"})");
-    callback(R"({"kind":"open","message":"pinned.json is damaged: x","type":"problem"})");
-    callback(R"({"count":1,"reason":"copied","type":"history_changed"})");
+    std::vector<EngineEvent> plain;  // what on_engine_event would log or turn into HistoryChanged
+    auto relay = std::make_shared<EngineEventRelay>(post_, [&plain](const EngineEvent& e) { plain.push_back(e); });
+    const EngineEventHandler callback = relay_handler(relay);
+    callback(engine_event::Log{"pinned.json in C:\\d is damaged: EOF at line 1 column 9"});
+    callback(engine_event::Problem{"open", "pinned.json is damaged: x"});
+    callback(engine_event::HistoryChanged{1, "copied"});
     EXPECT_EQ(plain.size(), 3u) << "logged at once";
     EXPECT_TRUE(lines().empty());
     EXPECT_TRUE(posted_.empty()) << "no balloon before the shell window exists";
@@ -123,62 +123,62 @@ TEST_F(EngineProblems, ProblemsOfTheOpeningWaitForTheShell) {
     // The log line is for app.log alone: neither the list's line nor a balloon shows it.
     EXPECT_EQ(lines(), std::vector<std::string>{"pinned.json is damaged: x"});
     EXPECT_EQ(posted_, (std::vector<Posted>{{"There was a problem with the history files", "pinned.json is damaged: x"}}));
-    callback(R"({"kind":"save","message":"A copy couldn't be recorded: full","type":"problem"})");
+    callback(engine_event::Problem{"save", "A copy couldn't be recorded: full"});
     EXPECT_EQ(lines(), std::vector<std::string>{"A copy couldn't be recorded: full"});
     EXPECT_EQ(posted_.size(), 2u);
     core_.reset();
-    callback(R"({"kind":"save","message":"after the end","type":"problem"})");  // Core gone: nothing, no crash
+    callback(engine_event::Problem{"save", "after the end"});  // Core gone: nothing, no crash
 }
 
 // The engine's "resolved" events, as the engine writes them: the lasting problem of the kind goes
 // from the line; a kind told by a balloon says its end with one, and may have a balloon again.
 TEST_F(EngineProblems, ALastingProblemStaysUntilItsKindIsResolved) {
-    std::vector<std::string> plain;
-    auto relay = std::make_shared<EngineEventRelay>(post_, [&plain](std::string_view e) { plain.emplace_back(e); });
-    const EventCallback callback = relay_callback(relay);
+    std::vector<EngineEvent> plain;
+    auto relay = std::make_shared<EngineEventRelay>(post_, [&plain](const EngineEvent& e) { plain.push_back(e); });
+    const EngineEventHandler callback = relay_handler(relay);
     relay->start_reporting(core_);
     set_view(*core_, View::Hidden);
-    callback(R"({"kind":"save","message":"A copy couldn't be saved: full","type":"problem"})");
-    callback(R"({"kind":"change","message":"The pin couldn't be saved: full","type":"problem"})");
-    callback(R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})");
+    callback(engine_event::Problem{"save", "A copy couldn't be saved: full"});
+    callback(engine_event::Problem{"change", "The pin couldn't be saved: full"});
+    callback(engine_event::Problem{"open", "history.json is damaged: x"});
     EXPECT_EQ(events(), (std::vector<std::string>{"lasting save A copy couldn't be saved: full",
                                                   "lasting change The pin couldn't be saved: full",
                                                   "error history.json is damaged: x"}));
     ASSERT_EQ(posted_.size(), 3u);
     posted_.clear();
 
-    callback(R"({"kind":"save","message":"The history is saved again.","type":"resolved"})");
+    callback(engine_event::Resolved{"save", "The history is saved again."});
     EXPECT_EQ(events(), std::vector<std::string>{"resolved save"});
     EXPECT_EQ(posted_, (std::vector<Posted>{{std::string(kResolvedNoticeTitle), "The history is saved again."}}));
-    EXPECT_EQ(plain.back(), R"({"kind":"save","message":"The history is saved again.","type":"resolved"})")
+    EXPECT_EQ(plain.back(), EngineEvent(engine_event::Resolved{"save", "The history is saved again."}))
         << "on to app.log";
     // Saving failed again: a new problem, with a balloon of its own.
     posted_.clear();
-    callback(R"({"kind":"save","message":"A copy couldn't be saved: full","type":"problem"})");
+    callback(engine_event::Problem{"save", "A copy couldn't be saved: full"});
     EXPECT_EQ(events(), std::vector<std::string>{"lasting save A copy couldn't be saved: full"});
     EXPECT_EQ(posted_.size(), 1u);
 
     // With the list on screen the line says it all: no balloon for the end.
     posted_.clear();
     set_view(*core_, View::List);
-    callback(R"({"kind":"change","message":"Every change is saved again.","type":"resolved"})");
+    callback(engine_event::Resolved{"change", "Every change is saved again."});
     EXPECT_EQ(events(), std::vector<std::string>{"resolved change"});
     EXPECT_TRUE(posted_.empty());
     // A kind whose balloon was never shown, or one that doesn't last, ends without a balloon.
     set_view(*core_, View::Hidden);
-    callback(R"({"kind":"change","message":"Every change is saved again.","type":"resolved"})");
-    callback(R"({"kind":"open","message":"?","type":"resolved"})");
+    callback(engine_event::Resolved{"change", "Every change is saved again."});
+    callback(engine_event::Resolved{"open", "?"});
     EXPECT_EQ(events(), std::vector<std::string>{"resolved change"});
     EXPECT_TRUE(posted_.empty());
 }
 
 // A problem that is over before the shell could tell of it is told neither way.
 TEST_F(EngineProblems, AProblemOverBeforeTheShellIsNotTold) {
-    auto relay = std::make_shared<EngineEventRelay>(post_, [](std::string_view) {});
-    const EventCallback callback = relay_callback(relay);
-    callback(R"({"kind":"save","message":"A copy couldn't be saved: full","type":"problem"})");
-    callback(R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})");
-    callback(R"({"kind":"save","message":"The history is saved again.","type":"resolved"})");
+    auto relay = std::make_shared<EngineEventRelay>(post_, [](const EngineEvent&) {});
+    const EngineEventHandler callback = relay_handler(relay);
+    callback(engine_event::Problem{"save", "A copy couldn't be saved: full"});
+    callback(engine_event::Problem{"open", "history.json is damaged: x"});
+    callback(engine_event::Resolved{"save", "The history is saved again."});
     relay->start_reporting(core_);
     EXPECT_EQ(events(), std::vector<std::string>{"error history.json is damaged: x"});
     EXPECT_EQ(posted_.size(), 1u);

@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 class FixtureEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto client = testing::start_fixture_engine(dir_.path(), [this](std::string_view event) {
+        auto client = testing::start_fixture_engine(dir_.path(), [this](const EngineEvent& event) {
             std::lock_guard lock(mutex_);
-            events_.emplace_back(event);
+            events_.push_back(event);
         });
         ASSERT_TRUE(client.ok()) << client.error();
         client_ = std::move(client).value();
@@ -29,7 +29,7 @@ protected:
     void TearDown() override {
         client_.engine.reset();
     }
-    std::vector<std::string> events() {
+    std::vector<EngineEvent> events() {
         std::lock_guard lock(mutex_);
         return events_;
     }
@@ -45,7 +45,7 @@ protected:
     testing::ScratchDir dir_{"client"};
     EngineClient client_;
     std::mutex mutex_;
-    std::vector<std::string> events_;
+    std::vector<EngineEvent> events_;
 };
 
 TEST_F(FixtureEngine, CopyListPinAndOrder) {
@@ -70,8 +70,8 @@ TEST_F(FixtureEngine, CopyListPinAndOrder) {
 
     auto ev = events();
     ASSERT_GE(ev.size(), 3u);
-    EXPECT_EQ(ev[0], R"({"count":1,"reason":"copied","type":"history_changed"})");
-    EXPECT_EQ(ev.back(), R"({"count":2,"reason":"pinned","type":"history_changed"})");
+    EXPECT_EQ(ev[0], EngineEvent(engine_event::HistoryChanged{1, "copied"}));
+    EXPECT_EQ(ev.back(), EngineEvent(engine_event::HistoryChanged{2, "pinned"}));
 }
 
 TEST_F(FixtureEngine, PollWithoutChangeAddsNothing) {
@@ -108,36 +108,41 @@ TEST_F(FixtureEngine, ClearWithTheAskedIdsKeepsWhatCameLater) {
     EXPECT_EQ(list->items[0].id, late);
 }
 
-TEST(EngineProblemMessage, OnlyProblemEventsGiveALine) {
-    EXPECT_EQ(engine_problem(R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})"),
-              (EngineProblem{"open", "history.json is damaged: x"}));
-    EXPECT_EQ(engine_problem(R"({"message":"m","type":"problem"})"), (EngineProblem{"", "m"}));
-    EXPECT_EQ(engine_problem(R"({"kind":7,"message":"m","type":"problem"})"), (EngineProblem{"", "m"}));
-    for (std::string_view other : {R"({"count":1,"reason":"copied","type":"history_changed"})",
-                                   R"({"type":"skipped","why":"unreadable"})", R"({"message":1,"type":"problem"})",
-                                   R"({"message":"m","type":"problems"})", "not json"})
-        EXPECT_EQ(engine_problem(other), std::nullopt) << other;
-    EXPECT_EQ(engine_problem(R"({"message":"m","type":"log"})"), std::nullopt);
-}
-
-TEST(EngineResolvedMessage, OnlyResolvedEventsEndAProblem) {
-    EXPECT_EQ(engine_resolved(R"({"kind":"save","message":"The history is saved again.","type":"resolved"})"),
-              (EngineProblem{"save", "The history is saved again."}));
-    EXPECT_EQ(engine_resolved(R"({"message":"m","type":"resolved"})"), (EngineProblem{"", "m"}));
-    for (std::string_view other : {R"({"kind":"save","message":"m","type":"problem"})",
-                                   R"({"kind":"save","message":1,"type":"resolved"})", R"({"kind":"save","type":"resolved"})",
-                                   R"({"message":"m","type":"log"})", "not json"})
-        EXPECT_EQ(engine_resolved(other), std::nullopt) << other;
-    EXPECT_EQ(engine_problem(R"({"kind":"save","message":"m","type":"resolved"})"), std::nullopt);
-}
-
-TEST(EngineLogLine, OnlyLogEventsGiveALine) {
-    EXPECT_EQ(engine_log_line(R"({"message":"pinned.json in C:\\d is damaged: EOF","type":"log"})"),
-              "pinned.json in C:\\d is damaged: EOF");
-    for (std::string_view other : {R"({"kind":"open","message":"m","type":"problem"})", R"({"message":1,"type":"log"})",
-                                   R"({"type":"log"})", R"({"count":1,"reason":"copied","type":"history_changed"})",
-                                   "not json"})
-        EXPECT_EQ(engine_log_line(other), std::nullopt) << other;
+// Each event text the engine writes is read once into its typed value; a text that isn't one of
+// them gives none.
+TEST(EngineEventDecoding, EachTypeIntoItsValue) {
+    using namespace engine_event;
+    const struct {
+        std::string_view text;
+        std::optional<EngineEvent> event;
+    } cases[] = {
+        {R"({"count":3,"reason":"pinned","type":"history_changed"})", HistoryChanged{3, "pinned"}},
+        {R"({"type":"history_changed"})", HistoryChanged{0, ""}},
+        {R"({"count":-1,"reason":7,"type":"history_changed"})", HistoryChanged{0, ""}},
+        {R"({"type":"skipped","why":"too_large"})", Skipped{"too_large"}},
+        {R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})",
+         Problem{"open", "history.json is damaged: x"}},
+        {R"({"message":"m","type":"problem"})", Problem{"", "m"}},
+        {R"({"kind":7,"message":"m","type":"problem"})", Problem{"", "m"}},
+        {R"({"kind":"save","message":"The history is saved again.","type":"resolved"})",
+         Resolved{"save", "The history is saved again."}},
+        {R"({"message":"m","type":"resolved"})", Resolved{"", "m"}},
+        {R"({"message":"pinned.json in C:\\d is damaged: EOF","type":"log"})",
+         Log{"pinned.json in C:\\d is damaged: EOF"}},
+        // A repeated member keeps its last value, as everywhere the program reads JSON.
+        {R"({"message":"first","message":"last","type":"log"})", Log{"last"}},
+        // A sentence event without its sentence says nothing.
+        {R"({"message":1,"type":"problem"})", std::nullopt},
+        {R"({"kind":"save","type":"resolved"})", std::nullopt},
+        {R"({"type":"log"})", std::nullopt},
+        // Not an event of this engine: no substring is enough.
+        {R"({"message":"m","type":"problems"})", std::nullopt},
+        {R"({"message":"history_changed"})", std::nullopt},
+        {"not json at all, but history_changed", std::nullopt},
+        {R"(["history_changed"])", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decode_engine_event(c.text), c.event) << c.text;
 }
 
 TEST_F(FixtureEngine, DeleteAndErrorsCarryTheEnginesSentence) {
@@ -183,7 +188,7 @@ TEST(StartEngineTest, FailureGivesTheEnginesMessageAndNeverCallsBack) {
     const fs::path file = dir / "file";
     { std::ofstream(file) << "x"; }
     bool called = false;
-    auto client = start_engine(file / "sub", true, [&](std::string_view) { called = true; });
+    auto client = start_engine(file / "sub", true, [&](const EngineEvent&) { called = true; });
     ASSERT_FALSE(client.ok());
     EXPECT_FALSE(client.error().empty());
     EXPECT_FALSE(called);

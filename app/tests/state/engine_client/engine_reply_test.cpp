@@ -118,7 +118,7 @@ TEST(EngineConfigTest, PathsThatAreNotUnicodeAreNotSent) {
     EXPECT_FALSE(fixture_copy_params("a", {}, std::nullopt, folder));
 
     bool called = false;
-    auto client = start_engine(folder, true, [&](std::string_view) { called = true; });
+    auto client = start_engine(folder, true, [&](const EngineEvent&) { called = true; });
     ASSERT_FALSE(client.ok());
     EXPECT_FALSE(client.error().empty());
     EXPECT_FALSE(called);

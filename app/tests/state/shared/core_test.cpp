@@ -108,16 +108,16 @@ TEST_F(CoreFixture, AGoneGuiDropsEventsQuietly) {
 
 TEST_F(CoreFixture, EngineEventsThroughASlot) {
     CoreSlot slot;
-    on_engine_event_in(slot, R"({"count":3,"reason":"pinned","type":"history_changed"})");  // empty: nothing
+    on_engine_event_in(slot, engine_event::HistoryChanged{3, "pinned"});  // empty: nothing
     auto core = make_core();
     ASSERT_TRUE(slot.fill(core));
     EXPECT_TRUE(rx_.drain().empty());
 
-    on_engine_event_in(slot, R"({"count":3,"reason":"pinned","type":"history_changed"})");
-    on_engine_event_in(slot, R"({"type":"skipped","why":"unreadable"})");
-    on_engine_event_in(slot, "not json at all, but history_changed");  // a plain substring test
-    on_engine_event_in(slot, "");
-    EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::HistoryChanged{}, ui_event::HistoryChanged{}}));
+    on_engine_event_in(slot, engine_event::HistoryChanged{3, "pinned"});
+    on_engine_event_in(slot, engine_event::Skipped{"unreadable"});
+    on_engine_event_in(slot, engine_event::Log{"history_changed"});  // a line for app.log, no change
+    on_engine_event_in(slot, engine_event::Problem{"save", "history_changed"});
+    EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::HistoryChanged{}}));
 }
 
 // What the engine says of its problems and of their ends goes to app.log, and nothing else of it to the GUI.
@@ -125,8 +125,8 @@ TEST_F(CoreFixture, ProblemsAndTheirEndsAreLogged) {
     CoreSlot slot;
     auto core = make_core();
     ASSERT_TRUE(slot.fill(core));
-    on_engine_event_in(slot, R"({"kind":"save","message":"A copy couldn't be saved: the disk is full","type":"problem"})");
-    on_engine_event_in(slot, R"({"kind":"save","message":"The history is saved again.","type":"resolved"})");
+    on_engine_event_in(slot, engine_event::Problem{"save", "A copy couldn't be saved: the disk is full"});
+    on_engine_event_in(slot, engine_event::Resolved{"save", "The history is saved again."});
     const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
     const std::size_t problem = log.find(" A copy couldn't be saved: the disk is full\n");
     const std::size_t resolved = log.find(" The history is saved again.\n");
@@ -145,7 +145,7 @@ TEST_F(CoreFixture, ConcurrentEngineEventsAllArrive) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < 200; ++i) on_engine_event_in(slot, R"({"count":1,"reason":"copied","type":"history_changed"})");
+            for (int i = 0; i < 200; ++i) on_engine_event_in(slot, engine_event::HistoryChanged{1, "copied"});
         });
     }
     for (auto& th : threads) th.join();
@@ -156,12 +156,12 @@ TEST_F(CoreFixture, ConcurrentEngineEventsAllArrive) {
 TEST_F(CoreFixture, ProcessWideSlotIsFilledOnce) {
     // The only test that touches the process-wide slot.
     EXPECT_EQ(published_core(), nullptr);
-    on_engine_event(R"({"count":1,"reason":"copied","type":"history_changed"})");  // does nothing, no failure
+    on_engine_event(engine_event::HistoryChanged{1, "copied"});  // does nothing, no failure
 
     auto core = make_core();
     EXPECT_TRUE(publish_core(core));
     EXPECT_EQ(published_core(), core.get());
-    on_engine_event(R"({"count":1,"reason":"copied","type":"history_changed"})");
+    on_engine_event(engine_event::HistoryChanged{1, "copied"});
     EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::HistoryChanged{}}));
 
     auto second = std::make_shared<Core>(data_dir(), EngineClient{}, Prefs{}, UiEventSender{}, false, std::nullopt);
