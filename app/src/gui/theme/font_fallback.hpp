@@ -101,9 +101,6 @@ public:
     // (gui/theme/font_face.hpp): in colour only from a fall-back found for an emoji. None for every
     // one when the check costs too much or isn't told in time: the font is then passed over for now.
     std::vector<GlyphDraw> glyph_draws(const std::string& name, std::span<const char32_t> chars, int pixel_height);
-    GlyphDraw glyph_draw(const std::string& name, char32_t c, int pixel_height) {
-        return glyph_draws(name, std::span<const char32_t>(&c, 1), pixel_height)[0];
-    }
 
     // The atlas could not be built with that font: it draws nothing from now on.
     void refuse(const std::string& name);

@@ -110,6 +110,11 @@ std::string slow_font(bool latin = false) {
 // ten times what a glyph may cost.
 SfntSpec costly_icons() { return testing::cff_subroutine_tree({{0xE700, 0xEDFF}}, 10, 5); }
 
+// How the atlas's builder draws one character from the font.
+GlyphDraw glyph_draw(FontCatalogue& fonts, const std::string& name, char32_t c, int pixel_height) {
+    return fonts.glyph_draws(name, std::span<const char32_t>(&c, 1), pixel_height)[0];
+}
+
 std::string family_text(const FontCatalogue& f, std::string_view family) {
     std::string out;
     for (const auto& n : f.set().family(family)) out += (out.empty() ? "" : " ") + n;
@@ -346,17 +351,17 @@ TEST(FontFallback, OnlyAFallBackFoundForAnEmojiDrawsInColour) {
     // A user's icon font with colour layers, taken as the set's icon font.
     add_font(set, "icons", make_font(colour), kFamilyIcons, true);
     FontCatalogue fonts(set, kSys, kUser, "", folder.access());
-    EXPECT_EQ(fonts.glyph_draw("icons", 0xE711, 14), GlyphDraw::Outline);
-    EXPECT_EQ(fonts.glyph_draw("icons", 0x1F600, 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "icons", 0xE711, 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "icons", 0x1F600, 14), GlyphDraw::Outline);
     // Found for a private-use character, the colour font draws plain; once it draws an emoji, in colour.
     EXPECT_TRUE(fonts.cover(kFamilyMonospace, 0xE712));
     EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"seguiemj.ttf"});
-    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0xE712, 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "seguiemj.ttf", 0xE712, 14), GlyphDraw::Outline);
     EXPECT_TRUE(fonts.cover(kFamilyProportional, 0x1F600));
-    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0x1F600, 14), GlyphDraw::Colour);
-    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0x1F601, 20), GlyphDraw::Colour);
-    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", U'A', 14), GlyphDraw::None);
-    EXPECT_EQ(fonts.glyph_draw("text", U'A', 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "seguiemj.ttf", 0x1F600, 14), GlyphDraw::Colour);
+    EXPECT_EQ(glyph_draw(fonts, "seguiemj.ttf", 0x1F601, 20), GlyphDraw::Colour);
+    EXPECT_EQ(glyph_draw(fonts, "seguiemj.ttf", U'A', 14), GlyphDraw::None);
+    EXPECT_EQ(glyph_draw(fonts, "text", U'A', 14), GlyphDraw::Outline);
 }
 
 TEST(FontFallback, TheAtlasNeverRendersGlyphsOutOfAllProportion) {
@@ -399,7 +404,7 @@ TEST(FontFallback, AFontWhoseGlyphsCostTooMuchIsPassedOverForNow) {
     const char32_t chars[] = {0xE711, 0xE712};
     EXPECT_EQ(fonts.glyph_draws("icons", chars, 14), (std::vector<GlyphDraw>{GlyphDraw::None, GlyphDraw::None}));
     EXPECT_FALSE(fonts.font_has("icons", 0xE711));
-    EXPECT_EQ(fonts.glyph_draw("text", U'A', 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "text", U'A', 14), GlyphDraw::Outline);
     std::vector<std::int64_t> waits;
     for (int miss = 0; miss < 3; ++miss) {
         const auto at = fonts.next_retry_ms();
@@ -407,7 +412,7 @@ TEST(FontFallback, AFontWhoseGlyphsCostTooMuchIsPassedOverForNow) {
         waits.push_back(*at - folder.now);
         folder.now = *at;
         EXPECT_TRUE(fonts.retry_due().faces) << "its characters are read again";
-        EXPECT_EQ(fonts.glyph_draw("icons", 0xE711, 14), GlyphDraw::None);
+        EXPECT_EQ(glyph_draw(fonts, "icons", 0xE711, 14), GlyphDraw::None);
         EXPECT_FALSE(fonts.font_has("icons", 0xE711));
     }
     EXPECT_EQ(waits, (std::vector<std::int64_t>{kFontRetryMs, 2 * kFontRetryMs, 4 * kFontRetryMs}));
@@ -437,7 +442,7 @@ TEST(FontFallback, AFallBackWhoseGlyphCostsTooMuchIsPassedOverForNow) {
     FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
     EXPECT_TRUE(fonts.cover(kFamilyIcons, 0xE711));
     EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"b-icons.ttf"});
-    EXPECT_EQ(fonts.glyph_draw("b-icons.ttf", 0xE711, 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "b-icons.ttf", 0xE711, 14), GlyphDraw::Outline);
 }
 
 TEST(FontFallback, FacesFreeTypeRefusesArePassedOver) {
