@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints what a valid font whose glyphs cost FreeType a second does to the GUI under Wine, beside no
 # such font: snapshot mode's run to its end, and the history list's first draw (the time from Show
-# History, WM_APP+8, to the window drawn, and from the program's start). The fonts, each alone in the
+# History, WM_APP+8, posted to the window drawn, and from the program's start). The fonts, each alone in the
 # user's fonts folder, are make_test_fonts.py's costly/cff-subrs.otf (one glyph for the icons and
 # U+1F389, about a second a load) and colr-cff-layers.otf (U+1F389 as 48 colour layers of a glyph a
 # tenth as costly); the list shows a copied text with U+1F389. Each figure is the median of RUNS.
@@ -37,28 +37,41 @@ cleanup() {
 }
 trap cleanup EXIT
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
-now() { date +%s.%N; }
-since() { echo "$(now) - $1" | bc; }
+now() { date +%s%N; }
+# Seconds since a now(), to the hundredth.
+since() {
+  local ms=$((($(now) - $1) / 1000000))
+  printf '%d.%02d' $((ms / 1000)) $((ms % 1000 / 10))
+}
 post() { "$root/tools/wine-run" --prefix="$prefix" "$helper" "$@" >/dev/null 2>&1; }
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] }'; }
 
-# The list window drawn: mostly the light theme's white, and dark text pixels.
-list_drawn() {
-  local window
-  window=$(xdotool search --limit 1 --name '^Tavrin Clipboard Manager$' 2>/dev/null) || return 1
-  xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
-  python3 "$e2e/screen_grab.py" "$scratch/list.png" --window "$window" >/dev/null 2>&1 || return 1
-  python3 - "$e2e" "$scratch/list.png" <<'PY'
-import sys
+# Seconds until the list window is drawn (mostly the light theme's white, and dark text pixels),
+# looked at every 20 ms; 120 when it never is.
+seconds_to_list_drawn() {
+  python3 - "$e2e" <<'PY'
+import subprocess, sys, time
 sys.path.insert(0, sys.argv[1])
-from png_pixels import read_png
-w, h, c, rows = read_png(sys.argv[2])
-white = dark = 0
-for row in rows:
-    for x in range(0, w * c, c):
-        white += min(row[x], row[x + 1], row[x + 2]) > 250
-        dark += max(row[x], row[x + 1], row[x + 2]) < 90
-sys.exit(0 if white > w * h // 2 and dark > 100 else 1)
+from screen_grab import grab, window_area
+start = time.monotonic()
+def drawn():
+    found = subprocess.run(["xdotool", "search", "--limit", "1", "--onlyvisible", "--name",
+                            "^Tavrin Clipboard Manager$"], capture_output=True, text=True).stdout.split()
+    if not found:
+        return False
+    try:
+        w, h, x, y = window_area(int(found[0]))
+        rows = grab(x, y, w, h)
+    except SystemExit:
+        return False
+    # Every fourth pixel of every fourth row.
+    seen = [row[i:i + 3] for row in rows[::4] for i in range(0, w * 3, 12)]
+    white = sum(1 for p in seen if min(p) > 250)
+    dark = sum(1 for p in seen if max(p) < 90)
+    return white > len(seen) // 2 and dark > 6
+while time.monotonic() - start < 120 and not drawn():
+    time.sleep(0.02)
+print(f"{time.monotonic() - start:.2f}")
 PY
 }
 
@@ -73,7 +86,7 @@ snapshot_run() {
 
 # One list run: "SHOW_TO_DRAWN START_TO_DRAWN" in seconds.
 list_run() {
-  local data="$scratch/data" cache="$scratch/cache" t0 shown xclip_pid
+  local data="$scratch/data" cache="$scratch/cache" t0 show xclip_pid
   rm -rf "$data" "$cache"
   mkdir -p "$data"
   printf '{"keep_all": true}' >"$data/settings.json"
@@ -86,17 +99,16 @@ list_run() {
   xclip_pid=$!
   for _ in $(seq 300); do cat "$data"/*.json 2>/dev/null | grep -qF "Party time" && break; sleep 0.1; done
   kill "$xclip_pid" 2>/dev/null
-  shown=$(now)
   post 0x8008 5000
-  for _ in $(seq 1200); do list_drawn && break; sleep 0.1; done
-  echo "$(since "$shown") $(since "$t0")"
+  show=$(seconds_to_list_drawn)
+  echo "$show $(since "$t0")"
   post 0x8009 5000
   for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -- "-$pid" 2>/dev/null
   pid=
 }
 
-printf '%-22s %14s %22s %22s\n' "user font" "snapshot (s)" "Show History→drawn (s)" "start→list drawn (s)"
+printf '%-22s %14s %22s %22s\n' "user font" "snapshot (s)" "WM_APP+8→drawn (s)" "start→list drawn (s)"
 for font in none cff-subrs.otf colr-cff-layers.otf; do
   rm -f "$user_fonts/cff-subrs.otf" "$user_fonts/colr-cff-layers.otf"
   if [ "$font" != none ]; then
