@@ -53,7 +53,7 @@ PUBLIC = {
     'app/src/platform/folders': ['folders.hpp'],
     'app/src/platform/sys': ['dialogs.hpp', 'explorer.hpp', 'folder_cleanup.hpp',
                              'known_folders.hpp', 'monitor_win.hpp', 'process_end_win.hpp', 'registry_win.hpp', 'sign_in.hpp',
-                             'window_win.hpp', 'windows_version.hpp'],
+                             'thread_time.hpp', 'window_win.hpp', 'windows_version.hpp'],
     'app/src/platform/console': ['console.hpp'],
     'app/src/platform/text': ['unicode_case.hpp'],
     'app/src/platform/icon_art': ['app_icon.hpp'],

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
 # Valid fonts in the user's fonts folder that cost FreeType minutes (make_test_fonts.py, costly/):
 # anyone may install a font for themselves alone. One draws each character as 20 colour layers of a
-# glyph 32 times its height, one has 65,535 character-map records. Both claim the icons' characters,
-# which the prefix has no font for, and the emoji U+1F389. Alone in the folder, each lets snapshot
-# mode write its six pictures and end with 0, with the list's text drawn; both there, the list of a
-# running copy shows a copied text with the emoji and answers its keys.
+# glyph 32 times its height, one has 65,535 character-map records, one's glyph calls a tree of CFF
+# subroutines that costs about a second a load, one draws U+1F389 as 48 colour layers of such glyphs
+# a tenth as costly. They claim the icons' characters, which the prefix has no font for, and the
+# emoji U+1F389 (the last one only the emoji). Alone in the folder, each lets snapshot mode write its
+# six pictures and end with 0, with the list's text drawn; the glyph that costs a second is never
+# drawn: its pictures show the mark of a missing character where the icons go, as those of the font
+# FreeType never opens. All there, the list of a running copy shows a copied text with the emoji and
+# answers its keys.
 set -u
 source "$(dirname "$0")/lib.sh"
 begin_script
 
 test_fonts="$(dirname "$EXE")/../test-fonts"
-costly=("$test_fonts/costly/colr-layers.ttf" "$test_fonts/costly/cmap-records.ttf")
-expect_true "test fonts built" test -f "${costly[0]}" -a -f "${costly[1]}"
+costly=("$test_fonts/costly/colr-layers.ttf" "$test_fonts/costly/cmap-records.ttf" "$test_fonts/costly/cff-subrs.otf"
+        "$test_fonts/costly/colr-cff-layers.otf")
+for font in "${costly[@]}"; do expect_true "test font ${font##*/} built" test -f "$font"; done
 
 for font in "${costly[@]}"; do snapshot_with_user_font "$font"; done
+# The pictures of the light list and Settings: the icons drawn with no font for them, and with the
+# costly glyph refused.
+for name in list-light settings-light; do
+  expect_true "cff-subrs.otf: $name.png as with no font for the icons" \
+    cmp -s "$scratch/shots-cmap-records.ttf/$name.png" "$scratch/shots-cff-subrs.otf/$name.png"
+done
+# For a look at the pictures: COSTLY_FONTS_SHOTS=FOLDER ctest -R e2e_costly_fonts
+[ -n "${COSTLY_FONTS_SHOTS:-}" ] && cp -r "$scratch"/shots-* "$COSTLY_FONTS_SHOTS/" 2>/dev/null
 
 cp "${costly[@]}" "$(user_fonts_dir)/"
 list_a_copy $'Party time \360\237\216\211 tonight' "Party time"

@@ -15,6 +15,12 @@ costly/   valid fonts, whole and unharmed, that cost FreeType minutes to open or
   cmap-records.ttf     65,535 character-map records, each pointing at one map of 200,000 groups
                        (2.9 MB), which FreeType checks once a record when it opens the face
   cmap-records-60k.ttf the same in 60 KB, for the fuzzer's seeds: 4,000 records, 2,300 groups
+  cff-subrs.otf        CFF outlines: the one glyph declares 96 stems and calls a tree of subroutines
+                       five levels deep, each calling the next twelve times, each call at the bottom
+                       rebuilding FreeType's map of the hints: about a second a load, within its limits
+  colr-cff-layers.otf  U+1F389 (only) as 48 colour layers of such a glyph a tenth as costly
+  cff-subrs-seed.otf   the shape of cff-subrs.otf, cheap, for the fuzzer's seeds: four calls, three deep,
+                       for U+E711 and U+1F389
 emoji/    seguiemj.ttf, a colour (COLR/CPAL) emoji font under the name Windows gives its own: a
           yellow cone with a red and a blue confetto for U+1F389 (which DejaVu Sans lacks), a yellow
           face with dark eyes for U+1F600 and a red heart for U+2764."""
@@ -148,7 +154,54 @@ def costly():
         every_other = [(2 * i, 2 * i) for i in range(groups) if not ICONS[0] <= 2 * i <= ICONS[1]]
         every_other = sorted(every_other + [ICONS, (0x1F389, 0x1F389)])
         fonts[name] = table_directory(truetype_tables(cmap_groups(every_other, records=records)))
+    fonts["cff-subrs.otf"] = cff_subroutines(12, 5)
+    fonts["colr-cff-layers.otf"] = cff_subroutines(12, 4, layers=48)
+    fonts["cff-subrs-seed.otf"] = cff_subroutines(4, 3, claimed=[0xE711, 0x1F389])
     return fonts
+
+
+def cff_subroutines(fan_out, depth, layers=0, claimed=None):
+    """CFF outlines whose box first calls a tree of global subroutines (see costly/ above), for the
+    icons' characters and U+1F389 or the `claimed` ones; with `layers`, U+1F389 alone, drawn as that
+    many colour layers of the box."""
+    from io import BytesIO
+
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.misc.psCharStrings import T2CharString
+
+    bias, stems = 107, 96
+    subrs = [[level + 1 - bias, "callgsubr"] * fan_out + ["return"] for level in range(depth)]
+    subrs.append(["cntrmask", b"\xff" * (stems // 8), "return"])
+    program = []
+    for _ in range(stems // 24):
+        program += [5, 20] + [10, 20] * 23 + ["hstem"]
+    program += [0 - bias, "callgsubr", 50, 0, "rmoveto", 500, 0, "rlineto", 0, 700, "rlineto", -500, 0, "rlineto",
+                "endchar"]
+    fb = FontBuilder(1000, isTTF=False)
+    order = [".notdef", "box", "party"] if layers else [".notdef", "box"]
+    fb.setupGlyphOrder(order)
+    if claimed is None:
+        claimed = [0x1F389] if layers else list(range(ICONS[0], ICONS[1] + 1)) + [0x1F389]
+    fb.setupCharacterMap({c: "party" if layers else "box" for c in claimed})
+    charstrings = {name: T2CharString(program=program if name == "box" else ["endchar"]) for name in order}
+    if layers:
+        charstrings["party"] = T2CharString(program=[50, 0, "rmoveto", 500, 0, "rlineto", 0, 700, "rlineto",
+                                                     "endchar"])
+    fb.setupCFF("Costly", {"FullName": "Costly"}, charstrings, {})
+    global_subrs = fb.font["CFF "].cff.GlobalSubrs
+    for body in subrs:
+        global_subrs.append(T2CharString(program=body))
+    fb.setupHorizontalMetrics({name: (600, 50) for name in order})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "Costly", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    if layers:
+        fb.setupCPAL([[(1.0, 0.8, 0.0, 1.0), (0.9, 0.1, 0.15, 1.0)]])
+        fb.setupCOLR({"party": [("box", i % 2) for i in range(layers)]})
+    out = BytesIO()
+    fb.save(out)
+    return out.getvalue()
 
 
 def colour_emoji():

@@ -35,7 +35,7 @@ public:
                               {ImGuiKey_A, 'A'},            {ImGuiKey_C, 'C'},             {ImGuiKey_V, 'V'},
                               {ImGuiKey_X, 'X'},            {ImGuiKey_Y, 'Y'},             {ImGuiKey_Z, 'Z'}};
         for (const auto& m : map) io.KeyMap[m[0]] = m[1];
-        ImGui::GetStyle() = theme_style(dark);
+        apply_theme_style(ImGui::GetStyle(), dark);
     }
     ~Gui() { ImGui::DestroyContext(ctx_); }
     Gui(const Gui&) = delete;

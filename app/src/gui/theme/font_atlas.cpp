@@ -52,7 +52,7 @@ const ImWchar* keep_ranges(const std::vector<char32_t>& chars, AtlasRanges& rang
 }
 
 // Each character of the face from the first font of its family that draws it, in colour or not, as
-// the builder would draw it (FontCatalogue::glyph_draw); a character no font draws is left out. A
+// the builder would draw it (FontCatalogue::glyph_draws); a character no font draws is left out. A
 // font that draws none is left out too: 1.86 never sets up a face whose first font gave none.
 ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const GlyphSet& chars, double scale,
                   AtlasRanges& ranges, std::vector<AddedFont>& added) {
@@ -64,20 +64,24 @@ ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const Gly
     const FontSet& set = fonts.set();
     for (const std::string& name : set.family(spec.family)) {
         auto it = set.data.find(name);
-        if (it == set.data.end() || it->second.empty() || left.empty()) continue;
+        if (it == set.data.end() || !it->second || it->second->empty() || left.empty()) continue;
         std::vector<char32_t> drawn[2];  // as outlines, in colour
-        std::erase_if(left, [&](char32_t c) {
-            const GlyphDraw draw = fonts.glyph_draw(name, c, pixel_height);
-            if (draw == GlyphDraw::None) return false;
-            drawn[draw == GlyphDraw::Colour ? 1 : 0].push_back(c);
-            return true;
-        });
+        std::vector<char32_t> still_left;
+        const std::vector<GlyphDraw> draws = fonts.glyph_draws(name, left, pixel_height);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (draws[i] == GlyphDraw::None) {
+                still_left.push_back(left[i]);
+            } else {
+                drawn[draws[i] == GlyphDraw::Colour ? 1 : 0].push_back(left[i]);
+            }
+        }
+        left = std::move(still_left);
         for (const bool colour : {false, true}) {
             if (drawn[colour].empty()) continue;
             const ImWchar* glyphs = keep_ranges(drawn[colour], ranges);
             ImFontConfig config = font_config(colour);
             config.MergeMode = font != nullptr;
-            ImFont* font_added = add_font_data(atlas, it->second, size_px, config, glyphs);
+            ImFont* font_added = add_font_data(atlas, *it->second, size_px, config, glyphs);
             if (font == nullptr) font = font_added;
             if (std::none_of(added.begin(), added.end(),
                              [&](const AddedFont& a) { return a.name == name && a.colour == colour; }))
@@ -91,11 +95,11 @@ ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const Gly
 // made the whole build fail.
 bool builds_alone(const ImFontAtlas& like, FontCatalogue& fonts, const AddedFont& font) {
     auto it = fonts.set().data.find(font.name);
-    if (it == fonts.set().data.end()) return false;
+    if (it == fonts.set().data.end() || !it->second) return false;
     ImFontAtlas trial;
     trial.FontBuilderIO = like.FontBuilderIO;
     trial.FontBuilderFlags = like.FontBuilderFlags;
-    add_font_data(trial, it->second, font.size_px, font_config(font.colour), font.glyphs);
+    add_font_data(trial, *it->second, font.size_px, font_config(font.colour), font.glyphs);
     return trial.Build();
 }
 

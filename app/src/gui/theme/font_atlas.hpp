@@ -30,8 +30,10 @@ struct AtlasRanges {
 // Clears the atlas and adds every face at size x scale with its characters; the font bytes stay
 // owned by `fonts`, which must outlive the atlas. Builds the atlas with FreeType. Each character
 // comes from the first font of the face's family that draws it as the builder would
-// (FontCatalogue::glyph_draw): in colour from a fall-back found for an emoji, when its layers are
-// few and near; never a glyph whose box is out of all proportion to the size. A default-ignorable
+// (FontCatalogue::glyph_draws): in colour from a fall-back found for an emoji, when its layers are
+// few and near; never a glyph whose box is out of all proportion to the size, nor one of a font whose
+// glyphs cost too much to tell (gui/theme/glyph_checks.hpp), so the builder's own loads of them on the
+// GUI thread stay within what they cost the check. A default-ignorable
 // character (a variation selector, a zero-width joiner) that no font has becomes an empty glyph
 // rather than the fallback mark. A build that fails is made again without the font that fails
 // alone, which `fonts` refuses from then on. With no font at all, or when the build fails with

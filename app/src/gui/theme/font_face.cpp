@@ -296,6 +296,14 @@ GlyphDraw GlyphFace::draw(char32_t c, int pixel_height, bool colour) {
     return known_.emplace(key, draw).first->second;
 }
 
+bool GlyphFace::has_outline(char32_t c) {
+    if (!face_) return false;
+    FT_Face face = face_.get();
+    const FT_UInt glyph = FT_Get_Char_Index(face, c);
+    return glyph != 0 && FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
+           face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+}
+
 void CharCoverage::add_range(char32_t first, char32_t last) {
     if (!ranges_.empty() && ranges_.back().second != std::numeric_limits<char32_t>::max() &&
         first == ranges_.back().second + 1 && last >= first) {
@@ -354,15 +362,6 @@ FaceReading FontLibrary::read_face(std::string_view bytes, const Deadline& deadl
     const FaceOwner face = open_whole(handle(), bytes);
     if (!face) return {};
     return read_open_face(face.get(), deadline);
-}
-
-bool FontLibrary::draws(std::string_view bytes, char32_t c) {
-    const FaceOwner face = open_whole(handle(), bytes);
-    if (!face || !builder_can_use(face.get())) return false;
-    const FT_UInt glyph = FT_Get_Char_Index(face.get(), c);
-    if (glyph == 0) return false;
-    return FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
-           face.get()->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
 }
 
 std::optional<GlyphFace> FontLibrary::open_glyphs(std::string_view bytes) {

@@ -116,6 +116,8 @@ public:
     // What the builder draws of `c` at `pixel_height`, in colour only when `colour` is asked and the
     // glyph's layers are few and near each other.
     GlyphDraw draw(char32_t c, int pixel_height, bool colour);
+    // Whether `c` has a glyph with an outline, at no size: the builder can draw it from this face.
+    bool has_outline(char32_t c);
 
 private:
     bool use_size(int pixel_height);
@@ -145,10 +147,6 @@ public:
     // deadline passes.
     FaceReading read_face(const FontStream& file, const Deadline& deadline);
     FaceReading read_face(std::string_view bytes, const Deadline& deadline);
-
-    // Whether the builder draws `c` from face 0 of the whole font: it opens the face as above and `c`
-    // has a glyph with an outline.
-    bool draws(std::string_view bytes, char32_t c);
 
     // Face 0 of the whole font opened as the builder opens it; none when refused as above (but for
     // the characters, which are not read).

@@ -179,10 +179,11 @@ FontCatalogue::FontCatalogue(FontSet set, std::filesystem::path system_dir, std:
       system_dir_(std::move(system_dir)),
       user_dir_(std::move(user_dir)),
       language_(std::move(language)),
-      access_(std::move(access)) {}
+      access_(std::move(access)),
+      checker_(std::make_unique<GlyphChecker>(access_.glyph_clock, access_.glyph_wait_ms)) {}
 
-FontCatalogue::Late FontCatalogue::next_try(const std::optional<Late>& late) const {
-    const int misses = late ? std::min(late->misses + 1, 20) : 1;
+FontCatalogue::Late FontCatalogue::after_misses(int misses_so_far) const {
+    const int misses = std::min(misses_so_far + 1, 20);
     return Late{misses, now_ms() + std::min(kFontRetryMs << (misses - 1), kFontRetryMaxMs)};
 }
 
@@ -191,9 +192,11 @@ const FaceInfo& FontCatalogue::loaded_face(const std::string& name) {
     if (it != loaded_.end() && !is_due(it->second.late)) return it->second.face;
     LoadedFont& font = it != loaded_.end() ? it->second : loaded_[name];
     font.face = {};
+    // Read again: its glyphs are told again too.
+    if (it != loaded_.end() && checker_) checker_->forget(name);
     const std::optional<Late> late = std::exchange(font.late, std::nullopt);
-    if (auto data = set_.data.find(name); data != set_.data.end()) {
-        FaceReading read = library_.read_face(data->second, deadline_in(kFontFileBudgetMs));
+    if (auto data = set_.data.find(name); data != set_.data.end() && data->second) {
+        FaceReading read = library_.read_face(*data->second, deadline_in(kFontFileBudgetMs));
         if (read.face) font.face = std::move(*read.face);
         if (read.out_of_time) font.late = next_try(late);
     }
@@ -202,16 +205,40 @@ const FaceInfo& FontCatalogue::loaded_face(const std::string& name) {
 
 void FontCatalogue::refuse(const std::string& name) { loaded_.insert_or_assign(name, LoadedFont{}); }
 
-GlyphDraw FontCatalogue::glyph_draw(const std::string& name, char32_t c, int pixel_height) {
-    if (!font_has(name, c)) return GlyphDraw::None;
-    LoadedFont& font = loaded_.find(name)->second;
-    if (!font.glyphs_opened) {
-        font.glyphs_opened = true;
-        if (auto data = set_.data.find(name); data != set_.data.end()) font.glyphs = library_.open_glyphs(data->second);
+std::vector<GlyphDraw> FontCatalogue::glyph_draws(const std::string& name, std::span<const char32_t> chars,
+                                                  int pixel_height) {
+    std::vector<GlyphDraw> out(chars.size(), GlyphDraw::None);
+    const auto data = set_.data.find(name);
+    if (pixel_height <= 0 || !checker_ || data == set_.data.end() || !data->second) return out;
+    const FaceInfo& face = loaded_face(name);
+    const bool colour = face.colour_layers && colour_.count(name) != 0;
+    std::vector<GlyphQuery> queries;
+    std::vector<std::size_t> asked;  // where each query's character is in `chars`
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (!face.chars.has(chars[i])) continue;
+        queries.push_back(GlyphQuery{chars[i], pixel_height, colour});
+        asked.push_back(i);
     }
-    if (!font.glyphs) return GlyphDraw::None;
-    const bool colour = font.face.colour_layers && colour_.count(name) != 0;
-    return font.glyphs->draw(c, pixel_height, colour);
+    if (queries.empty()) return out;
+    const GlyphCheck check = checker_->check(name, data->second, queries);
+    if (check.end != GlyphCheckEnd::Done) {
+        // Passed over for now, as a face too slow to read: each time again waits longer.
+        LoadedFont& font = loaded_[name];
+        font.face = {};
+        font.late = after_misses(font.costly_misses);
+        font.costly_misses = font.late->misses;
+        return out;
+    }
+    for (std::size_t k = 0; k < asked.size(); ++k) out[asked[k]] = check.draws[k];
+    return out;
+}
+
+std::optional<bool> FontCatalogue::whole_file_draws(const std::string& name, const FontBytes& bytes, char32_t c) {
+    if (!checker_) return std::nullopt;
+    const GlyphQuery outline{c, 0, false};
+    const GlyphCheck check = checker_->check(name, bytes, std::span<const GlyphQuery>(&outline, 1));
+    if (check.end != GlyphCheckEnd::Done) return std::nullopt;
+    return check.draws[0] != GlyphDraw::None;
 }
 
 RetriesDue FontCatalogue::retry_due() {
@@ -335,15 +362,26 @@ bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
     bool cut_short = false;
     while (auto found = find_file(c, deadline, cut_short)) {
         const std::string key = path_to_utf8(found->second);
-        // The whole file must draw what its slices promised: one that doesn't is passed over for good.
-        auto bytes = access_.read_whole ? access_.read_whole(found->second) : std::nullopt;
-        if (!bytes || !library_.draws(*bytes, c)) {
+        const std::string name = found->first;
+        // The whole file must draw what its slices promised: one that doesn't is passed over for good,
+        // one whose glyph costs too much or wasn't told in time for now.
+        auto whole = access_.read_whole ? access_.read_whole(found->second) : std::nullopt;
+        const FontBytes bytes = whole ? std::make_shared<const std::string>(std::move(*whole)) : nullptr;
+        const std::optional<bool> draws = bytes ? whole_file_draws(name, bytes, c) : false;
+        if (!draws) {
+            FontFile& file = files_[key];
+            file.chars.reset();
+            file.late = next_try(file.late);
+            cut_short = true;
+        } else if (!*draws) {
             files_.insert_or_assign(key, FontFile{});
+        }
+        if (!draws.value_or(false)) {
+            if (bytes && checker_) checker_->forget(name);
             continue;
         }
-        const std::string name = found->first;
         set_.sources.insert_or_assign(name, key);
-        add_font(set_, name, std::move(*bytes), family_name, false);
+        add_font(set_, name, bytes, family_name, false);
         fallbacks_.push_back(name);
         if (font_has(name, c)) {
             search.settled = true;

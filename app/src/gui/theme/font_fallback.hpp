@@ -6,23 +6,28 @@
 // the tables it needs to tell a face's characters (gui/theme/font_face.hpp). Any program of the user
 // may put a file in the user's fonts folder: a face FreeType or the atlas refuses is passed over,
 // files are read up to kMaxFontFileBytes, and a search is bounded in time and made once a character
-// (again later when it ran out of time). Colour is drawn only for the faces found for emoji. Pure
-// apart from the file access and the clock, which tests replace. GUI thread only (one catalogue per
-// host).
+// (again later when it ran out of time). How the atlas would draw a font's glyphs is told on threads
+// of their own (gui/theme/glyph_checks.hpp): a font whose glyphs cost too much is passed over for now,
+// as a face too slow to read. Colour is drawn only for the faces found for emoji. Pure apart from the
+// file access, the checking threads and the clocks, which tests replace. GUI thread only (one
+// catalogue per host).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gui/theme/font_face.hpp"
 #include "gui/theme/font_set.hpp"
+#include "gui/theme/glyph_checks.hpp"
 
 namespace tavrin::gui {
 
@@ -32,7 +37,7 @@ inline constexpr std::int64_t kFontSearchBudgetMs = 1000;
 // A face that takes longer than this to open and tell its characters (a damaged character map, or a
 // machine busy at sign-in; a real font takes milliseconds) is passed over for now and read again
 // after kFontRetryMs, twice as long after each further miss, at most kFontRetryMaxMs. So is a search
-// of the folders that ran out of time.
+// of the folders that ran out of time, and a face whose glyphs cost too much or were not told in time.
 inline constexpr std::int64_t kFontFileBudgetMs = 250;
 inline constexpr std::int64_t kFontRetryMs = 2000;
 inline constexpr std::int64_t kFontRetryMaxMs = 300'000;
@@ -48,6 +53,9 @@ struct FontFileAccess {
     std::function<std::optional<FontStream>(const std::filesystem::path& file)> open;
     FileReader read_whole;  // up to kMaxFontFileBytes
     std::function<std::int64_t()> now_ms;  // the clock the time limits are measured on
+    // The clock of a checking thread's own time, made on that thread, and the longest wait for a check.
+    std::function<ThreadTime()> glyph_clock = this_thread_time;
+    std::int64_t glyph_wait_ms = kGlyphCheckWaitMs;
 };
 FontFileAccess real_font_file_access();
 
@@ -87,11 +95,12 @@ public:
     bool cover(std::string_view family, char32_t c);
 
     // Whether the loaded font of that name has a glyph for c (none when FreeType refuses the face,
-    // or for now when reading it ran out of time).
+    // or for now when reading it ran out of time or its glyphs cost too much).
     bool font_has(const std::string& name, char32_t c) { return loaded_face(name).chars.has(c); }
-    // How the atlas's builder draws c from that font at `pixel_height` (gui/theme/font_face.hpp):
-    // in colour only from a fall-back found for an emoji.
-    GlyphDraw glyph_draw(const std::string& name, char32_t c, int pixel_height);
+    // How the atlas's builder draws each character from that font at `pixel_height`
+    // (gui/theme/font_face.hpp): in colour only from a fall-back found for an emoji. None for every
+    // one when the check costs too much or isn't told in time: the font is then passed over for now.
+    std::vector<GlyphDraw> glyph_draws(const std::string& name, std::span<const char32_t> chars, int pixel_height);
 
     // The atlas could not be built with that font: it draws nothing from now on.
     void refuse(const std::string& name);
@@ -116,8 +125,7 @@ private:
     struct LoadedFont {
         FaceInfo face;
         std::optional<Late> late;
-        std::optional<GlyphFace> glyphs;  // opened at its first glyph_draw
-        bool glyphs_opened = false;
+        int costly_misses = 0;  // glyph checks given up on: each waits longer
     };
     struct FontFile {
         std::optional<CharCoverage> chars;  // none: refused, or late
@@ -136,7 +144,11 @@ private:
                                                                            bool& cut_short);
     Deadline deadline_in(std::int64_t ms) const { return Deadline{access_.now_ms, now_ms() + ms}; }
     bool is_due(const std::optional<Late>& late) const { return late && now_ms() >= late->retry_at; }
-    Late next_try(const std::optional<Late>& late) const;
+    Late next_try(const std::optional<Late>& late) const { return after_misses(late ? late->misses : 0); }
+    Late after_misses(int misses) const;
+    // Whether the whole file of a font found for c draws it, told by a glyph check; none when the
+    // check cost too much or wasn't told in time.
+    std::optional<bool> whole_file_draws(const std::string& name, const FontBytes& bytes, char32_t c);
     // c is drawn from that font: a fall-back found for an emoji draws in colour.
     void drawn_from(const std::string& name, char32_t c);
 
@@ -146,6 +158,7 @@ private:
     std::string language_;
     FontFileAccess access_;
     FontLibrary library_;
+    std::unique_ptr<GlyphChecker> checker_;
     std::vector<std::string> fallbacks_;
     std::set<std::string, std::less<>> colour_;  // fall-backs found for an emoji
     std::map<std::string, LoadedFont, std::less<>> loaded_;

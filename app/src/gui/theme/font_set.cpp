@@ -57,6 +57,10 @@ const std::vector<std::string>& FontSet::family(std::string_view name) const {
 }
 
 void add_font(FontSet& set, std::string_view name, std::string bytes, std::string_view family, bool first) {
+    add_font(set, name, std::make_shared<const std::string>(std::move(bytes)), family, first);
+}
+
+void add_font(FontSet& set, std::string_view name, FontBytes bytes, std::string_view family, bool first) {
     set.data.insert_or_assign(std::string(name), std::move(bytes));
     auto& list = set.families[std::string(family)];
     if (first) {

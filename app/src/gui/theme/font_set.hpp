@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,10 +44,14 @@ inline constexpr std::string_view kFamilyMonospace = "monospace";
 inline constexpr std::string_view kFamilySemibold = "semibold";
 inline constexpr std::string_view kFamilyIcons = "icons";
 
+// A font file's bytes, shared with the threads that check its glyphs (gui/theme/glyph_checks.hpp),
+// which may outlive the set.
+using FontBytes = std::shared_ptr<const std::string>;
+
 // Font data under its name ("text", "symbols", "semibold", "mono", "icons") and the families as
 // ordered lists of those names: the first font of a list that has a glyph draws it.
 struct FontSet {
-    std::map<std::string, std::string, std::less<>> data;
+    std::map<std::string, FontBytes, std::less<>> data;
     std::map<std::string, std::vector<std::string>, std::less<>> families;
     // The file each font was read from (its name in a fonts folder, or a full path), so that a
     // search for fall-backs doesn't read it again.
@@ -56,6 +61,7 @@ struct FontSet {
 
 // Stores the bytes under `name` (replacing an older entry) and puts the name at the front or the
 // end of the family, creating it.
+void add_font(FontSet& set, std::string_view name, FontBytes bytes, std::string_view family, bool first);
 void add_font(FontSet& set, std::string_view name, std::string bytes, std::string_view family, bool first);
 
 // The fonts folders: WINDIR\Fonts (default C:\Windows\Fonts) and LOCALAPPDATA\Microsoft\Windows\Fonts

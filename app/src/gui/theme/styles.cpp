@@ -117,10 +117,4 @@ void apply_theme_style(ImGuiStyle& style, bool dark) {
     c[ImGuiCol_ModalWindowDimBg] = im_vec4(p.shadow);
 }
 
-ImGuiStyle theme_style(bool dark) {
-    ImGuiStyle style;
-    apply_theme_style(style, dark);
-    return style;
-}
-
 }  // namespace tavrin::gui

@@ -16,9 +16,6 @@ ImVec4 im_vec4(Rgba c);
 // rounding, scroll bars and colours on top. Sizes are points (the host scales the frame).
 void apply_theme_style(ImGuiStyle& style, bool dark);
 
-// The same, as a fresh value.
-ImGuiStyle theme_style(bool dark);
-
 // Per-frame colour of a scroll bar handle: hidden unless the pointer is over the scroll area,
 // stronger over the bar itself.
 inline constexpr float kScrollbarGrabIdleAlpha = 0.0f;

@@ -25,6 +25,12 @@ std::optional<FaceInfo> face_of(const std::string& bytes) {
     return library.read_face(bytes, kNoDeadline).face;
 }
 
+// Whether the builder can draw c from the whole font, as a fall-back found for c is asked.
+bool draws(FontLibrary& library, std::string_view bytes, char32_t c) {
+    std::optional<GlyphFace> face = library.open_glyphs(bytes);
+    return face && face->has_outline(c);
+}
+
 // Bytes in memory as a file read in slices, with the slices asked for.
 struct SliceFile {
     std::string bytes;
@@ -110,17 +116,17 @@ TEST(FontFace, FacesTheBuilderCannotDrawAreRefused) {
     FontLibrary library;
     for (const Case& c : cases) {
         EXPECT_FALSE(library.read_face(c.bytes, kNoDeadline).face) << c.name;
-        EXPECT_FALSE(library.draws(c.bytes, U'A')) << c.name;
+        EXPECT_FALSE(draws(library, c.bytes, U'A')) << c.name;
     }
 }
 
 TEST(FontFace, DrawsWantsAGlyphWithAnOutline) {
     FontLibrary library;
     const std::string font = make_font({{{0x41, 0x5A}, {0x3040, 0x30FF}}, true});
-    EXPECT_TRUE(library.draws(font, U'A'));
-    EXPECT_TRUE(library.draws(font, U'あ'));
-    EXPECT_FALSE(library.draws(font, U'a'));
-    EXPECT_FALSE(library.draws(font, 0x110000));
+    EXPECT_TRUE(draws(library, font, U'A'));
+    EXPECT_TRUE(draws(library, font, U'あ'));
+    EXPECT_FALSE(draws(library, font, U'a'));
+    EXPECT_FALSE(draws(library, font, 0x110000));
 }
 
 TEST(FontFace, ColourLayersAreSeen) {
@@ -150,15 +156,15 @@ TEST(FontFace, EveryTruncationOrDamageIsRefusedOrReadWithinBounds) {
         if (auto face = library.read_face(cut, kNoDeadline).face) {
             EXPECT_FALSE(face->chars.has(0x3100)) << n;
         }
-        (void)library.draws(cut, U'A');
+        (void)draws(library, cut, U'A');
     }
     for (std::size_t i = 0; i < font.size(); ++i) {
         for (char byte : {'\xFF', '\x00', '\x80'}) {
             std::string bad = font;
             bad[i] = byte;
             (void)library.read_face(bad, kNoDeadline);
-            (void)library.draws(bad, U'A');
-            (void)library.draws(bad, U'あ');
+            (void)draws(library, bad, U'A');
+            (void)draws(library, bad, U'あ');
         }
     }
 }
@@ -227,7 +233,7 @@ TEST(FontFace, CharacterMapsTooCostlyToCheckAreNeverOpened) {
         EXPECT_EQ(cheap_to_open(file.stream()), c.opens) << c.name;
         EXPECT_EQ(library.read_face(file.stream(), kNoDeadline).face.has_value(), c.opens) << c.name;
         EXPECT_EQ(library.read_face(font, kNoDeadline).face.has_value(), c.opens) << c.name;
-        EXPECT_EQ(library.draws(font, U'A'), c.opens) << c.name;
+        EXPECT_EQ(draws(library, font, U'A'), c.opens) << c.name;
         EXPECT_EQ(library.open_glyphs(font).has_value(), c.opens) << c.name;
     }
 }
@@ -243,7 +249,7 @@ TEST(FontFace, TheCostlyMapsOfTheTestsAreRefusedFromTheirHeaders) {
     std::uint64_t read = 0;
     for (auto [offset, length] : file.reads) read += length;
     EXPECT_LT(read, 64u * 1024) << "read far more than the directory and the maps' headers";
-    EXPECT_FALSE(library.draws(*bytes, 0xE711));
+    EXPECT_FALSE(draws(library, *bytes, 0xE711));
 }
 
 TEST(FontFace, GlyphsAreDrawnAsTheBuilderWouldDrawThemAtASize) {
@@ -319,7 +325,7 @@ TEST(FontFace, CraftedFontsAreReadInsideTheirBytes) {
             // The huge map is one range, read in 65,535 steps: not 2^31 entries.
             EXPECT_LE(whole.face->chars.ranges().size(), 2u) << c.file;
             EXPECT_TRUE(whole.face->chars.has(0xE711)) << c.file;
-            (void)library.draws(*bytes, 0xE711);
+            (void)draws(library, *bytes, 0xE711);
         }
     }
 }
@@ -341,7 +347,7 @@ TEST(FontFace, ARealFontOfTheSystem) {
     std::uint64_t read = 0;
     for (auto [offset, length] : file.reads) read += length;
     EXPECT_LT(read, bytes->size() / 2);
-    EXPECT_TRUE(library.draws(*bytes, U'Ł'));
+    EXPECT_TRUE(draws(library, *bytes, U'Ł'));
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ struct FakeFolder {
             return it->second;
         };
         a.now_ms = [this] { return now += tick_ms; };
+        a.glyph_wait_ms = 60'000;  // a limit that holds on a busy machine
         return a;
     }
 };
@@ -103,6 +104,15 @@ std::string slow_font(bool latin = false) {
     if (latin) chars.push_back({0x20, 0x7E});
     for (char32_t c = 0x4E00; c < 0x4E00 + 0x10000; c += 2) chars.push_back({c, c});
     return make_font({chars, true});
+}
+
+// Icons whose one glyph FreeType loads in some half a second (sfnt_builder.hpp's subroutine tree),
+// ten times what a glyph may cost.
+SfntSpec costly_icons() { return testing::cff_subroutine_tree({{0xE700, 0xEDFF}}, 10, 5); }
+
+// How the atlas's builder draws one character from the font.
+GlyphDraw glyph_draw(FontCatalogue& fonts, const std::string& name, char32_t c, int pixel_height) {
+    return fonts.glyph_draws(name, std::span<const char32_t>(&c, 1), pixel_height)[0];
 }
 
 std::string family_text(const FontCatalogue& f, std::string_view family) {
@@ -341,17 +351,17 @@ TEST(FontFallback, OnlyAFallBackFoundForAnEmojiDrawsInColour) {
     // A user's icon font with colour layers, taken as the set's icon font.
     add_font(set, "icons", make_font(colour), kFamilyIcons, true);
     FontCatalogue fonts(set, kSys, kUser, "", folder.access());
-    EXPECT_EQ(fonts.glyph_draw("icons", 0xE711, 14), GlyphDraw::Outline);
-    EXPECT_EQ(fonts.glyph_draw("icons", 0x1F600, 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "icons", 0xE711, 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "icons", 0x1F600, 14), GlyphDraw::Outline);
     // Found for a private-use character, the colour font draws plain; once it draws an emoji, in colour.
     EXPECT_TRUE(fonts.cover(kFamilyMonospace, 0xE712));
     EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"seguiemj.ttf"});
-    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0xE712, 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "seguiemj.ttf", 0xE712, 14), GlyphDraw::Outline);
     EXPECT_TRUE(fonts.cover(kFamilyProportional, 0x1F600));
-    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0x1F600, 14), GlyphDraw::Colour);
-    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", 0x1F601, 20), GlyphDraw::Colour);
-    EXPECT_EQ(fonts.glyph_draw("seguiemj.ttf", U'A', 14), GlyphDraw::None);
-    EXPECT_EQ(fonts.glyph_draw("text", U'A', 14), GlyphDraw::Outline);
+    EXPECT_EQ(glyph_draw(fonts, "seguiemj.ttf", 0x1F600, 14), GlyphDraw::Colour);
+    EXPECT_EQ(glyph_draw(fonts, "seguiemj.ttf", 0x1F601, 20), GlyphDraw::Colour);
+    EXPECT_EQ(glyph_draw(fonts, "seguiemj.ttf", U'A', 14), GlyphDraw::None);
+    EXPECT_EQ(glyph_draw(fonts, "text", U'A', 14), GlyphDraw::Outline);
 }
 
 TEST(FontFallback, TheAtlasNeverRendersGlyphsOutOfAllProportion) {
@@ -381,6 +391,58 @@ TEST(FontFallback, TheAtlasNeverRendersGlyphsOutOfAllProportion) {
         EXPECT_LE(glyph->Y1 - glyph->Y0, size) << std::hex << static_cast<unsigned>(c);
     }
     EXPECT_LE(atlas.TexWidth, 1024);
+}
+
+TEST(FontFallback, AFontWhoseGlyphsCostTooMuchIsPassedOverForNow) {
+    // The user's icon font, valid, but each glyph costs FreeType half a second: it draws none of them
+    // for now, and is told again later, each time later still; the other fonts draw on.
+    FontSet set = latin_set();
+    add_font(set, "icons", make_font(costly_icons()), kFamilyIcons, true);
+    FakeFolder folder;
+    FontCatalogue fonts(set, kSys, kUser, "", folder.access());
+    EXPECT_TRUE(fonts.font_has("icons", 0xE711));
+    const char32_t chars[] = {0xE711, 0xE712};
+    EXPECT_EQ(fonts.glyph_draws("icons", chars, 14), (std::vector<GlyphDraw>{GlyphDraw::None, GlyphDraw::None}));
+    EXPECT_FALSE(fonts.font_has("icons", 0xE711));
+    EXPECT_EQ(glyph_draw(fonts, "text", U'A', 14), GlyphDraw::Outline);
+    std::vector<std::int64_t> waits;
+    for (int miss = 0; miss < 3; ++miss) {
+        const auto at = fonts.next_retry_ms();
+        ASSERT_TRUE(at);
+        waits.push_back(*at - folder.now);
+        folder.now = *at;
+        EXPECT_TRUE(fonts.retry_due().faces) << "its characters are read again";
+        EXPECT_EQ(glyph_draw(fonts, "icons", 0xE711, 14), GlyphDraw::None);
+        EXPECT_FALSE(fonts.font_has("icons", 0xE711));
+    }
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{kFontRetryMs, 2 * kFontRetryMs, 4 * kFontRetryMs}));
+}
+
+TEST(FontFallback, AFallBackWhoseGlyphCostsTooMuchIsPassedOverForNow) {
+    {
+        // Alone: the search is cut short and made again later, reading the font again.
+        FakeFolder folder;
+        folder.put(kSys, "a-costly.otf", make_font(costly_icons()));
+        FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+        EXPECT_FALSE(fonts.cover(kFamilyIcons, 0xE711));
+        EXPECT_TRUE(fonts.fallbacks().empty());
+        EXPECT_EQ(folder.whole_reads, std::vector<std::string>{sys("a-costly.otf")});
+        const auto retry_at = fonts.next_retry_ms();
+        ASSERT_TRUE(retry_at);
+        folder.now = *retry_at;
+        EXPECT_TRUE(fonts.retry_due().searches);
+        EXPECT_FALSE(fonts.cover(kFamilyIcons, 0xE711));
+        EXPECT_EQ(folder.whole_reads.size(), 2u);
+        EXPECT_TRUE(fonts.fallbacks().empty());
+    }
+    // Before another that draws the character: that one is taken.
+    FakeFolder folder;
+    folder.put(kSys, "a-costly.otf", make_font(costly_icons()));
+    folder.put(kSys, "b-icons.ttf", make_font({{{0xE700, 0xEDFF}}}));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    EXPECT_TRUE(fonts.cover(kFamilyIcons, 0xE711));
+    EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"b-icons.ttf"});
+    EXPECT_EQ(glyph_draw(fonts, "b-icons.ttf", 0xE711, 14), GlyphDraw::Outline);
 }
 
 TEST(FontFallback, FacesFreeTypeRefusesArePassedOver) {

@@ -31,7 +31,7 @@ std::string families(const FontSet& set) {
     std::string out;
     for (const auto& [name, list] : set.families) {
         out += name + ":";
-        for (const auto& f : list) out += " " + f + "=" + set.data.at(f);
+        for (const auto& f : list) out += " " + f + "=" + *set.data.at(f);
         out += "\n";
     }
     return out;
@@ -135,7 +135,7 @@ TEST(AddFont, ReplacesDataAndPlacesName) {
     add_font(set, "b", "2", "fam", true);
     add_font(set, "a", "3", "fam", false);
     EXPECT_EQ(set.family("fam"), (std::vector<std::string>{"b", "a", "a"}));
-    EXPECT_EQ(set.data.at("a"), "3");
+    EXPECT_EQ(*set.data.at("a"), "3");
 }
 
 TEST(GlyphSet, StartsWithTheFallbackMarksAndGrowsOnlyWithNewCharacters) {

@@ -77,6 +77,7 @@ FontFileAccess test_folder_access(const Folder& folder) {
     // the real clock spread these pages' searches over more frames than they check for. The limits
     // themselves are tested with the fall-back search.
     a.now_ms = [] { return std::int64_t{0}; };
+    a.glyph_wait_ms = 60'000;  // likewise: a check is given up for its glyphs' cost, never for the machine's
     return a;
 }
 
@@ -112,7 +113,7 @@ protected:
         io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(540, 1400);
         io.DeltaTime = 1.0f / 60.0f;
-        ImGui::GetStyle() = theme_style(false);
+        apply_theme_style(ImGui::GetStyle(), false);
         sink_ = GlyphSink();
         install_glyph_sink(&sink_);
         glyphs_ = {};
@@ -327,6 +328,28 @@ TEST_F(GlyphPages, DamagedFontsInTheFoldersNeverBreakTheAtlas) {
     }
 }
 
+// A valid font in the folder whose one glyph, claimed for the icons' characters, costs FreeType a
+// second (make_test_fonts.py's costly/cff-subrs.otf): it draws none of them, and what shows instead is
+// the mark of a character no font has, as without it.
+TEST_F(GlyphPages, AFontWhoseGlyphCostsASecondShowsTheMarkOfAMissingCharacter) {
+    const std::pair<std::string, std::string> text{"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    use_folder({text});
+    fill_list(list_);
+    draw_list_page();
+    const std::string marks = fallback_marks();
+    ASSERT_NE(marks, "") << "the list draws no icon";
+    use_folder({text, {"cff-subrs.otf", std::string(TAVRIN_TEST_FONTS_DIR) + "/costly/cff-subrs.otf"}});
+    draw_list_page();
+    EXPECT_EQ(fallback_marks(), marks);
+    EXPECT_TRUE(fonts_.fallbacks().empty());
+    for (const Face face : {Face::Icons11, Face::Icons13, Face::Icons14, Face::Icons16, Face::Icons18, Face::Icons28}) {
+        const ImFont* font = atlas_fonts_[face];
+        if (font == nullptr) continue;
+        for (char32_t c = 0xE700; c <= 0xEDFF; ++c)
+            EXPECT_EQ(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << std::hex << static_cast<unsigned>(c);
+    }
+}
+
 // Stands in for a builder that fails on one font (known by its bytes, which the atlas copies), as
 // ImGui's builder fails the whole atlas on a face it can't open.
 std::string_view g_failing_font;
@@ -349,7 +372,7 @@ TEST_F(GlyphPages, AFontTheBuildFailsOnIsLeftOutAndTheAtlasBuiltAgain) {
     list_.items.push_back(text_item("e", "Ready 🎉 for launch"));
     draw_list_page();
     ASSERT_TRUE(fonts_.font_has("Symbola.ttf", 0x1F389));
-    g_failing_font = fonts_.set().data.find("Symbola.ttf")->second;
+    g_failing_font = *fonts_.set().data.find("Symbola.ttf")->second;
     rebuild();
     EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
     EXPECT_FALSE(fonts_.font_has("Symbola.ttf", 0x1F389));

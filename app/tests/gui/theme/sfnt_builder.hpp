@@ -1,8 +1,9 @@
 // Small TrueType files made in memory for the font tests, whole enough for FreeType to open: two
 // glyphs (an empty .notdef and a box), their metrics and outlines, and a character map in format 4
-// or 13 mapping given ranges to the box. Variants leave out the outlines, use CFF or a symbol map, add
-// colour layers (of the box, or of a third glyph of any size), point many records at the map, or add
-// a map for variation sequences.
+// or 13 mapping given ranges to the box. Variants leave out the outlines, use CFF (16 zero bytes, or
+// real outlines whose box first calls a tree of subroutines) or a symbol map, add colour layers (of the
+// box, or of a third glyph of any size), point many records at the map, or add a map for variation
+// sequences.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +30,13 @@ struct SfntSpec {
     // default ranges this long.
     std::uint32_t selectors = 0;
     std::uint32_t selector_ranges = 0;
+    // With cff: real CFF outlines. The box's charstring first declares 96 stems and calls a tree of
+    // global subroutines `subroutine_depth` levels deep, each calling the next level `subroutine_fan_out`
+    // times; each call at the bottom rebuilds a map of the 96 hints (some 5 µs natively), fan-out^depth
+    // times in all. Within FreeType's limits: it loads the glyph, however long that takes.
+    bool cff_outlines = false;
+    int subroutine_fan_out = 0;
+    int subroutine_depth = 0;
 
     int glyphs() const { return layer_extent > 0 ? 3 : 2; }
 };
@@ -258,11 +266,130 @@ inline std::string cpal_table() {
     return t;
 }
 
+// A number in a charstring (Type 2), as the shortest encoding has it.
+inline void put_charstring_number(std::string& s, int v) {
+    if (v >= -107 && v <= 107) {
+        s.push_back(static_cast<char>(v + 139));
+    } else {
+        s.push_back(28);
+        put16(s, static_cast<std::uint16_t>(v));
+    }
+}
+
+// A CFF INDEX of the items, with offsets as wide as they need.
+inline std::string cff_index(const std::vector<std::string>& items) {
+    std::string out;
+    put16(out, static_cast<std::uint32_t>(items.size()));
+    if (items.empty()) return out;
+    std::uint32_t end = 1;
+    for (const auto& item : items) end += static_cast<std::uint32_t>(item.size());
+    const int size = end <= 0xFF ? 1 : end <= 0xFFFF ? 2 : end <= 0xFFFFFF ? 3 : 4;
+    out.push_back(static_cast<char>(size));
+    std::uint32_t at = 1;
+    const auto put_offset = [&](std::uint32_t v) {
+        for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    put_offset(at);
+    for (const auto& item : items) {
+        at += static_cast<std::uint32_t>(item.size());
+        put_offset(at);
+    }
+    for (const auto& item : items) out += item;
+    return out;
+}
+
+// A rectangle path from (x0, y0) to (x1, y1), from a current point at the origin.
+inline std::string charstring_box(int x0, int y0, int x1, int y1) {
+    std::string s;
+    put_charstring_number(s, x0);
+    put_charstring_number(s, y0);
+    s.push_back(21);  // rmoveto
+    for (auto [dx, dy] : {std::pair{x1 - x0, 0}, std::pair{0, y1 - y0}, std::pair{x0 - x1, 0}}) {
+        put_charstring_number(s, dx);
+        put_charstring_number(s, dy);
+        s.push_back(5);  // rlineto
+    }
+    return s;
+}
+
+// The CFF table: .notdef, the box (after its subroutine tree) and, with a layer extent, the square.
+inline std::string cff_table(const SfntSpec& spec) {
+    constexpr int kBias = 107;  // of fewer than 1,240 subroutines
+    constexpr int kStems = 96;  // as many as FreeType takes
+    std::vector<std::string> subroutines;
+    std::string box;
+    if (spec.subroutine_fan_out > 0 && spec.subroutine_depth > 0) {
+        for (int level = 0; level < spec.subroutine_depth; ++level) {
+            std::string body;
+            for (int i = 0; i < spec.subroutine_fan_out; ++i) {
+                put_charstring_number(body, level + 1 - kBias);
+                body.push_back(29);  // callgsubr
+            }
+            body.push_back(11);  // return
+            subroutines.push_back(body);
+        }
+        std::string leaf(1, 20);  // cntrmask: a map of the hints built again
+        leaf.append(kStems / 8, static_cast<char>(0xFF));
+        leaf.push_back(11);
+        subroutines.push_back(leaf);
+        for (int op = 0; op < kStems / 24; ++op) {
+            for (int i = 0; i < 24; ++i) {
+                put_charstring_number(box, i == 0 ? 5 : 10);
+                put_charstring_number(box, 20);
+            }
+            box.push_back(1);  // hstem
+        }
+        put_charstring_number(box, 0 - kBias);
+        box.push_back(29);
+    }
+    box += charstring_box(50, 0, 550, 700);
+    box.push_back(14);  // endchar
+    std::vector<std::string> glyphs{std::string(1, 14), box};
+    if (spec.layer_extent > 0) {
+        glyphs.push_back(charstring_box(-spec.layer_extent, -spec.layer_extent, spec.layer_extent, spec.layer_extent) +
+                         std::string(1, 14));
+    }
+    const std::string name = cff_index({"Test"});
+    const std::string strings = cff_index({});
+    const std::string global = cff_index(subroutines);
+    const std::string charstrings = cff_index(glyphs);
+    const std::string priv{static_cast<char>(139), 20};  // defaultWidthX 0
+    // The top DICT's offsets as 5-byte numbers, so that its size is known before them.
+    constexpr std::uint32_t kTopDict = 17;
+    const std::uint32_t top_index = 2 + 1 + 2 + kTopDict;
+    const std::uint32_t charstrings_at =
+        4 + static_cast<std::uint32_t>(name.size()) + top_index + static_cast<std::uint32_t>(strings.size() + global.size());
+    const std::uint32_t private_at = charstrings_at + static_cast<std::uint32_t>(charstrings.size());
+    std::string top;
+    const auto put_number = [&top](std::uint32_t v) {
+        top.push_back(29);
+        put32(top, v);
+    };
+    put_number(charstrings_at);
+    top.push_back(17);  // CharStrings
+    put_number(static_cast<std::uint32_t>(priv.size()));
+    put_number(private_at);
+    top.push_back(18);  // Private
+    std::string out{1, 0, 4, 1};  // version 1.0, header of 4 bytes, offsets of 1
+    return out + name + cff_index({top}) + strings + global + charstrings + priv;
+}
+
+// CFF outlines for the characters, whose box first calls the subroutine tree `fan_out` wide and
+// `depth` deep (SfntSpec::cff_outlines).
+inline SfntSpec cff_subroutine_tree(std::vector<std::pair<char32_t, char32_t>> chars, int fan_out, int depth) {
+    SfntSpec spec{std::move(chars), true};
+    spec.cff = true;
+    spec.cff_outlines = true;
+    spec.subroutine_fan_out = fan_out;
+    spec.subroutine_depth = depth;
+    return spec;
+}
+
 // One face whose table offsets count from `base` (its place in a collection).
 inline std::string make_font(const SfntSpec& spec, std::uint32_t base = 0) {
     std::vector<std::pair<std::string, std::string>> tables;
     const bool truetype = spec.outlines && !spec.cff;
-    if (spec.cff) tables.push_back({"CFF ", std::string(16, '\0')});
+    if (spec.cff) tables.push_back({"CFF ", spec.cff_outlines ? cff_table(spec) : std::string(16, '\0')});
     if (spec.colour) tables.push_back({"COLR", colr_table(spec)});
     if (spec.colour) tables.push_back({"CPAL", cpal_table()});
     tables.push_back({"cmap", cmap_table(spec)});

@@ -23,7 +23,9 @@ TEST(Styles, PremultipliedColoursBecomeStraightAlpha) {
 TEST(Styles, ThemeStylesCarryThePaletteAndSpacing) {
     for (bool dark : {false, true}) {
         const Palette& p = palette_for(dark);
-        const ImGuiStyle s = theme_style(dark);
+        ImGuiStyle s;
+        s.ItemSpacing = ImVec2(99, 99);  // rewritten whole
+        apply_theme_style(s, dark);
         EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_WindowBg]), im_col(p.window_bg));
         EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_Text]), im_col(p.text));
         EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_TextSelectedBg]), im_col(selection_fill(p)));
