@@ -175,7 +175,7 @@ int main() {
 
     // A noise picture, which PNG can't compress, as the quit test copies: where the seconds of a large
     // copy go once the program has its bytes.
-    for (const auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{2800, 1800}, {4000, 2500}}) {
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{2800, 1800}, {4000, 2500}}) {
         Picture noise;
         noise.width = w;
         noise.height = h;

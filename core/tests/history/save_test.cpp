@@ -93,8 +93,12 @@ TEST(Save, EveryMovingItemIsInAFileWhereverTheSaveStops) {
         ASSERT_TRUE(save_now(s.store).ok());
         ASSERT_EQ(s.reopened(), (std::vector<std::pair<std::string, bool>>{{"p", true}, {"u", false}}));
 
-        if (c.pin_u) ASSERT_TRUE(set_pinned(s.store, u, true, 4).ok());
-        if (c.unpin_p) ASSERT_TRUE(set_pinned(s.store, p, false, 5).ok());
+        if (c.pin_u) {
+            ASSERT_TRUE(set_pinned(s.store, u, true, 4).ok());
+        }
+        if (c.unpin_p) {
+            ASSERT_TRUE(set_pinned(s.store, p, false, 5).ok());
+        }
         const fs::path blocked = s.block(c.blocked);
         EXPECT_FALSE(save_now(s.store).ok());
         fs::remove_all(blocked);

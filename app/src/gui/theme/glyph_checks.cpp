@@ -20,12 +20,6 @@ using WallClock = std::chrono::steady_clock;
 // How often the GUI thread looks at the checking thread's time while it waits.
 constexpr auto kLookEvery = std::chrono::milliseconds(10);
 
-struct Job {
-    std::string font;
-    FontBytes bytes;
-    std::vector<GlyphQuery> queries;
-};
-
 // A checking thread's faces, opened at their first check (the bytes outlive the face).
 struct OpenFace {
     FontBytes bytes;
@@ -35,6 +29,11 @@ struct OpenFace {
 }  // namespace
 
 struct GlyphChecker::Worker {
+    struct Job {
+        std::string font;
+        FontBytes bytes;
+        std::vector<GlyphQuery> queries;
+    };
     std::optional<Job> job;           // handed over, until the thread takes it
     std::optional<GlyphCheck> told;   // its answer, until the GUI takes it
     ThreadTime clock;                 // the thread's, once it runs
@@ -65,6 +64,8 @@ bool glyph_work_fits(std::int64_t work_us, std::size_t glyphs) {
 }
 
 namespace {
+
+using Job = GlyphChecker::Worker::Job;
 
 // Tells each glyph of the job, as long as the work fits.
 GlyphCheck tell(const Job& job, const ThreadTime& clock, FontLibrary& library, std::map<std::string, OpenFace>& faces,

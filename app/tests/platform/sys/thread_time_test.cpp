@@ -25,7 +25,7 @@ TEST(ThreadTime, CountsTheWorkOfItsThreadAsAnotherThreadReadsIt) {
         const std::int64_t start = own();
         const auto limit = std::chrono::steady_clock::now() + 60s;  // holds on a busy machine
         volatile std::uint64_t spin = 0;
-        while (own() - start < 100'000 && std::chrono::steady_clock::now() < limit) ++spin;
+        while (own() - start < 100'000 && std::chrono::steady_clock::now() < limit) spin = spin + 1;
         std::unique_lock<std::mutex> hold(lock);
         clock = own;
         worked = true;
