@@ -33,8 +33,8 @@ items_in() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))
 # The reader's words go to app.log alone; the notice says what became of the file.
 notice="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
 kept="settings.json was damaged and is kept as settings.damaged.json in $CLIPBOARD_MANAGER_DATA_DIR. Until then"
-paused="The history records no copies until its settings are saved again: change a setting in the History section \
-of Settings. "
+paused="The history records no copies until recording is resumed: choose Resume Recording on the history list or \
+in the History section of Settings. "
 still_missing="${paused}settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside. \
 Until then the history drops no item and leaves out content marked as concealed"
 started="started 1.0.2 (202612100745)"

@@ -37,6 +37,17 @@ Result<std::vector<PasteboardEntry>, EngineError> fixture_entries(const json::Va
     return entries;
 }
 
+// The settings in force; "stand_in": true while they stand in for settings.json's (it couldn't be
+// used), so that whoever shows them can say they aren't the user's own.
+json::Value settings_reply(const HistoryStore& store) {
+    json::Value reply = settings_to_json(store.settings);
+    if (store.settings_stand_in) {
+        reply.set("stand_in", true);
+        json::sort_keys(reply);
+    }
+    return reply;
+}
+
 }  // namespace
 
 MethodResult method_watch_poll(Engine& engine, const json::Value&) {
@@ -69,7 +80,7 @@ MethodResult method_engine_info(Engine& engine, const json::Value&) {
 MethodResult method_settings_get(Engine& engine, const json::Value&) {
     EngineShared& s = engine.shared();
     std::lock_guard lock(s.history_mutex);
-    return reply_text(settings_to_json(s.history.settings));
+    return reply_text(settings_reply(s.history));
 }
 
 MethodResult method_settings_set(Engine& engine, const json::Value& params) {
@@ -93,7 +104,7 @@ MethodResult method_settings_set(Engine& engine, const json::Value& params) {
             applied = err(request_parse_error(settings.error()));
         } else {
             applied = apply_settings(s.history, *settings);
-            reply = settings_to_json(s.history.settings);
+            reply = settings_reply(s.history);
             count = s.history.items.size();
         }
     }

@@ -133,8 +133,8 @@ std::string damaged_log_line(std::string_view name, std::string_view data_dir, s
 std::string stand_in_note(bool until_read, std::string_view what_happened) {
     return fmt::format("{} {}. Until then the history drops no item and leaves out content marked as concealed",
                        until_read ? "The history records no copies until settings.json can be read."
-                                  : "The history records no copies until its settings are saved again: change a "
-                                    "setting in the History section of Settings.",
+                                  : "The history records no copies until recording is resumed: choose Resume "
+                                    "Recording on the history list or in the History section of Settings.",
                        what_happened);
 }
 
@@ -150,8 +150,8 @@ void use_stand_ins_recording(HistoryStore& store) {
     store.settings.paused = false;
 }
 
-constexpr std::string_view kUntilChanged = "Until a setting is changed in the History section of Settings, the "
-                                           "history drops no item and leaves out content marked as concealed";
+constexpr std::string_view kUntilChanged = "Until you keep the settings shown in the History section of Settings, "
+                                           "the history drops no item and leaves out content marked as concealed";
 
 // settings.json is a folder: set aside when it can be, or left and moved later (retry_unread_files).
 void take_settings_folder(HistoryStore& store, std::chrono::milliseconds hold_wait, std::vector<std::string>& notes) {

@@ -94,8 +94,8 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
     ScratchDir dir;
     write_file(dir / "settings.json", R"({"keep_all": true, "max_items": 8)");
     write_file(dir / "history.json", item_file_text(PinnedFile{1, {text_item("kept", 1)}}));
-    const std::string until_saved = "The history records no copies until its settings are saved again: change a "
-                                    "setting in the History section of Settings. ";
+    const std::string until_saved = "The history records no copies until recording is resumed: choose Resume "
+                                    "Recording on the history list or in the History section of Settings. ";
     const std::string until_then = ". Until then the history drops no item and leaves out content marked as concealed";
     {
         TestEngine engine(dir);
@@ -110,6 +110,10 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
         EXPECT_EQ(engine.ids().size(), 1u);
         EXPECT_EQ(engine.ok("settings.get").find("max_items")->as_u64(), 1000u);
         EXPECT_TRUE(engine.ok("settings.get").find("paused")->as_bool());
+        // Said to be stand-ins, so that they aren't shown as the user's own.
+        const json::Value settings = engine.ok("settings.get");
+        ASSERT_NE(settings.find("stand_in"), nullptr);
+        EXPECT_TRUE(settings.find("stand_in")->as_bool());
         engine.request("fixture.copy", R"({"text":"while paused"})");
         EXPECT_EQ(engine.request("watch.poll"), R"({"ok":{"added":false}})");
     }
@@ -122,7 +126,13 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
     EXPECT_EQ(again.ids().size(), 1u);
     EXPECT_TRUE(path_exists(dir / "history.json"));
 
-    // Any setting saved ends the pause, which was never the user's own choice.
+    // Any setting saved ends the pause, which was never the user's own choice; so does saving the
+    // stand-ins as they are, which makes them the user's own.
+    const json::Value kept = again.ok("settings.set", R"({"settings":{}})");
+    EXPECT_FALSE(kept.find("paused")->as_bool());
+    EXPECT_EQ(kept.find("max_items")->as_u64(), 1000u);
+    EXPECT_EQ(kept.find("stand_in"), nullptr);
+    EXPECT_EQ(again.ok("settings.get").find("stand_in"), nullptr);
     const json::Value saved = again.ok("settings.set", R"({"settings":{"max_items":20}})");
     EXPECT_FALSE(saved.find("paused")->as_bool());
     EXPECT_EQ(saved.find("max_items")->as_u64(), 20u);

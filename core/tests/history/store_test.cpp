@@ -212,8 +212,8 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     ASSERT_EQ(store.open_notes.size(), 1u);
     const std::string& note = store.open_notes[0];
     // What the user meets comes first: a notice may show no more than the beginning.
-    const std::string until_saved = "The history records no copies until its settings are saved again: change a "
-                                    "setting in the History section of Settings. ";
+    const std::string until_saved = "The history records no copies until recording is resumed: choose Resume "
+                                    "Recording on the history list or in the History section of Settings. ";
     const std::string until_then = ". Until then the history drops no item and leaves out content marked as concealed";
     EXPECT_EQ(note, until_saved + "settings.json was damaged and is kept as settings.damaged.json in " + dir.utf8() +
                         until_then);
@@ -270,9 +270,9 @@ TEST_F(SettingsLost, AFolderInPlaceOfTheSettingsFileIsMovedAsideAndTheHistoryGoe
     expect_nothing_dropped(store);
     EXPECT_EQ(store.open_notes,
               std::vector<std::string>{"A folder named settings.json was in the way in " + dir.utf8() +
-                                       ": it is kept, with everything in it, as settings.folder.json. Until a setting "
-                                       "is changed in the History section of Settings, the history drops no item and "
-                                       "leaves out content marked as concealed"});
+                                       ": it is kept, with everything in it, as settings.folder.json. Until you keep "
+                                       "the settings shown in the History section of Settings, the history drops no "
+                                       "item and leaves out content marked as concealed"});
     EXPECT_TRUE(store.open_log.empty());
 
     // The next start finds the folder kept aside: the same settings, told once already.

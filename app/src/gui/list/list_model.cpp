@@ -140,12 +140,13 @@ bool opens_menu(const KeyFrame& keys) {
 }
 
 FooterText footer_text(const ListState& state, std::size_t visible_count) {
-    if (!state.problems.empty() || !state.standing.empty() || state.error) {
+    if (state.paused || !state.problems.empty() || !state.standing.empty() || state.error) {
         std::string lines;
         const auto add = [&lines](std::string_view line) {
             if (!lines.empty()) lines += '\n';
             lines += line;
         };
+        if (state.paused) add(kPausedLine);
         for (const ListProblem& problem : state.problems) add(problem.text);
         for (const std::string& line : state.standing) add(line);
         if (state.error) add(*state.error);
@@ -162,7 +163,8 @@ std::string_view key_hint(bool paste_after) {
                        : "Enter copy  \u00b7  Ctrl+P pin  \u00b7  Ctrl+Del delete";
 }
 
-EmptyState empty_state(bool history_empty) {
+EmptyState empty_state(bool history_empty, bool paused) {
+    if (history_empty && paused) return EmptyState{kGlyphPause, "Recording is paused", "Copies aren't recorded until you resume."};
     if (history_empty) return EmptyState{kGlyphPaste, "Nothing copied yet", "What you copy shows up here."};
     return EmptyState{kGlyphSearch, "No matches", "Try other words."};
 }
@@ -230,6 +232,13 @@ void perform_engine_action(ListState& state, const ListAction& action, const Eng
         }
         if (engine) reload_items(state, *engine);
         state.scroll_to_selected = true;
+    } else if (std::holds_alternative<list_action::ResumeRecording>(action)) {
+        if (!engine) {
+            failure = std::string(kNoEngine);
+        } else if (auto r = settings_set(*engine, json::Value::object()); !r) {
+            failure = r.error();
+        }
+        if (engine) reload_items(state, *engine);
     } else if (const auto* del = std::get_if<list_action::Delete>(&action)) {
         if (!engine) {
             failure = std::string(kNoEngine);
@@ -276,6 +285,11 @@ void report_error(ListState& state, std::string text) {
         std::erase_if(state.problems, is_report);
         return;
     }
+    // A problem that lasts already says it (a balloon's whole text comes again as a report).
+    if (std::any_of(state.problems.begin(), state.problems.end(),
+                    [&](const ListProblem& p) { return !is_report(p) && p.text == text; })) {
+        return;
+    }
     // The same failure again is one line, at the end, to be seen again.
     std::erase_if(state.problems, [&](const ListProblem& p) { return is_report(p) && p.text == text; });
     state.problems.push_back(ListProblem{std::move(text), {}, false});
@@ -305,6 +319,11 @@ void reload_items(ListState& state, const EngineClient& engine) {
     }
     state.items = std::move(list->items);
     state.error.reset();
+    // Settings that can't be read leave the pause as it was.
+    if (auto settings = engine_request(engine, "settings.get", json::Value::object())) {
+        if (auto read = engine_settings_from_value(std::move(settings).value()))
+            state.paused = read->stand_in && read->paused;
+    }
     // A report goes once the user has had it on screen; what happened after that stays.
     std::erase_if(state.problems, [](const ListProblem& p) { return p.lasting.empty() && p.seen; });
 }

@@ -68,6 +68,12 @@ struct FooterText {
     bool is_error = false;
 };
 FooterText footer_text(const ListState& state, std::size_t visible_count);
+// The line's first problem while recording is paused (ListState::paused); the footer's button
+// that ends it.
+inline constexpr std::string_view kPausedLine =
+    "Recording is paused: your history settings couldn\u2019t be read. Resume Recording keeps the ones standing in "
+    "for them (shown in Settings) as yours.";
+inline constexpr std::string_view kResumeButton = "Resume Recording";
 std::string_view key_hint(bool paste_after);
 
 struct EmptyState {
@@ -75,7 +81,7 @@ struct EmptyState {
     std::string_view title;
     std::string_view line;
 };
-EmptyState empty_state(bool history_empty);
+EmptyState empty_state(bool history_empty, bool paused = false);
 
 enum class Heading : std::uint8_t { None, Pinned, Recent };
 // The heading drawn before each visible row (headings only while the query is blank).
@@ -114,8 +120,8 @@ void finish_list_events(ListState& state, const ListEvents& pending, const Engin
 std::optional<std::string> neighbour_of_selected(std::span<const ClipItem* const> visible,
                                                  std::optional<std::size_t> selected);
 
-// Pin, unpin or delete through the engine (null: they fail), then reload; any other action is
-// left alone. A failure of the action stays on the error line even though the reload succeeds.
+// Pin, unpin, delete or resume recording through the engine (null: they fail), then reload; any
+// other action is left alone. A failure of the action stays on the error line even though the reload succeeds.
 // After a delete the selection stays on its item when that still exists, else moves to the
 // action's neighbour.
 void perform_engine_action(ListState& state, const ListAction& action, const EngineClient* engine);

@@ -22,6 +22,7 @@ namespace tavrin::gui {
 namespace {
 
 constexpr float kFooterHeight = 33.0f;
+constexpr float kFooterButtonGap = 12.0f;
 constexpr float kSearchHeight = 32.0f;
 constexpr std::string_view kSearchHint = "Search the history";
 constexpr std::string_view kSettingsHover = "Settings (Ctrl+,)";
@@ -124,9 +125,9 @@ void draw_separator_strip(const Palette& p) {
                                         im_col(p.separator));
 }
 
-void draw_empty_state(const Theme& theme, bool history_empty) {
+void draw_empty_state(const Theme& theme, bool history_empty, bool paused) {
     const Palette& p = *theme.palette;
-    const EmptyState e = empty_state(history_empty);
+    const EmptyState e = empty_state(history_empty, paused);
     ImGui::Dummy(ImVec2(0, 60));
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float width = ImGui::GetContentRegionAvail().x;
@@ -153,6 +154,7 @@ struct FooterLayout {
     float line_height = 0;
     float text_height = 0;  // the lines with the room between problems
     float height = kFooterHeight;
+    float button_width = 0;  // Resume Recording at the right end, in the hint's place; 0: none
 };
 
 FooterLayout layout_footer(const ListState& state, const ListInput& in, const Theme& theme, std::size_t visible_count,
@@ -168,8 +170,15 @@ FooterLayout layout_footer(const ListState& state, const ListInput& in, const Th
         std::max(2.0f, std::floor((tallest - kFooterHeight) / std::max(line_height, 1.0f)) + 2.0f));
     // Never right of the window's edge.
     const float right = std::min(ImGui::GetCursorScreenPos().x + width, ImGui::GetWindowPos().x + ImGui::GetWindowSize().x);
-    out.pieces = footer_pieces(font, 12, out.footer.text, key_hint(in.prefs.paste_after),
-                               right - ImGui::GetCursorScreenPos().x, max_lines);
+    float text_room = right - ImGui::GetCursorScreenPos().x;
+    std::string_view hint = key_hint(in.prefs.paste_after);
+    if (state.paused) {
+        // The pause is ended where it is read.
+        out.button_width = plain_button_size(theme, kGlyphNone, kResumeButton).x;
+        text_room -= out.button_width + kFooterButtonGap;
+        hint = {};
+    }
+    out.pieces = footer_pieces(font, 12, out.footer.text, hint, text_room, max_lines);
     const auto breaks = std::count(out.pieces.begins_problem.begin(), out.pieces.begins_problem.end(), true);
     out.text_height = line_height * static_cast<float>(out.pieces.lines.size()) +
                       kFooterProblemGap * static_cast<float>(breaks);
@@ -177,7 +186,10 @@ FooterLayout layout_footer(const ListState& state, const ListInput& in, const Th
     return out;
 }
 
-void draw_footer(ListState& state, const ListInput& in, const Theme& theme, const FooterLayout& layout) {
+// Draws the footer; true when its Resume Recording button was clicked. The button takes part in the
+// keyboard focus through `bar_theme`, after the search bar's.
+bool draw_footer(ListState& state, const ListInput& in, const Theme& theme, const Theme& bar_theme,
+                 const FooterLayout& layout) {
     const Palette& p = *theme.palette;
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
@@ -200,7 +212,14 @@ void draw_footer(ListState& state, const ListInput& in, const Theme& theme, cons
                    im_col(footer.is_error ? p.warning : p.text_secondary), pieces.lines[i]);
         y += line_height;
     }
-    if (pieces.hint) {
+    bool resume = false;
+    if (layout.button_width > 0) {
+        const ImVec2 after = ImGui::GetCursorScreenPos();
+        const ImVec2 size = plain_button_size(theme, kGlyphNone, kResumeButton);
+        ImGui::SetCursorScreenPos(ImVec2(pos.x + width - kFooterButtonGap - size.x, mid - size.y * 0.5f));
+        resume = plain_button(bar_theme, kGlyphNone, kResumeButton).clicked;
+        ImGui::SetCursorScreenPos(after);
+    } else if (pieces.hint) {
         const ImVec2 hs = measure_text(font, 12, hint);
         paint_text(draw, font, 12, ImVec2(pos.x + pieces.hint_left, mid - hs.y * 0.5f), im_col(p.text_hint), hint);
     }
@@ -212,6 +231,7 @@ void draw_footer(ListState& state, const ListInput& in, const Theme& theme, cons
             show_tooltip(theme, footer.text, text_min, text_max);
         }
     }
+    return resume;
 }
 
 const ClipItem* find_item(const ListState& state, const std::string& id) {
@@ -377,7 +397,7 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
     if (ImGui::BeginChild("##rows", ImVec2(width, rows_height), false, ImGuiWindowFlags_NoSavedSettings)) {
         if (visible.empty()) {
             ImGui::Dummy(ImVec2(0, kRowsTopSpace));
-            draw_empty_state(theme, state.items.empty());
+            draw_empty_state(theme, state.items.empty(), state.paused);
         } else {
             const RowsInput rows_in{&theme, visible, &state, &in};
             rows = draw_history_rows(rows_in);
@@ -389,7 +409,7 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& in) {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     draw_separator_strip(p);
-    draw_footer(state, in, theme, footer);
+    if (draw_footer(state, in, theme, bar_theme, footer)) action = list_action::ResumeRecording{};
 
     // 5. Clicks replace what the keys chose; the menu's entries replace both.
     if (rows.action) action = rows.action;

@@ -51,6 +51,10 @@ struct ListState {
     // before each frame.
     std::vector<std::string> standing;
     std::optional<std::string> error;
+    // Nothing is recorded: the history settings couldn't be read, and the ones standing in for them
+    // pause it until they are kept (asked of the engine with each reload). The line says so, with
+    // the button that resumes.
+    bool paused = false;
     bool focus_search = false;            // the search field takes the focus next frame
     bool scroll_to_selected = false;      // the selected row scrolls into view next frame
     // Bumped by every reload attempt: the host then drops thumbnails of ids no longer in `items`.
@@ -87,10 +91,14 @@ struct Dismiss {
 struct OpenSettings {
     friend bool operator==(OpenSettings, OpenSettings) = default;
 };
+// The history settings standing in for the user's are kept as the user's own: recording resumes.
+struct ResumeRecording {
+    friend bool operator==(ResumeRecording, ResumeRecording) = default;
+};
 }  // namespace list_action
 
 using ListAction = std::variant<list_action::Choose, list_action::Pin, list_action::Delete,
-                                list_action::Dismiss, list_action::OpenSettings>;
+                                list_action::Dismiss, list_action::OpenSettings, list_action::ResumeRecording>;
 
 // The preferences the list reads, copied from Core once per frame.
 struct ListPrefs {
@@ -139,7 +147,8 @@ void prepare_list_for_opening(ListState& state, const EngineClient& engine);
 void open_list(ListState& state);
 
 // A failure reported from elsewhere goes on the error line, after what is there, and stays through
-// reloads until the list has been on screen with it; an empty text takes the reports away.
+// reloads until the list has been on screen with it; an empty text takes the reports away, and one
+// that a lasting problem's line already says adds nothing.
 void report_error(ListState& state, std::string text);
 // A lasting problem of `kind` goes on the line, in place of the kind's earlier text, until
 // end_problems.

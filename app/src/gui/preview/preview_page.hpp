@@ -24,7 +24,6 @@ inline constexpr char32_t kGlyphShowInFolder = 0xED25;
 inline constexpr char32_t kGlyphOpen = 0xE8A7;
 inline constexpr char32_t kGlyphDeleteFile = 0xE74D;
 inline constexpr char32_t kGlyphPlay = 0xE768;
-inline constexpr char32_t kGlyphPause = 0xE769;
 
 inline constexpr float kToolbarHeight = 60;
 inline constexpr float kPlayerRowHeight = 44;

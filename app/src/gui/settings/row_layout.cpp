@@ -19,16 +19,6 @@ ImVec2 RowLayout::place(ImVec2 size) {
 }
 
 // The sizes below follow controls.cpp; a test draws each widget and compares.
-ImVec2 plain_button_size(const Theme& theme, char32_t glyph, std::string_view label) {
-    const float w = measure_text(text_font(theme.fonts, 14), 14, label).x;
-    return ImVec2(std::max(w + (glyph ? 22.0f : 0.0f) + 24, 64.0f), 32);
-}
-
-ImVec2 accent_button_size(const Theme& theme, char32_t glyph, std::string_view label) {
-    const float w = measure_text(semibold_font(theme.fonts, 14), 14, label).x;
-    return ImVec2(std::max(w + (glyph ? 22.0f : 0.0f) + 28, 80.0f), 32);
-}
-
 ImVec2 icon_button_size(float height) { return ImVec2(44, height); }
 
 ImVec2 icon_text_button_size() { return ImVec2(30, 30); }

@@ -1,7 +1,7 @@
 // Right-to-left placement of a row's controls: each widget is given its size first and is then
 // drawn with its right edge at the row's current right edge, centred on the row's middle; the
 // next one goes to its left, one item spacing apart. Plus the sizes of the shared widgets, which
-// they work out inside themselves. GUI thread only; inside a frame.
+// they work out inside themselves (the buttons' own are controls.hpp's). GUI thread only; inside a frame.
 #pragma once
 
 #include <span>
@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "gui/widgets/controls.hpp"
 #include "gui/widgets/widget_text.hpp"
 
 namespace tavrin::gui {
@@ -34,8 +35,6 @@ private:
     bool first_ = true;
 };
 
-ImVec2 plain_button_size(const Theme& theme, char32_t glyph, std::string_view label);
-ImVec2 accent_button_size(const Theme& theme, char32_t glyph, std::string_view label);
 ImVec2 icon_button_size(float height);
 ImVec2 icon_text_button_size();
 ImVec2 toggle_switch_size();

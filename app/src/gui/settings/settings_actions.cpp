@@ -51,6 +51,17 @@ void store_engine_setting(SettingsState& state, const Core& core, const settings
     }
 }
 
+void keep_engine_settings(SettingsState& state, const Core& core) {
+    auto stored = settings_set(core.engine, json::Value::object());
+    if (stored) {
+        state.engine = *stored;
+        clear_row_error(state, kStandInRow);
+        clear_row_error(state, "");
+    } else {
+        show_row_error(state, kStandInRow, stored.error());
+    }
+}
+
 void choose_and_save_folder(SettingsState& state, Core& core, const SettingsPlatform& platform,
                    const settings_action::ChooseFolder& a) {
     if (!platform.pick_folder) return;
@@ -144,6 +155,8 @@ bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsP
                 save_prefs_change(state, core, platform, chosen);
             } else if constexpr (std::is_same_v<A, a::ChangeEngineSetting>) {
                 store_engine_setting(state, core, chosen);
+            } else if constexpr (std::is_same_v<A, a::KeepEngineSettings>) {
+                keep_engine_settings(state, core);
             } else if constexpr (std::is_same_v<A, a::ClearHistory>) {
                 post_if_shell(core, platform, ShellMessage::ClearHistory, core.window.load());
             } else if constexpr (std::is_same_v<A, a::StartShortcutRecorder>) {

@@ -21,6 +21,8 @@ constexpr char32_t kGlyphCheck = 0xE73E;
 
 // "settings.set" with one setting; the engine's answer becomes the page's state.
 void change_engine_setting(PageFrame& page, std::string_view key, json::Value value) {
+    // One change would save the stand-ins beside it as the user's own: they are kept only by asking.
+    if (page.state.engine.stand_in) return;
     page.chosen = settings_action::ChangeEngineSetting{std::string(key), std::move(value)};
 }
 
@@ -59,6 +61,11 @@ void toggle_keep_all(PageFrame& page, RowLayout& row) {
 
 void toggle_skip_concealed(PageFrame& page, RowLayout& row) {
     engine_toggle(page, row, "##skip-concealed", page.state.engine.skip_concealed, "skip_concealed");
+}
+
+void keep_stand_in_settings(PageFrame& page, RowLayout& row, std::string_view button) {
+    row.place(accent_button_size(page.theme, kGlyphNone, button));
+    if (accent_button(page.theme, kGlyphNone, button).clicked) page.chosen = settings_action::KeepEngineSettings{};
 }
 
 void request_clear_history(PageFrame& page, RowLayout& row) {

@@ -74,6 +74,8 @@ void edit_max_items(PageFrame& page, RowLayout& row);
 void toggle_keep_all(PageFrame& page, RowLayout& row);
 void toggle_skip_concealed(PageFrame& page, RowLayout& row);
 void request_clear_history(PageFrame& page, RowLayout& row);
+// The button that keeps the history settings standing in for the user's as the user's own.
+void keep_stand_in_settings(PageFrame& page, RowLayout& row, std::string_view button);
 // A switch on one preference; `extra` runs after the apply step with the new value.
 void pref_toggle(PageFrame& page, RowLayout& row, std::string_view id, bool current,
                  const std::function<void(Prefs&, bool)>& write, const std::function<void(bool)>& extra = {});

@@ -47,6 +47,9 @@ struct ChangeEngineSetting {  // "settings.set" with one setting
     std::string key;
     json::Value value;
 };
+// "settings.set" with no change: the history settings shown, which stand in for the user's, are
+// saved as the user's own, and a pause they brought ends.
+struct KeepEngineSettings {};
 struct ClearHistory {};           // the shell asks and clears
 struct StartShortcutRecorder {};  // the shell's hook records the next keys
 struct EndShortcutRecording {};   // without a change
@@ -67,7 +70,7 @@ struct CheckUpdatesNow {};  // and the Software Update view shows it
 
 using SettingsAction =
     std::variant<settings_action::Dismiss, settings_action::ChangePrefs, settings_action::ChangeEngineSetting,
-                 settings_action::ClearHistory, settings_action::StartShortcutRecorder,
+                 settings_action::KeepEngineSettings, settings_action::ClearHistory, settings_action::StartShortcutRecorder,
                  settings_action::EndShortcutRecording, settings_action::ChooseFolder, settings_action::OpenFolder,
                  settings_action::SetSignIn, settings_action::InstallUpdate, settings_action::CheckUpdatesNow>;
 

@@ -228,6 +228,19 @@ std::string shortcut_recorder_text(bool recording_this, std::uint32_t held_mods,
     return "None";
 }
 
+std::optional<StandInNotice> stand_in_notice(const EngineSettings& engine) {
+    if (!engine.stand_in) return std::nullopt;
+    if (engine.paused) {
+        return StandInNotice{"Recording is paused", "Resume Recording",
+                             "Your history settings couldn\u2019t be read, so the values below stand in for them and "
+                             "nothing is recorded. Resume Recording keeps these values as your settings; change them "
+                             "afterwards as you like."};
+    }
+    return StandInNotice{"These settings stand in for yours", "Keep These Settings",
+                         "Your history settings couldn\u2019t be read, so the values below stand in for them. Keep "
+                         "These Settings makes them yours; change them afterwards as you like."};
+}
+
 std::string version_label() {
     return fmt::format("{} \u00b7 x64", fmt::format("{} ({})", kVersion, kBuild));
 }

@@ -21,11 +21,24 @@ void below_group(PageFrame& page, std::string_view text) {
 }  // namespace
 
 void draw_history_section(PageFrame& page) {
+    // Stand-ins are shown as such, and can't be changed one by one: that would save the others as
+    // the user's own without a word. The one way on keeps them all.
+    const std::optional<StandInNotice> stand_in = stand_in_notice(page.state.engine);
+    if (stand_in) {
+        draw_setting_row(
+            page, stand_in->label,
+            [button = stand_in->button](PageFrame& f, RowLayout& row) { keep_stand_in_settings(f, row, button); },
+            kStandInRow);
+        show_row_warnings(page, {std::string(stand_in->text)});
+        draw_row_separator(page);
+        ImGui::BeginDisabled();
+    }
     draw_setting_row(page, "Items to remember", edit_max_items, "max_items");
     draw_row_separator(page);
     draw_setting_row(page, "Keep the history after a restart", toggle_keep_all, "keep_all");
     draw_row_separator(page);
     draw_setting_row(page, "Skip passwords", toggle_skip_concealed, "skip_concealed");
+    if (stand_in) ImGui::EndDisabled();
     draw_row_separator(page);
     draw_setting_row(page, "Clear the history", request_clear_history);
 }

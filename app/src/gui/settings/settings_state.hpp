@@ -37,6 +37,7 @@ struct DrawnRow {
 // (the history settings couldn't be loaded).
 inline constexpr std::string_view kUnsavedRow = "preferences";  // a preferences file that couldn't be written
 inline constexpr std::string_view kSignInRow = "sign-in";
+inline constexpr std::string_view kStandInRow = "stand-in";  // keeping the history settings that stand in
 inline constexpr std::string_view kScreenshotsFolderRow = "folder:screenshots";
 inline constexpr std::string_view kRecordingsFolderRow = "folder:recordings";
 
@@ -77,6 +78,16 @@ void clear_errors_on_open(SettingsState& state);
 inline constexpr std::string_view kSignInFixedText =
     "Shown as Windows has it. This copy keeps its data in a folder of its own (CLIPBOARD_MANAGER_DATA_DIR), so it "
     "leaves the startup list alone.";
+
+// The row at the top of History while the engine's settings stand in for the user's (settings.json
+// couldn't be used): what it is called, its one button, which saves the values shown as the user's
+// own and ends a stand-in pause, and the line under it. None for the user's own settings.
+struct StandInNotice {
+    std::string_view label;
+    std::string_view button;
+    std::string_view text;
+};
+std::optional<StandInNotice> stand_in_notice(const EngineSettings& engine);
 
 // "Items to remember": the next ladder value above / below the count, none at the ends.
 inline constexpr std::array<std::uint64_t, 9> kMaxItemsLadder{10, 20, 30, 50, 100, 200, 300, 500, 1000};

@@ -103,14 +103,21 @@ void outline_inside(ImDrawList* draw, ImVec2 min, ImVec2 max, ImU32 colour, floa
 }
 
 // plain_button and accent_button share their layout.
+ImVec2 framed_button_size(const Theme& theme, char32_t glyph, std::string_view label, bool accent) {
+    ImFont* label_font = accent ? semibold_font(theme.fonts, 14) : text_font(theme.fonts, 14);
+    const float w = measure_text(label_font, 14, label).x;
+    const float g = glyph ? 22.0f : 0.0f;
+    return ImVec2(accent ? std::max(w + g + 28, 80.0f) : std::max(w + g + 24, 64.0f), 32);
+}
+
 Response framed_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text,
                        bool accent) {
     const Palette& p = *theme.palette;
     ImFont* label_font = accent ? semibold_font(theme.fonts, 14) : text_font(theme.fonts, 14);
     const float w = measure_text(label_font, 14, label).x;
     const float g = glyph ? 22.0f : 0.0f;
-    const float width = accent ? std::max(w + g + 28, 80.0f) : std::max(w + g + 24, 64.0f);
-    const Hit hit = reserve(theme, id_of(label), ImVec2(width, 32), true, Focusable{hover_text});
+    const Hit hit = reserve(theme, id_of(label), framed_button_size(theme, glyph, label, accent), true,
+                            Focusable{hover_text});
     Response r = response_of(hit);
     if (!hit.visible) return r;
     tooltip(theme, r, hover_text);
@@ -146,6 +153,14 @@ Response click_area(const Theme& theme, std::string_view id, ImVec2 size, std::s
     Response r = response_of(hit);
     tooltip(theme, r, hover_text);
     return r;
+}
+
+ImVec2 plain_button_size(const Theme& theme, char32_t glyph, std::string_view label) {
+    return framed_button_size(theme, glyph, label, false);
+}
+
+ImVec2 accent_button_size(const Theme& theme, char32_t glyph, std::string_view label) {
+    return framed_button_size(theme, glyph, label, true);
 }
 
 Response plain_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text) {

@@ -39,6 +39,7 @@ inline constexpr char32_t kGlyphRichText = 0xE8D2;
 inline constexpr char32_t kGlyphBrokenPicture = 0xEB9F;
 inline constexpr char32_t kGlyphChevronDown = 0xE70D;
 inline constexpr char32_t kGlyphFolder = 0xED25;
+inline constexpr char32_t kGlyphPause = 0xE769;
 inline constexpr char32_t kGlyphNone = 0;
 
 // One character as UTF-8 (empty for kGlyphNone).

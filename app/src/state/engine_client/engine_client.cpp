@@ -185,6 +185,7 @@ Result<EngineSettings, std::string> engine_settings_from_value(Value value) {
         bool* flag = m.key == "skip_concealed" ? &s.skip_concealed
                      : m.key == "paused"       ? &s.paused
                      : m.key == "keep_all"     ? &s.keep_all
+                     : m.key == "stand_in"     ? &s.stand_in
                                                : nullptr;
         if (!flag) continue;
         auto b = decoder.read_bool(m.value);

@@ -24,6 +24,9 @@ struct EngineSettings {
     bool skip_concealed = false;
     bool paused = false;
     bool keep_all = false;
+    // settings.json couldn't be used: these stand in for the user's settings (a stand-in pause
+    // records nothing) until they are saved.
+    bool stand_in = false;
 
     friend bool operator==(const EngineSettings&, const EngineSettings&) = default;
 };

@@ -44,6 +44,21 @@ struct Notice {
     NoticeAction action;
 };
 
+// What a balloon holds: NOTIFYICONDATA's fields take 255 and 63 UTF-16 units.
+inline constexpr std::size_t kBalloonTextUnits = 255;
+inline constexpr std::size_t kBalloonTitleUnits = 63;
+// Ends a balloon that holds only the beginning of its text.
+inline constexpr std::string_view kBalloonRest = " The whole message is on the history list.";
+
+// The text as a balloon shows it: the whole when it fits; else the sentences from its start that
+// fit with kBalloonRest after them (`cut`), the first one cut between words with "…" when even it
+// alone doesn't fit.
+struct BalloonText {
+    std::string text;
+    bool cut = false;
+};
+BalloonText balloon_text(std::string_view text);
+
 struct ShellClipboardWrite {
     std::vector<ClipboardEntry> entries;
     bool ok = false;
@@ -66,7 +81,8 @@ bool post_to_shell(const Core& core, ShellMessage message, std::uintptr_t wparam
 // False when there is no shell window or it answered 0. (Windows only.)
 bool send_to_shell(const Core& core, ShellMessage message);
 
-// Any thread: a balloon on the notification icon. Dropped when there is no shell window yet.
+// Any thread: a balloon on the notification icon, its text as balloon_text fits it; a text that had
+// to be cut goes whole to the list's error line. Dropped when there is no shell window yet.
 // Returns the notice's key in posted_notices(), or 0 when it was dropped or the post failed;
 // callers that don't wait for it ignore it.
 std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action);

@@ -38,7 +38,10 @@ bool send_to_shell(const Core& core, ShellMessage message) {
 }
 
 std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action) {
-    auto box = std::make_unique<Notice>(Notice{std::string(title), std::string(text), std::move(action)});
+    BalloonText shown = balloon_text(text);
+    // What the balloon leaves out is read on the list's line (a line already there isn't doubled).
+    if (shown.cut) send_ui_event(core, ui_event::Error{std::string(text)});
+    auto box = std::make_unique<Notice>(Notice{std::string(title), std::move(shown.text), std::move(action)});
     return post_box(core, ShellMessage::ShowNotice, posted_notices(), std::move(box), 0);
 }
 

@@ -3,7 +3,9 @@
 // problem stays on the line until the engine says it is over.
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "features/shell/engine_problems.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 #include "support/app_core.hpp"
 
 namespace tavrin {
@@ -92,6 +94,16 @@ TEST_F(EngineProblems, EachKindHasItsBalloonOncePerRunWhileTheListIsAway) {
         EXPECT_EQ(lines(), c.lines) << c.problem.message;
         EXPECT_EQ(posted_, c.posted) << c.problem.message;
     }
+}
+
+// Every title fits the balloon's title whole.
+TEST(ProblemNoticeTitles, FitTheBalloon) {
+    for (ProblemKind kind : {ProblemKind::Save, ProblemKind::Change, ProblemKind::Open, ProblemKind::Watch,
+                             ProblemKind::Other, ProblemKind::Prefs}) {
+        ASSERT_TRUE(problem_notice_title(kind).has_value());
+        EXPECT_LE(utf8_to_utf16(*problem_notice_title(kind)).size(), kBalloonTitleUnits) << *problem_notice_title(kind);
+    }
+    EXPECT_LE(utf8_to_utf16(kResolvedNoticeTitle).size(), kBalloonTitleUnits);
 }
 
 TEST_F(EngineProblems, ThePreferencesFileHasItsOwnBalloon) {

@@ -140,6 +140,35 @@ TEST(ListModel, FooterAndHints) {
     EXPECT_EQ(empty_state(false).line, "Try other words.");
 }
 
+// While recording is paused the line says so first, whatever else it holds, and an empty list
+// doesn't promise that copies show up.
+TEST(ListModel, APauseStandsFirstOnTheLineAndInTheEmptyList) {
+    ListState s;
+    s.items = {item("a")};
+    s.paused = true;
+    EXPECT_TRUE(footer_text(s, 1).is_error);
+    EXPECT_EQ(footer_text(s, 1).text, kPausedLine);
+    s.standing = {"Another app holds Win+Alt+V (Show history), so it does nothing here: choose another in Settings."};
+    EXPECT_EQ(footer_text(s, 1).text, std::string(kPausedLine) + "\n" + s.standing[0]);
+    EXPECT_EQ(empty_state(true, true).title, "Recording is paused");
+    EXPECT_EQ(empty_state(true, true).line, "Copies aren't recorded until you resume.");
+    EXPECT_EQ(empty_state(false, true).title, "No matches");
+    EXPECT_EQ(empty_state(true, false).line, "What you copy shows up here.");
+}
+
+// A balloon's whole text comes to the line as a report: a problem that lasts and says it already
+// isn't doubled, and a report said twice is one line.
+TEST(ListModel, AReportALineAlreadySaysAddsNothing) {
+    ListState s;
+    report_problem(s, "save", "A copy couldn't be saved: the disk is full.");
+    report_error(s, "A copy couldn't be saved: the disk is full.");
+    ASSERT_EQ(s.problems.size(), 1u);
+    EXPECT_EQ(s.problems[0].lasting, "save");
+    report_error(s, "The history files were damaged.");
+    report_error(s, "The history files were damaged.");
+    EXPECT_EQ(s.problems.size(), 2u);
+}
+
 TEST(ListModel, ItemMenuEntries) {
     auto render_menu = [](const ClipItem& i, bool paste_after) {
         std::string s;

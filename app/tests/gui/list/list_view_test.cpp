@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -593,6 +595,50 @@ TEST_F(ListView, ManyChangesWhileHiddenCostOneReload) {
     EXPECT_TRUE(state_.focus_search);
     drain(state_, engine_, {});
     EXPECT_EQ(state_.items_generation, before + 1) << "no event, no reload";
+}
+
+// settings.json was damaged: the stand-ins that replace it record nothing. The list says so on its
+// line and in its empty state, and its button resumes recording, which keeps the stand-ins.
+TEST(ListViewPause, TheLineSaysRecordingIsPausedAndItsButtonResumesIt) {
+    testing::ScratchDir dir{"list-pause"};
+    {
+        std::ofstream damaged(dir.path() / "settings.json", std::ios::binary);
+        damaged << R"({"max_items": 20, "paused": fal)";
+    }
+    auto client = testing::start_fixture_engine(dir.path());
+    ASSERT_TRUE(client.ok()) << client.error();
+    EngineClient engine = std::move(client).value();
+    Gui gui;
+    gui.engine = &engine;
+    ListState state;
+    ListInput input;
+    input.now_ms = 1'700'000'000'000;
+    prepare_list_for_opening(state, engine);
+    EXPECT_TRUE(state.paused);
+    gui.frame(state, input);
+    EXPECT_TRUE(footer_text(state, 0).text.starts_with(kPausedLine)) << footer_text(state, 0).text;
+    auto added = fixture_copy_and_poll(engine, "Notes", {}, std::string("while paused"), std::nullopt);
+    ASSERT_TRUE(added.ok()) << added.error();
+    EXPECT_FALSE(*added);
+
+    // The button stands at the footer's right end: found from the bottom up, over the empty list.
+    const float x = gui.io().DisplaySize.x - 12 - 20;
+    std::optional<ListAction> resumed;
+    for (float y = gui.io().DisplaySize.y - 2; y > gui.io().DisplaySize.y - 120 && !resumed; y -= 4) {
+        resumed = gui.click(state, input, ImVec2(x, y));
+    }
+    ASSERT_EQ(resumed, ListAction(list_action::ResumeRecording{}));
+    EXPECT_FALSE(state.paused);
+    EXPECT_TRUE(state.problems.empty()) << state.problems.front().text;
+    added = fixture_copy_and_poll(engine, "Notes", {}, std::string("recorded"), std::nullopt);
+    ASSERT_TRUE(added.ok()) << added.error();
+    EXPECT_TRUE(*added);
+    // The stand-ins are the user's own now, said in the file.
+    std::ifstream file(dir.path() / "settings.json", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\"max_items\": 1000"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"paused\": false"), std::string::npos) << saved;
+    engine.engine.reset();
 }
 
 }  // namespace

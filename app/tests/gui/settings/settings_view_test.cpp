@@ -454,6 +454,59 @@ TEST_F(SettingsView, DelayDropdownStoresTheChosenTime) {
 }
 
 // The page from the keyboard: Tab and Shift+Tab in reading order, Space and Enter as clicks.
+// settings.json was damaged: the history settings the engine uses stand in for the user's and
+// record nothing. The History section says so, shows them as stand-ins that no row changes one by
+// one (which would save the others as the user's own), and its one button keeps them and resumes.
+class StandInSettings : public SettingsView {
+protected:
+    void SetUp() override {
+        {
+            std::ofstream damaged(dir_ / "settings.json", std::ios::binary);
+            damaged << R"({"max_items": 20, "skip_concealed": fal)";
+        }
+        SettingsView::SetUp();
+    }
+    std::string settings_file() const {
+        return read_file_bytes(dir_ / "settings.json").value_or(std::string("<none>"));
+    }
+};
+
+TEST_F(StandInSettings, ShownAsStandInsThatOnlyTheResumeButtonKeeps) {
+    ASSERT_TRUE(state_.engine.stand_in);
+    ASSERT_TRUE(state_.engine.paused);
+    EXPECT_EQ(state_.drawn_rows.front().label, "Recording is paused");
+    EXPECT_EQ(state_.drawn_rows.front().section, "History");
+    // The rows below the notice: a click changes nothing, and no settings file is written.
+    const std::uint64_t items = state_.engine.max_items;
+    click(at("History", "Items to remember", 15));
+    click(at("History", "Skip passwords", 22));
+    EXPECT_EQ(state_.engine.max_items, items);
+    EXPECT_TRUE(state_.engine.skip_concealed);
+    EXPECT_EQ(settings_file(), "<none>");
+    EXPECT_TRUE(state_.engine.stand_in);
+
+    click(at("History", "Recording is paused", 40));
+    ASSERT_TRUE(state_.errors.empty()) << all_error_lines();
+    EXPECT_FALSE(state_.engine.stand_in);
+    EXPECT_FALSE(state_.engine.paused);
+    EXPECT_NE(settings_file().find("\"paused\": false"), std::string::npos) << settings_file();
+    frame();
+    EXPECT_EQ(state_.drawn_rows.front().label, "Items to remember");
+    // The user's own now: a row changes its one value.
+    click(at("History", "Skip passwords", 22));
+    EXPECT_FALSE(state_.engine.skip_concealed);
+}
+
+TEST(StandInNotice, SaysWhatTheButtonDoes) {
+    EXPECT_FALSE(stand_in_notice(EngineSettings{1000, true, true, true, false}));
+    const auto paused = stand_in_notice(EngineSettings{1000, true, true, true, true});
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->button, "Resume Recording");
+    const auto recording = stand_in_notice(EngineSettings{1000, true, false, true, true});
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(recording->button, "Keep These Settings");
+}
+
 class SettingsKeys : public SettingsView {
 protected:
     void press(int vk, bool shift = false) {

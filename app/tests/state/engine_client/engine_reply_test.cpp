@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"all", R"({"keep_all":true,"max_items":0,"paused":false,"skip_concealed":true})", true,
                      {0, true, false, true}, ""},
         SettingsCase{"empty", "{}", true, {}, ""},
+        SettingsCase{"stand_ins", R"({"keep_all":true,"max_items":1000,"paused":true,"skip_concealed":true,"stand_in":true})",
+                     true, {1000, true, true, true, true}, ""},
         SettingsCase{"largest", R"({"max_items":18446744073709551615})", true, {18446744073709551615ull}, ""},
         SettingsCase{"string_number", R"({"max_items":"100"})", false, {},
                      "invalid type: string \"100\", expected u64"},

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A damaged settings.json pauses recording, and the user ends the pause from the history list: the
+# list's line says so in the warning colour, a copy meanwhile stays out of the history, and the
+# line's Resume Recording button (Tab from the search field, past the settings button, then Space)
+# keeps the settings standing in for the lost ones as the user's own. The next copy is recorded and
+# the line is clear again.
+set -u
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
+begin_script
+unset CLIPBOARD_MANAGER_FIXTURE
+
+printf '%s' '{"max_items": 20, "keep_all": tru' >"$data/settings.json"
+# A history file on disk: the stand-ins keep every copy on disk, as the lost settings may have.
+printf '%s' '{"version": 1, "items": []}' >"$data/history.json"
+started="started 1.0.2 (202612100745)"
+# The list as the user sees it, kept in RESUME_SHOTS when that names a folder.
+list_picture() {
+  [ -n "${RESUME_SHOTS:-}" ] || return 0
+  screen_png "$RESUME_SHOTS/$1.png" --window "$(main_window)"
+  return 0
+}
+settings_kept() { grep -q '"paused": false' "$data/settings.json" 2>/dev/null; }
+
+start_bg --background
+pid=$last_pid
+expect_true "starts with a damaged settings.json" wait_for_text "$app_log" "$started" 60
+expect_true "the pause is in app.log" file_has "$app_log" "The history records no copies until recording is resumed"
+
+# A copy while paused, gone from the clipboard before the resume.
+printf '%s' 'copied while paused' | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+paused_copy=$!
+xdotool mousemove 300 200
+post_message 0x8008 5000 >/dev/null
+expect_true "the list opens" wait_until 20 is_mapped
+expect_true "its line says recording is paused" wait_until 10 error_line_shown "$(main_window)"
+list_picture paused
+kill "$paused_copy" 2>/dev/null
+if [ -n "${RESUME_SHOTS:-}" ]; then
+  # Settings shows the pause too, in its History section: a picture to look at, then back.
+  xdotool windowfocus --sync "$(main_window)" 2>/dev/null
+  xdotool key ctrl+comma
+  sleep 2
+  list_picture settings-paused
+  xdotool key Escape
+  expect_true "Esc leaves Settings" wait_until 20 eval '! is_mapped'
+  post_message 0x8008 5000 >/dev/null
+  expect_true "the list opens again" wait_until 20 is_mapped
+fi
+
+xdotool windowfocus --sync "$(main_window)" 2>/dev/null
+xdotool key Tab Tab space
+expect_true "Resume Recording keeps the settings shown, unpaused" wait_until 20 settings_kept
+expect_true "the line is clear again" wait_until 20 eval '! error_line_shown "$(main_window)"'
+list_picture resumed
+
+printf '%s' 'copied after the resume' | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+resumed_copy=$!
+expect_true "a copy is recorded again" wait_until 30 history_has 'copied after the resume'
+kill "$resumed_copy" 2>/dev/null
+expect_true "the copy made while paused is not" eval '! history_has "copied while paused"'
+expect_true "the stand-ins are the user's own: the most items" grep -q '"max_items": 1000' "$data/settings.json"
+
+xdotool key Escape
+expect_true "the shell window takes Quit" test -n "$(post_message 0x8009 5000)"
+wait_pid_for "$pid" 30
+expect_eq "exit code after Quit" 0 "$?"
+if [ "$failures" -ne 0 ]; then
+  echo "--- waited in $app_log for \"$started\"; it holds:"
+  cat "$app_log" 2>/dev/null
+  echo "--- settings.json:"
+  cat "$data/settings.json" 2>/dev/null
+fi
+finish
