@@ -9,11 +9,16 @@
 
 namespace tavrin {
 
-std::string start_notice_text(const std::optional<Shortcut>& show_history, KeyCharLookup lookup) {
-    const std::string how =
-        show_history
-            ? fmt::format("{} shows the clipboard history.", shortcut_text(show_history->vk, show_history->mods, lookup))
-            : std::string("Click its icon to see the clipboard history.");
+std::string start_notice_text(const std::optional<Shortcut>& show_history, bool held, KeyCharLookup lookup) {
+    std::string how;
+    if (!show_history) {
+        how = "Click its icon to see the clipboard history.";
+    } else if (held) {
+        how = fmt::format("Click its icon to see the clipboard history: another app holds {}.",
+                          shortcut_text(show_history->vk, show_history->mods, lookup));
+    } else {
+        how = fmt::format("{} shows the clipboard history.", shortcut_text(show_history->vk, show_history->mods, lookup));
+    }
     return fmt::format("It's in the notification area. {}", how);
 }
 

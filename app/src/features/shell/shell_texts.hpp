@@ -26,8 +26,8 @@ inline constexpr std::string_view kNotPastedTitle = "Couldn't paste into the win
 inline constexpr std::string_view kNotPastedText = "The item is on the clipboard: press Ctrl+V to paste it.";
 
 // "It's in the notification area. Win+Alt+V shows the clipboard history." (or how to use the
-// icon when no history shortcut is set).
-std::string start_notice_text(const std::optional<Shortcut>& show_history, KeyCharLookup lookup = key_char);
+// icon when no history shortcut is set, and why when another program holds it: `held`).
+std::string start_notice_text(const std::optional<Shortcut>& show_history, bool held, KeyCharLookup lookup = key_char);
 
 // "Recording 1:15 · Click to stop".
 std::string recording_tip(std::uint64_t seconds);

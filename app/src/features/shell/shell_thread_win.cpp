@@ -22,6 +22,7 @@
 #include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
 #include "state/engine_client/history_list.hpp"
+#include "state/shortcut/shortcut_conflicts.hpp"
 #include "state/shared/view_requests.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
@@ -216,9 +217,14 @@ void on_show_thumbnail(WPARAM wparam, LPARAM lparam) {
     show_thumbnail(std::move(capture), seconds, state != nullptr ? state->hooks.open_in_preview : OpenInPreview{});
 }
 
-// Shows a history shortcut in the start balloon.
+// The start balloon offers the history shortcut only when the shell got it (shortcuts are
+// registered before it is asked for).
 std::string start_notice(const Core& core) {
-    return start_notice_text(current_prefs(core).show_history);
+    const Prefs prefs = current_prefs(core);
+    const std::vector<Shortcut> refused = core.refused.get();
+    const bool works =
+        working_shortcut(conflict_entries(prefs), refused, ShortcutAction::show_history()).has_value();
+    return start_notice_text(prefs.show_history, prefs.show_history && !works);
 }
 
 ATOM register_shell_class(HINSTANCE module, const std::wstring& name) {

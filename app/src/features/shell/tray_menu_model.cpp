@@ -3,22 +3,25 @@
 #include <fmt/format.h>
 
 #include "state/engine_client/item_text.hpp"
+#include "state/shortcut/shortcut_conflicts.hpp"
 
 namespace tavrin {
 
 namespace {
 
-constexpr std::uint32_t kQuickNeedsMods = kModCtrl | kModAlt | kModWin;
-
 constexpr std::uint32_t cmd(TrayCommand c) { return static_cast<std::uint32_t>(c); }
 
-std::string accelerator_of(const std::optional<Shortcut>& s, KeyCharLookup lookup) {
+// The action's shortcut as the menu shows it: only one that works.
+std::string accelerator_of(const Prefs& prefs, std::span<const Shortcut> refused, ShortcutAction action,
+                           KeyCharLookup lookup) {
+    const std::optional<Shortcut> s = working_shortcut(conflict_entries(prefs), refused, action);
     return s ? shortcut_text(s->vk, s->mods, lookup) : std::string();
 }
 
 struct MenuBuilder {
     TrayMenu menu;
     const Prefs& prefs;
+    std::span<const Shortcut> refused;
     KeyCharLookup lookup;
 
     void separator() { menu.entries.push_back(TrayMenuEntry{.separator = true}); }
@@ -32,20 +35,21 @@ struct MenuBuilder {
         menu.item_ids.push_back(item.id);
         menu.entries.push_back(TrayMenuEntry{.id = kTrayHistoryBase + static_cast<std::uint32_t>(n - 1),
                                              .text = menu_title(item),
-                                             .accelerator = quick_paste_accelerator(prefs, n, lookup)});
+                                             .accelerator = quick_paste_accelerator(prefs, n, refused, lookup)});
     }
 };
 
 }  // namespace
 
-std::string quick_paste_accelerator(const Prefs& prefs, std::size_t n, KeyCharLookup lookup) {
-    if (!prefs.quick_paste || n < 1 || n > 9 || (prefs.quick_mods & kQuickNeedsMods) == 0) return {};
-    return shortcut_text(0x30 + static_cast<std::uint32_t>(n), prefs.quick_mods & 0xF, lookup);
+std::string quick_paste_accelerator(const Prefs& prefs, std::size_t n, std::span<const Shortcut> refused,
+                                    KeyCharLookup lookup) {
+    if (n < 1 || n > 9) return {};
+    return accelerator_of(prefs, refused, ShortcutAction::quick(static_cast<std::uint8_t>(n)), lookup);
 }
 
 TrayMenu build_tray_menu(const TrayMenuInput& input, KeyCharLookup lookup) {
     const Prefs& prefs = *input.prefs;
-    MenuBuilder b{{}, prefs, lookup};
+    MenuBuilder b{{}, prefs, input.refused, lookup};
 
     std::vector<const ClipItem*> pinned;
     std::vector<const ClipItem*> recent;
@@ -59,7 +63,8 @@ TrayMenu build_tray_menu(const TrayMenuInput& input, KeyCharLookup lookup) {
         }
     }
 
-    b.command(TrayCommand::ShowHistory, "Show History", accelerator_of(prefs.show_history, lookup));
+    b.command(TrayCommand::ShowHistory, "Show History",
+              accelerator_of(prefs, input.refused, ShortcutAction::show_history(), lookup));
     b.menu.entries.back().is_default = true;
     if (!pinned.empty()) {
         b.separator();
@@ -72,10 +77,10 @@ TrayMenu build_tray_menu(const TrayMenuInput& input, KeyCharLookup lookup) {
     for (const ClipItem* item : recent) b.history_item(*item);
 
     b.separator();
-    b.command(TrayCommand::TakeScreenshot, "Take Screenshot", accelerator_of(prefs.screenshot.shortcut, lookup),
-              input.recording);
+    b.command(TrayCommand::TakeScreenshot, "Take Screenshot",
+              accelerator_of(prefs, input.refused, ShortcutAction::screenshot(), lookup), input.recording);
     b.command(TrayCommand::RecordScreen, input.recording ? "Stop Recording" : "Record Screen",
-              accelerator_of(prefs.recording.shortcut, lookup));
+              accelerator_of(prefs, input.refused, ShortcutAction::record(), lookup));
     b.separator();
     b.command(TrayCommand::ClearHistory, "Clear History\u2026", {}, !any_unpinned);
     b.separator();

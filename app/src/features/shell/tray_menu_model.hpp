@@ -44,13 +44,17 @@ struct TrayMenuInput {
     std::span<const ClipItem> history;  // in list order (pinned first); empty when unreadable
     bool recording = false;
     bool update_ready = false;
+    // Shortcuts another program held when the shell registered them: not offered.
+    std::span<const Shortcut> refused;
 };
 
 TrayMenu build_tray_menu(const TrayMenuInput& input, KeyCharLookup lookup = key_char);
 
 // The accelerator of the n-th history entry (from 1): the quick-paste shortcut n when quick
-// paste is on, n <= 9 and the modifiers hold Ctrl, Alt or Win; else empty.
-std::string quick_paste_accelerator(const Prefs& prefs, std::size_t n, KeyCharLookup lookup = key_char);
+// paste is on, n <= 9, the modifiers hold Ctrl, Alt or Win and the shortcut works (not refused,
+// no other action's); else empty.
+std::string quick_paste_accelerator(const Prefs& prefs, std::size_t n, std::span<const Shortcut> refused = {},
+                                    KeyCharLookup lookup = key_char);
 
 enum class TrayActionKind : std::uint8_t {
     Nothing,

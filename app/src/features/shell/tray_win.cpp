@@ -196,7 +196,8 @@ void show_tray_menu(int x, int y) {
     const std::vector<ClipItem> items = history ? std::move(history->items) : std::vector<ClipItem>{};
     const bool recording = running_recording_seconds(*core).has_value();
     const bool ready = std::holds_alternative<update_status::Ready>(snapshot_update_state(*core).status);
-    const TrayMenuInput input{&prefs, items, recording, ready};
+    const std::vector<Shortcut> refused = core->refused.get();
+    const TrayMenuInput input{&prefs, items, recording, ready, refused};
     const TrayMenu model = build_tray_menu(input);
 
     UINT command = 0;

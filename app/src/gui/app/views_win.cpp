@@ -45,10 +45,13 @@ std::optional<ViewAction> draw_view(View view, ListState& list, Core& core, cons
         case View::Hidden:
         case View::List: break;
     }
-    // Where the user looks when a shortcut does nothing: which action a clash left without it.
+    // Where the user looks when a shortcut does nothing: which ones another program holds, and which
+    // action a clash left without its own.
     const Prefs prefs = current_prefs(core);
+    const std::vector<ShortcutConflictEntry> entries = conflict_entries(prefs);
     list.standing.clear();
-    for (const ShortcutLeftWithout& l : shortcuts_left_without(conflict_entries(prefs))) list.standing.push_back(l.message);
+    if (auto held = refused_shortcuts_line(entries, core.refused.get())) list.standing.push_back(std::move(*held));
+    for (const ShortcutLeftWithout& l : shortcuts_left_without(entries)) list.standing.push_back(l.message);
     ListInput input;
     input.palette = in.palette;
     input.fonts = in.fonts;

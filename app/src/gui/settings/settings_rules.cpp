@@ -75,23 +75,6 @@ std::optional<std::uint32_t> flip_quick_mod(std::uint32_t mods, std::uint32_t bi
     return flipped;
 }
 
-bool quick_paste_listed(const Prefs& prefs) {
-    return prefs.quick_paste && (prefs.quick_mods & (kModAlt | kModCtrl | kModWin)) != 0;
-}
-
-std::vector<ShortcutConflictEntry> conflict_entries(const Prefs& prefs) {
-    std::vector<ShortcutConflictEntry> entries;
-    if (prefs.show_history) entries.push_back({ShortcutAction::show_history(), *prefs.show_history});
-    if (prefs.screenshot.shortcut) entries.push_back({ShortcutAction::screenshot(), *prefs.screenshot.shortcut});
-    if (prefs.recording.shortcut) entries.push_back({ShortcutAction::record(), *prefs.recording.shortcut});
-    if (quick_paste_listed(prefs)) {
-        for (std::uint8_t n = 1; n <= 9; ++n) {
-            entries.push_back({ShortcutAction::quick(n), Shortcut{0x30u + n, prefs.quick_mods & 0xFu}});
-        }
-    }
-    return entries;
-}
-
 std::vector<std::string> quick_paste_warnings(std::span<const ShortcutConflict> conflicts) {
     std::vector<std::string> out;
     for (const ShortcutConflict& c : conflicts) {

@@ -115,11 +115,6 @@ std::string_view chip_name(std::uint32_t bit);
 // The modifiers after a click on a chip; none when neither Ctrl, Alt nor Win would remain.
 std::optional<std::uint32_t> flip_quick_mod(std::uint32_t mods, std::uint32_t bit);
 
-// Quick paste is listed (registered, warned about, explained) only with Ctrl, Alt or Win.
-bool quick_paste_listed(const Prefs& prefs);
-
-// The shortcuts the program means to register, in the order the warnings are worked out.
-std::vector<ShortcutConflictEntry> conflict_entries(const Prefs& prefs);
 // The Quick messages, neighbours that repeat dropped, at most three.
 std::vector<std::string> quick_paste_warnings(std::span<const ShortcutConflict> conflicts);
 

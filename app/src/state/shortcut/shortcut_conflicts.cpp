@@ -1,5 +1,6 @@
 #include "state/shortcut/shortcut_conflicts.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include <fmt/format.h>
@@ -232,6 +233,56 @@ std::vector<ShortcutLeftWithout> shortcuts_left_without(std::span<const Shortcut
         }
     }
     return out;
+}
+
+bool quick_paste_listed(const Prefs& prefs) {
+    return prefs.quick_paste && (prefs.quick_mods & (kModAlt | kModCtrl | kModWin)) != 0;
+}
+
+std::vector<ShortcutConflictEntry> conflict_entries(const Prefs& prefs) {
+    std::vector<ShortcutConflictEntry> entries;
+    if (prefs.show_history) entries.push_back({ShortcutAction::show_history(), *prefs.show_history});
+    if (prefs.screenshot.shortcut) entries.push_back({ShortcutAction::screenshot(), *prefs.screenshot.shortcut});
+    if (prefs.recording.shortcut) entries.push_back({ShortcutAction::record(), *prefs.recording.shortcut});
+    if (quick_paste_listed(prefs)) {
+        for (std::uint8_t n = 1; n <= 9; ++n) {
+            entries.push_back({ShortcutAction::quick(n), Shortcut{0x30u + n, prefs.quick_mods & 0xFu}});
+        }
+    }
+    return entries;
+}
+
+std::optional<Shortcut> working_shortcut(std::span<const ShortcutConflictEntry> entries,
+                                         std::span<const Shortcut> refused, ShortcutAction action) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!(entries[i].action == action)) continue;
+        const Shortcut& mine = entries[i].shortcut;
+        for (std::size_t before = 0; before < i; ++before) {
+            if (entries[before].shortcut == mine) return std::nullopt;  // that one has it
+        }
+        if (std::find(refused.begin(), refused.end(), mine) != refused.end()) return std::nullopt;
+        return mine;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> refused_shortcuts_line(std::span<const ShortcutConflictEntry> entries,
+                                                  std::span<const Shortcut> refused, KeyCharLookup lookup) {
+    std::vector<std::string> held;
+    std::vector<Shortcut> told;
+    for (const ShortcutConflictEntry& entry : entries) {
+        // A shortcut two actions share is told once, for the action that would have it.
+        if (std::find(told.begin(), told.end(), entry.shortcut) != told.end()) continue;
+        told.push_back(entry.shortcut);
+        if (std::find(refused.begin(), refused.end(), entry.shortcut) == refused.end()) continue;
+        held.push_back(fmt::format("{} ({})", shortcut_text(entry.shortcut.vk, entry.shortcut.mods, lookup),
+                                   shortcut_action_label(entry.action)));
+    }
+    if (held.empty()) return std::nullopt;
+    std::string list = held.front();
+    for (std::size_t i = 1; i < held.size(); ++i) list += (i + 1 == held.size() ? " and " : ", ") + held[i];
+    if (held.size() == 1) return fmt::format("Another app holds {}, so it does nothing here: choose another in Settings.", list);
+    return fmt::format("Other apps hold {}, so they do nothing here: choose others in Settings.", list);
 }
 
 std::vector<std::string> collect_conflict_messages(std::span<const ShortcutConflict> conflicts,

@@ -79,6 +79,24 @@ struct ShortcutLeftWithout {
 std::vector<ShortcutLeftWithout> shortcuts_left_without(std::span<const ShortcutConflictEntry> entries,
                                                         KeyCharLookup lookup = key_char);
 
+// Quick paste is listed (registered, warned about, explained) only with Ctrl, Alt or Win.
+bool quick_paste_listed(const Prefs& prefs);
+
+// The shortcuts the program means to register, in the order the shell registers them.
+std::vector<ShortcutConflictEntry> conflict_entries(const Prefs& prefs);
+
+// The action's shortcut when pressing it does the action: it is set, no earlier entry has it, and
+// the shell got it (it is not among `refused`, those another program held). None otherwise: then
+// nothing offers it.
+std::optional<Shortcut> working_shortcut(std::span<const ShortcutConflictEntry> entries,
+                                         std::span<const Shortcut> refused, ShortcutAction action);
+
+// The line that says which shortcuts another program holds, for the history list: "Another app
+// holds Win+Alt+V (Show history), so it does nothing here: choose another in Settings." None when
+// the shell got them all.
+std::optional<std::string> refused_shortcuts_line(std::span<const ShortcutConflictEntry> entries,
+                                                  std::span<const Shortcut> refused, KeyCharLookup lookup = key_char);
+
 // The messages of the findings about `action` (for Quick: that digit), in order.
 std::vector<std::string> collect_conflict_messages(std::span<const ShortcutConflict> conflicts,
                                                    ShortcutAction action);

@@ -93,12 +93,19 @@ TEST(ClearHistoryPrompt, Texts) {
 }
 
 TEST(StartNotice, NamesTheHistoryShortcut) {
-    EXPECT_EQ(start_notice_text(Prefs{}.show_history, no_layout),
+    EXPECT_EQ(start_notice_text(Prefs{}.show_history, false, no_layout),
               "It's in the notification area. Win+Alt+V shows the clipboard history.");
-    EXPECT_EQ(start_notice_text(Shortcut{0x78, 2}, no_layout),
+    EXPECT_EQ(start_notice_text(Shortcut{0x78, 2}, false, no_layout),
               "It's in the notification area. Ctrl+F9 shows the clipboard history.");
-    EXPECT_EQ(start_notice_text(std::nullopt, no_layout),
+    EXPECT_EQ(start_notice_text(std::nullopt, false, no_layout),
               "It's in the notification area. Click its icon to see the clipboard history.");
+}
+
+// A shortcut another program holds is not offered: the icon is, and the balloon says why.
+TEST(StartNotice, OffersTheIconWhenAnotherProgramHoldsTheShortcut) {
+    EXPECT_EQ(start_notice_text(Prefs{}.show_history, true, no_layout),
+              "It's in the notification area. Click its icon to see the clipboard history: another app holds "
+              "Win+Alt+V.");
 }
 
 TEST(WindowsShellClass, ExactMatchesOnly) {

@@ -157,6 +157,22 @@ TEST_F(TrayMenuModel, RecordingUpdateAndMissingShortcuts) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "4:Clear History\u2026"), lines.end());
 }
 
+// The menu offers only shortcuts that work: none that another program holds, none an earlier
+// action has.
+TEST_F(TrayMenuModel, ShortcutsThatDontWorkAreNotOffered) {
+    const std::vector<Shortcut> refused{Shortcut{0x56, kModWin | kModAlt}, Shortcut{0x32, kModCtrl | kModAlt | kModShift}};
+    input.refused = refused;
+    prefs.recording.shortcut = Shortcut{0x53, kModWin | kModAlt};  // the screenshot's
+    const auto lines = render(build({item("a", false), item("b", false), item("c", false)}));
+    EXPECT_EQ(lines.front(), "1:Show History *");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "2:Take Screenshot\tWin+Alt+S"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "3:Record Screen"), lines.end());
+    const TrayMenu menu = build({item("a", false), item("b", false), item("c", false)});
+    EXPECT_EQ(menu.entries[3].accelerator, "Ctrl+Alt+Shift+1");
+    EXPECT_EQ(menu.entries[4].accelerator, "");
+    EXPECT_EQ(menu.entries[5].accelerator, "Ctrl+Alt+Shift+3");
+}
+
 TEST_F(TrayMenuModel, TitlesAreMenuTitles) {
     const TrayMenu menu = build({item("long", false, std::string(60, 'x')), item("amp", false, "  Tom & Jerry\n")});
     EXPECT_EQ(menu.entries[3].text, std::string(47, 'x') + "\u2026");

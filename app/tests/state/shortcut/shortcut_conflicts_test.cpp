@@ -181,3 +181,63 @@ TEST(CollectConflictMessages, FiltersByKindAndDigit) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Only a shortcut that does its action is offered: not one another program holds, not one an
+// earlier action has.
+TEST(WorkingShortcut, OnlyOneThatDoesItsAction) {
+    const Shortcut v{0x56, kWin | kAlt}, s{0x53, kWin | kAlt}, one{0x31, kCtrl | kAlt | kShift};
+    std::vector<ShortcutConflictEntry> shared = defaults();
+    shared[1].shortcut = v;  // the screenshot's is the history's
+    struct Case {
+        const char* name;
+        std::vector<ShortcutConflictEntry> entries;
+        std::vector<Shortcut> refused;
+        ShortcutAction action;
+        std::optional<Shortcut> expected;
+    };
+    const Case cases[] = {
+        {"free", defaults(), {}, ShortcutAction::show_history(), v},
+        {"held by another program", defaults(), {v}, ShortcutAction::show_history(), std::nullopt},
+        {"another's held", defaults(), {v}, ShortcutAction::screenshot(), s},
+        {"a quick key held", defaults(), {one}, ShortcutAction::quick(1), std::nullopt},
+        {"the next quick key free", defaults(), {one}, ShortcutAction::quick(2), Shortcut{0x32, kCtrl | kAlt | kShift}},
+        {"shared: the first has it", shared, {}, ShortcutAction::show_history(), v},
+        {"shared: the later has none", shared, {}, ShortcutAction::screenshot(), std::nullopt},
+        {"not set", {}, {}, ShortcutAction::record(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(working_shortcut(c.entries, c.refused, c.action), c.expected) << c.name;
+    }
+}
+
+TEST(RefusedShortcutsLine, NamesEachHeldShortcutWithItsAction) {
+    const Shortcut v{0x56, kWin | kAlt}, c{0x43, kWin | kAlt}, two{0x32, kCtrl | kAlt | kShift};
+    std::vector<ShortcutConflictEntry> shared = defaults();
+    shared[1].shortcut = v;
+    struct Case {
+        const char* name;
+        std::vector<ShortcutConflictEntry> entries;
+        std::vector<Shortcut> refused;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"none held", defaults(), {}, std::nullopt},
+        {"one", defaults(), {v},
+         "Another app holds Win+Alt+V (Show history), so it does nothing here: choose another in Settings."},
+        {"three, in the order they are registered", defaults(), {two, v, c},
+         "Other apps hold Win+Alt+V (Show history), Win+Alt+C (Record screen) and Ctrl+Alt+Shift+2 (Paste item 2), "
+         "so they do nothing here: choose others in Settings."},
+        {"a shared one, told for the action that would have it", shared, {v, v},
+         "Another app holds Win+Alt+V (Show history), so it does nothing here: choose another in Settings."},
+        {"refused but no longer asked for", {}, {v}, std::nullopt},
+    };
+    for (const Case& t : cases) {
+        EXPECT_EQ(refused_shortcuts_line(t.entries, t.refused, no_layout), t.expected) << t.name;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
