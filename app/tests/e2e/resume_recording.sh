@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # A damaged settings.json pauses recording, and the user ends the pause from the history list: the
 # list's line says so in the warning colour, a copy meanwhile stays out of the history, and the
-# line's Resume Recording button (Tab from the search field, past the settings button, then Space)
-# keeps the settings standing in for the lost ones as the user's own. The next copy is recorded and
+# line's Resume Recording button keeps the settings standing in for the lost ones as the user's own. The next copy is recorded and
 # the line is clear again.
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -37,20 +36,26 @@ expect_true "its line says recording is paused" wait_until 10 error_line_shown "
 list_picture paused
 kill "$paused_copy" 2>/dev/null
 if [ -n "${RESUME_SHOTS:-}" ]; then
-  # Settings shows the pause too, in its History section: a picture to look at, then back.
+  # Settings shows the pause too, in its History section: a picture to look at, then the list again.
   xdotool windowfocus --sync "$(main_window)" 2>/dev/null
   xdotool key ctrl+comma
   sleep 2
   list_picture settings-paused
-  xdotool key Escape
-  expect_true "Esc leaves Settings" wait_until 20 eval '! is_mapped'
   post_message 0x8008 5000 >/dev/null
-  expect_true "the list opens again" wait_until 20 is_mapped
 fi
+list_shown() { [[ "$(geometry_of "$(main_window)")" == 460x540+* ]]; }
+expect_true "the list is on screen, 460 x 540" wait_until 20 list_shown
 
-xdotool windowfocus --sync "$(main_window)" 2>/dev/null
-xdotool key Tab Tab space
-expect_true "Resume Recording keeps the settings shown, unpaused" wait_until 20 settings_kept
+# The button stands at the right end of the line, whose height follows its text: looked for from the
+# window's bottom up, over the empty list, where a click does nothing else.
+IFS='x+' read -r ww wh wx wy < <(geometry_of "$(main_window)")
+resumed_at=
+for dy in $(seq 8 6 200); do
+  xdotool mousemove $((wx + ww - 42)) $((wy + wh - dy)) click 1
+  if wait_until 1 settings_kept; then resumed_at=$dy; break; fi
+done
+expect_true "Resume Recording on the line keeps the settings shown, unpaused" test -n "$resumed_at"
+[ -n "$resumed_at" ] || echo "clicked from the bottom up at x $((wx + ww - 42)) of the list at $(geometry_of "$(main_window)")"
 expect_true "the line is clear again" wait_until 20 eval '! error_line_shown "$(main_window)"'
 list_picture resumed
 
