@@ -23,6 +23,11 @@ std::string engine_still_busy_line(std::chrono::milliseconds waited) {
     return fmt::format("the history was still busy after {} s; a copy being recorded may be lost", seconds_text(waited));
 }
 
+std::string prefs_still_written_line(std::chrono::milliseconds waited) {
+    return fmt::format("the preferences were still being written after {} s; the last change may be lost",
+                       seconds_text(waited));
+}
+
 UnsavedQuestionTexts unsaved_question_texts(const UnsavedAtQuit& unsaved) {
     UnsavedQuestionTexts texts;
     texts.title = std::string(kProductName);
@@ -56,6 +61,10 @@ std::optional<QuitOutcome> run_quit(QuitState& quit, const QuitSteps& steps) {
         const auto limit = quit_limits(quit).gui;
         outcome.gui_stopped = steps.stop_gui(limit);
         if (!outcome.gui_stopped && steps.log) steps.log(gui_still_busy_line(limit));
+    }
+    if (steps.write_prefs) {
+        const auto limit = quit_limits(quit).prefs;
+        if (!steps.write_prefs(limit) && steps.log) steps.log(prefs_still_written_line(limit));
     }
     if (steps.close_engine) {
         const auto limit = quit_limits(quit).engine;

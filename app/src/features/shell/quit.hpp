@@ -5,7 +5,7 @@
 // the user (what would be lost and why) while the icon is still there, and the quit goes on once they
 // choose to quit anyway or everything is saved (when the Windows session ends nobody is asked: the
 // engine's last save says in app.log what is lost). Then the notification icon is removed, the GUI
-// thread has stopped (its video player too), the engine ends, "quit" goes to app.log, the
+// thread has stopped (its video player too), the preferences' last change is written, the engine ends, "quit" goes to app.log, the
 // single-instance name is let go, and then the process ends with 0 (the main thread ends it once the
 // shell thread is over; ending it from here is only the last resort when the GUI thread never
 // stopped). Each wait has its limit (QuitLimits), shorter when the Windows session ends. The steps
@@ -59,6 +59,9 @@ struct QuitSteps {
     std::function<void()> remove_icon;
     // Waits for the GUI thread to stop; true when it did within the limit.
     std::function<bool(std::chrono::milliseconds limit)> stop_gui;
+    // The preferences' last change is written (the GUI, which changes them, has stopped); true when
+    // every write was over within the limit.
+    std::function<bool(std::chrono::milliseconds limit)> write_prefs;
     // The engine ends: its poll step in progress and any request end, and its saver writes once more
     // what isn't saved; true when that was over within the limit.
     std::function<bool(std::chrono::milliseconds limit)> close_engine;
@@ -74,6 +77,7 @@ struct QuitOutcome {
 // app.log lines of the steps that ran out of time.
 std::string gui_still_busy_line(std::chrono::milliseconds waited);
 std::string engine_still_busy_line(std::chrono::milliseconds waited);
+std::string prefs_still_written_line(std::chrono::milliseconds waited);
 
 // Runs the steps when the quit hasn't begun yet (none when it had: another caller runs it), each
 // wait with the limit that holds when it starts (quit_limits), then sets `done`.

@@ -116,6 +116,7 @@ QuitSteps quit_steps(Core& core) {
         if (!unsaved) return std::nullopt;
         return unsaved_at_quit(*unsaved);
     };
+    s.write_prefs = [&core](std::chrono::milliseconds limit) { return core.prefs_writes.wait_written(limit); };
     s.close_engine = [&core](std::chrono::milliseconds limit) {
         return core.engine.engine == nullptr || core.engine.engine->close(limit);
     };

@@ -11,11 +11,12 @@ namespace tavrin {
 
 // The main thread waits this long at most for the quit to be over: its waits one after the other.
 inline constexpr std::chrono::milliseconds kQuitEndWait =
-    kQuitLimits.recording + kQuitLimits.gui + kQuitLimits.engine + std::chrono::seconds(5);
+    kQuitLimits.recording + kQuitLimits.gui + kQuitLimits.prefs + kQuitLimits.engine + std::chrono::seconds(5);
 // A window thread given WM_ENDSESSION waits this long at most: Windows may end the process as soon as
 // it returns.
 inline constexpr std::chrono::milliseconds kSessionEndWait =
-    kSessionEndLimits.recording + kSessionEndLimits.gui + kSessionEndLimits.engine + std::chrono::seconds(1);
+    kSessionEndLimits.recording + kSessionEndLimits.gui + kSessionEndLimits.prefs + kSessionEndLimits.engine +
+    std::chrono::seconds(1);
 // Once the quit is over, the process ends within this: the shell thread ends, then the main thread
 // ends the process; should either hang, the stand-by ends it.
 inline constexpr std::chrono::milliseconds kProcessEndGrace{10'000};

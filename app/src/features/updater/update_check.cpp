@@ -215,7 +215,7 @@ UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps) {
 void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {
     const CheckEnd end = finish_check(*job.core, run_update_check(job, steps));
     const double now = steps.now();
-    (void)change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });  // a failed save goes to app.log
+    change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });  // a failed write goes to app.log
     const std::string word = update_status_word(end.status);
     steps.log(fmt::format("check finished: {}", word));
     if (steps.env("CLIPBOARD_MANAGER_UPDATE_REPORT")) steps.print(fmt::format("update: {}\n", word));

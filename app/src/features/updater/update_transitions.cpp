@@ -152,7 +152,7 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn) {
     if (manifest == nullptr) return false;
     const std::string version = manifest->version;
     log_line(kUpdatesLog, fmt::format("skipping {}", manifest_text_for_display(version)));
-    (void)change_prefs(core, [&](Prefs& p) { p.skipped_version = version; });  // a failed save is logged
+    change_prefs(core, [&](Prefs& p) { p.skipped_version = version; });  // a failed write is logged
     core.update.with([&](UpdateState& state) {
         state.status = update_status::Idle{};
         state.install_message.reset();

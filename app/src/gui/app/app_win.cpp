@@ -74,6 +74,8 @@ void handle_event(App& app, ListEvents& list_events, const UiEvent& event) {
                 refresh_settings_state(app.settings_state, *app.core, settings_platform());
             } else if constexpr (std::is_same_v<E, ui_event::ShortcutKey>) {
                 handle_shortcut_key(app.settings_state, *app.core, settings_platform(), e);
+            } else if constexpr (std::is_same_v<E, ui_event::PrefsWritten>) {
+                note_prefs_written(app.settings_state, *app.core, e);
             }
             // UpdateShown, ShortcutsChanged: the frame the event brought is all they need.
         },

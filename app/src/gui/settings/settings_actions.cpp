@@ -17,22 +17,12 @@ namespace {
 
 constexpr std::string_view kSignInNotKept = "Windows didn't change the startup list.";
 
-// A failed save stands on the page until a save succeeds: a change that was lost must not look kept.
-void note_save(const Core& core, SettingsState& state, const Status<std::string>& saved) {
-    if (!saved) {
-        show_row_error(state, kUnsavedRow, unsaved_text(saved.error(), path_to_utf8(core.data_dir)));
-    } else {
-        clear_row_error(state, kUnsavedRow);
-    }
-}
-
 void post_if_shell(const Core& core, const SettingsPlatform& platform, ShellMessage message, std::uintptr_t wparam) {
     if (platform.post_shell) platform.post_shell(core, message_id(message), wparam);
 }
 
-void save_prefs_change(SettingsState& state, Core& core, const SettingsPlatform& platform,
-                      const settings_action::ChangePrefs& a) {
-    note_save(core, state, change_prefs(core, a.change));
+void save_prefs_change(Core& core, const SettingsPlatform& platform, const settings_action::ChangePrefs& a) {
+    change_prefs(core, a.change);
     if (a.register_shortcuts) post_if_shell(core, platform, ShellMessage::RegisterShortcuts, 0);
     if (a.play_shutter_sound && platform.play_shutter_sound) platform.play_shutter_sound();
 }
@@ -62,16 +52,13 @@ void keep_engine_settings(SettingsState& state, const Core& core) {
     }
 }
 
-void choose_and_save_folder(SettingsState& state, Core& core, const SettingsPlatform& platform,
-                   const settings_action::ChooseFolder& a) {
+void choose_and_save_folder(Core& core, const SettingsPlatform& platform, const settings_action::ChooseFolder& a) {
     if (!platform.pick_folder) return;
     const auto chosen = platform.pick_folder(core.window.load(), path_from_utf8(a.shown));
     if (!chosen) return;
     const std::string text = path_to_utf8(*chosen);
     const bool screenshots = a.screenshots;
-    note_save(core, state, change_prefs(core, [&](Prefs& p) {
-                  (screenshots ? p.screenshot.folder : p.recording.folder) = text;
-              }));
+    change_prefs(core, [&](Prefs& p) { (screenshots ? p.screenshot.folder : p.recording.folder) = text; });
 }
 
 void open_shown_folder(SettingsState& state, const SettingsPlatform& platform, const settings_action::OpenFolder& a) {
@@ -107,13 +94,22 @@ void write_sign_in(SettingsState& state, const SettingsPlatform& platform, bool 
 
 }  // namespace
 
-void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut) {
+void store_shortcut(Core& core, std::uint8_t target, std::optional<Shortcut> shortcut) {
     if (target > kRecordRecording) return;
-    note_save(core, state, change_prefs(core, [&](Prefs& p) {
-                  if (target == kRecordShowHistory) p.show_history = shortcut;
-                  if (target == kRecordScreenshot) p.screenshot.shortcut = shortcut;
-                  if (target == kRecordRecording) p.recording.shortcut = shortcut;
-              }));
+    change_prefs(core, [&](Prefs& p) {
+        if (target == kRecordShowHistory) p.show_history = shortcut;
+        if (target == kRecordScreenshot) p.screenshot.shortcut = shortcut;
+        if (target == kRecordRecording) p.recording.shortcut = shortcut;
+    });
+}
+
+void note_prefs_written(SettingsState& state, const Core& core, const ui_event::PrefsWritten& written) {
+    // A failed write stands on the page until one succeeds: a change that was lost must not look kept.
+    if (!written.error.empty()) {
+        show_row_error(state, kUnsavedRow, unsaved_text(written.error, path_to_utf8(core.data_dir)));
+    } else {
+        clear_row_error(state, kUnsavedRow);
+    }
 }
 
 void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatform& platform,
@@ -124,9 +120,9 @@ void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatfor
     };
     switch (static_cast<ShortcutKeyKind>(key.kind)) {
         case ShortcutKeyKind::Chosen:
-            store_shortcut(core, state, state.recording, Shortcut{key.vk, key.mods});
+            store_shortcut(core, state.recording, Shortcut{key.vk, key.mods});
             break;
-        case ShortcutKeyKind::Cleared: store_shortcut(core, state, state.recording, std::nullopt); break;
+        case ShortcutKeyKind::Cleared: store_shortcut(core, state.recording, std::nullopt); break;
         case ShortcutKeyKind::Cancelled: break;
         case ShortcutKeyKind::NeedsModifier: state.needs_modifier = true; return;
         default: return;
@@ -152,7 +148,7 @@ bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsP
             if constexpr (std::is_same_v<A, a::Dismiss>) {
                 hide = true;
             } else if constexpr (std::is_same_v<A, a::ChangePrefs>) {
-                save_prefs_change(state, core, platform, chosen);
+                save_prefs_change(core, platform, chosen);
             } else if constexpr (std::is_same_v<A, a::ChangeEngineSetting>) {
                 store_engine_setting(state, core, chosen);
             } else if constexpr (std::is_same_v<A, a::KeepEngineSettings>) {
@@ -164,7 +160,7 @@ bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsP
             } else if constexpr (std::is_same_v<A, a::EndShortcutRecording>) {
                 end_shortcut_recording(state, core, platform);
             } else if constexpr (std::is_same_v<A, a::ChooseFolder>) {
-                choose_and_save_folder(state, core, platform, chosen);
+                choose_and_save_folder(core, platform, chosen);
             } else if constexpr (std::is_same_v<A, a::OpenFolder>) {
                 open_shown_folder(state, platform, chosen);
             } else if constexpr (std::is_same_v<A, a::SetSignIn>) {

@@ -87,6 +87,10 @@ bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsP
 // window's content edge).
 void show_warning_line(const Theme& theme, std::string_view text, float right = 0);
 
+// A write of the preferences is over (UiEvent PrefsWritten): a failure stands on the page's error line
+// until a write succeeds.
+void note_prefs_written(SettingsState& state, const Core& core, const ui_event::PrefsWritten& written);
+
 // What the shortcut recorder's UiEvent ShortcutKey means for the page (stores, clears or keeps the shortcut).
 void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatform& platform,
                          const ui_event::ShortcutKey& key);
@@ -95,7 +99,7 @@ void handle_shortcut_key(SettingsState& state, Core& core, const SettingsPlatfor
 void end_shortcut_recording(SettingsState& state, const Core& core, const SettingsPlatform& platform);
 
 // Writes the shortcut of a shortcut recorder target (0 show history, 1 screenshot, 2 record; 3 nothing)
-// and saves; a failed save stands on the page's error line.
-void store_shortcut(Core& core, SettingsState& state, std::uint8_t target, std::optional<Shortcut> shortcut);
+// and asks for the file; a failed write comes back as PrefsWritten.
+void store_shortcut(Core& core, std::uint8_t target, std::optional<Shortcut> shortcut);
 
 }  // namespace tavrin::gui

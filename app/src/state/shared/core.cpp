@@ -16,7 +16,13 @@ Core::Core(std::filesystem::path data_dir_in, EngineClient engine_in, Prefs pref
       events(std::move(events_in)),
       update(UpdateState{.installed_note = std::move(installed_note)}),
       snapshot(snapshot_in),
-      view(View::Hidden) {}
+      view(View::Hidden),
+      prefs_writes(
+          detached_workers("prefs-saver"), [dir = data_dir](const Prefs& p) { return save_prefs(p, dir); },
+          [this](const Status<std::string>& written) {
+              if (!written) log_line(kAppLog, fmt::format("couldn't save the preferences: {}", written.error()));
+              send_ui_event(*this, ui_event::PrefsWritten{written ? std::string() : written.error()});
+          }) {}
 
 std::shared_ptr<Core> new_core(EngineClient engine, Prefs prefs, std::filesystem::path data_dir,
                                UiEventSender events, bool snapshot) {
@@ -43,13 +49,11 @@ void send_ui_event(const Core& core, UiEvent event) {
 
 Prefs current_prefs(const Core& core) { return core.prefs.get(); }
 
-Status<std::string> change_prefs(Core& core, const std::function<void(Prefs&)>& change) {
-    return core.prefs.with([&](Prefs& p) -> Status<std::string> {
+void change_prefs(Core& core, const std::function<void(Prefs&)>& change) {
+    core.prefs.with([&](Prefs& p) {
         change(p);
-        if (core.snapshot) return ok_unit;
-        auto saved = save_prefs(p, core.data_dir);
-        if (!saved) log_line(kAppLog, fmt::format("couldn't save the preferences: {}", saved.error()));
-        return saved;
+        // Asked under the lock, so that the writes follow the changes' order.
+        if (!core.snapshot) core.prefs_writes.ask(p);
     });
 }
 

@@ -21,6 +21,7 @@
 #include "state/shared/job_queue.hpp"
 #include "state/shared/locked.hpp"
 #include "state/shared/once_slot.hpp"
+#include "state/shared/prefs_writes.hpp"
 #include "state/shared/quit_state.hpp"
 #include "state/shared/recording_handle.hpp"
 #include "state/shared/ui_event.hpp"
@@ -44,7 +45,7 @@ struct Core {
 
     const std::filesystem::path data_dir;
     const EngineClient engine;  // used by every thread without a lock of the application
-    Locked<Prefs> prefs;        // each change is saved while the lock is held
+    Locked<Prefs> prefs;        // each change is handed to prefs_writes while the lock is held
     Locked<UiEventSender> events;
     OnceSlot<RepaintRequest> ctx;  // filled once by the GUI
     std::atomic<WindowId> window{0};  // main window
@@ -71,6 +72,10 @@ struct Core {
     // the keys and types Ctrl+V before the next one touches the clipboard.
     JobQueue pastes{detached_workers("paste")};
     QuitState quit;
+    // Writes windows-settings.json on "prefs-saver" threads; each write's outcome goes to app.log
+    // (a failure) and to the GUI (UiEvent PrefsWritten). Last: it goes first, waiting for what is
+    // asked while everything a write's report reaches is still there.
+    PrefsWrites prefs_writes;
 };
 
 // Builds Core; the update state starts Idle with the after-update note of installed.json, kept
@@ -91,10 +96,10 @@ bool set_repaint_request(Core& core, RepaintRequest repaint);
 
 Prefs current_prefs(const Core& core);
 
-// Changes the live preferences under their lock and saves the file while still holding it. A failed
-// save is logged to app.log as "couldn't save the preferences: {}" and returned; the change stays in
-// effect for this run. Snapshot mode writes no file.
-Status<std::string> change_prefs(Core& core, const std::function<void(Prefs&)>& change);
+// Changes the live preferences under their lock and asks prefs_writes for the file, never waiting for
+// it. A failed write is logged to app.log as "couldn't save the preferences: {}" and told to the GUI;
+// the change stays in effect for this run. Snapshot mode writes no file.
+void change_prefs(Core& core, const std::function<void(Prefs&)>& change);
 
 // A recording handle is stored and has not finished.
 bool is_recording(const Core& core);

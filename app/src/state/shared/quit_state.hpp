@@ -63,12 +63,14 @@ struct QuitLimits {
     std::chrono::milliseconds recording;  // a running or starting recording finishing its file
     std::chrono::milliseconds gui;        // the GUI thread ending its frame
     std::chrono::milliseconds engine;     // the engine's poll step in progress (its read and save)
+    std::chrono::milliseconds prefs;      // the preferences' last change written
 };
-inline constexpr QuitLimits kQuitLimits{std::chrono::seconds(15), std::chrono::seconds(5), std::chrono::seconds(10)};
+inline constexpr QuitLimits kQuitLimits{std::chrono::seconds(15), std::chrono::seconds(5), std::chrono::seconds(10),
+                                        std::chrono::seconds(2)};
 // Windows gives a program about 5 s to end with the session before it tells the user who holds
 // the end up: the steps together stay within that.
 inline constexpr QuitLimits kSessionEndLimits{std::chrono::milliseconds(3000), std::chrono::milliseconds(500),
-                                              std::chrono::milliseconds(1000)};
+                                              std::chrono::milliseconds(1000), std::chrono::milliseconds(300)};
 
 inline QuitLimits quit_limits(const QuitState& quit) {
     return quit.session_ending.load() ? kSessionEndLimits : kQuitLimits;

@@ -39,6 +39,11 @@ struct Error {
     std::string lasting;
     friend bool operator==(const Error&, const Error&) = default;
 };
+// A write of the preferences file is over: `error` is what went wrong, empty when it was written.
+struct PrefsWritten {
+    std::string error;
+    friend bool operator==(const PrefsWritten&, const PrefsWritten&) = default;
+};
 // The lasting problems of a kind are over.
 struct Resolved {
     std::string kind;
@@ -48,7 +53,7 @@ struct Resolved {
 
 using UiEvent = std::variant<ui_event::HistoryChanged, ui_event::ListShown, ui_event::SettingsShown,
                              ui_event::UpdateShown, ui_event::ShortcutKey, ui_event::ShortcutsChanged,
-                             ui_event::Error, ui_event::Resolved>;
+                             ui_event::Error, ui_event::Resolved, ui_event::PrefsWritten>;
 
 using UiEventSender = Sender<UiEvent>;
 using UiEventReceiver = Receiver<UiEvent>;

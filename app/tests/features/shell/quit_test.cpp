@@ -16,6 +16,7 @@ struct Journal {
     std::vector<std::string> lines;
     bool gui_stops = true;
     bool engine_closes = true;
+    bool prefs_written = true;
     QuitState* quit = nullptr;
     bool session_ends_during_recording = false;
     std::optional<UnsavedAtQuit> unsaved;  // what the engine couldn't save before the end
@@ -42,6 +43,10 @@ struct Journal {
             lines.push_back("gui " + std::to_string(limit.count()));
             return gui_stops;
         };
+        s.write_prefs = [this](milliseconds limit) {
+            lines.push_back("prefs " + std::to_string(limit.count()));
+            return prefs_written;
+        };
         s.close_engine = [this](milliseconds limit) {
             lines.push_back("engine " + std::to_string(limit.count()));
             return engine_closes;
@@ -63,18 +68,24 @@ TEST(Quit, StepsInOrderWithTheirLimits) {
         bool gui_stops;
         bool engine_closes;
         std::vector<std::string> lines;
+        bool prefs_written = true;
     };
     const std::vector<Case> cases = {
         {"Quit", false, true, true,
-         {"hide", "ask gui", "recording 15000", "save 10000", "icon", "gui 5000", "engine 10000", "log quit",
-          "release"}},
+         {"hide", "ask gui", "recording 15000", "save 10000", "icon", "gui 5000", "prefs 2000", "engine 10000",
+          "log quit", "release"}},
         {"end of the session", true, true, true,
-         {"hide", "ask gui", "recording 3000", "save 1000", "icon", "gui 500", "engine 1000", "log quit",
-          "release"}},
+         {"hide", "ask gui", "recording 3000", "save 1000", "icon", "gui 500", "prefs 300", "engine 1000",
+          "log quit", "release"}},
         {"a GUI and an engine that don't stop in time", false, false, false,
          {"hide", "ask gui", "recording 15000", "save 10000", "icon", "gui 5000",
-          "log the windows were still busy after 5 s; they end with the process", "engine 10000",
+          "log the windows were still busy after 5 s; they end with the process", "prefs 2000", "engine 10000",
           "log the history was still busy after 10 s; a copy being recorded may be lost", "log quit", "release"}},
+        {"a held preferences file the last change didn't reach in time", false, true, true,
+         {"hide", "ask gui", "recording 15000", "save 10000", "icon", "gui 5000", "prefs 2000",
+          "log the preferences were still being written after 2 s; the last change may be lost", "engine 10000",
+          "log quit", "release"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,6 +95,7 @@ TEST(Quit, StepsInOrderWithTheirLimits) {
         j.quit = &quit;
         j.gui_stops = c.gui_stops;
         j.engine_closes = c.engine_closes;
+        j.prefs_written = c.prefs_written;
         const std::optional<QuitOutcome> outcome = run_quit(quit, j.steps());
         ASSERT_TRUE(outcome.has_value());
         EXPECT_EQ(outcome->gui_stopped, c.gui_stops);
@@ -103,7 +115,7 @@ TEST(Quit, TheSessionEndingMidwayShortensWhatIsLeft) {
     j.session_ends_during_recording = true;
     ASSERT_TRUE(run_quit(quit, j.steps()).has_value());
     EXPECT_EQ(j.lines, (std::vector<std::string>{"hide", "ask gui", "recording 15000", "save 1000", "icon", "gui 500",
-                                                 "engine 1000", "log quit", "release"}));
+                                                 "prefs 300", "engine 1000", "log quit", "release"}));
 }
 
 // What the engine couldn't save is put to the user before the icon goes, and the quit goes on after
@@ -120,7 +132,7 @@ TEST(Quit, WhatCantBeSavedIsAskedAboutWhileTheIconIsThere) {
         std::vector<std::string> expected = {"hide", "ask gui", session_ending ? "recording 3000" : "recording 15000",
                                              session_ending ? "save 1000" : "save 10000"};
         if (!session_ending) expected.emplace_back("ask 2 copied texts");
-        for (const char* line : {"icon", session_ending ? "gui 500" : "gui 5000",
+        for (const char* line : {"icon", session_ending ? "gui 500" : "gui 5000", session_ending ? "prefs 300" : "prefs 2000",
                                  session_ending ? "engine 1000" : "engine 10000", "log quit", "release"})
             expected.emplace_back(line);
         EXPECT_EQ(j.lines, expected);

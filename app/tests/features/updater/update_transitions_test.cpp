@@ -23,7 +23,7 @@ update_status::Ready ready(std::string version = "1.0.3") {
 
 TEST_F(UpdateCore, AskedCheckStartsOneThreadAndShowsChecking) {
     core_->update.with([](UpdateState& s) { s.install_message = "old"; });
-    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.skipped_version = "1.0.3"; }).ok());
+    change_prefs(*core_, [](Prefs& p) { p.skipped_version = "1.0.3"; });
     check_updates_now_with(core_, source(), keeping());
     ASSERT_EQ(jobs_.size(), 1u);
     EXPECT_TRUE(jobs_[0].asked);
@@ -105,10 +105,10 @@ TEST_F(UpdateCore, AutomaticChecksOncePerDayWhenAllowed) {
     };
     for (const Case& c : cases) {
         jobs_.clear();
-        ASSERT_TRUE(change_prefs(*core_, [&](Prefs& p) {
+        change_prefs(*core_, [&](Prefs& p) {
                         p.check_updates = c.check_updates;
                         p.skipped_version = "1.0.4";
-                    }).ok());
+                    });
         core_->update.set(c.before);
         auto_check_tick_with(core_, c.env, c.now, source(), keeping());
         ASSERT_EQ(jobs_.size(), c.starts ? 1u : 0u) << c.what;

@@ -76,7 +76,16 @@ protected:
         frame();
         gui_.io().MouseDown[0] = false;
         frame();
+        written();
         frame();
+    }
+    // The preferences' writes asked for are over, and what they told reached the page, as the App
+    // hands it PrefsWritten.
+    void written() {
+        EXPECT_TRUE(core_->prefs_writes.wait_written(std::chrono::seconds(10)));
+        while (auto event = app_.events.try_recv()) {
+            if (const auto* w = std::get_if<ui_event::PrefsWritten>(&*event)) note_prefs_written(state_, *core_, *w);
+        }
     }
     const DrawnRow& row(std::string_view section, std::string_view label) {
         for (const DrawnRow& r : state_.drawn_rows) {
@@ -91,7 +100,9 @@ protected:
         const DrawnRow& r = row(section, label);
         return ImVec2(r.right - from_right, (r.top + r.bottom) * 0.5f);
     }
+    // The file once the writes asked for are over.
     std::string prefs_file() const {
+        EXPECT_TRUE(core_->prefs_writes.wait_written(std::chrono::seconds(10)));
         return read_file_bytes(dir_ / kPrefsFileName).value_or(std::string("<none>"));
     }
     // The error line the page shows for a row, none when it shows none.
@@ -177,7 +188,7 @@ TEST_F(SettingsView, QuickPasteSwitchRegistersAgainAndHidesTheKeysRow) {
 }
 
 TEST_F(SettingsView, RefusedChipChangesNothing) {
-    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.quick_mods = kModWin; }).ok());
+    change_prefs(*core_, [](Prefs& p) { p.quick_mods = kModWin; });
     const std::string before = prefs_file();
     frame();
     click(at("Shortcuts", "Keys with the number", 10));  // the Win chip, rightmost
@@ -253,7 +264,7 @@ TEST_F(SettingsView, BothRowsOfAClashSayWhichActionHasNoShortcut) {
     frame();
     const float clean_history = gap_below("Shortcuts", "Show the history", "Paste items 1\u20139 with a shortcut");
     const float clean_shot = gap_below("Screenshots", "Shortcut", "Copy to the clipboard");
-    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.screenshot.shortcut = p.show_history; }).ok());
+    change_prefs(*core_, [](Prefs& p) { p.screenshot.shortcut = p.show_history; });
     frame();
     frame();
     // Two lines under each: "Win+Alt+V is already used for …" and "Take screenshot has no shortcut: …".
@@ -405,7 +416,7 @@ TEST_F(SettingsView, AFolderThatCantBeOpenedSaysWhyUntilItOpens) {
         opened.push_back(folder);
         return ok_unit;
     };
-    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.screenshot.folder = "\\\\nas\\Shots"; }).ok());
+    change_prefs(*core_, [](Prefs& p) { p.screenshot.folder = "\\\\nas\\Shots"; });
     frame();
     // "Change…" stands at the right end; the open button left of it.
     const DrawnRow& r = row("Screenshots", "Folder");
@@ -425,7 +436,7 @@ TEST_F(SettingsView, AFolderThatCantBeOpenedSaysWhyUntilItOpens) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], fs::path("\\\\nas\\Shots"));
     // A text that names no folder isn't handed on, and the line says so.
-    ASSERT_TRUE(change_prefs(*core_, [](Prefs& p) { p.screenshot.folder = "shell:startup"; }).ok());
+    change_prefs(*core_, [](Prefs& p) { p.screenshot.folder = "shell:startup"; });
     frame();
     click(ImVec2(r.right - change_w - 8 - 15, (r.top + r.bottom) * 0.5f));
     EXPECT_EQ(error_line(kScreenshotsFolderRow), folder_refused_text("shell:startup"));

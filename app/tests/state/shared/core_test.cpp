@@ -200,27 +200,36 @@ TEST_F(CoreFixture, OneCaptureAtATime) {
 TEST_F(CoreFixture, PreferenceChangesAreSeenByLaterCopiesOnly) {
     auto core = make_core();
     const Prefs before = current_prefs(*core);
-    ASSERT_TRUE(change_prefs(*core, [](Prefs& p) { p.placement = Placement::Center; }).ok());
+    change_prefs(*core, [](Prefs& p) { p.placement = Placement::Center; });
     EXPECT_EQ(before.placement, Placement::Pointer);
     Prefs seen;
     std::thread([&] { seen = current_prefs(*core); }).join();
     EXPECT_EQ(seen.placement, Placement::Center);
-    // Saved while the lock was held.
+    // Written by the preferences' writer.
+    ASSERT_TRUE(core->prefs_writes.wait_written(std::chrono::seconds(10)));
     EXPECT_EQ(load_prefs(data_dir()).placement, Placement::Center);
 }
 
 TEST_F(CoreFixture, FailedSaveIsLoggedAndTheChangeStays) {
-    auto core = std::make_shared<Core>(root_ / "missing", EngineClient{}, Prefs{}, UiEventSender{}, false, std::nullopt);
-    auto saved = change_prefs(*core, [](Prefs& p) { p.paste_after = false; });
-    ASSERT_FALSE(saved.ok());
+    auto [sender, receiver] = make_ui_event_channel();
+    auto core = std::make_shared<Core>(root_ / "missing", EngineClient{}, Prefs{}, std::move(sender), false, std::nullopt);
+    change_prefs(*core, [](Prefs& p) { p.paste_after = false; });
     EXPECT_FALSE(current_prefs(*core).paste_after);
+    ASSERT_TRUE(core->prefs_writes.wait_written(std::chrono::seconds(10)));
+    // The GUI is told what went wrong, and so is app.log.
+    const std::optional<UiEvent> told = receiver.try_recv();
+    ASSERT_TRUE(told.has_value());
+    const auto* written = std::get_if<ui_event::PrefsWritten>(&*told);
+    ASSERT_NE(written, nullptr);
+    ASSERT_FALSE(written->error.empty());
     const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
-    EXPECT_NE(log.find(" couldn't save the preferences: " + saved.error() + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" couldn't save the preferences: " + written->error + "\n"), std::string::npos) << log;
 }
 
 TEST_F(CoreFixture, SnapshotModeWritesNoPreferences) {
     auto core = make_core(true);
-    ASSERT_TRUE(change_prefs(*core, [](Prefs& p) { p.quick_paste = false; }).ok());
+    change_prefs(*core, [](Prefs& p) { p.quick_paste = false; });
+    EXPECT_TRUE(core->prefs_writes.wait_written(std::chrono::seconds(0))) << "nothing is asked for";
     EXPECT_FALSE(current_prefs(*core).quick_paste);
     EXPECT_FALSE(fs::exists(data_dir() / "windows-settings.json"));
 }

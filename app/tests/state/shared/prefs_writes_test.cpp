@@ -1,0 +1,114 @@
+// The preferences' writer: whoever asks never waits for the write, the newest preferences win, a
+// change asked for while a write runs is written after it, and waiting for the writes ends when
+// every change had its write.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "state/shared/prefs_writes.hpp"
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A write that waits until let go, as one waits for a file another program holds.
+struct HeldFile {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool let_go = false;
+    std::vector<std::string> written;  // skipped_version of each write, in order
+    std::atomic<int> told{0};
+
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            let_go = true;
+        }
+        cv.notify_all();
+    }
+    Status<std::string> write(const Prefs& p) {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [this] { return let_go; });
+        written.push_back(p.skipped_version);
+        return ok_unit;
+    }
+};
+
+Prefs version(std::string v) {
+    Prefs p;
+    p.skipped_version = std::move(v);
+    return p;
+}
+
+TEST(PrefsWrites, AskingNeverWaitsAndTheNewestWins) {
+    HeldFile file;
+    {
+        PrefsWrites writes(detached_workers("prefs-test"), [&](const Prefs& p) { return file.write(p); },
+                           [&](const Status<std::string>&) { ++file.told; });
+        // Asked on a thread of their own while the file is held: asks that waited for the write
+        // would not be over before the file is let go.
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool asked = false;
+        std::thread asker([&] {
+            writes.ask(version("1"));
+            writes.ask(version("2"));
+            writes.ask(version("3"));
+            {
+                std::lock_guard lock(mutex);
+                asked = true;
+            }
+            cv.notify_all();
+        });
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(cv.wait_for(lock, 10s, [&] { return asked; })) << "an ask waited for the held file";
+        }
+        EXPECT_FALSE(writes.wait_written(0ms)) << "nothing is written while the file is held";
+        file.release();
+        asker.join();
+        ASSERT_TRUE(writes.wait_written(10s));
+    }
+    // "1" was taken before the others came; "2" and "3" are written as one, the newest.
+    ASSERT_FALSE(file.written.empty());
+    EXPECT_EQ(file.written.back(), "3");
+    EXPECT_LE(file.written.size(), 2u);
+    EXPECT_EQ(file.told.load(), static_cast<int>(file.written.size()));
+}
+
+TEST(PrefsWrites, WithoutAThreadTheWriteRunsAtOnce) {
+    std::vector<std::string> written;
+    PrefsWrites writes([](std::function<void()>) { return false; },
+                       [&](const Prefs& p) -> Status<std::string> {
+                           written.push_back(p.skipped_version);
+                           return err(std::string("disk full"));
+                       },
+                       [](const Status<std::string>&) {});
+    writes.ask(version("a"));
+    EXPECT_EQ(written, std::vector<std::string>{"a"});
+    EXPECT_TRUE(writes.wait_written(0ms));
+}
+
+// What is asked is written before the writer goes.
+TEST(PrefsWrites, TheLastChangeIsWrittenBeforeTheWriterGoes) {
+    HeldFile file;
+    std::thread later;
+    {
+        PrefsWrites writes(detached_workers("prefs-test"), [&](const Prefs& p) { return file.write(p); },
+                           [](const Status<std::string>&) {});
+        writes.ask(version("last"));
+        later = std::thread([&] {
+            std::this_thread::sleep_for(50ms);
+            file.release();
+        });
+    }
+    later.join();
+    EXPECT_EQ(file.written, std::vector<std::string>{"last"});
+}
+
+}  // namespace
+}  // namespace tavrin
