@@ -2,10 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "base/dyn_calls_win.hpp"
+#include "base/folder_entries.hpp"
 #include "base/handles_win.hpp"
 #include "base/text.hpp"
 
@@ -23,31 +27,6 @@ std::filesystem::path user_temp_folder() {
     return std::filesystem::path(std::wstring(buffer, n));
 }
 
-namespace {
-
-// The path the system reaches an existing folder by, through every symbolic link, junction and
-// `subst` drive on the way; none when the folder can't be opened or the system can't say.
-std::optional<std::wstring> final_folder_path(const std::wstring& folder) {
-    // No access asked for: only the name is read. A folder opens only with backup semantics.
-    KernelHandle handle(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.valid()) return std::nullopt;
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD n = GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
-                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return std::nullopt;
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.assign(n, L'\0');  // n is the size needed, its terminating 0 included
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::string canonical_folder_text(const std::filesystem::path& folder) {
     std::wstring text = folder.native();
     // Resolves relative forms, "/" and the "." and ".." segments.
@@ -59,7 +38,7 @@ std::string canonical_folder_text(const std::filesystem::path& folder) {
     }
     // One folder reached through a link, a junction or a `subst` drive has one final path: two
     // copies of the program must not run on it under two spellings.
-    if (std::optional<std::wstring> final_path = final_folder_path(text)) text = std::move(*final_path);
+    if (std::optional<std::wstring> final_path = final_path_of(std::filesystem::path(text))) text = std::move(*final_path);
     if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) {
         text.replace(0, 8, L"\\\\");
     } else if (text.rfind(L"\\\\?\\", 0) == 0) {
