@@ -89,9 +89,15 @@ std::string format_log_line(const LocalTime& time, std::string_view message) {
     return line;
 }
 
+std::filesystem::path older_log_path(const std::filesystem::path& file) {
+    std::filesystem::path older = file;
+    older.replace_extension(path_from_utf8(".old" + path_to_utf8(file.extension())));
+    return older;
+}
+
 void log_line(std::string_view file_name, std::string_view message) {
     const std::filesystem::path file = join_path(cache_subdir("Logs"), file_name);
-    (void)append_to_file(file, format_log_line(local_time_now(), message));
+    (void)append_to_file(file, format_log_line(local_time_now(), message), kLogFileLimit);
 }
 
 }  // namespace tavrin
