@@ -35,6 +35,8 @@ Response click_area(const Theme& theme, std::string_view id, ImVec2 size, std::s
                     float ring_radius = 6.0f, bool enabled = true);
 
 // `hover_text`, when given, is the button's tooltip.
+// plain_button_width: the width plain_button gives itself, to set one against an edge.
+float plain_button_width(const Theme& theme, char32_t glyph, std::string_view label);
 Response plain_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text = {});
 Response accent_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text = {});
 // `hover_text` becomes the tooltip.

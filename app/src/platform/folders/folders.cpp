@@ -20,19 +20,13 @@ std::filesystem::path create_quietly(std::filesystem::path folder) {
     return folder;
 }
 
-bool is_separator(std::filesystem::path::value_type c) {
-#ifdef _WIN32
-    return c == L'\\' || c == L'/';
-#else
-    return c == '/';
-#endif
-}
-
 }  // namespace
 
 std::filesystem::path join_path(const std::filesystem::path& base, std::string_view part) {
     NativeString joined = base.native();
-    if (!joined.empty() && !is_separator(joined.back())) joined.push_back(std::filesystem::path::preferred_separator);
+    if (!joined.empty() && !is_path_separator(static_cast<char32_t>(joined.back()))) {
+        joined.push_back(std::filesystem::path::preferred_separator);
+    }
     joined += path_from_utf8(part).native();
     return std::filesystem::path(std::move(joined));
 }
