@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/env.hpp"
 #include "base/text.hpp"
 
@@ -34,6 +36,15 @@ std::filesystem::path temp_path_appending(const std::filesystem::path& target) {
     std::filesystem::path temp = target;
     temp += pid_suffix(".");
     return temp;
+}
+
+std::optional<std::string_view> unfinished_save_of(std::string_view name) {
+    constexpr std::string_view kMark = ".tmp-";
+    const std::size_t mark = name.rfind(kMark);
+    if (mark == std::string_view::npos || mark == 0 || mark + kMark.size() == name.size()) return std::nullopt;
+    const std::string_view digits = name.substr(mark + kMark.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return name.substr(0, mark);
 }
 
 Status<std::string> write_file_atomic(const std::filesystem::path& target,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ std::filesystem::path temp_path_replacing_extension(const std::filesystem::path&
 // "windows-settings.json" -> "windows-settings.json.tmp-<pid>".
 std::filesystem::path temp_path_appending(const std::filesystem::path& target);
 
+// What a temporary file of an atomic write was made from, when `name` has the shape the two above
+// give (of any process): "pinned.tmp-<digits>" -> "pinned", "<id>.thumb.tmp-<digits>" -> "<id>.thumb",
+// "windows-settings.json.tmp-<digits>" -> "windows-settings.json"; none for any other name. Such a file
+// found at a start is a save that never finished (only one copy of the program uses a folder).
+std::optional<std::string_view> unfinished_save_of(std::string_view name);
+
 // Writes `bytes` to `temp` (created or emptied), optionally flushes, closes and moves it
 // over `target`. The error is the system's error text (os_error_text). After a failure the
 // target keeps its old content and the temporary file is removed. On Windows a file that
@@ -36,6 +43,21 @@ Status<std::string> write_whole_file(const std::filesystem::path& path, std::str
                                      FlushMode mode);
 Status<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                  FlushMode mode);
+
+// The system's code for "the file exists" (ERROR_FILE_EXISTS / EEXIST).
+extern const int kFileExistsCode;
+
+struct CreateOutcome {
+    bool created = false;     // the file is new and holds the bytes
+    bool name_taken = false;  // something was already there (a link too); nothing was touched
+    std::string error_text;   // otherwise: the system's text (os_error_text)
+};
+
+// Creates `path` only when nothing is there yet, a link included (so nothing is ever written
+// through one), writes `bytes` to it and optionally flushes it; a file it made but could not fill is
+// deleted again.
+CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes,
+                              FlushMode mode = FlushMode::no_flush);
 
 // Moves `from` to `to` only when nothing is there yet; the error is the system's text. On Windows a
 // `from` that another process holds is tried again for up to `hold_wait`.

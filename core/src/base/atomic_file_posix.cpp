@@ -29,6 +29,40 @@ Status<std::string> write_whole_file(const std::filesystem::path& path, std::str
     return ok_unit;
 }
 
+const int kFileExistsCode = EEXIST;
+
+CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes, FlushMode mode) {
+    CreateOutcome outcome;
+    // O_EXCL claims the name in one step (and refuses a link there too).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            outcome.name_taken = true;
+        } else {
+            outcome.error_text = last_os_error_text();
+        }
+        return outcome;
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            outcome.error_text = n < 0 ? last_os_error_text() : os_error_text(EIO);
+            ::close(fd);
+            ::unlink(path.c_str());
+            return outcome;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if ((mode == FlushMode::flush && ::fsync(fd) != 0) || ::close(fd) != 0) {
+        outcome.error_text = last_os_error_text();
+        ::unlink(path.c_str());
+        return outcome;
+    }
+    outcome.created = true;
+    return outcome;
+}
+
 Status<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                  FlushMode mode) {
     if (std::rename(from.c_str(), to.c_str()) != 0) return err(last_os_error_text());

@@ -10,6 +10,20 @@
 
 namespace tavrin {
 
+namespace {
+
+bool write_all(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
 Status<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                      FlushMode mode) {
     const auto start = std::chrono::steady_clock::now();
@@ -25,18 +39,37 @@ Status<std::string> write_whole_file(const std::filesystem::path& path, std::str
     }
     KernelHandle file(created);
 
-    while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr)) {
-            return err(last_os_error_text());
-        }
-        bytes.remove_prefix(written);
-    }
+    if (!write_all(file.get(), bytes)) return err(last_os_error_text());
     if (mode == FlushMode::flush && !FlushFileBuffers(file.get())) return err(last_os_error_text());
     // A failed close is a failed write.
     if (CloseHandle(file.release()) == 0) return err(last_os_error_text());
     return ok_unit;
+}
+
+const int kFileExistsCode = ERROR_FILE_EXISTS;
+
+CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes, FlushMode mode) {
+    CreateOutcome outcome;
+    // CREATE_NEW claims the name in one step: a file made meanwhile by anyone is never replaced.
+    KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+            outcome.name_taken = true;
+        } else {
+            outcome.error_text = os_error_text(static_cast<int>(code));
+        }
+        return outcome;
+    }
+    if (!write_all(file.get(), bytes) || (mode == FlushMode::flush && !FlushFileBuffers(file.get()))) {
+        outcome.error_text = last_os_error_text();
+        file.reset();
+        DeleteFileW(path.c_str());
+        return outcome;
+    }
+    outcome.created = true;
+    return outcome;
 }
 
 Status<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -28,7 +28,20 @@ std::optional<EntryKind> entry_kind(const std::filesystem::path& path);
 Result<std::vector<FolderEntry>, std::string> list_folder(const std::filesystem::path& folder);
 
 // Deletes the entry when it is a plain file; a folder or a link stays, and so does whatever a
-// link leads to. True when something was deleted; every failure is ignored.
+// link leads to. True when something was deleted; every failure is ignored. On Windows the open
+// file must be where the name opened says (its folder, where that leads, and the name): under Wine
+// a host link to a file reads as a plain file, and only where the open file is shows the link.
 bool remove_file_only(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// "." or "..", which a listing of a folder names beside its entries.
+bool is_dot_entry(const wchar_t* name);
+
+// The path the system reaches an open file or folder by, through every link, junction and `subst`
+// drive (GetFinalPathNameByHandleW, in the \\?\ form); none when the system can't say.
+std::optional<std::wstring> final_path_of(void* handle);
+// The same of an existing file or folder by its name; none when it can't be opened either.
+std::optional<std::wstring> final_path_of(const std::filesystem::path& path);
+#endif
 
 }  // namespace tavrin

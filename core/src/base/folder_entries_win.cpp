@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
@@ -17,11 +19,79 @@ EntryKind kind_of(DWORD attributes) {
     return EntryKind::file;
 }
 
+// Where an open file or folder is: its volume and its path on that volume, through every link on the
+// way. (FileNameInfo rather than the final path: Wine answers that only within MAX_PATH.)
+struct PlaceOnVolume {
+    DWORD volume = 0;
+    std::wstring path;
+};
+
+std::optional<PlaceOnVolume> place_of(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (!GetFileInformationByHandle(handle, &about)) return std::nullopt;
+    std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+        if (GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(buffer.size()))) {
+            return PlaceOnVolume{about.dwVolumeSerialNumber,
+                                 std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t))};
+        }
+        if (GetLastError() != ERROR_MORE_DATA) return std::nullopt;
+        buffer.resize(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));  // the longest path there is
+    }
+    return std::nullopt;
+}
+
+// Whether the open `file` is the entry `path` names, not what a link there leads to: it must be on
+// its folder's volume, at its folder's path and the name. The folder is taken where it leads, so a
+// data folder reached through a link or a `subst` drive still matches; the names compare as NTFS
+// does, without regard to letter case.
+bool is_entry_itself(HANDLE file, const std::filesystem::path& path) {
+    const std::optional<PlaceOnVolume> reached = place_of(file);
+    if (!reached) return false;
+    std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) parent = L".";
+    // No access asked for: only the name is read. A folder opens only with backup semantics.
+    KernelHandle folder(CreateFileW(parent.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.valid()) return false;
+    std::optional<PlaceOnVolume> expected = place_of(folder.get());
+    if (!expected || expected->volume != reached->volume) return false;
+    if (expected->path.empty() || expected->path.back() != L'\\') expected->path += L'\\';
+    expected->path += path.filename().native();
+    return CompareStringOrdinal(reached->path.c_str(), static_cast<int>(reached->path.size()),
+                                expected->path.c_str(), static_cast<int>(expected->path.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
 bool is_dot_entry(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-}  // namespace
+std::optional<std::wstring> final_path_of(void* handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD n = GetFinalPathNameByHandleW(static_cast<HANDLE>(handle), path.data(),
+                                                  static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return std::nullopt;
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.assign(n, L'\0');  // n is the size needed, its terminating 0 included
+    }
+    return std::nullopt;
+}
+
+std::optional<std::wstring> final_path_of(const std::filesystem::path& path) {
+    // No access asked for: only the name is read. A folder opens only with backup semantics.
+    KernelHandle handle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) return std::nullopt;
+    return final_path_of(handle.get());
+}
 
 std::optional<EntryKind> entry_kind(const std::filesystem::path& path) {
     // GetFileAttributesW reports a link's own attributes, not those of what it leads to.
@@ -59,6 +129,7 @@ bool remove_file_only(const std::filesystem::path& path) {
     FILE_ATTRIBUTE_TAG_INFO info{};
     if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info)) return false;
     if (kind_of(info.FileAttributes) != EntryKind::file) return false;
+    if (!is_entry_itself(file.get(), path)) return false;
     FILE_DISPOSITION_INFO dispose{};
     dispose.DeleteFile = TRUE;
     return SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;

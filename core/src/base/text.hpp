@@ -44,6 +44,13 @@ std::string wide_to_utf8(std::wstring_view text);
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string path_to_utf8(const std::filesystem::path& path);
 
+// A-Z as a-z; every other byte stays, so UTF-8 stays UTF-8.
+inline char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string lower_ascii(std::string_view text);
+
+// A backslash or a slash: what separates the folders of a path as Windows reads it.
+inline bool is_path_separator(char32_t c) { return c == U'\\' || c == U'/'; }
+
 // Unicode White_Space property (25 code points).
 bool is_white_space(char32_t c);
 

@@ -25,6 +25,7 @@
 #include "base/file_read.hpp"
 #include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
+#include "base/picture.hpp"
 #include "base/text.hpp"
 #include "history/files.hpp"
 #include "history/save.hpp"
@@ -197,6 +198,15 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
         } else {
             store.settings = Settings{};
             store.settings_stand_in = false;
+            // history.json is written only while the history is kept on disk: without the settings
+            // (reset by hand, or one file restored) it says so still, and is read, never deleted.
+            if (entry_kind(path_from_utf8(history_file_path(store.data_dir))) == EntryKind::file) {
+                store.settings.keep_all = true;
+                notes.push_back(fmt::format("{} is missing, and {} beside it shows the history was kept on disk: it "
+                                            "is read, and the history stays on disk until that is turned off in "
+                                            "Settings",
+                                            name, kHistoryName));
+            }
         }
         return;
     }
@@ -386,8 +396,14 @@ void sort_newest_first(HistoryStore& store) {
 // folder in a file's place is moved aside; a file that can't be read (or set aside) is left as it is,
 // never saved over, and read again later.
 // Answers whether items came back from a damaged file: they are then in no file until saved.
+// `cut` tells which file was found damaged (cut short), whatever came back of it.
+struct CutFiles {
+    bool pinned = false;
+    bool history = false;
+};
+
 bool load_items(HistoryStore& store, std::vector<std::string>& notes, std::vector<std::string>& log,
-                MissingPictures& missing) {
+                MissingPictures& missing, CutFiles& cut) {
     std::vector<Item> incoming;
     const std::string pinned_path = pinned_file_path(store.data_dir);
     ItemFileRead pinned = take_item_file(pinned_path, kPinnedName, store.data_dir, read_data_file(pinned_path),
@@ -395,7 +411,8 @@ bool load_items(HistoryStore& store, std::vector<std::string>& notes, std::vecto
     store.pinned_file = pinned.left;
     if (pinned.log) log.push_back(std::move(*pinned.log));
     if (pinned.note) notes.push_back(std::move(*pinned.note));
-    const bool pins_came_back = (pinned.set_aside || pinned.left == LeftFile::damaged) && !pinned.items.empty();
+    cut.pinned = pinned.set_aside || pinned.left == LeftFile::damaged;
+    const bool pins_came_back = cut.pinned && !pinned.items.empty();
     // Written at the first save that may write it (not while the damaged file stays in its place).
     if (pins_came_back) store.pinned_unsaved = true;
     for (Item& item : pinned.items)
@@ -412,7 +429,8 @@ bool load_items(HistoryStore& store, std::vector<std::string>& notes, std::vecto
         store.history_file = unpinned.left;
         if (unpinned.log) log.push_back(std::move(*unpinned.log));
         if (unpinned.note) notes.push_back(std::move(*unpinned.note));
-        recent_came_back = (unpinned.set_aside || unpinned.left == LeftFile::damaged) && !unpinned.items.empty();
+        cut.history = unpinned.set_aside || unpinned.left == LeftFile::damaged;
+        recent_came_back = cut.history && !unpinned.items.empty();
         for (Item& item : unpinned.items)
             if (!item.pinned) incoming.push_back(std::move(item));
     }
@@ -427,16 +445,6 @@ bool load_items(HistoryStore& store, std::vector<std::string>& notes, std::vecto
 // [SECTION] Saves that never finished
 //--------------------------------------------------------------------------------------------------
 
-// "<name>.tmp-<digits>": the temporary file of an atomic write (write_file_atomic) whose save
-// never finished. The process that wrote it is gone: only one engine opens a data folder.
-bool is_unfinished_save(std::string_view name, std::string_view stem) {
-    const std::size_t mark = name.rfind(".tmp-");
-    if (mark == std::string_view::npos || mark + 5 == name.size()) return false;
-    if (!stem.empty() && name.substr(0, mark) != stem) return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark + 5), name.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Removes the temporary files of saves that never finished from the data folder; answers how many
 // went, and adds the item files kept aside by earlier openings to `kept_aside`.
 std::size_t remove_unfinished_saves(const HistoryStore& store, std::vector<fs::path>& kept_aside) {
@@ -447,8 +455,8 @@ std::size_t remove_unfinished_saves(const HistoryStore& store, std::vector<fs::p
         if (entry.kind != EntryKind::file) continue;
         if (is_kept_aside(entry.name, "pinned") || is_kept_aside(entry.name, "history"))
             kept_aside.push_back(path_from_utf8(data_file(store.data_dir, entry.name)));
-        const bool ours = is_unfinished_save(entry.name, "pinned") || is_unfinished_save(entry.name, "history") ||
-                          is_unfinished_save(entry.name, "settings") || is_unfinished_save(entry.name, "clipboard");
+        const std::optional<std::string_view> of = unfinished_save_of(entry.name);
+        const bool ours = of && (*of == "pinned" || *of == "history" || *of == "settings" || *of == "clipboard");
         if (ours && remove_file_only(path_from_utf8(data_file(store.data_dir, entry.name)))) ++removed;
     }
     return removed;
@@ -478,12 +486,12 @@ std::optional<PictureFileName> own_picture_file_name(std::string_view name) {
     if (name.size() <= kIdLength || name[kIdLength] != '.') return std::nullopt;
     const std::string_view id = name.substr(0, kIdLength);
     if (!has_id_shape(id)) return std::nullopt;
-    std::string_view rest = name.substr(kIdLength);
+    const std::string_view rest = name.substr(kIdLength);
     if (rest == ".png" || rest == ".thumb.png") return PictureFileName{std::string(id), false};
-    if (rest.starts_with(".thumb")) rest.remove_prefix(6);
-    if (!rest.starts_with(".tmp-") || rest.size() == 5) return std::nullopt;
-    rest.remove_prefix(5);
-    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    // Made from "<id>.png" or "<id>.thumb.png" (the name begins with the id).
+    const std::optional<std::string_view> of = unfinished_save_of(name);
+    const bool picture_save = of && (of->size() == kIdLength || (of->size() == kIdLength + 6 && of->ends_with(".thumb")));
+    if (!picture_save) return std::nullopt;
     return PictureFileName{std::string(id), true};
 }
 
@@ -553,6 +561,80 @@ std::size_t clean_images(const HistoryStore& store, const PictureKeepers& keeper
         if (unnamed.contains(unused[i].id)) remove_file_only(folder / path_from_utf8(unused_names[i]));
     }
     return unfinished;
+}
+
+// In a start that found an item file cut short (set aside, or left damaged in its place), the
+// pictures that no item names may be those of the items after the cut: none of them is deleted, and
+// each whole picture of the history's own ("<id>.png" holding the content of that id) comes back as
+// an item, pinned when pinned.json was the cut one (a pin is never lost; one too many can be
+// unpinned), dated when its file was last written. Answers how many came back and how many stay in
+// "images" unnamed.
+struct PicturesBack {
+    std::size_t items = 0;
+    std::size_t left = 0;
+};
+
+std::int64_t last_write_ms(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_time_type written = fs::last_write_time(file, ec);
+    if (ec) return 0;
+    const auto since_1970 = std::chrono::file_clock::to_sys(written).time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since_1970).count();
+}
+
+PicturesBack bring_back_pictures(HistoryStore& store, bool pinned) {
+    PicturesBack back;
+    std::unordered_set<std::string> in_use;
+    for (const Item& item : store.items)
+        if (item.kind == ItemKind::Image) in_use.insert(item.id);
+    const fs::path folder = path_from_utf8(images_dir_path(store.data_dir));
+    auto entries = list_folder(folder);
+    if (!entries) return back;
+    for (const FolderEntry& entry : *entries) {
+        if (entry.kind != EntryKind::file) continue;
+        std::optional<PictureFileName> own = own_picture_file_name(entry.name);
+        if (!own || own->temporary || entry.name != own->id + ".png" || in_use.contains(own->id)) continue;
+        const fs::path file = folder / path_from_utf8(entry.name);
+        auto bytes = read_file_if_exists(file);
+        std::optional<Picture> picture;
+        if (bytes && *bytes && content_id(ItemKind::Image, **bytes) == own->id) {
+            if (auto decoded = decode_png(**bytes)) picture = std::move(decoded).value();
+        }
+        if (!picture) {
+            ++back.left;
+            continue;
+        }
+        Item item;
+        item.id = own->id;
+        item.kind = ItemKind::Image;
+        item.width = picture->width;
+        item.height = picture->height;
+        item.bytes = (**bytes).size();
+        item.copied = item.first_copied = last_write_ms(file);
+        item.pinned = pinned;
+        item.pinned_at = pinned ? item.copied : 0;
+        in_use.insert(item.id);
+        store.items.push_back(std::move(item));
+        ++back.items;
+    }
+    if (back.items > 0) sort_newest_first(store);
+    return back;
+}
+
+void note_pictures_back(const HistoryStore& store, const PicturesBack& back, bool pinned,
+                        std::vector<std::string>& notes) {
+    const std::string images = images_dir_path(store.data_dir);
+    if (back.items > 0) {
+        notes.push_back(fmt::format("{} in {} that the damaged file no longer named {} back as {}{}",
+                                    plural(back.items, "picture", "pictures"), images,
+                                    "came", back.items == 1 ? "an item" : "items",
+                                    pinned ? ", pinned: unpin what wasn't pinned" : ""));
+    }
+    if (back.left > 0) {
+        notes.push_back(fmt::format("{} in {} that the damaged file may have named couldn't be read as pictures and "
+                                    "{} kept there",
+                                    plural(back.left, "file", "files"), images, back.left == 1 ? "is" : "are"));
+    }
 }
 
 }  // namespace
@@ -630,8 +712,20 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     std::vector<std::string>& notes = store.open_notes;
     take_settings_file(store, read_data_file(settings_file_path(data_dir)), kFileHoldWait, notes, store.open_log);
     MissingPictures missing;
-    const bool came_back = load_items(store, notes, store.open_log, missing);
+    CutFiles cut_files;
+    bool came_back = load_items(store, notes, store.open_log, missing, cut_files);
     note_missing_pictures(store, missing, notes);
+    // pinned.json or history.json was found cut short: what it no longer names may be its items'.
+    const bool pins_cut = cut_files.pinned;
+    const bool cut = pins_cut || cut_files.history;
+    if (cut) {
+        const PicturesBack back = bring_back_pictures(store, pins_cut);
+        note_pictures_back(store, back, pins_cut, notes);
+        if (back.items > 0) {
+            came_back = true;
+            if (pins_cut) store.pinned_unsaved = true;
+        }
+    }
     note_files_on_disk(store);
     if (missing.pinned_dropped + missing.unpinned_dropped > 0 || came_back) {
         // The files no longer name what is gone, and what came back from a damaged file is in none;
@@ -644,7 +738,7 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     std::size_t unfinished = remove_unfinished_saves(store, keepers.files);
     // While an item file lies aside or damaged in its place, the pictures it names stay: its items
     // may come back. One that couldn't be read may name any of them.
-    if (store.pinned_file == LeftFile::unread || store.history_file == LeftFile::unread) keepers.unknown = true;
+    if (cut || store.pinned_file == LeftFile::unread || store.history_file == LeftFile::unread) keepers.unknown = true;
     if (store.pinned_file == LeftFile::damaged) keepers.files.push_back(path_from_utf8(pinned_file_path(data_dir)));
     if (store.history_file == LeftFile::damaged) keepers.files.push_back(path_from_utf8(history_file_path(data_dir)));
     unfinished += clean_images(store, keepers);
@@ -897,14 +991,6 @@ void remove_item_files(HistoryStore& store, const Item& item) {
     store.pending_pictures.erase(item.id);
     remove_file_only(path_from_utf8(image_path(store.data_dir, item.id)));
     remove_file_only(path_from_utf8(thumb_path(store.data_dir, item.id)));
-}
-
-std::optional<std::size_t> next_missing_image(const HistoryStore& store, std::size_t from) {
-    for (std::size_t i = from; i < store.items.size(); ++i) {
-        const Item& item = store.items[i];
-        if (item.kind == ItemKind::Image && (!is_safe_item_id(item.id) || picture_file_missing(store, item))) return i;
-    }
-    return std::nullopt;
 }
 
 std::size_t pinned_count(const HistoryStore& store) {

@@ -178,9 +178,6 @@ void prune_history(HistoryStore& store);
 // failures are ignored.
 void remove_item_files(HistoryStore& store, const Item& item);
 
-// Index of the first image item at or after `from` whose picture file is missing.
-std::optional<std::size_t> next_missing_image(const HistoryStore& store, std::size_t from);
-
 // Number of pinned items.
 std::size_t pinned_count(const HistoryStore& store);
 

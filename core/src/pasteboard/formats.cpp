@@ -38,8 +38,6 @@ std::string with_nul(std::string_view text) {
     return out;
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 std::optional<std::string_view> standard_clipboard_format_name(std::uint32_t id) {
@@ -138,9 +136,9 @@ std::vector<ClipboardEntry> clipboard_entries_for_content_with(const ClipContent
 }
 
 std::string program_file_stem(std::string_view path) {
-    while (!path.empty() && is_separator(path.back())) path.remove_suffix(1);
+    while (!path.empty() && is_path_separator(path.back())) path.remove_suffix(1);
     std::size_t start = path.size();
-    while (start > 0 && !is_separator(path[start - 1])) --start;
+    while (start > 0 && !is_path_separator(path[start - 1])) --start;
     const std::string_view name = path.substr(start);
     // A bare drive ("C:") or an empty path is no file name.
     if (name.empty() || (start == 0 && name.back() == ':')) return {};

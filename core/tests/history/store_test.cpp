@@ -81,10 +81,30 @@ TEST_F(StoreTest, ImagesFolderThatCannotBeCreatedFailsTheOpening) {
 }
 
 TEST_F(StoreTest, KeepAllOffDeletesHistoryFileWithoutLoadingIt) {
+    write_settings(R"({"keep_all": false})");
     write_items("history.json", {text_item("old", 1)});
     HistoryStore store = open();
     EXPECT_TRUE(store.items.empty());
     EXPECT_FALSE(path_exists(file("history.json")));
+}
+
+TEST_F(StoreTest, AHistoryFileWithoutSettingsBesideItIsReadAndKept) {
+    // The settings were reset by deleting their file, or a restore brought back the history alone.
+    write_items("history.json", {text_item("old", 1)});
+    const std::string before = read_file(file("history.json"));
+    HistoryStore store = open();
+    EXPECT_EQ(texts(store), std::vector<std::string>{"old"});
+    EXPECT_TRUE(store.settings.keep_all);
+    EXPECT_EQ(read_file(file("history.json")), before);
+    EXPECT_EQ(store.open_notes,
+              std::vector<std::string>{"settings.json in " + dir.utf8() +
+                                       " is missing, and history.json beside it shows the history was kept on disk: "
+                                       "it is read, and the history stays on disk until that is turned off in "
+                                       "Settings"});
+    // A folder of that name shows nothing of the kind.
+    fs::remove(file("history.json"));
+    fs::create_directories(file("history.json"));
+    EXPECT_FALSE(open().settings.keep_all);
 }
 
 TEST_F(StoreTest, HistoryFolderInPlaceOfTheFileIsNeverRemoved) {
@@ -603,6 +623,70 @@ TEST_F(StoreTest, PicturesStayWhileAnItemFileIsPassedOverOrKeptAside) {
     EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), unknown.id))));
 }
 
+TEST_F(StoreTest, AFileCutShortBeforeItsPicturesLosesNoneAndTheyComeBackAsItems) {
+    struct Case {
+        std::string file;
+        bool pinned;
+    };
+    for (const Case& c : {Case{"pinned.json", true}, Case{"history.json", false}}) {
+        SCOPED_TRACE(c.file);
+        ScratchDir data("cut");
+        write_file(data / "settings.json", R"({"keep_all": true})");
+        std::vector<Item> items;
+        for (unsigned char seed = 0; seed < 4; ++seed) {
+            const std::string png = testing::make_png(3 + seed, 2, seed);
+            Item item;
+            item.id = content_id(ItemKind::Image, png);
+            item.kind = ItemKind::Image;
+            item.width = 3 + seed;
+            item.height = 2;
+            item.bytes = png.size();
+            item.copied = item.first_copied = 100 - seed;
+            item.pinned = c.pinned;
+            item.pinned_at = c.pinned ? 1 : 0;
+            write_file(fs::path(path_from_utf8(image_path(data.utf8(), item.id))), png);
+            write_file(fs::path(path_from_utf8(thumb_path(data.utf8(), item.id))), "thumb");
+            items.push_back(item);
+        }
+        // A file of the history's own name that isn't the picture it names stays where it is.
+        const std::string not_ours = "eeeeeeeeeeeeeeee.png";
+        write_file(data / "images" / not_ours, "not a picture");
+        const std::string whole = item_file_text(PinnedFile{1, items});
+        // Cut short inside the second item: the first comes back whole from the file.
+        write_file(data / c.file, whole.substr(0, whole.find(items[1].id) + 4));
+
+        auto store = open_history(data.utf8());
+        ASSERT_TRUE(store.ok()) << store.error().message;
+        for (const Item& item : items) {
+            EXPECT_TRUE(path_exists(path_from_utf8(image_path(data.utf8(), item.id)))) << item.id;
+            EXPECT_TRUE(path_exists(path_from_utf8(thumb_path(data.utf8(), item.id)))) << item.id;
+        }
+        EXPECT_TRUE(path_exists(data / "images" / not_ours));
+        ASSERT_EQ(store->items.size(), 4u);
+        for (const Item& item : items) {
+            const auto back = std::find_if(store->items.begin(), store->items.end(),
+                                           [&](const Item& held) { return held.id == item.id; });
+            ASSERT_NE(back, store->items.end()) << item.id;
+            EXPECT_EQ(back->kind, ItemKind::Image);
+            EXPECT_EQ(back->pinned, c.pinned);
+            EXPECT_EQ(back->width, item.width);
+            EXPECT_EQ(back->height, 2u);
+            EXPECT_EQ(back->bytes, item.bytes);
+        }
+        const std::string images = images_dir_path(data.utf8());
+        ASSERT_EQ(store->open_notes.size(), 3u);
+        EXPECT_EQ(store->open_notes[1], "3 pictures in " + images + " that the damaged file no longer named came back "
+                                        "as items" + (c.pinned ? ", pinned: unpin what wasn't pinned" : ""));
+        EXPECT_EQ(store->open_notes[2], "1 file in " + images + " that the damaged file may have named couldn't be "
+                                        "read as pictures and is kept there");
+        // The new file names them all: the next start keeps them.
+        auto again = open_history(data.utf8());
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(again->items.size(), 4u);
+        for (const Item& item : items) EXPECT_TRUE(path_exists(path_from_utf8(image_path(data.utf8(), item.id))));
+    }
+}
+
 TEST_F(StoreTest, MaxItemsClampedInMemoryOnly) {
     for (const auto& [text, expected] : {std::pair<std::string, std::uint64_t>{R"({"max_items": 3})", 5},
                                          {R"({"max_items": 5000})", 1000},
@@ -715,7 +799,9 @@ TEST_F(StoreTest, PicturesNamedByAFileKeptAsideStayAndTheOthersGo) {
     HistoryStore store = open();
     EXPECT_EQ(store.history_file, LeftFile::damaged);
     EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), in_place.id))));
-    EXPECT_FALSE(path_exists(path_from_utf8(image_path(dir.utf8(), named.id))));
+    // A start that finds a file damaged deletes no picture at all: what it no longer names may be
+    // its items' after the damage.
+    EXPECT_TRUE(path_exists(path_from_utf8(image_path(dir.utf8(), named.id))));
 }
 
 TEST_F(StoreTest, UnfinishedSavesOfTheHistoryFilesAreRemovedAndNothingElse) {

@@ -87,21 +87,24 @@ void run_thumbnail_checks(CheckRun& run) {
                  thumbnail_position(PixelRect{0, 0, 1920, 1040}, 260, 155, 1.0f) == PixelPoint{1656, 881});
 
     const std::filesystem::path folder = make_test_folder("captures");
-    const std::filesystem::path old_file = join_path(folder, "Screenshot 2026-12-09 090503.png");
-    const std::filesystem::path new_file = join_path(folder, "Screenshot 2026-12-10 090503.png");
+    const auto kept_old = keep_capture_file(folder, "Screenshot 2026-12-09 090503", "x");
+    const auto kept_new = keep_capture_file(folder, "Screenshot 2026-12-10 090503", "x");
+    // The user's own screenshot, named as kept copies are, and another file: neither is ours.
+    const std::filesystem::path users_file = join_path(folder, "Screenshot 2026-12-08 090503.png");
     const std::filesystem::path foreign_file = join_path(folder, "Recording 2026-12-09 090503.mp4");
-    write_x(old_file);
-    write_x(new_file);
+    write_x(users_file);
     write_x(foreign_file);
     std::error_code ec;
-    for (const std::filesystem::path& aged : {old_file, foreign_file}) {
+    const bool kept = kept_old && kept_new;
+    for (const std::filesystem::path& aged : {kept ? *kept_old : users_file, users_file, foreign_file}) {
         std::filesystem::last_write_time(aged, std::filesystem::file_time_type::clock::now() - std::chrono::hours(25),
                                          ec);
     }
     const std::vector<std::string> removed = remove_old_captures(folder, file_time_now());
     report_check(run, "kept screenshots older than a day are removed",
-                 removed.size() == 1 && !std::filesystem::exists(old_file, ec) &&
-                     std::filesystem::exists(new_file, ec) && std::filesystem::exists(foreign_file, ec));
+                 kept && removed.size() == 1 && !std::filesystem::exists(*kept_old, ec) &&
+                     std::filesystem::exists(*kept_new, ec) && std::filesystem::exists(users_file, ec) &&
+                     std::filesystem::exists(foreign_file, ec));
     remove_test_folder(folder);
 }
 

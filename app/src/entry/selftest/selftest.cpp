@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "base/folder_entries.hpp"
@@ -17,7 +18,6 @@ namespace tavrin {
 bool run_check_groups(std::span<const CheckGroup> groups, const LineWriter& write) {
     CheckRun run{SelfTestTally{}, write};
     for (CheckGroup group : groups) group(run);
-    // Also takes what another run or snapshot mode left there.
     remove_test_folders(self_test_folder());
     print_summary(write, "Self-test", run.tally);
     return run.tally.failed == 0;
@@ -36,13 +36,11 @@ std::filesystem::path make_test_folder_in(const std::filesystem::path& parent, s
 
 std::filesystem::path self_test_folder() { return cache_subdir("SelfTest"); }
 
-bool is_test_folder_name(std::string_view name) {
+bool is_run_folder_name(std::string_view name, std::uint64_t process_id) {
     const std::size_t dash = name.rfind('-');
-    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) return false;
-    const auto letter = [](char c) { return c >= 'a' && c <= 'z'; };
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dash), letter) &&
-           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dash) + 1, name.end(), digit);
+    if (dash == std::string_view::npos || name.substr(dash + 1) != std::to_string(process_id)) return false;
+    return std::find(kSelfTestFolderNames.begin(), kSelfTestFolderNames.end(), name.substr(0, dash)) !=
+           kSelfTestFolderNames.end();
 }
 
 void remove_test_folders(const std::filesystem::path& parent) {
@@ -50,7 +48,7 @@ void remove_test_folders(const std::filesystem::path& parent) {
     auto entries = list_folder(parent);
     if (!entries) return;
     for (const FolderEntry& entry : *entries) {
-        if (entry.kind == EntryKind::folder && is_test_folder_name(entry.name))
+        if (entry.kind == EntryKind::folder && is_run_folder_name(entry.name, current_process_id()))
             remove_test_folder(parent / path_from_utf8(entry.name));
     }
     // Only when that left it empty: remove() refuses a folder that isn't.

@@ -4,6 +4,8 @@
 // scratch folders of the self-test and the snapshot mode, under the cache folder's SelfTest folder.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -42,11 +44,16 @@ std::filesystem::path make_test_folder(std::string_view name);
 // ignored.
 void remove_test_folder(const std::filesystem::path& folder);
 
-// The shape make_test_folder gives a folder's name: lower-case letters, "-", the process id.
-bool is_test_folder_name(std::string_view name);
+// The names the self-test's checks give make_test_folder.
+inline constexpr std::array<std::string_view, 6> kSelfTestFolderNames = {"capture", "captures", "engine",
+                                                                          "prefs",   "preview",  "probe"};
 
-// The test folders in `parent` (by their names' shape) and then `parent`, when that left it empty.
-// The cache folder may be one the user keeps other things in: nothing else goes.
+// Whether `name` is one of this run's folders: one of kSelfTestFolderNames, "-", then `process_id`.
+bool is_run_folder_name(std::string_view name, std::uint64_t process_id);
+
+// This run's folders in `parent` (is_run_folder_name with this process's id), then `parent`, when
+// that left it empty. The cache folder may be one the user keeps other things in, and another
+// run or the snapshot mode may be working beside it: nothing else goes.
 void remove_test_folders(const std::filesystem::path& parent);
 
 // The cache folder's SelfTest folder: where every test folder lives.

@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <system_error>
+#include <unordered_map>
 
+#include "base/atomic_file.hpp"
+#include "base/file_read.hpp"
 #include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
@@ -133,15 +137,75 @@ bool is_kept_capture_name(std::string_view name) {
     return n >= 2 && n <= kLastCaptureNumber;
 }
 
+namespace {
+
+struct KeptCopy {
+    std::string name;
+    std::uint64_t size = 0;
+};
+
+// The lines of the list that have its shape; any other line is dropped with the next write.
+std::vector<KeptCopy> read_kept_list(const std::filesystem::path& folder) {
+    std::vector<KeptCopy> copies;
+    auto bytes = read_file_if_exists(folder / path_from_utf8(kKeptCapturesList));
+    if (!bytes || !*bytes) return copies;
+    std::string_view rest = **bytes;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string_view::npos) continue;
+        const std::optional<std::uint32_t> size = parse_decimal_u32(line.substr(0, blank));
+        const std::string_view name = line.substr(blank + 1);
+        if (size && is_kept_capture_name(name)) copies.push_back({std::string(name), *size});
+    }
+    return copies;
+}
+
+Status<std::string> write_kept_list(const std::filesystem::path& folder, const std::vector<KeptCopy>& copies) {
+    std::string text;
+    for (const KeptCopy& copy : copies) text += fmt::format("{} {}\n", copy.size, copy.name);
+    const std::filesystem::path list = folder / path_from_utf8(kKeptCapturesList);
+    return write_file_atomic(list, temp_path_appending(list), text, FlushMode::flush);
+}
+
+}  // namespace
+
+Result<std::filesystem::path, std::string> keep_capture_file(const std::filesystem::path& folder,
+                                                             std::string_view stem, std::string_view bytes) {
+    auto written = write_new_capture_file(folder, stem, "png", bytes);
+    if (!written) return written;
+    std::vector<KeptCopy> copies = read_kept_list(folder);
+    copies.push_back({path_to_utf8(written->filename()), bytes.size()});
+    if (auto listed = write_kept_list(folder, copies); !listed) {
+        remove_file_only(*written);
+        return err(fmt::format("{} can't be listed ({}).", path_to_utf8(*written), os_error_words(listed.error())));
+    }
+    return written;
+}
+
 std::vector<std::string> remove_old_captures(const std::filesystem::path& folder, std::uint64_t now) {
     std::vector<std::string> removed;
+    const std::vector<KeptCopy> listed = read_kept_list(folder);
+    if (listed.empty()) return removed;
     auto entries = list_files_with_write_times(folder);
     if (!entries) return removed;
-    for (const TimedEntry& entry : *entries) {
-        if (!is_kept_capture_name(entry.name)) continue;
-        if (now < entry.last_write || now - entry.last_write <= kKeptCaptureLifetime) continue;
-        if (remove_file_only(folder / path_from_utf8(entry.name))) removed.push_back(entry.name);
+    std::unordered_map<std::string, const TimedEntry*> by_name;
+    for (const TimedEntry& entry : *entries) by_name.emplace(entry.name, &entry);
+    std::vector<KeptCopy> staying;
+    for (const KeptCopy& copy : listed) {
+        const auto found = by_name.find(copy.name);
+        if (found == by_name.end() || found->second->size != copy.size) continue;  // not the copy kept
+        const TimedEntry& entry = *found->second;
+        const bool old = now >= entry.last_write && now - entry.last_write > kKeptCaptureLifetime;
+        if (old && remove_file_only(folder / path_from_utf8(entry.name))) {
+            removed.push_back(entry.name);
+        } else {
+            staying.push_back(copy);
+        }
     }
+    if (staying.size() != listed.size()) (void)write_kept_list(folder, staying);
     return removed;
 }
 

@@ -77,11 +77,21 @@ Result<std::string, std::string> encode_picture(const Picture& picture, PictureF
 // the extension for N from 2 to kLastCaptureNumber, as write_new_capture_file names it.
 bool is_kept_capture_name(std::string_view name);
 
-// Deletes the kept copies in `folder` (files named as is_kept_capture_name says) last written more
-// than a day before `now` (a Windows file time: 100 ns units since 1601-01-01 UTC). The folder may be
-// one the user keeps other files in (CLIPBOARD_MANAGER_CACHE_DIR): every other name stays, and so do
-// copies dated later than `now`, folders, links and files that can't be deleted. Answers the names
-// deleted; a folder that can't be listed gives none.
+// The list in the kept-captures folder of the copies the program kept there, one "<size> <name>" a
+// line: the folder may be one the user keeps screenshots in (CLIPBOARD_MANAGER_CACHE_DIR), and theirs
+// are named as ours are, so only a listed copy is ever deleted.
+inline constexpr std::string_view kKeptCapturesList = "kept-copies.txt";
+
+// Writes a kept copy as write_new_capture_file does and adds it to the folder's list; a copy that
+// can't be listed is removed again (it would never be cleaned up), and that is a failure.
+Result<std::filesystem::path, std::string> keep_capture_file(const std::filesystem::path& folder,
+                                                             std::string_view stem, std::string_view bytes);
+
+// Deletes the kept copies in `folder` that its list names (name and size as listed, a kept copy's
+// name) last written more than a day before `now` (a Windows file time: 100 ns units since 1601-01-01
+// UTC), and takes out of the list every copy that is gone or no longer the one kept. Every other file
+// stays, and so do copies dated later than `now`, folders, links and files that can't be deleted.
+// Answers the names deleted; a folder that can't be listed gives none.
 std::vector<std::string> remove_old_captures(const std::filesystem::path& folder, std::uint64_t now);
 
 // The current system time as a Windows file time.

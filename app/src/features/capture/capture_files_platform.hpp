@@ -12,22 +12,10 @@
 
 namespace tavrin {
 
-// The system's code for "the file exists" (ERROR_FILE_EXISTS / EEXIST).
-extern const int kFileExistsCode;
-
-struct CreateOutcome {
-    bool created = false;     // the file is new and holds the bytes
-    bool name_taken = false;  // something was already there; nothing was touched
-    std::string error_text;   // otherwise: the system's text (os_error_text)
-};
-
-// Creates `path` only when nothing is there yet and writes `bytes` to it; a file it made but
-// could not fill is deleted again.
-CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes);
-
 struct TimedEntry {
     std::string name;            // UTF-8, last component
     std::uint64_t last_write = 0;  // Windows file time
+    std::uint64_t size = 0;        // bytes
 };
 
 // The folder's entries (without "." and "..") with their last-write times from the listing.

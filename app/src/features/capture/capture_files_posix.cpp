@@ -41,40 +41,6 @@ struct DirClose {
 
 }  // namespace
 
-const int kFileExistsCode = EEXIST;
-
-CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes) {
-    CreateOutcome outcome;
-    // O_EXCL claims the name in one step (and refuses a link there too).
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST) {
-            outcome.name_taken = true;
-        } else {
-            outcome.error_text = last_os_error_text();
-        }
-        return outcome;
-    }
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            outcome.error_text = n < 0 ? last_os_error_text() : os_error_text(EIO);
-            ::close(fd);
-            ::unlink(path.c_str());
-            return outcome;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) {
-        outcome.error_text = last_os_error_text();
-        ::unlink(path.c_str());
-        return outcome;
-    }
-    outcome.created = true;
-    return outcome;
-}
-
 Result<std::vector<TimedEntry>, std::string> list_files_with_write_times(const std::filesystem::path& folder) {
     std::unique_ptr<DIR, DirClose> dir(::opendir(folder.c_str()));
     if (!dir) return err(last_os_error_text());
@@ -84,7 +50,7 @@ Result<std::vector<TimedEntry>, std::string> list_files_with_write_times(const s
         if (name == "." || name == "..") continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        entries.push_back({name, file_time_of(st.st_mtim)});
+        entries.push_back({name, file_time_of(st.st_mtim), static_cast<std::uint64_t>(st.st_size)});
     }
     return entries;
 }

@@ -1,7 +1,6 @@
 #include <windows.h>
 
-#include <algorithm>
-
+#include "base/folder_entries.hpp"
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
@@ -23,43 +22,7 @@ FILETIME to_file_time(std::uint64_t value) {
     return ft;
 }
 
-bool write_all(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 }  // namespace
-
-const int kFileExistsCode = ERROR_FILE_EXISTS;
-
-CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes) {
-    CreateOutcome outcome;
-    // CREATE_NEW claims the name in one step: a file made meanwhile by anyone is never replaced.
-    KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
-            outcome.name_taken = true;
-        } else {
-            outcome.error_text = os_error_text(static_cast<int>(code));
-        }
-        return outcome;
-    }
-    if (!write_all(file.get(), bytes)) {
-        outcome.error_text = last_os_error_text();
-        file.reset();
-        DeleteFileW(path.c_str());
-        return outcome;
-    }
-    outcome.created = true;
-    return outcome;
-}
 
 Result<std::vector<TimedEntry>, std::string> list_files_with_write_times(const std::filesystem::path& folder) {
     std::wstring pattern = folder.wstring();
@@ -74,9 +37,9 @@ Result<std::vector<TimedEntry>, std::string> list_files_with_write_times(const s
     }
     std::vector<TimedEntry> entries;
     do {
-        const std::wstring_view name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        entries.push_back({wide_to_utf8(name), from_file_time(data.ftLastWriteTime)});
+        if (is_dot_entry(data.cFileName)) continue;
+        const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        entries.push_back({wide_to_utf8(data.cFileName), from_file_time(data.ftLastWriteTime), size});
     } while (FindNextFileW(find.get(), &data));
     return entries;
 }

@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> keep_copy(const std::string& png) {
     const std::vector<std::string> removed = remove_old_captures(folder, file_time_now());
     if (!removed.empty()) log_line(kCaptureLog, cleanup_log_line(path_to_utf8(folder), removed));
     Result<std::filesystem::path, std::string> written =
-        write_new_capture_file(folder, capture_stem(kScreenshotWord, local_time_now()), "png", png);
+        keep_capture_file(folder, capture_stem(kScreenshotWord, local_time_now()), png);
     if (!written) return std::nullopt;
     return std::move(written).value();
 }

@@ -28,7 +28,8 @@ Result<Mp4Writer, std::string> open_claimed_writer(const std::filesystem::path& 
     writer = attempts.create(false);
     if (writer) return std::move(writer).value();
     discard_recording_file(claimed, true);
-    return err("The video can't be written (" + windows_error_text(writer.error()) + ").");
+    attempts.log("the video can't be written: " + windows_error_text(writer.error()));
+    return err(std::string(kVideoNotWrittenText));
 }
 
 }  // namespace tavrin::recording

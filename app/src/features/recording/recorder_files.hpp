@@ -29,7 +29,9 @@ struct WriterAttempts {
 
 // Opens the recording's writer on its claimed file: the hardware encoder first, then Windows'
 // software encoder over the same file, so the name stays ours from the claim to the end. When
-// both fail, the claimed file is removed and the answer is "The video can't be written ({})."
+// both fail, the claimed file is removed, the system's words and code go to the log and the answer
+// is kVideoNotWrittenText.
+inline constexpr std::string_view kVideoNotWrittenText = "The video can't be written.";
 Result<Mp4Writer, std::string> open_claimed_writer(const std::filesystem::path& claimed, const WriterAttempts& attempts);
 
 }  // namespace tavrin::recording

@@ -105,7 +105,15 @@ void VideoWriter::write_now(const Frame& frame) {
 
 namespace {
 
-std::string write_error(const std::string& error) { return "The video couldn't be written (" + error + ")."; }
+// The user reads the sentence; the system's words and code go to the log.
+void end_with(LoopEnd& end, std::string_view sentence, std::string_view what, const std::string& system_text) {
+    end.error = std::string(sentence);
+    end.detail = std::string(what) + ": " + system_text;
+}
+
+void end_writing(LoopEnd& end, const std::string& system_text) {
+    end_with(end, kVideoNotWrittenAnyMoreText, "the video couldn't be written", system_text);
+}
 
 }  // namespace
 
@@ -143,7 +151,7 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
         end.elapsed = el;
         if (stop.load() || el >= shape.longest) break;
         if (const std::optional<std::string> failed = writer.failure()) {
-            end.error = write_error(*failed);
+            end_writing(end, *failed);
             break;
         }
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(el).count();
@@ -153,11 +161,11 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
         if (got.kind == Acquired::Lost) {
             steps.sleep_ms(100);
             if (Status<std::string> again = steps.reopen(); !again) {
-                end.error = "the screen can't be captured any more (" + again.error() + ")";
+                end_with(end, kScreenLostText, "the screen can't be captured any more", again.error());
                 break;
             }
         } else if (got.kind == Acquired::Error) {
-            end.error = "capturing the screen failed (" + got.error + ")";
+            end_with(end, kCaptureFailedText, "capturing the screen failed", got.error);
             break;
         } else if (got.kind == Acquired::New) {
             captured = true;
@@ -201,7 +209,7 @@ LoopEnd run_capture_loop(const LoopShape& shape, LoopBuffers& buffers, const Loo
     }
     VideoWriter::Finished written = writer.finish();
     end.frames = written.frames;
-    if (!end.error && written.error) end.error = write_error(*written.error);
+    if (!end.error && written.error) end_writing(end, *written.error);
     if (stats != nullptr) stats->write = written.writing;
     return end;
 }

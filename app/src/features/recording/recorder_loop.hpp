@@ -66,9 +66,14 @@ struct LoopShape {
     std::chrono::nanoseconds longest{0};
 };
 
+inline constexpr std::string_view kVideoNotWrittenAnyMoreText = "The video couldn't be written any more.";
+inline constexpr std::string_view kScreenLostText = "The screen couldn't be captured any more.";
+inline constexpr std::string_view kCaptureFailedText = "Capturing the screen failed.";
+
 struct LoopEnd {
     std::uint64_t frames = 0;
-    std::optional<std::string> error;  // the sentence that ended the loop
+    std::optional<std::string> error;   // the sentence that ended the loop, for the user
+    std::optional<std::string> detail;  // with the system's words and code, for capture.log
     std::chrono::nanoseconds elapsed{0};  // when it ended
 };
 

@@ -90,11 +90,10 @@ std::chrono::nanoseconds recorded_duration(std::chrono::nanoseconds elapsed, std
     return std::min(elapsed, longest);
 }
 
-FinishVerdict finish_verdict(const std::optional<std::string>& loop_error,
-                             const std::optional<std::string>& finalize_error, std::uint64_t frames) {
+FinishVerdict finish_verdict(const std::optional<std::string>& loop_error, bool finalize_failed, std::uint64_t frames) {
     const bool empty = frames == 0;
     if (loop_error) return {*loop_error, empty};
-    if (finalize_error) return {"The video couldn't be finished (" + *finalize_error + ").", empty};
+    if (finalize_failed) return {std::string(kVideoNotFinishedText), empty};
     if (empty) return {std::string(kNothingRecordedText), true};
     return {};
 }

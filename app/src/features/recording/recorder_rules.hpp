@@ -87,8 +87,9 @@ struct FinishVerdict {
     bool discard_file = false;
     friend bool operator==(const FinishVerdict&, const FinishVerdict&) = default;
 };
-FinishVerdict finish_verdict(const std::optional<std::string>& loop_error,
-                             const std::optional<std::string>& finalize_error, std::uint64_t frames);
+// The user's sentence when the writer couldn't finish the file; its words and code go to capture.log.
+inline constexpr std::string_view kVideoNotFinishedText = "The video couldn't be finished.";
+FinishVerdict finish_verdict(const std::optional<std::string>& loop_error, bool finalize_failed, std::uint64_t frames);
 
 // "C:\…\a.mp4: 90 frames, 3.000 s, 640x360, with sound, software encoder".
 std::string outcome_text(const Outcome& outcome);
@@ -101,7 +102,8 @@ std::string recorded_log_line(std::uint64_t frames, std::chrono::nanoseconds dur
 
 // What the user reads when the system can't give the program the screen; the system's own words
 // and code go to capture.log (screen_capture_log_line).
-inline constexpr std::string_view kScreenUnsupportedText = "The screen can't be recorded on this system.";
+inline constexpr std::string_view kScreenUnsupportedText =
+    "This system doesn't let programs record its screen. Screenshots still work.";
 // Windows keeps the screen for a while: a sign-in or administrator prompt is showing, or another
 // session has it.
 inline constexpr std::string_view kScreenRefusedText = "Windows didn't let the screen be recorded just now. Try again.";

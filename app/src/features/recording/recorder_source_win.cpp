@@ -33,35 +33,85 @@ std::string screen_refused(std::string_view step, HRESULT hr) {
     return std::string(screen_capture_refusal(static_cast<std::int32_t>(hr)));
 }
 
-}  // namespace
-
-Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
+Result<ComPtr<IDXGIFactory1>, std::string> dxgi_factory() {
     ComPtr<IDXGIFactory1> factory;
     if (const HRESULT hr = CreateDXGIFactory1(__uuidof(IDXGIFactory1), factory.put_void()); FAILED(hr)) {
         return err(screen_refused("DXGI", hr));
     }
+    return Result<ComPtr<IDXGIFactory1>, std::string>(std::move(factory));
+}
+
+// Each output of each adapter, in the system's order, while `visit` answers true.
+template <class Visit>
+void walk_outputs(IDXGIFactory1& factory, Visit visit) {
+    for (UINT a = 0;; ++a) {
+        ComPtr<IDXGIAdapter1> adapter;
+        if (FAILED(factory.EnumAdapters1(a, adapter.put()))) return;
+        for (UINT o = 0;; ++o) {
+            ComPtr<IDXGIOutput> output;
+            if (FAILED(adapter->EnumOutputs(o, output.put()))) break;
+            if (!visit(adapter, output)) return;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> screen_recording_refusal() {
+    Result<ComPtr<IDXGIFactory1>, std::string> factory = dxgi_factory();
+    if (!factory) return factory.error();
+    // The first refusal stands for all when no output can be duplicated.
+    std::optional<std::string> refused;
+    bool any_output = false;
+    bool duplicable = false;
+    walk_outputs(*factory.value().get(), [&](const ComPtr<IDXGIAdapter1>& adapter, const ComPtr<IDXGIOutput>& output) {
+        any_output = true;
+        ComPtr<IDXGIOutput1> output1;
+        if (const HRESULT hr = output->QueryInterface(__uuidof(IDXGIOutput1), output1.put_void()); FAILED(hr)) {
+            if (!refused) refused = screen_refused("the output", hr);
+            return true;
+        }
+        ComPtr<ID3D11Device> device;
+        const HRESULT made = D3D11CreateDevice(adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, nullptr, 0,
+                                               D3D11_SDK_VERSION, device.put(), nullptr, nullptr);
+        if (FAILED(made) || !device) {
+            if (!refused) refused = screen_refused("Direct3D", FAILED(made) ? made : E_UNEXPECTED);
+            return true;
+        }
+        // Given back at once: the recording duplicates the output it records anew.
+        ComPtr<IDXGIOutputDuplication> duplication;
+        const HRESULT duplicated = output1->DuplicateOutput(device.get(), duplication.put());
+        duplicable = SUCCEEDED(duplicated) && duplication;
+        if (!duplicable && !refused) {
+            refused = screen_refused("the desktop duplication", FAILED(duplicated) ? duplicated : E_UNEXPECTED);
+        }
+        return !duplicable;
+    });
+    if (duplicable) return std::nullopt;
+    if (!any_output) return std::string(kNoScreenText);
+    return refused;
+}
+
+Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
+    Result<ComPtr<IDXGIFactory1>, std::string> factory = dxgi_factory();
+    if (!factory) return err(factory.error());
     struct Found {
         ComPtr<IDXGIAdapter1> adapter;
         ComPtr<IDXGIOutput1> output;
     };
     std::vector<Found> found;
     std::vector<OutputCandidate> candidates;
-    for (UINT a = 0;; ++a) {
-        ComPtr<IDXGIAdapter1> adapter;
-        if (FAILED(factory->EnumAdapters1(a, adapter.put()))) break;
-        for (UINT o = 0;; ++o) {
-            ComPtr<IDXGIOutput> output;
-            if (FAILED(adapter->EnumOutputs(o, output.put()))) break;
-            DXGI_OUTPUT_DESC desc{};
-            if (FAILED(output->GetDesc(&desc))) continue;
-            Found f;
-            const bool usable = SUCCEEDED(output->QueryInterface(__uuidof(IDXGIOutput1), f.output.put_void()));
-            adapter->AddRef();
-            *f.adapter.put() = adapter.get();
-            found.push_back(std::move(f));
-            candidates.push_back({from_rect(desc.DesktopCoordinates), usable});
-        }
-    }
+    walk_outputs(*factory.value().get(), [&](const ComPtr<IDXGIAdapter1>& adapter, const ComPtr<IDXGIOutput>& output) {
+        DXGI_OUTPUT_DESC desc{};
+        if (FAILED(output->GetDesc(&desc))) return true;
+        Found f;
+        const bool usable = SUCCEEDED(output->QueryInterface(__uuidof(IDXGIOutput1), f.output.put_void()));
+        adapter->AddRef();
+        *f.adapter.put() = adapter.get();
+        found.push_back(std::move(f));
+        candidates.push_back({from_rect(desc.DesktopCoordinates), usable});
+        return true;
+    });
     const std::optional<ChosenOutput> chosen = choose_output(area, candidates);
     if (!chosen) return err(std::string(kNoScreenText));
     const std::optional<CaptureRect> capture = capture_rect(chosen->clipped);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,5 +35,10 @@ struct OpenedSource {
 
 // Chooses the monitor for `area` and opens it; the error is the sentence for the user.
 Result<OpenedSource, std::string> open_frame_source(const PixelRect& area);
+
+// Before any area is chosen (any thread with COM, or none): whether the system gives the program
+// the screen at all. None when it does; else the sentence for the user, the system's words and
+// code going to capture.log.
+std::optional<std::string> screen_recording_refusal();
 
 }  // namespace tavrin::recording

@@ -153,8 +153,10 @@ RecorderRun record_screen_with(const RecordRequest& request, std::atomic<bool>& 
     if (frame != nullptr) DestroyWindow(frame);
     if (pointer) drop_pointer_canvas(canvas);
     const Status<WindowsError> finished = finalize_mp4_writer(mp4);
-    const FinishVerdict verdict = finish_verdict(
-        end.error, finished ? std::nullopt : std::optional<std::string>(windows_error_text(finished.error())), end.frames);
+    // The user reads sentences; the system's words and codes go here.
+    if (end.detail) log_capture(*end.detail);
+    if (!finished) log_capture("the video couldn't be finished: " + windows_error_text(finished.error()));
+    const FinishVerdict verdict = finish_verdict(end.error, !finished, end.frames);
     if (verdict.discard_file) discard_recording_file(path, true);
     if (verdict.error) return RecorderRun{err(*verdict.error), true};
     log_capture(recorded_log_line(end.frames, duration, mp4.hardware));

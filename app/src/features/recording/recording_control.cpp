@@ -148,6 +148,12 @@ void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit) {
 }
 
 void run_record_select(Core& core, const RecordSelectSteps& steps) {
+    if (const std::optional<std::string> refused = steps.screen_refusal()) {
+        steps.notice(kCantRecordTitle, *refused, notice_action::None{});
+        release_capture(core);
+        steps.refresh_tray();
+        return;
+    }
     const Prefs before = steps.prefs();
     std::optional<PixelRect> area;
     if (before.recording.area == RecordArea::Screen) {

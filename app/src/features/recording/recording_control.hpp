@@ -32,6 +32,10 @@ inline constexpr std::string_view kCantRecordTitle = "The screen can't be record
 inline constexpr std::string_view kRecordingFailedTitle = "The recording failed";
 inline constexpr std::string_view kRecordingSavedTitle = "Screen recording saved";
 inline constexpr std::string_view kDidntStartText = "The recording didn't start.";
+// Windows without its media features (the N editions until the pack is installed); the system's
+// code goes to capture.log.
+inline constexpr std::string_view kNoMediaFoundationText =
+    "Windows' media features aren't available. On an N edition of Windows, install the Media Feature Pack.";
 inline constexpr std::chrono::seconds kStartReportLimit{10};
 
 struct RecordRequest {
@@ -124,6 +128,9 @@ void toggle_recording_with(Core& core, const ToggleSteps& steps);
 void stop_recording_and_wait(Core& core, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 struct RecordSelectSteps {
+    // Whether the system gives the program the screen at all: none when it does, else what the
+    // user reads. Asked before the area is chosen, so nobody drags an area for nothing.
+    std::function<std::optional<std::string>()> screen_refusal;
     std::function<Prefs()> prefs;
     std::function<PixelRect()> monitor_under_pointer;
     std::function<std::optional<PixelRect>()> select;  // none: cancelled

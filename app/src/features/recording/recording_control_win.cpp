@@ -14,6 +14,7 @@
 #include "features/recording/mp4_writer.hpp"
 #include "features/recording/probe_win.hpp"
 #include "features/recording/recorder.hpp"
+#include "features/recording/recorder_source_win.hpp"
 #include "features/recording/recording_control_win.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/explorer.hpp"
@@ -54,8 +55,9 @@ RecordingThreadSteps real_thread_steps() {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // never uninitialised on this thread
         const HRESULT hr = MFStartup(MF_VERSION, MFSTARTUP_FULL);
         if (FAILED(hr)) {
-            return "Media Foundation isn't available (" + recording::windows_error_text({static_cast<std::int32_t>(hr)}) +
-                   ")";
+            log_line(kCaptureLog, "Media Foundation didn't start: " +
+                                      recording::windows_error_text({static_cast<std::int32_t>(hr)}));
+            return std::string(kNoMediaFoundationText);
         }
         return std::nullopt;
     };
@@ -101,6 +103,7 @@ RecordingFinished on_recording_finished(Core& core, PixelRect area) {
 
 void record_select_thread_main(Core& core) {
     RecordSelectSteps s;
+    s.screen_refusal = screen_recording_refusal;
     s.prefs = [&core] { return current_prefs(core); };
     s.monitor_under_pointer = monitor_under_pointer;
     s.select = []() -> std::optional<PixelRect> {

@@ -173,7 +173,7 @@ void on_update_timer(HWND hwnd) {
     ShellState* state = shell_state();
     if (state == nullptr) return;
     const std::shared_ptr<Core> core = state->core;
-    auto_check_tick(*core);
+    auto_check_tick(core);
 }
 
 void on_shell_timer(HWND hwnd, WPARAM id) {

@@ -10,6 +10,7 @@
 #include "features/shell/recording_icon.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shell_internal_win.hpp"
+#include "features/shell/quit_win.hpp"
 #include "features/shell/shell_texts.hpp"
 #include "features/shell/tray_menu_model.hpp"
 #include "features/updater/install.hpp"
@@ -96,9 +97,9 @@ void carry_out(const TrayAction& action, const std::shared_ptr<Core>& core, HWND
         case TrayActionKind::ToggleRecording: recording::toggle_recording(core); return;
         case TrayActionKind::ClearHistory: clear_history_with_confirm(core, nullptr); return;
         case TrayActionKind::OpenSettings: request_view(*core, View::Settings); return;
-        case TrayActionKind::InstallUpdate: install_update(*core); return;
+        case TrayActionKind::InstallUpdate: install_update(*core, request_quit); return;
         case TrayActionKind::CheckForUpdates:
-            check_updates_now(*core);
+            check_updates_now(core);
             request_view(*core, View::Update);
             return;
         case TrayActionKind::Quit: quit_shell(); return;

@@ -3,9 +3,15 @@
 #include <fmt/format.h>
 
 #include "base/json.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/updater/download_check.hpp"
 #include "features/updater/update_rules.hpp"
+#include "platform/folders/folders.hpp"
+#include "platform/version/version.hpp"
+#include "state/shared/core.hpp"
+#include "state/shared/installed_note.hpp"
+#include "state/shared/view_requests.hpp"
 
 namespace tavrin {
 
@@ -132,6 +138,50 @@ Status<InstallFailure> swap_and_start(const InstallPlan& plan, const InstallStep
     steps.log(fmt::format("started {} --wait-pid={}", program_text, plan.pid));
     steps.log(fmt::format("installed {}; restarting", program_text));
     return ok_unit;
+}
+
+namespace {
+
+void fail_install(Core& core, const InstallFailure& failure, const std::filesystem::path& program,
+                  const InstallSteps& steps) {
+    steps.log(install_failed_log_line(failure));
+    const std::string message = install_failed_message(failure, kVersion, program);
+    core.update.with([&](UpdateState& state) { state.install_message = message; });
+    request_view(core, View::Update);
+}
+
+}  // namespace
+
+void install_update_with(Core& core, const InstallProcess& process, const InstallSteps& steps) {
+    const UpdateState state = core.update.get();
+    const auto* ready = std::get_if<update_status::Ready>(&state.status);
+    if (ready == nullptr) return;
+    if (is_recording(core)) {
+        steps.log(fmt::format("restart to update waits: {}", kRecordingBlocksInstall));
+        core.update.with([](UpdateState& s) { s.install_message = std::string(kRecordingBlocksInstall); });
+        request_view(core, View::Update);
+        return;
+    }
+    if (!process.program) {
+        steps.log(fmt::format("installing {} ({}) over {} ({})", manifest_text_for_display(ready->manifest.version),
+                              ready->manifest.build, kVersion, kBuild));
+        fail_install(core,
+                     InstallFailure{fmt::format("the program’s location is unknown ({})",
+                                                os_error_text(static_cast<int>(process.program.error()))),
+                                    std::nullopt},
+                     std::filesystem::path(), steps);
+        return;
+    }
+    const std::filesystem::path& program = process.program.value();
+    InstallPlan plan{program,         ready->program,        ready->program_sha256,  ready->manifest,
+                     std::string(kVersion), std::string(kBuild), installed_json_path(), process.pid};
+    auto done = swap_and_start(plan, steps);
+    if (!done) {
+        fail_install(core, done.error(), program, steps);
+        return;
+    }
+    // The new copy waits for this one to end (--wait-pid): the one quit ends it, also with no shell.
+    if (process.quit) process.quit(core);
 }
 
 }  // namespace tavrin

@@ -1,7 +1,7 @@
 // "Restart to Update": swaps the running program file for the staged one through "<program>.new" and
 // "<program>.old", writes installed.json, starts the new program with "--background --wait-pid=<this id>" and
-// asks the shell to quit. Any failed step puts the previous program back and leaves the status Ready with an
-// install message. Runs on the caller's thread (GUI or shell).
+// ends this copy with the program's one quit. Any failed step puts the previous program back and leaves the
+// status Ready with an install message. Runs on the caller's thread (GUI or shell).
 #pragma once
 
 #include <chrono>
@@ -23,8 +23,12 @@ struct Core;
 inline constexpr std::string_view kRecordingBlocksInstall =
     "A screen recording is running. Stop it, then restart to update.";
 
-// Windows only. Does nothing unless the status is Ready; a successful install ends with the process quitting.
-void install_update(Core& core);
+// The program's one quit (request_quit in features/shell/quit_win.hpp), handed down by the caller since
+// the shell is above the updater: with no shell window it runs on the calling thread.
+using QuitRequest = std::function<void(Core&)>;
+
+// Windows only. Does nothing unless the status is Ready; a successful install ends with `quit`.
+void install_update(Core& core, const QuitRequest& quit);
 
 // installed.json's compact text: {"build":…,"from":"…","notes":[…],"to":"…"}.
 std::string installed_json_text(const Manifest& manifest, std::string_view from_version);
@@ -88,6 +92,18 @@ struct InstallPlan {
 // program. The error is the reason m of the failure, after the previous program was put back (or
 // where it lies when that failed).
 Status<InstallFailure> swap_and_start(const InstallPlan& plan, const InstallSteps& steps);
+
+// What an install needs of the process besides its file steps.
+struct InstallProcess {
+    Result<std::filesystem::path, std::uint32_t> program;  // the running program file, or the system's code
+    std::uint32_t pid = 0;
+    QuitRequest quit;
+};
+
+// install_update over `process` and `steps`: with the status Ready and no recording running, the swap,
+// then `quit` once the new copy started; a failure leaves Ready with the install message and shows
+// View Update.
+void install_update_with(Core& core, const InstallProcess& process, const InstallSteps& steps);
 
 // Deletes `program` (errors ignored), renames `old_program` back to it, trying again up to
 // kPutBackAttempts times, and logs "put the previous program back: done|FAILED". Returns the

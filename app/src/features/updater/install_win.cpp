@@ -1,8 +1,6 @@
 // The real file work of an install and the entry point "Restart to Update".
 #include <windows.h>
 
-#include <fmt/format.h>
-
 #include <chrono>
 
 #include "base/atomic_file.hpp"
@@ -13,10 +11,6 @@
 #include "features/updater/install.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/sign_in.hpp"
-#include "platform/version/version.hpp"
-#include "state/shared/installed_note.hpp"
-#include "state/shared/view_requests.hpp"
-#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
@@ -37,13 +31,6 @@ Status<std::string> start_program(const std::filesystem::path& program, std::uin
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return ok_unit;
-}
-
-void fail_install(Core& core, const InstallFailure& failure, const std::filesystem::path& program) {
-    log_line(kUpdatesLog, install_failed_log_line(failure));
-    const std::string message = install_failed_message(failure, kVersion, program);
-    core.update.with([&](UpdateState& state) { state.install_message = message; });
-    request_view(core, View::Update);
 }
 
 }  // namespace
@@ -78,36 +65,8 @@ InstallSteps real_install_steps() {
     return steps;
 }
 
-void install_update(Core& core) {
-    const UpdateState state = core.update.get();
-    const auto* ready = std::get_if<update_status::Ready>(&state.status);
-    if (ready == nullptr) return;
-    if (is_recording(core)) {
-        log_line(kUpdatesLog, fmt::format("restart to update waits: {}", kRecordingBlocksInstall));
-        core.update.with([](UpdateState& s) { s.install_message = std::string(kRecordingBlocksInstall); });
-        request_view(core, View::Update);
-        return;
-    }
-    const auto program = program_path();
-    if (!program) {
-        log_line(kUpdatesLog, fmt::format("installing {} ({}) over {} ({})",
-                                          manifest_text_for_display(ready->manifest.version), ready->manifest.build,
-                                          kVersion, kBuild));
-        fail_install(core,
-                     InstallFailure{fmt::format("the program’s location is unknown ({})",
-                                                os_error_text(static_cast<int>(program.error()))),
-                                    std::nullopt},
-                     std::filesystem::path());
-        return;
-    }
-    InstallPlan plan{*program,         ready->program,        ready->program_sha256,  ready->manifest,
-                     std::string(kVersion), std::string(kBuild), installed_json_path(), current_process_id()};
-    auto done = swap_and_start(plan, real_install_steps());
-    if (!done) {
-        fail_install(core, done.error(), *program);
-        return;
-    }
-    post_to_shell(core, ShellMessage::Quit);
+void install_update(Core& core, const QuitRequest& quit) {
+    install_update_with(core, InstallProcess{program_path(), current_process_id(), quit}, real_install_steps());
 }
 
 }  // namespace tavrin

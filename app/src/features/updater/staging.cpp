@@ -103,10 +103,13 @@ Result<StagedProgram, UpdateError> stage_program(const std::filesystem::path& up
         return err(staging_error(error_code_text(made)));
     }
     const auto file = *folder / path_from_utf8(kProgramFileName);
+    // A program staged earlier goes; whatever else is at the name (a link to a file of the user's)
+    // stays, and the program is made anew, never written through it.
     (void)remove_file_only(file);
-    if (auto written = write_whole_file(file, program, FlushMode::flush); !written) {
+    if (const CreateOutcome written = create_new_file(file, program, FlushMode::flush); !written.created) {
+        if (written.name_taken) return err(staging_error(fmt::format("{} is in the way", path_to_utf8(file))));
         (void)remove_staged_program(*folder);
-        return err(staging_error(written.error()));
+        return err(staging_error(written.error_text));
     }
     if (auto checked = check_unpacked_program(program, read_version(file), manifest); !checked) {
         (void)remove_staged_program(*folder);

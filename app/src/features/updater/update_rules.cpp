@@ -19,8 +19,6 @@ std::string_view strip_trailing_slashes(std::string_view text) {
     return text;
 }
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool contains_ignoring_ascii_case(std::string_view text, std::string_view needle) {
     if (needle.size() > text.size()) return false;
     for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {

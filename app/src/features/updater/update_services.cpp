@@ -5,12 +5,13 @@
 
 namespace tavrin {
 
-void auto_check_tick(Core& core) {
-    auto_check_tick_with(shared_core(core), auto_check_env(), unix_seconds_now(), real_job_source(),
-                         real_check_launcher());
+void auto_check_tick(const std::shared_ptr<Core>& core) {
+    auto_check_tick_with(core, auto_check_env(), unix_seconds_now(), real_job_source(), real_check_launcher());
 }
 
-void check_updates_now(Core& core) { check_updates_now_with(shared_core(core), real_job_source(), real_check_launcher()); }
+void check_updates_now(const std::shared_ptr<Core>& core) {
+    check_updates_now_with(core, real_job_source(), real_check_launcher());
+}
 
 UpdateState snapshot_update_state(const Core& core) { return core.update.get(); }
 

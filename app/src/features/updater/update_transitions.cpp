@@ -63,11 +63,6 @@ JobSource real_job_source() {
                      .staging = join_path(cache_dir(), "Updates")};
 }
 
-std::shared_ptr<Core> shared_core(Core& core) {
-    if (const auto* published = process_core_slot().get(); published && published->get() == &core) return *published;
-    return std::shared_ptr<Core>(std::shared_ptr<Core>(), &core);
-}
-
 void start_update_check_with(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
                              const CheckLauncher& launch) {
     core->update.with([&](UpdateState& state) { mark_checking(state, asked); });
@@ -79,19 +74,6 @@ void check_updates_now_with(const std::shared_ptr<Core>& core, const JobSource& 
     const bool start = core->update.with([](UpdateState& state) {
         state.install_message.reset();
         if (state.checking || std::holds_alternative<update_status::Ready>(state.status)) {
-            state.asked = true;
-            return false;
-        }
-        mark_checking(state, true);
-        return true;
-    });
-    if (start) launch_marked(core, true, source, launch);
-}
-
-void try_again_with(const std::shared_ptr<Core>& core, const JobSource& source, const CheckLauncher& launch) {
-    // The button was drawn from a snapshot; a check may have started since (the daily tick).
-    const bool start = core->update.with([](UpdateState& state) {
-        if (state.checking) {
             state.asked = true;
             return false;
         }

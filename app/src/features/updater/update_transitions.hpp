@@ -51,23 +51,16 @@ struct JobSource {
 };
 JobSource real_job_source();
 
-// Core as a shared reference for the thread: the published one when it is `core`, else a
-// reference that doesn't own it (tests keep their Core alive themselves).
-std::shared_ptr<Core> shared_core(Core& core);
-
 // Sets `checking`, `asked` and Checking, builds the job and launches it. A launch that fails
 // clears `checking` and `asked` again and ends Failed, so later checks can still start.
 // Callers test `checking` first; the *_with forms below do that in the same holding of the lock.
 void start_update_check_with(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
                              const CheckLauncher& launch);
 
-// "Check for Updates…": clears the install message; a running check or a staged update is only
-// marked as asked, otherwise an asked check starts.
+// "Check for Updates…" and the page's Try Again: clears the install message; a running check or
+// a staged update is only marked as asked, otherwise an asked check starts.
 void check_updates_now_with(const std::shared_ptr<Core>& core, const JobSource& source,
                             const CheckLauncher& launch);
-
-// Try Again: starts an asked check unless one already runs (which it then marks as asked).
-void try_again_with(const std::shared_ptr<Core>& core, const JobSource& source, const CheckLauncher& launch);
 
 // One tick of the shell's timer 2: at most one automatic check a day.
 void auto_check_tick_with(const std::shared_ptr<Core>& core, const AutoCheckEnv& env, double now,

@@ -27,7 +27,7 @@ std::optional<std::string> read_file_version(const std::filesystem::path&) { ret
 // ---- The install --------------------------------------------------------------------------
 
 // The portable build has no program file to swap: "Restart to Update" says so and changes nothing.
-void install_update(Core& core) {
+void install_update(Core& core, const QuitRequest&) {
     const std::string message = install_failed_message("this build can’t install updates", kVersion);
     core.update.with([&](UpdateState& state) { state.install_message = message; });
 }

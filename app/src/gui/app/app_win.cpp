@@ -122,11 +122,11 @@ void carry_out(App& app, const ViewAction& action) {
         carry_out_list_action(app, *list_action);
     } else if (const auto* update_action = std::get_if<UpdateAction>(&action)) {
         if (carry_out_update_action(*app.core, *update_action, app.update_view_state.drawn,
-                                    real_update_page_effects(*app.core))) {
+                                    real_update_page_effects(app.core))) {
             dismiss_window(app);
         }
     } else if (const auto* settings_action = std::get_if<SettingsAction>(&action)) {
-        if (carry_out_settings_action(app.settings_state, *app.core, settings_platform(), *settings_action))
+        if (carry_out_settings_action(app.settings_state, app.core, settings_platform(), *settings_action))
             dismiss_window(app);
     }
 }

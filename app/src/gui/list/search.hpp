@@ -1,4 +1,5 @@
-// Search over the history: accent- and case-insensitive folding and the word filter.
+// Search over the history: the word filter, on text folded by platform/text's fold_for_search
+// (case and accents ignored).
 #pragma once
 
 #include <cstddef>
@@ -11,10 +12,6 @@
 #include "state/engine_client/history_list.hpp"
 
 namespace tavrin::gui {
-
-// Lower-cases (full mapping), drops combining marks U+0300..U+036F and turns the accented Latin
-// letters of the search table into their base letters. Everything else is kept.
-std::string fold_for_search(std::string_view text);
 
 // The query's words (split at White_Space), each folded. Empty when the query has no word.
 std::vector<std::string> search_words(std::string_view query);

@@ -4,7 +4,9 @@
 #include <shobjidl.h>
 
 #include "base/handles_com_win.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
+#include "platform/folders/folders.hpp"
 
 namespace tavrin::gui::preview {
 
@@ -55,8 +57,12 @@ bool is_gone(const std::filesystem::path& path) {
     return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found;
 }
 
+// The user reads the system's words, when it has some; the code goes to app.log.
 std::string cant_delete(const std::filesystem::path& path, long code) {
-    return file_name_text(path) + " couldn't be deleted (error " + std::to_string(code) + ").";
+    const std::string words = system_message(static_cast<std::uint32_t>(code));
+    log_line(kAppLog, "couldn't delete " + path_to_utf8(path) + ": " + (words.empty() ? "" : words + " ") + "(error " +
+                          std::to_string(code) + ")");
+    return file_name_text(path) + " couldn't be deleted" + (words.empty() ? "." : ": " + words);
 }
 
 // A Win32 error inside an HRESULT reads as the error itself, as SHFileOperationW answers.

@@ -22,11 +22,11 @@ std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vect
 // Moves the file to the Recycle Bin (undo possible), and never deletes it for good: a file the
 // Recycle Bin can't take is left untouched and answered NotRecyclable. Where the system has no
 // file operation object that tells (Wine), the shell's older call is asked to warn before it
-// deletes for good instead, with `owner` owning its question. Errors read
-// "{} couldn't be deleted (error {})."
+// deletes for good instead, with `owner` owning its question. Errors read "{} couldn't be
+// deleted: {the system's words}" (or "{} couldn't be deleted."); the code goes to app.log.
 RecycleAnswer recycle_file(HWND owner, const std::filesystem::path& path);
 
-// Deletes the file for good, after the user said so; "{} couldn't be deleted (error {})."
+// Deletes the file for good, after the user said so; errors as recycle_file's.
 Status<std::string> delete_file_for_good(const std::filesystem::path& path);
 
 }  // namespace tavrin::gui::preview

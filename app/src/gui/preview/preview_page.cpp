@@ -23,12 +23,6 @@ std::optional<PreviewAction> clicked(const gui::Response& r, PreviewAction actio
     return r.clicked ? std::optional(action) : std::nullopt;
 }
 
-// The width plain_button gives a glyph and a label.
-float plain_button_width(const Theme& theme, std::string_view label) {
-    const float w = gui::measure_text(gui::text_font(theme.fonts, 14), 14, label).x;
-    return std::max(w + 22 + 24, 64.0f);
-}
-
 struct Rect {
     ImVec2 min;
     ImVec2 max;
@@ -183,7 +177,7 @@ std::optional<PreviewAction> preview_toolbar(const Theme& theme, bool is_video, 
                                   is_video ? "Open it in your video app" : "Open it in your photo app"),
                  PreviewAction::Open));
     // Delete sits at the right end, away from the others.
-    ImGui::SetCursorScreenPos(ImVec2(right - plain_button_width(theme, "Delete"), start.y));
+    ImGui::SetCursorScreenPos(ImVec2(right - gui::plain_button_width(theme, kGlyphDeleteFile, "Delete"), start.y));
     take(clicked(gui::plain_button(theme, kGlyphDeleteFile, "Delete", "Move the file to the Recycle Bin (Delete)"),
                  PreviewAction::Delete));
     return action;

@@ -5,9 +5,9 @@
 
 #include "base/text.hpp"
 #include "features/shell/shortcut_recorder_keys.hpp"
-#include "features/updater/install.hpp"
 #include "features/updater/update_services.hpp"
 #include "gui/settings/settings_page.hpp"
+#include "platform/sys/sign_in.hpp"
 #include "state/shared/view_requests.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
@@ -15,7 +15,6 @@ namespace tavrin::gui {
 
 namespace {
 
-constexpr std::string_view kSignInNotKept = "Windows didn't change the startup list.";
 
 void post_if_shell(const Core& core, const SettingsPlatform& platform, ShellMessage message, std::uintptr_t wparam) {
     if (platform.post_shell) platform.post_shell(core, message_id(message), wparam);
@@ -86,7 +85,7 @@ void write_sign_in(SettingsState& state, const SettingsPlatform& platform, bool 
     const bool now = platform.sign_in_is_set ? platform.sign_in_is_set() : value;
     state.sign_in = now;
     if (now != value) {
-        show_row_error(state, kSignInRow, std::string(kSignInNotKept));
+        show_row_error(state, kSignInRow, std::string(kSignInNotChanged));
     } else {
         clear_row_error(state, kSignInRow);
     }
@@ -138,9 +137,10 @@ void end_shortcut_recording(SettingsState& state, const Core& core, const Settin
     if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::ShortcutRecorder), 0);
 }
 
-bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsPlatform& platform,
-                               const SettingsAction& action) {
+bool carry_out_settings_action(SettingsState& state, const std::shared_ptr<Core>& owner,
+                               const SettingsPlatform& platform, const SettingsAction& action) {
     namespace a = settings_action;
+    Core& core = *owner;
     bool hide = false;
     std::visit(
         [&](const auto& chosen) {
@@ -166,9 +166,9 @@ bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsP
             } else if constexpr (std::is_same_v<A, a::SetSignIn>) {
                 write_sign_in(state, platform, chosen.on);
             } else if constexpr (std::is_same_v<A, a::InstallUpdate>) {
-                install_update(core);
+                if (platform.install_update) platform.install_update(core);
             } else if constexpr (std::is_same_v<A, a::CheckUpdatesNow>) {
-                check_updates_now(core);
+                check_updates_now(owner);
                 request_view(core, View::Update);
             }
         },

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,9 +80,9 @@ using SettingsAction =
 std::optional<SettingsAction> draw_settings_view(SettingsState& state, const SettingsInput& input);
 
 // Carries out what the view asked; what went wrong stands on the row's error line. True when the
-// window is to hide (Dismiss).
-bool carry_out_settings_action(SettingsState& state, Core& core, const SettingsPlatform& platform,
-                               const SettingsAction& action);
+// window is to hide (Dismiss). The App's own reference to Core goes to an update check's thread.
+bool carry_out_settings_action(SettingsState& state, const std::shared_ptr<Core>& owner,
+                               const SettingsPlatform& platform, const SettingsAction& action);
 
 // One warning line (glyph and wrapped message) across the width up to `right` (screen x; 0: the
 // window's content edge).

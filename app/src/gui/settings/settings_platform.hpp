@@ -32,6 +32,8 @@ struct SettingsPlatform {
     std::function<bool()> sign_in_is_set;
     std::function<std::filesystem::path()> screenshots_folder;
     std::function<std::filesystem::path()> recordings_folder;
+    // Restart to Update: the updater's install, ended by the program's one quit.
+    std::function<void(Core&)> install_update;
 };
 
 // Whether the open-folder button may hand the path to the shell: it names a folder, also through a

@@ -11,7 +11,9 @@
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/capture/screenshot.hpp"
+#include "features/shell/quit_win.hpp"
 #include "features/shell/shell_thread.hpp"
+#include "features/updater/install.hpp"
 #include "gui/settings/sign_in_value.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
@@ -102,6 +104,7 @@ const SettingsPlatform& settings_platform() {
         read_sign_in,
         [] { return screenshots_folder(); },
         [] { return recordings_folder(); },
+        [](Core& core) { install_update(core, request_quit); },
     };
     return platform;
 }

@@ -17,8 +17,6 @@ constexpr DelayChoice kDelayChoices[] = {
 };
 constexpr std::uint32_t kLongestValues[] = {15, 30, 60, 120, 300};
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 std::optional<std::uint64_t> more_items(std::uint64_t count) {
@@ -111,8 +109,8 @@ std::string shown_folder(std::string_view stored, const std::filesystem::path& d
 
 std::string folder_label(std::string_view folder) {
     std::string_view rest = folder;
-    while (!rest.empty() && is_separator(rest.back())) rest.remove_suffix(1);
-    const auto cut = std::find_if(rest.rbegin(), rest.rend(), is_separator);
+    while (!rest.empty() && is_path_separator(rest.back())) rest.remove_suffix(1);
+    const auto cut = std::find_if(rest.rbegin(), rest.rend(), is_path_separator);
     const std::string_view last = rest.substr(static_cast<std::size_t>(rest.rend() - cut));
     // A drive ("C:") or nothing at all is no folder name: the whole path says more.
     if (last.empty() || last.back() == ':') return std::string(folder);
@@ -124,11 +122,11 @@ namespace {
 // "\\server\share" and what follows: a server name and a share name, each of something but dots (so
 // not the "\\?\" and "\\.\" prefixes of devices and raw paths).
 bool is_network_folder(std::string_view folder) {
-    if (folder.size() < 5 || !is_separator(folder[0]) || !is_separator(folder[1])) return false;
+    if (folder.size() < 5 || !is_path_separator(folder[0]) || !is_path_separator(folder[1])) return false;
     std::string_view rest = folder.substr(2);
     for (int part = 0; part < 2; ++part) {
         const std::size_t end = std::min(rest.size(), static_cast<std::size_t>(
-                                                          std::find_if(rest.begin(), rest.end(), is_separator) -
+                                                          std::find_if(rest.begin(), rest.end(), is_path_separator) -
                                                           rest.begin()));
         const std::string_view name = rest.substr(0, end);
         if (name.empty() || name.find_first_not_of('.') == std::string_view::npos) return false;
@@ -151,7 +149,7 @@ std::optional<std::filesystem::path> folder_to_open(std::string_view folder) {
     if (folder.size() < 3) return std::nullopt;
     const char drive = folder[0];
     const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
-    if (!letter || folder[1] != ':' || !is_separator(folder[2])) return std::nullopt;
+    if (!letter || folder[1] != ':' || !is_path_separator(folder[2])) return std::nullopt;
     if (folder.substr(2).find_first_of(":*?\"<>|") != std::string_view::npos) return std::nullopt;
     return path_from_utf8(folder);
 }

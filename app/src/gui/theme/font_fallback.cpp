@@ -26,14 +26,6 @@ bool in(char32_t c, std::initializer_list<Span> spans) { return in(c, std::span<
 
 constexpr Span kEmoji[] = {{0x1F000, 0x1FAFF}, {0x2600, 0x27BF}, {0x2B00, 0x2BFF}, {0x2300, 0x23FF}};
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& ch : out) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return out;
-}
-
 bool starts_with_language(std::string_view language, std::string_view prefix) {
     const std::string l = lower_ascii(language);
     return l == prefix || (l.size() > prefix.size() && l.compare(0, prefix.size(), prefix) == 0 &&

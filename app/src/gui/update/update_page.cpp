@@ -188,12 +188,6 @@ void draw_update_status_row(const UpdateViewInput& in) {
     ImGui::EndGroup();
 }
 
-// The width plain_button gives itself, to set a button against the right edge.
-float plain_button_width(const Theme& theme, char32_t g, std::string_view label) {
-    const float w = measure_text(text_font(theme.fonts, 14), 14, label).x;
-    return std::max(w + (g ? 22.0f : 0.0f) + 24, 64.0f);
-}
-
 std::optional<UpdateAction> right_button(const Theme& theme, char32_t g, std::string_view label, UpdateAction action) {
     const float w = plain_button_width(theme, g, label);
     ImGui::SameLine(0, 0);

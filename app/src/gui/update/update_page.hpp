@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -74,8 +75,8 @@ struct UpdatePageEffects {
 bool carry_out_update_action(Core& core, UpdateAction action, const UpdateStatus& drawn,
                              const UpdatePageEffects& effects);
 
-// The real effects: install_update, Try Again over the real check thread, shell_open.
-// (Windows only.)
-UpdatePageEffects real_update_page_effects(Core& core);
+// The real effects: install_update with the program's quit, Try Again as the asked check over the
+// real check thread, shell_open. (Windows only.)
+UpdatePageEffects real_update_page_effects(const std::shared_ptr<Core>& core);
 
 }  // namespace tavrin::gui

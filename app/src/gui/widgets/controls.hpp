@@ -37,6 +37,8 @@ Response click_area(const Theme& theme, std::string_view id, ImVec2 size, std::s
 // The size a button with this glyph and label takes, known before it is drawn.
 ImVec2 plain_button_size(const Theme& theme, char32_t glyph, std::string_view label);
 ImVec2 accent_button_size(const Theme& theme, char32_t glyph, std::string_view label);
+// plain_button_width: the width plain_button gives itself, to set one against an edge.
+float plain_button_width(const Theme& theme, char32_t glyph, std::string_view label);
 // `hover_text`, when given, is the button's tooltip.
 Response plain_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text = {});
 Response accent_button(const Theme& theme, char32_t glyph, std::string_view label, std::string_view hover_text = {});

@@ -20,19 +20,13 @@ std::filesystem::path create_quietly(std::filesystem::path folder) {
     return folder;
 }
 
-bool is_separator(std::filesystem::path::value_type c) {
-#ifdef _WIN32
-    return c == L'\\' || c == L'/';
-#else
-    return c == '/';
-#endif
-}
-
 }  // namespace
 
 std::filesystem::path join_path(const std::filesystem::path& base, std::string_view part) {
     NativeString joined = base.native();
-    if (!joined.empty() && !is_separator(joined.back())) joined.push_back(std::filesystem::path::preferred_separator);
+    if (!joined.empty() && !is_path_separator(static_cast<char32_t>(joined.back()))) {
+        joined.push_back(std::filesystem::path::preferred_separator);
+    }
     joined += path_from_utf8(part).native();
     return std::filesystem::path(std::move(joined));
 }
@@ -89,9 +83,15 @@ std::string format_log_line(const LocalTime& time, std::string_view message) {
     return line;
 }
 
+std::filesystem::path older_log_path(const std::filesystem::path& file) {
+    std::filesystem::path older = file;
+    older.replace_extension(path_from_utf8(".old" + path_to_utf8(file.extension())));
+    return older;
+}
+
 void log_line(std::string_view file_name, std::string_view message) {
     const std::filesystem::path file = join_path(cache_subdir("Logs"), file_name);
-    (void)append_to_file(file, format_log_line(local_time_now(), message));
+    (void)append_to_file(file, format_log_line(local_time_now(), message), kLogFileLimit);
 }
 
 }  // namespace tavrin

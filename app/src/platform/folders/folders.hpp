@@ -4,6 +4,7 @@
 // in the cache folder's Logs folder.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -71,9 +72,18 @@ std::string format_log_line(const LocalTime& time, std::string_view message);
 
 LocalTime local_time_now();
 
+// A log that has reached this size is moved aside before its next line: each log keeps at most
+// about twice this on disk, the newer lines in the log, the older in its older file.
+inline constexpr std::uint64_t kLogFileLimit = std::uint64_t{4} * 1024 * 1024;
+
+// "app.log" -> "app.old.log": where a log goes when it has reached its limit.
+std::filesystem::path older_log_path(const std::filesystem::path& file);
+
 // Appends `bytes` to the file with one write (created when missing, shared for reading,
-// writing and deleting). False when the file cannot be opened or the write fails.
-bool append_to_file(const std::filesystem::path& file, std::string_view bytes);
+// writing and deleting). When the file already holds `limit` bytes or more, it is first moved to
+// older_log_path (replacing the one there), so that the line begins a new file; writers in other
+// threads and processes move it once. False when the file cannot be opened or the write fails.
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes, std::uint64_t limit);
 
 // The logs in the Logs folder: the program's, the updater's and the screenshots' and recordings'.
 inline constexpr std::string_view kAppLog = "app.log";

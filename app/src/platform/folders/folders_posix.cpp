@@ -1,6 +1,8 @@
 #include "platform/folders/folders.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -36,10 +38,22 @@ LocalTime local_time_now() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-bool append_to_file(const std::filesystem::path& file, std::string_view bytes) {
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes, std::uint64_t limit) {
     // O_APPEND makes the seek to the end and the write one step, so lines never mix.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    // Under the lock, and only while the name still leads to the file this writer holds: a log
+    // that another writer moved aside meanwhile isn't moved again over the older one.
+    const bool locked = ::flock(fd, LOCK_EX) == 0;
+    struct stat held {};
+    struct stat named {};
+    if (locked && ::fstat(fd, &held) == 0 && static_cast<std::uint64_t>(held.st_size) >= limit &&
+        ::stat(file.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev &&
+        ::rename(file.c_str(), older_log_path(file).c_str()) == 0) {
+        ::close(fd);
+        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+    }
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     ::close(fd);
     return written >= 0 && static_cast<std::size_t>(written) == bytes.size();

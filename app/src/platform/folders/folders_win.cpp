@@ -2,10 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "base/dyn_calls_win.hpp"
+#include "base/folder_entries.hpp"
 #include "base/handles_win.hpp"
 #include "base/text.hpp"
 
@@ -23,31 +27,6 @@ std::filesystem::path user_temp_folder() {
     return std::filesystem::path(std::wstring(buffer, n));
 }
 
-namespace {
-
-// The path the system reaches an existing folder by, through every symbolic link, junction and
-// `subst` drive on the way; none when the folder can't be opened or the system can't say.
-std::optional<std::wstring> final_folder_path(const std::wstring& folder) {
-    // No access asked for: only the name is read. A folder opens only with backup semantics.
-    KernelHandle handle(CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.valid()) return std::nullopt;
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD n = GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
-                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return std::nullopt;
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.assign(n, L'\0');  // n is the size needed, its terminating 0 included
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::string canonical_folder_text(const std::filesystem::path& folder) {
     std::wstring text = folder.native();
     // Resolves relative forms, "/" and the "." and ".." segments.
@@ -59,7 +38,7 @@ std::string canonical_folder_text(const std::filesystem::path& folder) {
     }
     // One folder reached through a link, a junction or a `subst` drive has one final path: two
     // copies of the program must not run on it under two spellings.
-    if (std::optional<std::wstring> final_path = final_folder_path(text)) text = std::move(*final_path);
+    if (std::optional<std::wstring> final_path = final_path_of(std::filesystem::path(text))) text = std::move(*final_path);
     if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) {
         text.replace(0, 8, L"\\\\");
     } else if (text.rfind(L"\\\\?\\", 0) == 0) {
@@ -102,24 +81,65 @@ LocalTime local_time_now() {
     return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
 }
 
-bool append_to_file(const std::filesystem::path& file, std::string_view bytes) {
+namespace {
+
+// Renames the open file itself (not whatever has its name by now) to `to`, replacing a file there.
+bool rename_open_file(HANDLE h, const std::filesystem::path& to) {
+    const std::wstring& name = to.native();
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// The file opened for appending, locked when it can be; the lock goes with the handle.
+struct AppendHandle {
+    KernelHandle file;
+    bool locked = false;
+    OVERLAPPED lock_at{};
+
+    ~AppendHandle() {
+        if (locked) UnlockFileEx(file.get(), 0, 1, 0, &lock_at);
+    }
+};
+
+void open_locked(const std::filesystem::path& file, AppendHandle& out) {
+    // DELETE lets the holder of the lock move a full log aside; without it (or read access, which
+    // the lock needs) the line goes all the same.
+    HANDLE h = open_for_append(file, FILE_READ_DATA | DELETE);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) h = open_for_append(file, FILE_READ_DATA);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) h = open_for_append(file, 0);
+    out.file.reset(h);
+    if (!out.file.valid()) return;
+    out.lock_at.OffsetHigh = kLockOffsetHigh;
+    out.locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &out.lock_at) != 0;
+}
+
+}  // namespace
+
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes, std::uint64_t limit) {
     if (bytes.size() > MAXDWORD) return false;
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the current end. Windows
     // does that in one step; Wine looks up the end and writes separately, so writers also
     // take a byte-range lock (which needs read access; without it the line goes unlocked).
-    HANDLE h = open_for_append(file, FILE_READ_DATA);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) h = open_for_append(file, 0);
-    if (h == INVALID_HANDLE_VALUE) return false;
-
-    OVERLAPPED lock_at{};
-    lock_at.OffsetHigh = kLockOffsetHigh;
-    const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_at) != 0;
+    auto handle = std::make_unique<AppendHandle>();
+    open_locked(file, *handle);
+    if (!handle->file.valid()) return false;
+    LARGE_INTEGER size{};
+    // Checked under the lock on the file this writer holds: one that another writer moved aside
+    // meanwhile is moved again onto its own name, and the line goes to the new file all the same.
+    if (handle->locked && GetFileSizeEx(handle->file.get(), &size) && static_cast<std::uint64_t>(size.QuadPart) >= limit &&
+        rename_open_file(handle->file.get(), older_log_path(file))) {
+        handle = std::make_unique<AppendHandle>();
+        open_locked(file, *handle);
+        if (!handle->file.valid()) return false;
+    }
     DWORD written = 0;
-    const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    if (locked) UnlockFileEx(h, 0, 1, 0, &lock_at);
-    CloseHandle(h);
-    return ok;
+    return WriteFile(handle->file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
 }
 
 }  // namespace tavrin

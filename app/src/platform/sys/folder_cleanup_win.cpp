@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/folder_entries.hpp"
 #include "base/handles_win.hpp"
 
 namespace tavrin {
@@ -63,10 +64,13 @@ DirectoryKind open_directory(const std::wstring& path, KernelHandle& out) {
 }
 
 // A link to a folder (junction, directory symlink) goes with RemoveDirectoryW, which removes the
-// link and not its target; a link to a file and a plain file go with DeleteFileW.
+// link and not its target; a link to a file with DeleteFileW. A plain file goes only when it is
+// what its name opens (under Wine a host link to a file reads as one, and DeleteFileW would delete
+// what it leads to).
 bool remove_entry(const std::wstring& path, DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return RemoveDirectoryW(path.c_str()) != 0;
-    return DeleteFileW(path.c_str()) != 0;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return DeleteFileW(path.c_str()) != 0;
+    return remove_file_only(std::filesystem::path(path));
 }
 
 std::wstring child_path(const std::wstring& folder, const wchar_t* name) {
@@ -74,10 +78,6 @@ std::wstring child_path(const std::wstring& folder, const wchar_t* name) {
     if (path.empty() || path.back() != L'\\') path += L'\\';
     path += name;
     return path;
-}
-
-bool is_dot_entry(const wchar_t* name) {
-    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
 // One folder being emptied. A loop over a stack of these rather than recursion: a deep tree

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/os_error.hpp"
+
 namespace tavrin {
 
 // ---- The program's path -------------------------------------------------------------------
@@ -40,8 +42,9 @@ std::wstring sign_in_command(std::wstring_view program_path) {
     return command;
 }
 
-std::string sign_in_error_text(std::uint32_t code) {
-    return fmt::format("Windows didn't change the startup list (error {}).", code);
+std::string sign_in_log_line(bool on, std::uint32_t code) {
+    return fmt::format("the startup list wasn't changed: {} the Run value failed: {}", on ? "writing" : "removing",
+                       os_error_text(static_cast<int>(code)));
 }
 
 bool sign_in_result_ok(bool on, std::uint32_t code) {

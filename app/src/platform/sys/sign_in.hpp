@@ -45,8 +45,11 @@ inline constexpr std::wstring_view kBackgroundFlag = L"--background";
 // The Run value's data: the program path in double quotes, one space and --background.
 std::wstring sign_in_command(std::wstring_view program_path);
 
-// "Windows didn't change the startup list (error {})." with the code as an unsigned decimal.
-std::string sign_in_error_text(std::uint32_t code);
+// What the user reads when the Run value couldn't be changed; the code goes to app.log.
+inline constexpr std::string_view kSignInNotChanged = "Windows didn't change the startup list.";
+// app.log: "the startup list wasn't changed: writing the Run value failed: {os_error_text}" (or
+// "removing").
+std::string sign_in_log_line(bool on, std::uint32_t code);
 
 // Whether a Run-key result code means the value is now as asked: success, and for removal also
 // "no such value".

@@ -2,9 +2,20 @@
 
 #include <windows.h>
 
+#include "platform/folders/folders.hpp"
 #include "platform/sys/registry_win.hpp"
 
 namespace tavrin {
+
+namespace {
+
+// The user reads a sentence; the system's words and code go to app.log.
+Status<std::string> sign_in_failed(bool on, std::uint32_t code) {
+    log_line(kAppLog, sign_in_log_line(on, code));
+    return err(std::string(kSignInNotChanged));
+}
+
+}  // namespace
 
 Result<std::filesystem::path, std::uint32_t> program_path() {
     GrowingRead read;
@@ -23,13 +34,13 @@ Status<std::string> apply_sign_in_value(bool on, const std::wstring& name,
     LSTATUS status = ERROR_SUCCESS;
     if (on) {
         // Without its own path the program can't name what to start: nothing is written.
-        if (!program) return err(sign_in_error_text(program.error()));
+        if (!program) return sign_in_failed(on, program.error());
         status = reg_write_string(HKEY_CURRENT_USER, key.c_str(), name.c_str(), sign_in_command(*program));
     } else {
         status = reg_delete_value(HKEY_CURRENT_USER, key.c_str(), name.c_str());
     }
     const auto code = static_cast<std::uint32_t>(status);
-    if (!sign_in_result_ok(on, code)) return err(sign_in_error_text(code));
+    if (!sign_in_result_ok(on, code)) return sign_in_failed(on, code);
     return ok_unit;
 }
 

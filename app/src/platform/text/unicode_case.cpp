@@ -11,6 +11,20 @@ namespace {
 
 using unicode_case_data::CaseRun;
 using unicode_case_data::CaseSpecial;
+using unicode_case_data::MarkRange;
+
+struct BaseLetter {
+    char32_t from;
+    char base;
+};
+
+// Letters with a stroke or a dot that Unicode doesn't decompose; search has always read them as
+// their base letter. Sorted.
+constexpr BaseLetter kUndecomposedLetters[] = {
+    {0x00F8, 'o'}, {0x0111, 'd'}, {0x0127, 'h'}, {0x0131, 'i'}, {0x0140, 'l'}, {0x0142, 'l'}, {0x0167, 't'},
+};
+static_assert(std::is_sorted(std::begin(kUndecomposedLetters), std::end(kUndecomposedLetters),
+                             [](const BaseLetter& a, const BaseLetter& b) { return a.from < b.from; }));
 
 CaseMapping single(char32_t c) { return CaseMapping{{c, 0, 0}, 1}; }
 
@@ -40,17 +54,66 @@ CaseMapping map_full(const CaseSpecial* specials, std::size_t special_count, con
     return single(apply_runs(runs, run_count, c));
 }
 
-template <class Map>
-std::string map_utf8(std::string_view text, Map map) {
+// The one walk over UTF-8 text: `append(out, c)` for each code point.
+template <class Append>
+std::string map_utf8(std::string_view text, Append append) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
         const Utf8Step step = decode_utf8_step(text);
         text.remove_prefix(step.length);
-        const CaseMapping mapped = map(step.scalar);
-        for (char32_t c : mapped.view()) append_utf8(out, c);
+        append(out, step.scalar);
     }
     return out;
+}
+
+template <CaseMapping (*Map)(char32_t)>
+void append_mapped(std::string& out, char32_t c) {
+    const CaseMapping mapped = Map(c);
+    for (char32_t m : mapped.view()) append_utf8(out, m);
+}
+
+CaseMapping fold_case_full(char32_t c) {
+    using namespace unicode_case_data;
+    return map_full(kFoldSpecials, kFoldSpecialsCount, kFoldRuns, kFoldRunsCount, c);
+}
+
+bool is_dropped_mark(char32_t c) {
+    using namespace unicode_case_data;
+    const MarkRange* end = kDroppedMarks + kDroppedMarksCount;
+    const MarkRange* it =
+        std::upper_bound(kDroppedMarks, end, c, [](char32_t v, const MarkRange& r) { return v < r.first; });
+    return it != kDroppedMarks && c <= (it - 1)->last;
+}
+
+void append_base_letter(std::string& out, char32_t c) {
+    const auto* end = std::end(kUndecomposedLetters);
+    const auto* it = std::lower_bound(std::begin(kUndecomposedLetters), end, c,
+                                      [](const BaseLetter& b, char32_t v) { return b.from < v; });
+    if (it != end && it->from == c) {
+        out += it->base;
+        return;
+    }
+    append_utf8(out, c);
+}
+
+void append_search_folded(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        // Most text: nothing below U+0080 decomposes, and only A-Z fold.
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        return;
+    }
+    using namespace unicode_case_data;
+    // Folded first: a fold may bring marks (İ is i and a dot) and decomposes to lower case.
+    const CaseMapping folded = fold_case_full(c);
+    for (char32_t f : folded.view()) {
+        if (is_dropped_mark(f)) continue;
+        if (const CaseSpecial* d = find_special(kSearchDecompositions, kSearchDecompositionsCount, f)) {
+            for (std::uint8_t i = 0; i < d->size; ++i) append_base_letter(out, d->chars[i]);
+            continue;
+        }
+        append_base_letter(out, f);
+    }
 }
 
 }  // namespace
@@ -65,8 +128,10 @@ CaseMapping to_upper_full(char32_t c) {
     return map_full(kUpperSpecials, kUpperSpecialsCount, kUpperRuns, kUpperRunsCount, c);
 }
 
-std::string to_upper_utf8(std::string_view text) { return map_utf8(text, to_upper_full); }
+std::string to_upper_utf8(std::string_view text) { return map_utf8(text, append_mapped<to_upper_full>); }
 
-std::string to_lower_utf8(std::string_view text) { return map_utf8(text, to_lower_full); }
+std::string to_lower_utf8(std::string_view text) { return map_utf8(text, append_mapped<to_lower_full>); }
+
+std::string fold_for_search(std::string_view text) { return map_utf8(text, append_search_folded); }
 
 }  // namespace tavrin

@@ -1,5 +1,6 @@
 // Full Unicode lower- and upper-case mappings of single code points (UnicodeData plus the
-// unconditional SpecialCasing entries), for search folding and key captions.
+// unconditional SpecialCasing entries), for key captions, and the fold search compares text by.
+// Pure functions, any thread.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,12 @@ CaseMapping to_upper_full(char32_t c);
 // UTF-8 in, UTF-8 out; invalid input becomes U+FFFD first.
 std::string to_upper_utf8(std::string_view text);
 std::string to_lower_utf8(std::string_view text);
+
+// What search compares: each code point case folded in full (CaseFolding.txt, so ß is "ss"), a
+// letter with a canonical decomposition read as what is left of it without its nonspacing marks
+// ("Việt" is "viet", "ά" is "α"), those marks and U+0300..U+036F dropped wherever they stand, and
+// ø đ ħ ı ŀ ł ŧ, which have no decomposition, read as their base letter. Precomposed and decomposed
+// text fold alike; everything else stays. Invalid UTF-8 becomes U+FFFD first.
+std::string fold_for_search(std::string_view text);
 
 }  // namespace tavrin

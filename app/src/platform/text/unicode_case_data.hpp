@@ -15,11 +15,17 @@ struct CaseRun {
     std::int32_t delta;
 };
 
-// A full mapping of one code point to one to three code points.
+// A mapping of one code point to up to three code points.
 struct CaseSpecial {
     char32_t code;
     char32_t chars[3];
     std::uint8_t size;
+};
+
+// The code points first..last.
+struct MarkRange {
+    char32_t first;
+    char32_t last;
 };
 
 // Sorted by code point.
@@ -31,5 +37,16 @@ extern const CaseSpecial kLowerSpecials[];
 extern const std::size_t kLowerSpecialsCount;
 extern const CaseSpecial kUpperSpecials[];
 extern const std::size_t kUpperSpecialsCount;
+// Full case folding: the common entries as runs, the full (several code point) ones as specials.
+extern const CaseRun kFoldRuns[];
+extern const std::size_t kFoldRunsCount;
+extern const CaseSpecial kFoldSpecials[];
+extern const std::size_t kFoldSpecialsCount;
+// The marks search drops: U+0300..U+036F and the nonspacing marks of canonical decompositions.
+extern const MarkRange kDroppedMarks[];
+extern const std::size_t kDroppedMarksCount;
+// Each code point with a canonical decomposition: its full decomposition without those marks.
+extern const CaseSpecial kSearchDecompositions[];
+extern const std::size_t kSearchDecompositionsCount;
 
 }  // namespace tavrin::unicode_case_data

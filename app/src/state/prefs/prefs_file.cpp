@@ -49,21 +49,14 @@ Result<std::string, std::string> set_aside(const std::filesystem::path& file, st
     return err(os_error_words(aside.error()));
 }
 
-// "windows-settings.json.tmp-<digits>": the temporary file of a save that never finished (the
-// program was ended while saving). Only one copy runs on a data folder, and it has not saved yet.
-bool is_unfinished_save(const std::string& name) {
-    const std::string prefix = fmt::format("{}.tmp-", kPrefsFileName);
-    if (name.size() <= prefix.size() || !name.starts_with(prefix)) return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Removes those files (plain files only; a link or a folder of that name stays) and logs how many.
+// Removes the temporary files of preference saves that never finished (the program was ended while
+// saving), "windows-settings.json.tmp-<digits>": plain files only, a link or a folder of that name
+// stays. Logs how many.
 void remove_unfinished_saves(const std::filesystem::path& data_dir) {
     std::size_t removed = 0;
     if (auto entries = list_folder(data_dir)) {
         for (const FolderEntry& entry : *entries) {
-            if (entry.kind != EntryKind::file || !is_unfinished_save(entry.name)) continue;
+            if (entry.kind != EntryKind::file || unfinished_save_of(entry.name) != kPrefsFileName) continue;
             if (remove_file_only(join_path(data_dir, entry.name))) ++removed;
         }
     }

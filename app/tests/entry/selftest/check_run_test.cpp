@@ -59,8 +59,8 @@ TEST_F(SelfTestRunTest, ARunWithoutFailuresPasses) {
     EXPECT_EQ(lines().back(), "Self-test: 1 passed, 0 failed");
 }
 
-TEST_F(SelfTestRunTest, TheRunRemovesOtherRunsFoldersButNothingElseOfTheCache) {
-    std::filesystem::create_directories(cache_ / "SelfTest" / "snapshot-1");
+TEST_F(SelfTestRunTest, TheRunRemovesItsFoldersButNothingElseOfTheCache) {
+    std::filesystem::create_directories(cache_ / "SelfTest" / ("probe-" + std::to_string(current_process_id())));
     std::filesystem::create_directories(cache_ / "Updates");
     std::ofstream(cache_ / "Updates" / "Tavrin Clipboard Manager.exe") << "staged";
     const std::array<CheckGroup, 1> groups{passing_group};
@@ -70,26 +70,32 @@ TEST_F(SelfTestRunTest, TheRunRemovesOtherRunsFoldersButNothingElseOfTheCache) {
 }
 
 // The cache folder may be the user's (CLIPBOARD_MANAGER_CACHE_DIR): a SelfTest folder there keeps
-// whatever the runs didn't make.
-TEST_F(SelfTestRunTest, TheRunKeepsWhatNoRunMadeInTheSelfTestFolder) {
+// whatever this run didn't make, also a folder of another run or of a snapshot still working.
+TEST_F(SelfTestRunTest, TheRunRemovesOnlyItsOwnFoldersInTheSelfTestFolder) {
     const std::filesystem::path self_test = cache_ / "SelfTest";
-    std::filesystem::create_directories(self_test / "engine-77");
+    const std::string pid = std::to_string(current_process_id());
+    std::filesystem::create_directories(self_test / ("engine-" + pid) / "inner");
+    std::filesystem::create_directories(self_test / ("captures-" + pid));
+    const std::vector<std::string> others = {"engine-77", "snapshot-" + pid, "photos-2024", "photos-" + pid};
+    for (const std::string& other : others) std::filesystem::create_directories(self_test / other);
     std::filesystem::create_directories(self_test / "Holiday 2024");
     std::ofstream(self_test / "Holiday 2024" / "beach.jpg") << "mine";
-    std::ofstream(self_test / "notes-12") << "mine";
+    std::ofstream(self_test / ("probe-" + pid + "x")) << "mine";
     const std::array<CheckGroup, 1> groups{passing_group};
     EXPECT_TRUE(run_check_groups(groups, collect()));
-    EXPECT_FALSE(std::filesystem::exists(self_test / "engine-77"));
-    EXPECT_FALSE(std::filesystem::exists(self_test / ("probe-" + std::to_string(current_process_id()))));
+    EXPECT_FALSE(std::filesystem::exists(self_test / ("engine-" + pid)));
+    EXPECT_FALSE(std::filesystem::exists(self_test / ("captures-" + pid)));
+    for (const std::string& other : others) EXPECT_TRUE(std::filesystem::is_directory(self_test / other)) << other;
     EXPECT_TRUE(std::filesystem::exists(self_test / "Holiday 2024" / "beach.jpg"));
-    EXPECT_TRUE(std::filesystem::exists(self_test / "notes-12")) << "a file, not a run's folder";
+    EXPECT_TRUE(std::filesystem::exists(self_test / ("probe-" + pid + "x")));
 }
 
-TEST(TestFolderName, OnlyTheShapeTheRunsGive) {
-    for (const char* name : {"engine-1", "snapshot-4242", "captures-123456789"}) EXPECT_TRUE(is_test_folder_name(name)) << name;
-    for (const char* name : {"", "-1", "engine-", "engine", "Engine-1", "engine-1a", "my engine-1", "engine-1-2",
-                             "2024-1", "..-1"})
-        EXPECT_FALSE(is_test_folder_name(name)) << name;
+TEST(RunFolderName, OnlyTheSelfTestsNamesWithThisRunsId) {
+    for (const char* name : {"engine-42", "captures-42", "probe-42", "prefs-42"})
+        EXPECT_TRUE(is_run_folder_name(name, 42)) << name;
+    for (const char* name : {"", "-42", "engine-", "engine", "Engine-42", "engine-42a", "engine-43", "engine-042",
+                             "snapshot-42", "photos-42", "my engine-42", "engine-42-42"})
+        EXPECT_FALSE(is_run_folder_name(name, 42)) << name;
 }
 
 TEST(SampleItem, FieldsFollowTheSample) {

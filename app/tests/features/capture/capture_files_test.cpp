@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/atomic_file.hpp"
 #include "base/picture.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files_platform.hpp"
@@ -396,40 +397,64 @@ TEST(EncodePicture, RefusesWhatTheFormatsCantHold) {
 
 constexpr std::uint64_t kHour = 36'000'000'000;
 
-TEST(RemoveOldCaptures, OnlyFilesOlderThanADayGo) {
+TEST(RemoveOldCaptures, OnlyListedCopiesOlderThanADayGo) {
     ScratchDir dir("kept");
     const std::uint64_t now = file_time_now();
     struct Case {
         std::string name;
         std::int64_t age;  // file-time units before now; negative: in the future
+        bool kept_by_us;   // written by keep_capture_file, else by the user
         bool removed;
     };
     const Case cases[] = {
-        {"Screenshot 2026-12-09 090503.png", static_cast<std::int64_t>(25 * kHour), true},
-        {"Screenshot 2026-12-10 090503.png", 0, false},
-        {"Screenshot 2026-12-09 100000.png", static_cast<std::int64_t>(kKeptCaptureLifetime), false},
-        {"Screenshot 2026-12-09 100001.png", static_cast<std::int64_t>(kKeptCaptureLifetime) + 1, true},
-        {"Screenshot 2026-12-12 090503.png", -static_cast<std::int64_t>(48 * kHour), false},
-        {"Screenshot 2026-12-09 090503 (2).png", static_cast<std::int64_t>(25 * kHour), true},
-        // The folder may be the user's (a Videos folder's Captures): other names stay, however old.
-        {"Game 2026-12-01 10-10-10.mp4", static_cast<std::int64_t>(300 * kHour), false},
-        {"holiday.png", static_cast<std::int64_t>(300 * kHour), false},
-        {"Screenshot 2026-12-09 090503.jpg", static_cast<std::int64_t>(25 * kHour), false},
+        {"Screenshot 2026-12-09 090503.png", static_cast<std::int64_t>(25 * kHour), true, true},
+        {"Screenshot 2026-12-10 090503.png", 0, true, false},
+        {"Screenshot 2026-12-09 100000.png", static_cast<std::int64_t>(kKeptCaptureLifetime), true, false},
+        {"Screenshot 2026-12-09 100001.png", static_cast<std::int64_t>(kKeptCaptureLifetime) + 1, true, true},
+        {"Screenshot 2026-12-12 090503.png", -static_cast<std::int64_t>(48 * kHour), true, false},
+        // The folder may be the user's (a Videos folder's Captures): their files stay, however old,
+        // also those named as kept copies are (a screenshot tool names them so).
+        {"Screenshot 2026-12-01 090503.png", static_cast<std::int64_t>(300 * kHour), false, false},
+        {"Screenshot 2026-12-01 090503 (2).png", static_cast<std::int64_t>(300 * kHour), false, false},
+        {"Game 2026-12-01 10-10-10.mp4", static_cast<std::int64_t>(300 * kHour), false, false},
+        {"holiday.png", static_cast<std::int64_t>(300 * kHour), false, false},
     };
     for (const Case& c : cases) {
-        write_file(dir / c.name, "x");
+        if (c.kept_by_us) {
+            const std::string stem = c.name.substr(0, c.name.size() - 4);
+            auto kept = keep_capture_file(dir.path(), stem, "x");
+            ASSERT_TRUE(kept) << kept.error();
+            ASSERT_EQ(kept->filename(), path_from_utf8(c.name));
+        } else {
+            write_file(dir / c.name, "x");
+        }
         ASSERT_TRUE(set_last_write_time(dir / c.name, static_cast<std::uint64_t>(static_cast<std::int64_t>(now) - c.age)));
     }
-    std::filesystem::create_directories(dir / "Screenshot 2026-12-01 090503.png");
-    ASSERT_TRUE(set_last_write_time(dir / "Screenshot 2026-12-01 090503.png", now - 30 * kHour));
+    std::filesystem::create_directories(dir / "Screenshot 2026-12-01 100000.png");
+    ASSERT_TRUE(set_last_write_time(dir / "Screenshot 2026-12-01 100000.png", now - 30 * kHour));
 
     std::vector<std::string> removed = remove_old_captures(dir.path(), now);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{"Screenshot 2026-12-09 090503 (2).png",
-                                                 "Screenshot 2026-12-09 090503.png",
-                                                 "Screenshot 2026-12-09 100001.png"}));
+    EXPECT_EQ(removed, (std::vector<std::string>{"Screenshot 2026-12-09 090503.png", "Screenshot 2026-12-09 100001.png"}));
     for (const Case& c : cases) EXPECT_EQ(path_exists(dir / c.name), !c.removed) << c.name;
-    EXPECT_TRUE(path_exists(dir / "Screenshot 2026-12-01 090503.png"));
+    EXPECT_TRUE(path_exists(dir / "Screenshot 2026-12-01 100000.png"));
+    // The list names only the copies still kept.
+    EXPECT_EQ(read_file(dir / std::string(kKeptCapturesList)),
+              "1 Screenshot 2026-12-10 090503.png\n1 Screenshot 2026-12-09 100000.png\n"
+              "1 Screenshot 2026-12-12 090503.png\n");
+}
+
+TEST(RemoveOldCaptures, ACopyReplacedByAnotherFileOfItsNameStays) {
+    ScratchDir dir("kept");
+    const std::uint64_t now = file_time_now();
+    auto kept = keep_capture_file(dir.path(), "Screenshot 2026-12-09 090503", "ours");
+    ASSERT_TRUE(kept);
+    // The user deleted the copy and saved a screenshot of their own under its name.
+    write_file(*kept, "the user's screenshot");
+    ASSERT_TRUE(set_last_write_time(*kept, now - 30 * kHour));
+    EXPECT_TRUE(remove_old_captures(dir.path(), now).empty());
+    EXPECT_EQ(read_file(*kept), "the user's screenshot");
+    EXPECT_EQ(read_file(dir / std::string(kKeptCapturesList)), "");
 }
 
 TEST(KeptCaptureName, OnlyTheNamesKeptCopiesGet) {

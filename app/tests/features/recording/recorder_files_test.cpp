@@ -49,8 +49,10 @@ TEST(ClaimedWriter, TheClaimHoldsThroughTheSoftwareAttempt) {
         {"the hardware encoder", true, false, {"hardware: (empty)"}, "", "", true},
         {"the software encoder after a refusal", false, true, {"hardware: (empty)", "software: half a header"}, refused_log,
          "", true},
-        {"neither", false, false, {"hardware: (empty)", "software: half a header"}, refused_log,
-         "The video can't be written (" + windows_error_text(kRefused) + ").", false},
+        // The user reads a sentence; the system's words and code are in the log.
+        {"neither", false, false, {"hardware: (empty)", "software: half a header"},
+         refused_log + "\n" + "the video can't be written: " + windows_error_text(kRefused),
+         "The video can't be written.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +77,7 @@ TEST(ClaimedWriter, TheClaimHoldsThroughTheSoftwareAttempt) {
             w.hardware = hardware;
             return w;
         };
-        steps.log = [&](std::string_view line) { log += std::string(line); };
+        steps.log = [&](std::string_view line) { log += (log.empty() ? "" : "\n") + std::string(line); };
         Result<Mp4Writer, std::string> writer = open_claimed_writer(path, steps);
 
         EXPECT_EQ(attempts, c.attempts);

@@ -281,13 +281,15 @@ TEST(CaptureLoop, EndingsByError) {
         bool reopen_works;
         std::size_t fail_write_at;
         std::optional<std::string> want;
+        std::optional<std::string> detail;  // for capture.log: the system's words stay there
         std::uint32_t slept;
     };
     const Case cases[] = {
-        {{Acquired::Lost}, true, SIZE_MAX, std::nullopt, 100},
-        {{Acquired::Lost}, false, SIZE_MAX, "the screen can't be captured any more (denied)", 100},
-        {{Acquired::Error}, true, SIZE_MAX, "capturing the screen failed (bad)", 0},
-        {{}, true, 2, "The video couldn't be written (disk full).", 0},
+        {{Acquired::Lost}, true, SIZE_MAX, std::nullopt, std::nullopt, 100},
+        {{Acquired::Lost}, false, SIZE_MAX, "The screen couldn't be captured any more.",
+         "the screen can't be captured any more: denied", 100},
+        {{Acquired::Error}, true, SIZE_MAX, "Capturing the screen failed.", "capturing the screen failed: bad", 0},
+        {{}, true, 2, "The video couldn't be written any more.", "the video couldn't be written: disk full", 0},
     };
     for (const Case& c : cases) {
         FakeRecorder r;
@@ -296,6 +298,7 @@ TEST(CaptureLoop, EndingsByError) {
         r.fail_write_at = c.fail_write_at;
         const LoopEnd end = r.run(milliseconds(300));
         EXPECT_EQ(end.error, c.want);
+        EXPECT_EQ(end.detail, c.detail);
         EXPECT_EQ(r.slept, c.slept);
         if (c.fail_write_at != SIZE_MAX) {
             EXPECT_EQ(end.frames, c.fail_write_at);

@@ -155,22 +155,23 @@ TEST(RecordedDuration, NeverMoreThanTheLimit) {
 // recording; a partial file stays, a file without a frame (ours, nothing of the user's) goes.
 TEST(FinishVerdict, ErrorsAndTheFile) {
     struct Case {
-        std::optional<std::string> loop, finalize;
+        std::optional<std::string> loop;
+        bool finalize_failed;
         std::uint64_t frames;
         FinishVerdict want;
     };
-    const std::string written = "The video couldn't be written (disk full).";
+    const std::string written = "The video couldn't be written any more.";
     const Case cases[] = {
-        {std::nullopt, std::nullopt, 12, {std::nullopt, false}},
-        {written, std::nullopt, 12, {written, false}},
-        {written, "bad (0x80004005)", 0, {written, true}},
-        {std::nullopt, "bad (0x80004005)", 12, {"The video couldn't be finished (bad (0x80004005)).", false}},
-        {std::nullopt, "bad (0x80004005)", 0, {"The video couldn't be finished (bad (0x80004005)).", true}},
-        {std::nullopt, std::nullopt, 0, {"Nothing was recorded.", true}},
+        {std::nullopt, false, 12, {std::nullopt, false}},
+        {written, false, 12, {written, false}},
+        {written, true, 0, {written, true}},
+        {std::nullopt, true, 12, {"The video couldn't be finished.", false}},
+        {std::nullopt, true, 0, {"The video couldn't be finished.", true}},
+        {std::nullopt, false, 0, {"Nothing was recorded.", true}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(finish_verdict(c.loop, c.finalize, c.frames), c.want)
-            << c.loop.value_or("-") << " / " << c.finalize.value_or("-") << " / " << c.frames;
+        EXPECT_EQ(finish_verdict(c.loop, c.finalize_failed, c.frames), c.want)
+            << c.loop.value_or("-") << " / " << c.finalize_failed << " / " << c.frames;
     }
 }
 

@@ -200,6 +200,7 @@ class ControlWithCore : public ::testing::Test {
 protected:
     RecordSelectSteps select_steps(Prefs prefs, std::optional<PixelRect> dragged) {
         RecordSelectSteps s;
+        s.screen_refusal = [this] { return refusal_; };
         s.prefs = [prefs] { return prefs; };
         s.monitor_under_pointer = [] { return PixelRect{-1920, 0, 0, 1080}; };
         s.select = [dragged] { return dragged; };
@@ -227,6 +228,7 @@ protected:
     std::string journal_;
     std::vector<RecordRequest> requests_;
     std::optional<std::string> start_error_;
+    std::optional<std::string> refusal_;  // the system's refusal of the screen
     std::function<void(const RecordingHandle&)> starting_;  // while the start waits for its report
 };
 
@@ -399,6 +401,34 @@ TEST_F(ControlWithCore, StartFailureShowsOneNotice) {
     EXPECT_EQ(journal_, "notice The screen can't be recorded: The area is too small to record.\nrefresh\n");
     EXPECT_FALSE(core_->capturing.load());
     EXPECT_FALSE(is_recording(*core_));
+}
+
+// Where the screen can't be recorded the user hears it before choosing an area, in either mode.
+TEST_F(ControlWithCore, AScreenThatCantBeRecordedIsToldBeforeTheArea) {
+    refusal_ = std::string(kScreenUnsupportedText);
+    for (const RecordArea area : {RecordArea::Drag, RecordArea::Screen}) {
+        journal_.clear();
+        Prefs prefs;
+        prefs.recording.area = area;
+        RecordSelectSteps steps = select_steps(prefs, PixelRect{0, 0, 320, 240});
+        int areas_asked = 0;
+        steps.select = [&]() -> std::optional<PixelRect> {
+            ++areas_asked;
+            return PixelRect{0, 0, 320, 240};
+        };
+        steps.monitor_under_pointer = [&] {
+            ++areas_asked;
+            return PixelRect{0, 0, 1920, 1080};
+        };
+        ASSERT_TRUE(claim_capture(*core_));
+        run_record_select(*core_, steps);
+        EXPECT_EQ(areas_asked, 0);
+        EXPECT_EQ(journal_, "notice The screen can't be recorded: This system doesn't let programs record its screen. "
+                            "Screenshots still work.\nrefresh\n");
+        EXPECT_TRUE(requests_.empty());
+        EXPECT_FALSE(core_->capturing.load());
+        EXPECT_FALSE(is_recording(*core_));
+    }
 }
 
 struct FinishJournal {

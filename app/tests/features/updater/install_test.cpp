@@ -11,6 +11,7 @@
 #include "features/updater/download_check.hpp"
 #include "features/updater/install.hpp"
 #include "install_fixture.hpp"
+#include "update_fixture.hpp"
 
 namespace tavrin {
 namespace {
@@ -82,6 +83,8 @@ struct ScratchInstall : testing::InstallFiles {
         return s;
     }
 };
+
+using UpdateCoreInstall = testing::UpdateCore;
 
 InstallFailure failure(std::string reason, std::optional<fs::path> previous = std::nullopt) {
     return InstallFailure{std::move(reason), std::move(previous)};
@@ -243,6 +246,31 @@ TEST(Install, FailedMessage) {
     EXPECT_EQ(install_failed_message("the installed program isn’t the downloaded one", "1.0.2"),
               "The update couldn’t be installed: the installed program isn’t the downloaded one. You are still using "
               "1.0.2, unchanged.");
+}
+
+// Restart to Update ends this copy through the quit it is handed (the program's one quit, which runs
+// on the asking thread when there is no shell window), and only once the new copy started.
+TEST_F(UpdateCoreInstall, TheRestartEndsThroughTheQuitItIsHanded) {
+    struct Case {
+        const char* fail;
+        bool program_known;
+        int quits;
+    };
+    for (const Case c : {Case{"", true, 1}, Case{"start", true, 0}, Case{"", false, 0}}) {
+        ScratchInstall t;
+        t.fail = c.fail;
+        core_->update.set(UpdateState{.status = update_status::Ready{t.plan().manifest, t.staged, sha256_hex("new program")}});
+        int quits = 0;
+        InstallProcess process{c.program_known ? Result<fs::path, std::uint32_t>(t.program) : err(std::uint32_t{5}),
+                               4242, [&](Core& asked) {
+                                   EXPECT_EQ(&asked, core_.get());
+                                   ++quits;
+                               }};
+        install_update_with(*core_, process, t.steps());
+        EXPECT_EQ(quits, c.quits) << c.fail << c.program_known;
+        EXPECT_EQ(state().install_message.has_value(), c.quits == 0) << c.fail << c.program_known;
+        EXPECT_EQ(read_file(t.program), c.quits == 1 ? "new program" : "old program");
+    }
 }
 
 }  // namespace

@@ -53,20 +53,6 @@ TEST_F(UpdateCore, AskingDuringACheckOrWithAStagedUpdateOnlyMarksAsked) {
     }
 }
 
-TEST_F(UpdateCore, TryAgainStartsNoSecondThread) {
-    // The page drew Failed; the daily tick started a check before the click arrived.
-    core_->update.set(UpdateState{.status = update_status::Checking{}, .checking = true});
-    try_again_with(core_, source(), keeping());
-    EXPECT_TRUE(jobs_.empty());
-    EXPECT_TRUE(state().asked);
-
-    core_->update.set(UpdateState{.status = update_status::Failed{UpdateError{UpdateErrorKind::Download, "x"}}});
-    try_again_with(core_, source(), keeping());
-    ASSERT_EQ(jobs_.size(), 1u);
-    EXPECT_TRUE(jobs_[0].asked);
-    EXPECT_TRUE(state().checking);
-}
-
 TEST_F(UpdateCore, AThreadThatCantStartClearsTheFlagsAndFails) {
     check_updates_now_with(core_, source(), keeping(false));
     const UpdateState s = state();

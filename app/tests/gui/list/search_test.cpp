@@ -8,38 +8,6 @@
 namespace tavrin::gui {
 namespace {
 
-TEST(FoldForSearch, LowersAndStripsAccents) {
-    struct Row {
-        std::string in;
-        std::string out;
-    };
-    const Row rows[] = {
-        {"CAFE", "cafe"},
-        {"Beta caf\u00E9", "beta cafe"},
-        {"\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5", "aaaaaa"},
-        {"\u0130stanbul", "istanbul"},          // i + U+0307, the mark dropped
-        {"e\u0301\u0300", "e"},                  // combining marks go
-        {"\u0104\u0106\u010E\u0118\u011E\u0124", "acdegh"},
-        {"\u0141\u00D8\u0150\u0158\u0160\u0162", "loorst"},
-        {"\u0218\u021A\u0174\u0176\u0179\u017B", "stwyzz"},
-        {"\u00E6\u0153\u00DF\u00F0\u00FE\u014B", "\u00E6\u0153\u00DF\u00F0\u00FE\u014B"},  // not folded
-        {"\u00C6\u0152", "\u00E6\u0153"},       // lowered only
-        {"\u1E9E", "\u00DF"},
-        {"\u00FF\u0178", "yy"},
-        {"\u0131", "i"},
-        {"\u03A3\u0391", "\u03C3\u03B1"},       // other scripts only lowered
-        {"\u1EBD", "\u1EBD"},                    // precomposed letters outside the table stay
-        {"Tab\t42 .,!", "tab\t42 .,!"},
-        {"a\u0363", "a"},                        // inside U+0300..U+036F: dropped
-        {"a\u1AB0", "a\u1AB0"},                  // beyond U+036F: kept
-        {"\xC3", "\uFFFD"},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.in);
-        EXPECT_EQ(fold_for_search(r.in), r.out);
-    }
-}
-
 TEST(SearchWords, SplitsAtWhiteSpaceAndFolds) {
     EXPECT_EQ(search_words("  Alpha\u3000B\u00C9TA\t\n"), (std::vector<std::string>{"alpha", "beta"}));
     EXPECT_TRUE(search_words("").empty());
@@ -70,6 +38,9 @@ protected:
         add("pic", "image", "", "Photos");
         add("caps", "text", "SCHR\u00D6DINGER");
         add("img-text", "text", "an image of text");
+        add("viet", "text", "Vi\u1EC7t Nam");
+        add("greek", "text", "\u0386\u03BB\u03C6\u03B1 \u03BA\u03B1\u03B9 \u03A9\u03BC\u03AD\u03B3\u03B1");
+        add("street", "text", "Hauptstra\u00DFe 5");
     }
     std::vector<ClipItem> items;
 };
@@ -87,12 +58,19 @@ TEST_F(FilterItems, QueryRules) {
     EXPECT_EQ(ids("Photos"), V{});   // the source is not searched
     EXPECT_EQ(ids("Notepad"), V{});
     EXPECT_EQ(ids("schrodinger"), V{"caps"});
-    EXPECT_EQ(ids("a a a"), (V{"cafe", "ab", "ba", "pic", "img-text"}));  // overlapping words
+    EXPECT_EQ(ids("a a a"), (V{"cafe", "ab", "ba", "pic", "img-text", "viet", "street"}));  // overlapping words
     EXPECT_EQ(ids("alpha zulu"), V{});
+    // Every letter with a canonical decomposition, not only Latin ones; ß as "ss" both ways.
+    EXPECT_EQ(ids("viet"), V{"viet"});
+    EXPECT_EQ(ids("VIE\u0323\u0302T"), V{"viet"});
+    EXPECT_EQ(ids("\u03B1\u03BB\u03C6\u03B1 \u03C9\u03BC\u03B5\u03B3\u03B1"), V{"greek"});
+    EXPECT_EQ(ids("\u03A9\u039C\u0388\u0393\u0391"), V{"greek"});
+    EXPECT_EQ(ids("hauptstrasse"), V{"street"});
+    EXPECT_EQ(ids("STRA\u1E9EE"), V{"street"});
 }
 
 TEST_F(FilterItems, NoWordKeepsEverythingInOrder) {
-    const std::vector<std::string> all = {"cafe", "ab", "ba", "pic", "caps", "img-text"};
+    const std::vector<std::string> all = {"cafe", "ab", "ba", "pic", "caps", "img-text", "viet", "greek", "street"};
     EXPECT_EQ(ids(""), all);
     EXPECT_EQ(ids("   \t "), all);
     EXPECT_EQ(ids("\u0301"), all);

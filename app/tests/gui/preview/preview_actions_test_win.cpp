@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "gui/preview/preview_actions_win.hpp"
 #include "gui/preview/preview_files.hpp"
@@ -66,7 +67,8 @@ TEST(RecycleBin, AFileThatIsNotThereIsReported) {
     ScratchDir dir("preview");
     const RecycleAnswer moved = recycle_file(nullptr, dir / "gone.png");
     ASSERT_EQ(moved.kind, RecycleAnswer::Kind::Failed);
-    EXPECT_EQ(moved.error.rfind("gone.png couldn't be deleted (error ", 0), 0u) << moved.error;
+    EXPECT_EQ(moved.error.rfind("gone.png couldn't be deleted", 0), 0u) << moved.error;
+    EXPECT_EQ(moved.error.find("error"), std::string::npos) << "the code goes to app.log: " << moved.error;
 }
 
 TEST(RecycleBin, DeletingForGood) {
@@ -80,7 +82,9 @@ TEST(RecycleBin, DeletingForGood) {
     const Status<std::string> refused = delete_file_for_good(dir / "Held.mp4");
     CloseHandle(held);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "Held.mp4 couldn't be deleted (error 32).");
+    // The system's words, without the code, which goes to app.log.
+    EXPECT_EQ(refused.error(), "Held.mp4 couldn't be deleted: " + system_message(32));
+    EXPECT_EQ(refused.error().find("32"), std::string::npos);
     EXPECT_TRUE(path_exists(dir / "Held.mp4"));
 }
 

@@ -32,8 +32,8 @@ TEST(PreviewDelete, NothingIsDeletedForGoodWithoutItsOwnYes) {
          {true, std::nullopt}},
         {"a recording is recycled", true, {true}, {Kind::Recycled, ""}, true, {ask_recording, "let go", "recycle"},
          {true, std::nullopt}},
-        {"the Recycle Bin refuses", true, {true}, {Kind::Failed, "Clip.mp4 couldn't be deleted (error 5)."}, true,
-         {ask_recording, "let go", "recycle"}, {false, "Clip.mp4 couldn't be deleted (error 5)."}},
+        {"the Recycle Bin refuses", true, {true}, {Kind::Failed, "Clip.mp4 couldn't be deleted: Access is denied."}, true,
+         {ask_recording, "let go", "recycle"}, {false, "Clip.mp4 couldn't be deleted: Access is denied."}},
         {"the system's own question was answered no", true, {true}, {Kind::Kept, ""}, true,
          {ask_recording, "let go", "recycle"}, {}},
         {"too big for the Recycle Bin, and kept", true, {true, false}, {Kind::NotRecyclable, ""}, true,
@@ -42,7 +42,7 @@ TEST(PreviewDelete, NothingIsDeletedForGoodWithoutItsOwnYes) {
          {ask_recording, "let go", "recycle", ask_for_good, "delete for good"}, {true, std::nullopt}},
         {"deleting for good fails", true, {true, true}, {Kind::NotRecyclable, ""}, false,
          {ask_recording, "let go", "recycle", ask_for_good, "delete for good"},
-         {false, "Clip.mp4 couldn't be deleted (error 32)."}},
+         {false, "Clip.mp4 couldn't be deleted: it is in use."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +60,7 @@ TEST(PreviewDelete, NothingIsDeletedForGoodWithoutItsOwnYes) {
         };
         s.delete_for_good = [&]() -> Status<std::string> {
             steps.push_back("delete for good");
-            if (!c.deleted_for_good) return err(std::string("Clip.mp4 couldn't be deleted (error 32)."));
+            if (!c.deleted_for_good) return err(std::string("Clip.mp4 couldn't be deleted: it is in use."));
             return ok_unit;
         };
         const DeleteOutcome outcome = run_delete(s, c.is_video, std::filesystem::path("D:/Clips") / "Clip.mp4");

@@ -142,15 +142,15 @@ TEST(SettingsRules, UnsavedTextNamesTheFolderInTheSystemsWords) {
 TEST(SettingsRules, ARowsErrorGoesWithItsSuccessOrTheNextOpening) {
     SettingsState state;
     EXPECT_TRUE(top_error_lines(state).empty());
-    show_row_error(state, kSignInRow, "Windows didn't change the startup list (error 5).");
+    show_row_error(state, kSignInRow, "Windows didn't change the startup list.");
     EXPECT_TRUE(top_error_lines(state).empty());  // under its row, where the user acted
     clear_row_error(state, "keep_all");
     ASSERT_TRUE(row_error(state, kSignInRow));
-    EXPECT_EQ(*row_error(state, kSignInRow), "Windows didn't change the startup list (error 5).");
+    EXPECT_EQ(*row_error(state, kSignInRow), "Windows didn't change the startup list.");
     clear_row_error(state, kSignInRow);
     EXPECT_FALSE(row_error(state, kSignInRow));
 
-    show_row_error(state, kSignInRow, "Windows didn't change the startup list (error 5).");
+    show_row_error(state, kSignInRow, "Windows didn't change the startup list.");
     clear_errors_on_open(state);
     EXPECT_TRUE(state.errors.empty());
 

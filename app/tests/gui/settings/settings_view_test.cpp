@@ -12,6 +12,7 @@
 #include "base/file_read.hpp"
 #include "gui/settings/settings_page.hpp"
 #include "gui/widgets/focus.hpp"
+#include "platform/sys/sign_in.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "support/app_core.hpp"
 #include "support/gui_harness.hpp"
@@ -65,7 +66,7 @@ protected:
         // What the rows asked is carried out after the frame, as the App does.
         const std::optional<SettingsAction> action =
             draw_settings_view(state_, {Theme{&light_palette(), nullptr, &focus_}, *core_, platform_});
-        dismissed_ = action && carry_out_settings_action(state_, *core_, platform_, *action);
+        dismissed_ = action && carry_out_settings_action(state_, core_, platform_, *action);
         ImGui::End();
         ImGui::Render();
     }
@@ -343,14 +344,14 @@ TEST_F(SignIn, ShowsOnOnlyWhenTheRegistryKeptIt) {
 }
 
 TEST_F(SignIn, AFailureShowsItsTextAndKeepsTheOldState) {
-    calls_.sign_in_error = "Windows didn't change the startup list (error 5).";
+    calls_.sign_in_error = std::string(kSignInNotChanged);
     click(at("General", "Open at sign-in", 22));
     EXPECT_FALSE(state_.sign_in);
     EXPECT_EQ(error_line(kSignInRow), calls_.sign_in_error);
 }
 
 TEST_F(SignIn, AnErrorGoesAtTheNextOpeningAndWithTheNextSuccess) {
-    calls_.sign_in_error = "Windows didn't change the startup list (error 5).";
+    calls_.sign_in_error = std::string(kSignInNotChanged);
     click(at("General", "Open at sign-in", 22));
     EXPECT_EQ(error_line(kSignInRow), calls_.sign_in_error);
     // The page opens again: the line of the earlier visit is gone.
@@ -377,7 +378,7 @@ TEST_F(SignIn, ALaterErrorLeavesTheUnsavedLine) {
     ASSERT_TRUE(error_line(kUnsavedRow));
     const std::string unsaved = *error_line(kUnsavedRow);
     const float shifted = row("History", "Items to remember").top;
-    calls_.sign_in_error = "Windows didn't change the startup list (error 5).";
+    calls_.sign_in_error = std::string(kSignInNotChanged);
     click(at("General", "Open at sign-in", 22));
     EXPECT_EQ(error_line(kSignInRow), calls_.sign_in_error);
     EXPECT_EQ(error_line(kUnsavedRow), unsaved) << "the change is still unsaved";

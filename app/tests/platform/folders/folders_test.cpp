@@ -314,5 +314,63 @@ TEST_F(FoldersTest, ConcurrentWritersNeverInterleaveLines) {
     }
 }
 
+TEST_F(FoldersTest, ALogThatReachedItsLimitIsMovedAsideBeforeTheNextLine) {
+    const std::filesystem::path log = in_scratch({"app.log"});
+    EXPECT_EQ(older_log_path(log), in_scratch({"app.old.log"}));
+    struct Step {
+        std::string line;
+        std::string in_log;    // after the line
+        std::string in_older;  // after the line
+    };
+    const std::string a(40, 'a'), b(40, 'b'), c(40, 'c'), d(40, 'd'), e(40, 'e');
+    const Step steps[] = {
+        {a, a, ""},
+        {b, a + b, ""},
+        {c, a + b + c, ""},  // 120 bytes: past the limit of 100, kept until the next line
+        {d, d, a + b + c},
+        {e, d + e, a + b + c},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(append_to_file(log, step.line, 100));
+        EXPECT_EQ(read(log), step.in_log);
+        EXPECT_EQ(read(in_scratch({"app.old.log"})), step.in_older);
+    }
+    // The older file is replaced: one is kept.
+    for (const std::string& line : {e, e}) ASSERT_TRUE(append_to_file(log, line, 100));
+    EXPECT_EQ(read(log), e);
+    EXPECT_EQ(read(in_scratch({"app.old.log"})), d + e + e);
+}
+
+TEST_F(FoldersTest, ConcurrentWritersMoveAFullLogAsideOnceAndSplitNoLine) {
+    const std::filesystem::path log = in_scratch({"updates.log"});
+    constexpr int kThreads = 8;
+    constexpr int kLines = 200;
+    constexpr std::uint64_t kLimit = 50'000;
+    auto message = [](int thread, int i) {
+        return "t" + std::to_string(thread) + " i" + std::to_string(i) + " " +
+               std::string(static_cast<std::size_t>((i * 613 + thread * 97) % 500), static_cast<char>('a' + thread)) +
+               "\n";
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i) append_to_file(log, message(t, i), kLimit);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::map<std::string, int> seen;
+    for (const std::filesystem::path& file : {log, older_log_path(log)}) {
+        const std::string text = read(file);
+        // Past the limit by at most the lines of writers that held the file as it was moved.
+        EXPECT_LT(text.size(), kLimit + kThreads * 520);
+        for (const std::string& line : split_lines(text)) {
+            ASSERT_EQ(line[0], 't') << line.substr(0, 40);
+            seen[line]++;
+        }
+    }
+    EXPECT_GT(seen.size(), 0u);
+    for (const auto& [line, times] : seen) EXPECT_EQ(times, 1) << line.substr(0, 40);
+}
+
 }  // namespace
 }  // namespace tavrin::testing

@@ -122,13 +122,8 @@ TEST_F(FolderCleanupTest, SymbolicLinksAreRemovedAsLinksNotFollowed) {
     const std::wstring file_link = updates_ + L"\\file link.txt";
     if (!make_symlink(dir_link, outside_, true)) GTEST_SKIP() << "symbolic links can't be made here";
     links_.push_back(dir_link);
-    // Wine 8 deletes the target of a Unix link to a file (DeleteFileW looks through it), which
-    // Windows never does: the file link is only tried where Windows itself makes links.
-    const bool native_links = !under_wine();
-    if (native_links) {
-        ASSERT_TRUE(make_symlink(file_link, outside_ + L"\\keep.txt", false));
-        links_.push_back(file_link);
-    }
+    ASSERT_TRUE(make_symlink(file_link, outside_ + L"\\keep.txt", false));
+    links_.push_back(file_link);
     ASSERT_TRUE(is_reparse_point(dir_link));
     ASSERT_TRUE(exists(dir_link + L"\\sub\\keep2.txt"));  // the link leads outside
     write(updates_ + L"\\plain.txt", "x");
@@ -136,14 +131,16 @@ TEST_F(FolderCleanupTest, SymbolicLinksAreRemovedAsLinksNotFollowed) {
     const FolderCleanup tally = remove_folder_contents(std::filesystem::path(updates_));
     expect_outside_untouched();
     EXPECT_FALSE(exists(updates_ + L"\\plain.txt"));
-    if (native_links) {
+    if (!under_wine()) {
         EXPECT_EQ(tally, (FolderCleanup{3, 0}));
         EXPECT_TRUE(is_empty_folder(updates_));
     } else {
-        // Wine 8 can't remove a Unix link to a folder without looking through it either: the
-        // removal fails (the folder behind isn't empty) and the link stays, still not entered.
-        EXPECT_EQ(tally, (FolderCleanup{1, 1}));
+        // Wine 8 can't remove a Unix link without looking through it: a link to a folder fails to
+        // go (the folder behind isn't empty), and one to a file, which reads as a plain file, is
+        // refused since it opens as another file. Both stay, and what they lead to too.
+        EXPECT_EQ(tally, (FolderCleanup{1, 2}));
         EXPECT_TRUE(is_reparse_point(dir_link));
+        EXPECT_TRUE(exists(file_link));
     }
 }
 

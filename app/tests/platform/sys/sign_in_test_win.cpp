@@ -79,7 +79,7 @@ TEST_F(SignInTest, UnknownProgramPathIsReportedAndNothingIsWritten) {
     const Result<std::wstring, std::uint32_t> missing = err(std::uint32_t{122});
     const auto on = apply_sign_in_value(true, kSpareName, missing);
     ASSERT_FALSE(on.ok());
-    EXPECT_EQ(on.error(), "Windows didn't change the startup list (error 122).");
+    EXPECT_EQ(on.error(), kSignInNotChanged);
     EXPECT_EQ(run_value(kSpareName), std::nullopt);
 
     // Turning it off needs no program path.

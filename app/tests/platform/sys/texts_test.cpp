@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/os_error.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/sign_in.hpp"
@@ -20,9 +21,12 @@ TEST(SignInTextTest, RunValueIsTheQuotedPathThenBackground) {
     EXPECT_EQ(kRunKey, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 }
 
-TEST(SignInTextTest, ErrorTextShowsTheCodeUnsigned) {
-    EXPECT_EQ(sign_in_error_text(5), "Windows didn't change the startup list (error 5).");
-    EXPECT_EQ(sign_in_error_text(0xFFFFFFFFu), "Windows didn't change the startup list (error 4294967295).");
+// The user's sentence has no code; app.log's line has the system's words and code.
+TEST(SignInTextTest, TheCodeGoesToTheLog) {
+    EXPECT_EQ(kSignInNotChanged.find_first_of("0123456789"), std::string_view::npos);
+    EXPECT_EQ(sign_in_log_line(true, 5), "the startup list wasn't changed: writing the Run value failed: " + os_error_text(5));
+    EXPECT_EQ(sign_in_log_line(false, 5).rfind("the startup list wasn't changed: removing the Run value failed: ", 0), 0u);
+    EXPECT_NE(sign_in_log_line(true, 5).find("(os error 5)"), std::string::npos);
 }
 
 TEST(SignInTextTest, ResultCodesThatCountAsDone) {

@@ -102,6 +102,12 @@ BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
 
 }  // namespace
 
+std::optional<std::string> screen_recording_refusal() {
+    const WindowDc screen(nullptr);
+    if (!screen) return screen_refused("the screen grab", HRESULT_FROM_WIN32(GetLastError()));
+    return std::nullopt;
+}
+
 Result<OpenedSource, std::string> open_frame_source(const PixelRect& area) {
     std::vector<OutputCandidate> monitors;
     EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
