@@ -68,8 +68,9 @@ std::string windows_source_app(SourceAppCache* cache = nullptr);
 // numbers belong to.
 PasteboardSession windows_clipboard_session();
 
-// What a read works with, each kept by its reader between reads. Without a window the read makes
-// one for itself; without the known formats it looks them up.
+// What a read works with, each kept by its reader between reads (the engine's reader always has
+// them all). Without a window the read makes one for itself; without the known formats it looks
+// them up.
 struct ClipboardReading {
     // The window the clipboard is opened with: under Wine an open without a window succeeds while
     // another program that opened it without one is in the middle of its copy, and takes the

@@ -59,14 +59,14 @@ void watcher_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr
     // pointer that DefWindowProcW would read.
     const MessageHook posted_pointers = filter_posted_pointers();
     WindowOwner window(create_message_window(watcher_class_name, watcher_window_proc));
-    if (window.get() == nullptr) {
-        handoff->report(0);
-        return;
-    }
     // Reads open the clipboard with a window of their own, never the one that writes: under Wine an
     // open with the window that holds it open already would succeed in the middle of a write. It lives
     // on this thread, whose loop filters what is posted to it, until the watcher ends.
     const WindowOwner reader(create_message_window(reader_class_name, DefWindowProcW));
+    if (window.get() == nullptr || reader.get() == nullptr) {
+        handoff->report(0);
+        return;
+    }
     SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(watcher.get()));
     const bool listening = AddClipboardFormatListener(window.get()) != FALSE;
     watcher->set_made(reinterpret_cast<std::uintptr_t>(reader.get()), listening);
