@@ -213,12 +213,6 @@ bool hide_thumbnail() {
     return was_showing;
 }
 
-ThumbnailView thumbnail_view() {
-    if (t_state == nullptr) return {};
-    const ThumbnailState& s = *t_state;
-    return {s.hwnd, !s.pixels.empty(), s.x, s.y, s.width, s.height, s.alpha, s.hovered, s.close_rect};
-}
-
 void destroy_thumbnail_window() {
     if (t_state == nullptr) return;
     hide_thumbnail();
