@@ -6,8 +6,10 @@
 Each case is a tree (path -> text) and what the checker must say of it: a line it prints (or each of a
 list of lines), or that it finds nothing. Exits 1 when a case fails, printing the checker's output.
 """
+import contextlib
+import importlib.util
+import io
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -59,6 +61,11 @@ CASES = [
     ('a member function of the same name is not a free function',
      {'app/src/gui/app/app.cpp': 'namespace tavrin { struct A { bool take_shot(); };\n'
                                  'bool A::take_shot() { return true; } }\n'}, None),
+    ('a member of a class of the defining file, of the same name as one a header of another module declares',
+     {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nstruct Thing {\n    int go();\n};\n}\n',
+      'app/src/state/shared/thing.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin {\nint Thing::go() { return 1; }\n}\n',
+      'app/src/gui/app/rows.cpp': 'namespace tavrin::gui {\nstruct Thing {\n    int go();\n};\n'
+                                  'int Thing::go() { return 2; }\n}\n'}, None),
     ('a private header included from another module',
      {'app/src/gui/app/app.cpp': '#include "features/shell/shell_internal_win.hpp"\n'},
      'app/src/gui/app/app.cpp -> features/shell/shell_internal_win.hpp: a header private to app/src/features/shell'),
@@ -123,7 +130,9 @@ CASES = [
       'app/src/features/shell/paste.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n',
       'app/src/gui/list/rows.cpp': 'namespace tavrin::gui {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n',
       'app/tests/e2e/post_message_win.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n',
-      'app/tests/e2e/edit_window_win.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n'},
+      'app/tests/e2e/edit_window_win.cpp': 'namespace tavrin {\nnamespace {\nint kind_of(int a) { return a; }\n}\n}\n',
+      'app/CMakeLists.txt': 'add_executable(tavrin_post_message tests/e2e/post_message_win.cpp)\n'
+                            'add_executable(tavrin_edit_window tests/e2e/edit_window_win.cpp)\n'},
      None),
     ('an end-to-end script outside app/tests/e2e',
      {'app/tests/e2e/lib.sh': 'begin_script() { :; }\n',
@@ -152,16 +161,142 @@ CASES = [
       'app/src/features/recording/probe_win.cpp': '#include "features/recording/test_backends/mp4_mux.hpp"\n',
       'app/tests/features/recording/mp4_mux_test.cpp': '#include "features/recording/test_backends/mp4_mux.hpp"\n'},
      'app/src/features/recording/probe_win.cpp -> features/recording/test_backends/mp4_mux.hpp: the tests\' services'),
-    ('a test outside the namespace of what it tests',
+    ('a test outside the namespace of what it tests, in any TEST of the file',
      {'app/tests/gui/widgets/text_test.cpp': 'namespace tavrin {\nnamespace {\n\nusing namespace gui;\n\n'
                                              'TEST(Text, Fits) {\n    EXPECT_TRUE(fits());\n}\n}\n}\n',
-      'app/tests/gui/widgets/focus_test.cpp': 'namespace tavrin::gui {\nnamespace {\nTEST(Focus, Moves) {}\n}\n}\n',
+      'app/tests/gui/host/imgui_smoke_test_win.cpp': 'namespace {\nTEST(ImGui, Draws) {}\n}\n',
+      'app/tests/gui/list/rows_test.cpp': 'TEST(Rows, Count) {}\n',
+      'app/tests/features/capture/area_test.cpp': 'namespace tavrin::recording {\nTEST(Area, Fits) {}\n}\n',
+      'app/tests/state/prefs/prefs_test.cpp': 'namespace tavrin {\nTEST(Prefs, Reads) {}\n}\n'
+                                              'namespace tavrin::gui {\nTEST(Prefs, Draws) {}\n}\n',
+      'app/tests/gui/list/search_test.cpp': 'namespace tavrin::gui::preview {\nnamespace {\nTEST(Search, Folds) {}\n}\n}\n'},
+     ['app/tests/gui/widgets/text_test.cpp:6: a test stands in tavrin, not in tavrin::gui (the namespace of '
+      'app/src/gui/widgets)',
+      'app/tests/gui/host/imgui_smoke_test_win.cpp:2: a test stands in the global namespace, not in tavrin::gui',
+      'app/tests/gui/list/rows_test.cpp:1: a test stands in the global namespace, not in tavrin::gui',
+      'app/tests/features/capture/area_test.cpp:2: a test stands in tavrin::recording, not in tavrin',
+      'app/tests/state/prefs/prefs_test.cpp:5: a test stands in tavrin::gui, not in tavrin',
+      'app/tests/gui/list/search_test.cpp:3: a test stands in tavrin::gui::preview, not in tavrin::gui']),
+    ('tests in the namespace of what they test, one of its own inside it, or tavrin::testing',
+     {'core/src/base/json.hpp': '#pragma once\nnamespace tavrin::json {\nint parse();\n}\n',
+      'app/tests/gui/widgets/focus_test.cpp': 'namespace tavrin::gui {\nnamespace {\nTEST(Focus, Moves) {}\n}\n'
+                                              'TEST(Focus, Stays) {}\n}\n',
       'app/tests/features/recording/nv12_test.cpp': 'namespace tavrin {\nnamespace recording {\nTEST(Nv12, A) {}\n}\n}\n',
       'core/tests/base/json_test.cpp': 'namespace tavrin::json {\nTEST(Json, Reads) {}\n}\n',
-      'app/tests/gui/host/imgui_smoke_test_win.cpp': 'namespace {\nTEST(ImGui, Draws) {}\n}\n',
-      'app/tests/support/gui_harness.cpp': 'namespace tavrin::testing {\nTEST(Harness, Works) {}\n}\n'},
-     'app/tests/gui/widgets/text_test.cpp: its tests stand in tavrin, not in tavrin::gui (the namespace of '
-     'app/src/gui/widgets)'),
+      'core/tests/base/text_test.cpp': 'namespace tavrin::text_cases {\nTEST(Text, Cuts) {}\n}\n',
+      'app/tests/gui/host/surface_test_win.cpp': 'namespace tavrin::testing {\nTEST(Surface, Draws) {}\n}\n',
+      'app/tests/support/gui_harness.cpp': 'TEST(Harness, Works) {}\n'},
+     None),
+    ('an include in angle brackets that points up',
+     {'app/src/gui/app/placement.hpp': '#pragma once\n',
+      'app/src/state/shared/core.cpp': '#include <string>\n#include <gui/app/placement.hpp>\n'},
+     ['app/src/state/shared -> app/src/gui/app (up a layer):\n    app/src/state/shared/core.cpp -> <gui/app/placement.hpp>',
+      'app/src/state/shared/core.cpp -> <gui/app/placement.hpp>: a header of ours in angle brackets, not quotes']),
+    ('a member function declared in one module and defined in another',
+     {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nclass Thing {\npublic:\n'
+                                        '    explicit Thing(int n);\n    int go() const;\n    static Thing made();\n'
+                                        '    int kept() const { return 1; }\n};\n}\n',
+      'app/src/state/shared/thing.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin {\n'
+                                        'Thing Thing::made() { return Thing(1); }\n}\n',
+      'app/src/gui/app/thing_draw.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin::gui {\n'
+                                        'int Thing::go() const {\n    return 2;\n}\n}\n'
+                                        'tavrin::Thing::Thing(int n) : n_(n), m_{n} {}\n'},
+     ['tavrin::Thing::go: declared in app/src/state/shared/thing.hpp (app/src/state/shared), defined in '
+      'app/src/gui/app/thing_draw.cpp (app/src/gui/app)',
+      'tavrin::Thing::Thing: declared in app/src/state/shared/thing.hpp']),
+    ('unity collisions: enumerators, an attributed static, aliases in a named namespace, a static of another '
+     "file's signature",
+     {'app/src/features/capture/save.cpp': 'namespace tavrin {\nenum { kRetries = 3, kWait };\n'
+                                           '[[maybe_unused]] static int shade(int level) { return level; }\n'
+                                           'using Clock = std::chrono::steady_clock;\n'
+                                           'static bool parse_size(std::string_view text, int* out) { return true; }\n'
+                                           'namespace {\nint clamp_side(int side) { return side; }\n}\n}\n',
+      'app/src/gui/list/rows.cpp': 'namespace tavrin {\nenum Mode { kWait, kRun };\n'
+                                   'static int shade(long level) { return 1; }\n'
+                                   'typedef std::chrono::system_clock Clock;\n'
+                                   'bool parse_size(std::string_view s, int* n) { return false; }\n'
+                                   'int clamp_side(int n = 0) { return n; }\n}\n'},
+     ['tavrin::kWait: a file-local name defined twice in app/src',
+      'tavrin::shade: a file-local name defined twice in app/src',
+      'tavrin::Clock: a file-local name defined twice in app/src',
+      'tavrin::parse_size(std::string_view,int*): file-local in app/src/features/capture/save.cpp:5, and defined '
+      'for all in app/src/gui/list/rows.cpp',
+      'tavrin::clamp_side(int): file-local in app/src/features/capture/save.cpp:7']),
+    ('a static of another signature, one alias twice, scoped enumerators',
+     {'app/src/features/capture/save.cpp': 'namespace tavrin {\nenum class Step { kWait };\n'
+                                           'using Clock = std::chrono::steady_clock;\n'
+                                           'static bool parse_size(std::string_view text) { return true; }\n}\n',
+      'app/src/gui/list/rows.cpp': 'namespace tavrin {\nenum class Mode { kWait };\n'
+                                   'typedef std::chrono::steady_clock Clock;\n'
+                                   'bool parse_size(std::string_view s, int* n) { return false; }\n}\n'},
+     None),
+    ('a generated source of a unity batch defines a name a file of the library defines',
+     {'build/host/CMakeCache.txt': '',
+      'build/host/app/CMakeFiles/tavrin_app.dir/Unity/unity_0_cxx.cxx':
+          '/* generated by CMake */\n#include "@ROOT@/app/src/state/shortcut/keys.cpp"\n'
+          '#include "@ROOT@/build/host/app/generated/case_tables.cpp"\n',
+      'build/host/app/generated/case_tables.cpp': '// Generated.\nnamespace tavrin {\nnamespace {\n'
+                                                  'const int kRuns[] = {1, 2};\n}\n}\n',
+      'app/src/state/shortcut/keys.cpp': 'namespace tavrin {\nint keys() { return 0; }\n}\n',
+      'app/src/platform/text/case.cpp': 'namespace tavrin {\nnamespace {\nconstexpr int kRuns[] = {3};\n}\n}\n'},
+     'tavrin::kRuns: a file-local name defined twice in app/src (a unity build may join the files): '
+     'app/src/platform/text/case.cpp:3, build/host/app/generated/case_tables.cpp:4'),
+    ('a macro a batched file leaves open',
+     {'app/src/features/recording/writer_win.cpp': '#define TRY(call) \\\n    do { call; } while (0)\n'
+                                                   '#define STB_WRITE_IMPLEMENTATION\n#include <stb.h>\n'
+                                                   '#undef STB_WRITE_IMPLEMENTATION\nint f() { TRY(g()); }\n',
+      'app/tests/gui/list/list_test.cpp': '#define EXPECT_ROW(r) EXPECT_TRUE(r)\n',
+      'app/src/features/recording/writer.hpp': '#pragma once\n#define WRITER_API\n',
+      'core/tests/support/links_win.cpp': '#ifndef FLAG\n#define FLAG 0x2\n#endif\n'},
+     ['app/src/features/recording/writer_win.cpp:1: TRY is defined and not #undef-ined at the end of the file',
+      'app/tests/gui/list/list_test.cpp:1: EXPECT_ROW is defined and not #undef-ined']),
+    ('macros that end with their file',
+     {'app/src/features/recording/writer_win.cpp': '#define TRY(call) \\\n    do { call; } while (0)\n'
+                                                   'int f() { TRY(g()); }\n#undef TRY\n'},
+     None),
+    ('a script outside app/tests/e2e that its test hands the program',
+     {'app/src/features/recording/recording.cmake':
+          'tavrin_add_wine_test(recording_ffprobe\n  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/'
+          'ffprobe_check.sh"\n          "$<TARGET_FILE:tavrin_recording_sample>" @WINE_PREFIX@\n'
+          '          "$<TARGET_FILE:tavrin_exe>")  # the program\n'
+          'tavrin_add_wine_test(recording_sound\n  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/'
+          'sound_seam_check.sh" "$<TARGET_FILE:tavrin_sound_seam>")\n',
+      'app/tests/features/recording/ffprobe_check.sh': 'set -u\n"$wine_run" "$program" --probe "$file"\n',
+      'app/tests/features/recording/sound_seam_check.sh': 'set -u\nsource "$(dirname "$0")/null_sink.sh"\n'},
+     'app/tests/features/recording/ffprobe_check.sh: an end-to-end script outside app/tests/e2e: its test hands it '
+     'the program'),
+    ('test files no build takes',
+     {'app/CMakeLists.txt': 'add_executable(tavrin_edit_window tests/e2e/edit_window_win.cpp)\n',
+      'app/src/features/recording/recorder.cmake':
+          'set(backend_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/backends")\n'
+          'tavrin_tests_built_elsewhere("${backend_tests}")\n'
+          'add_executable(app_recorder_backends_tests "${backend_tests}/gdi_source_test_win.cpp")\n',
+      'app/tests/gui/list/list_view_tests.cpp': 'namespace tavrin::gui {\n}\n',
+      'app/tests/gui/list/list_view_test.cpp': 'namespace tavrin::gui {\n}\n',
+      'app/tests/gui/rows_test.cpp': 'namespace tavrin::gui {\n}\n',
+      'app/tests/e2e/edit_window_win.cpp': 'int main() {}\n',
+      'app/tests/e2e/paste_test.cpp': 'int main() {}\n',
+      'app/tests/features/recording/backends/gdi_source_test_win.cpp': '',
+      'app/tests/features/recording/backends/frame_test_win.cpp': '',
+      'app/tests/support/scratch_dir.cpp': '',
+      'core/tests/history/more/store_test.cpp': ''},
+     ['app/tests/gui/list/list_view_tests.cpp: a test file no build takes',
+      'app/tests/gui/rows_test.cpp: a test file no build takes',
+      'app/tests/e2e/paste_test.cpp: a test file no build takes',
+      'app/tests/features/recording/backends/frame_test_win.cpp: a test file no build takes']),
+    ('test files the build takes, or a CMake file names',
+     {'app/CMakeLists.txt': 'add_executable(tavrin_edit_window tests/e2e/edit_window_win.cpp)\n',
+      'app/src/features/recording/recorder.cmake':
+          'set(backend_tests "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/backends")\n'
+          'tavrin_tests_built_elsewhere("${backend_tests}")\n'
+          'add_executable(app_recorder_backends_tests "${backend_tests}/gdi_source_test_win.cpp")\n',
+      'app/tests/gui/list/list_view_test.cpp': '',
+      'app/tests/gui/list/more/rows_test_posix.cpp': '',
+      'app/tests/e2e/edit_window_win.cpp': 'int main() {}\n',
+      'app/tests/features/recording/backends/gdi_source_test_win.cpp': '',
+      'app/tests/support/scratch_dir.cpp': '',
+      'core/tests/history/more/store_test.cpp': ''},
+     None),
     ('an include written from its own folder',
      {'app/src/platform/version/version.hpp': '#pragma once\n',
       'app/src/platform/version/version.cpp': '#include "version.hpp"\n'},
@@ -173,11 +308,31 @@ CASES = [
 
 
 def write_tree(root, tree):
+    """Writes each file; @ROOT@ in a text stands for the tree's folder (a build folder names files by it)."""
     for path, text in tree.items():
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, 'w') as f:
-            f.write(text)
+            f.write(text.replace('@ROOT@', os.path.realpath(root)))
+
+
+def check(root):
+    """(exit code, output) of the checker on a tree, run in this process: a Python start for each of
+    the cases cost most of the test's time on a busy machine."""
+    spec = importlib.util.spec_from_file_location('check_layers', CHECKER)
+    checker = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(checker)
+    out, argv, cwd = io.StringIO(), sys.argv, os.getcwd()
+    sys.argv = [CHECKER, '--root', root]
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+            code = checker.main()
+    except Exception as e:  # a crash is the case's failure, with its text
+        code = f'a crash: {e!r}'
+    finally:
+        sys.argv = argv
+        os.chdir(cwd)
+    return code, out.getvalue()
 
 
 def main():
@@ -185,16 +340,15 @@ def main():
     for title, extra, expected in CASES:
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, {**BASE, **extra})
-            run = subprocess.run([sys.executable, CHECKER, '--root', root], capture_output=True, text=True)
-        out = run.stdout + run.stderr
+            returncode, out = check(root)
         if expected is None:
-            ok = run.returncode == 0 and ' 0 problems' in out
+            ok = returncode == 0 and ' 0 problems' in out
         else:
-            ok = run.returncode == 1 and all(line in out for line in ([expected] if isinstance(expected, str) else expected))
+            ok = returncode == 1 and all(line in out for line in ([expected] if isinstance(expected, str) else expected))
         print(f'{"ok  " if ok else "FAIL"} {title}')
         if not ok:
             failed += 1
-            print(f'  expected: {expected or "no problem"}\n  checker said (exit {run.returncode}):')
+            print(f'  expected: {expected or "no problem"}\n  checker said (exit {returncode}):')
             print('    ' + out.replace('\n', '\n    '))
     print(f'{len(CASES) - failed} passed, {failed} failed')
     return 1 if failed else 0

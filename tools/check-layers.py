@@ -1,24 +1,29 @@
 #!/usr/bin/env python3
 """Checks that every include points down the layers and past no module's public face (ARCHITECTURE.md).
 
-  tools/check-layers.py [--graph] [--root DIR]
+  tools/check-layers.py [--graph] [--root DIR] [--build DIR]...
 
-Reads the quoted includes of core/src and app/src (each written from its tree's root), maps each file to
-its module (the folders listed in LAYERS below, bottom first) and prints every include of a module that is
-listed higher than the including one, and every pair of folders that include each other. It also prints
-the arrows the includes don't show at a glance: a header of another module that is not one of that
-module's public headers (PUBLIC below); a module's private header (a name ending in `_internal`, as
-`shell_internal_win.hpp`) included from another module or from a test of another module (core/tests,
-app/tests: a test folder may include the private headers of the module it tests, the test support none);
-and a function declared in one module's header but defined only in another module's sources (a call that
-goes round the layers through the linker). And what a unity build trips over: one file-local name (in an
-anonymous namespace, static, a constant, a thread_local, a type a source file defines) defined by two
-source files of one library or test binary that one build compiles. And an end-to-end script of the
-program (one that sources app/tests/e2e/lib.sh) outside app/tests/e2e, where the build finds them. And a test file for one
-platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`. And a file name two modules of
-core/src and app/src both use, or a source file named like a test. And a test file whose tests stand outside
-the namespace of the module it tests. Exits 1 when there is any. --graph
-also prints the module-level include graph. --root checks another tree (the checker's own tests use it).
+Reads the includes of core/src and app/src, quoted and in angle brackets (each written from its tree's
+root, in quotes: one of ours in angle brackets is flagged), maps each file to its module (the folders
+listed in LAYERS below, bottom first) and prints every include of a module that is listed higher than the
+including one, and every pair of folders that include each other. It also prints the arrows the includes
+don't show at a glance: a header of another module that is not one of that module's public headers
+(PUBLIC below); a module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`)
+included from another module or from a test of another module (core/tests, app/tests: a test folder may
+include the private headers of the module it tests, the test support none); and a function, free or a
+member of a class, declared in one module's header but defined only in another module's sources (a call
+that goes round the layers through the linker). And what a unity build trips over: one file-local name
+(in an anonymous namespace, static, a constant, a thread_local, a type, an enumerator of an unscoped enum,
+an alias of another type) defined by two source files of one library or test binary that one build
+compiles, generated sources included (read from the unity batches of --build DIR, by default of each
+configured build/*); a static function with the signature of one another file of it defines; a macro a
+batched file leaves defined. And an end-to-end script of the program outside app/tests/e2e, where the
+build finds them: one of app/tests that sources app/tests/e2e/lib.sh, or one a CMake test hands the
+program. And a test file for one platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`,
+and a source file of the tests that no build takes. And a file name two modules of core/src and app/src
+both use, or a source file named like a test. And a TEST standing outside the namespace of the module its
+file tests. Exits 1 when there is any. --graph also prints the module-level include graph. --root checks
+another tree (the checker's own tests use it).
 """
 import os
 import re
@@ -142,10 +147,16 @@ NOT_A_NAME = {'if', 'for', 'while', 'switch', 'return', 'sizeof', 'decltype', 'a
               'noexcept', 'operator', 'catch', 'throw', 'new', 'delete', 'requires', '__attribute__', '__declspec'}
 
 
-def function_name(statement):
-    """The name a namespace-scope declaration or definition head gives a free function, else None."""
+def function_name(statement, qualified=False, in_class=None):
+    """The name a declaration or definition head gives a function, else None: at namespace scope a free
+    function's (with `qualified`, also `Thing::go`, a member defined outside its class); with `in_class`
+    (the class's name), a member function's declared in the class body."""
     s = ' '.join(statement.split())
     s = re.sub(r'^template\s*<[^{};]*?>\s*', '', s)
+    s = re.sub(r'\[\[.*?\]\]\s*', '', s)
+    if in_class is not None:
+        s = re.sub(r'^(?:(?:public|private|protected)\s*:\s*)+', '', s)
+        s = re.sub(r'^(?:(?:static|virtual|explicit|inline|constexpr|consteval)\s+)+', '', s)
     if re.match(r'(using|typedef|friend|static|extern|namespace|struct|class|union|enum|return)\b', s):
         return None
     depth = 0
@@ -157,53 +168,87 @@ def function_name(statement):
         elif c == '=' and depth == 0:
             return None  # a variable with its value (or a lambda)
         elif c == '(' and depth == 0:
-            m = re.search(r'([A-Za-z_][\w:]*)\s*$', s[:i])
-            if not m or m.start() == 0:  # no type before it: a macro call
+            before = s[:i].rstrip()
+            while True:  # Thing<T>::go names Thing::go
+                shorter = re.sub(r'<[^<>]*>\s*::', '::', before)
+                if shorter == before:
+                    break
+                before = shorter
+            before = re.sub(r'\s*::\s*', '::', before)
+            m = re.search(r'(~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*)$', before)
+            if not m or m.group(1).split('::')[-1] in NOT_A_NAME or before[:m.start()].endswith(('.', '->', '::')):
                 return None
             name = m.group(1)
-            if '::' in name or name in NOT_A_NAME or s[:m.start()].rstrip().endswith(('.', '->')):
+            parts = name.split('::')
+            tors = (parts[-1].lstrip('~') == parts[-2]) if len(parts) > 1 else (parts[-1].lstrip('~') == in_class)
+            if m.start() == 0 and not tors:  # no type before it: a macro call
+                return None
+            if len(parts) > 1 and not qualified:
                 return None
             return name
     return None
 
 
 def free_functions(text):
-    """(declared, defined): the namespace-qualified names of free functions declared without a body
-    and defined with one, outside anonymous namespaces and classes."""
+    """(declared, defined): the functions declared without a body (free functions, and the member
+    functions of a class at namespace scope) and defined with one at namespace scope, outside anonymous
+    namespaces. `declared` holds namespace-qualified names (`tavrin::Thing::go`); `defined` pairs the
+    namespace a definition stands in with the name it is written with (`('tavrin::gui', 'Thing::go')`)."""
     code = without_comments_and_literals(text)
     declared, defined = set(), set()
-    stack = []  # one entry per open brace: a namespace's name ('' anonymous) or None for any other block
+    # One entry per open brace: a namespace's name ('' anonymous), a class body ('class', its name) or
+    # None for any other block.
+    stack = []
     statement = []
     for c in code:
-        if c in ';{}':
-            head = ''.join(statement)
-            statement = []
-            at_namespace_scope = all(entry is not None for entry in stack)
-            named = at_namespace_scope and '' not in stack
-            prefix = '::'.join(entry for entry in stack if entry and entry != 'extern "C"') if named else ''
-            if c == '{':
-                m = re.match(r'\s*(?:inline\s+)?namespace\s*([\w:]*)\s*$', head)
-                if m:
-                    stack.append(m.group(1))
-                    continue
-                if re.match(r'\s*extern\s*""\s*$', head):
-                    stack.append('extern "C"')
-                    continue
-                if named:
-                    name = function_name(head)
-                    if name:
-                        defined.add(f'{prefix}::{name}' if prefix else name)
-                stack.append(None)
-            elif c == '}':
-                if stack:
-                    stack.pop()
-            elif named:
-                name = function_name(head)
-                if name:
-                    declared.add(f'{prefix}::{name}' if prefix else name)
-        else:
+        if c not in ';{}':
             statement.append(c)
+            continue
+        head = ''.join(statement)
+        statement = []
+        namespaces = [entry for entry in stack if isinstance(entry, str)]
+        classes = [entry[1] for entry in stack if isinstance(entry, tuple)]
+        # Namespaces, then classes only: a class body at namespace scope (or one nested in it).
+        shape_ok = None not in stack and stack[:len(namespaces)] == namespaces
+        named = shape_ok and '' not in namespaces
+        prefix = '::'.join(entry for entry in namespaces if entry and entry != 'extern "C"') if named else ''
+        scope = '::'.join([prefix] * bool(prefix) + classes)
+        if c == '{':
+            m = re.match(r'\s*(?:inline\s+)?namespace\s*([\w:]*)\s*$', head)
+            if m and not classes:
+                stack.append(m.group(1))
+                continue
+            if re.match(r'\s*extern\s*""\s*$', head) and not classes:
+                stack.append('extern "C"')
+                continue
+            typed = TYPE_HEAD.match(' '.join(re.sub(r'^\s*template\s*<[^{};]*?>', '', head).split()))
+            if typed and not typed.group(0).startswith('enum'):
+                stack.append(('class', typed.group(1)) if shape_ok else None)
+                continue
+            if named and not classes:
+                name = function_name(head, qualified=True)
+                if name:
+                    defined.add((prefix, name))
+            stack.append(None)
+        elif c == '}':
+            if stack:
+                stack.pop()
+        elif named:
+            name = function_name(head, in_class=classes[-1] if classes else None)
+            if name and not re.search(r'\)\s*(?:const\s*)?=\s*(?:0|default|delete)\s*$', ' '.join(head.split())):
+                declared.add(f'{scope}::{name}' if scope else name)
     return declared, defined
+
+
+def defined_as(space, name, declared):
+    """The function a definition written `name` in namespace `space` defines: the innermost enclosing
+    namespace's that something declares (as C++ looks a qualified name up), else `space`'s."""
+    parts = space.split('::') if space else []
+    for n in range(len(parts), -1, -1):
+        full = '::'.join(parts[:n] + [name])
+        if full in declared:
+            return full
+    return '::'.join(parts + [name])
 
 
 TYPE_HEAD = re.compile(r'(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?$')
@@ -227,14 +272,67 @@ def variable_name(head):
     return m.group(1) if m and m.start() > 0 else None
 
 
+def top_level_pieces(text):
+    """The pieces of a comma-separated list, commas inside brackets left alone."""
+    pieces, depth, piece = [], 0, ''
+    for c in text + ',':
+        if c in '([{<':
+            depth += 1
+        elif c in ')]}>':
+            depth -= 1
+        if c == ',' and depth == 0:
+            pieces.append(piece)
+            piece = ''
+        else:
+            piece += c
+    return pieces
+
+
+TYPE_WORDS = {'int', 'long', 'short', 'char', 'unsigned', 'signed', 'double', 'float', 'bool', 'void', 'auto',
+              'const', 'volatile', 'wchar_t', 'char8_t', 'char16_t', 'char32_t'}
+
+
+def parameter_types(head):
+    """The parameter types of the function a head declares, names and default values left out, as one
+    text two heads can be compared by; None when the head has no parameter list."""
+    depth, opened = 0, None
+    for i, c in enumerate(head):
+        if c == '<' and opened is None:
+            depth += 1
+        elif c == '>' and opened is None and depth > 0 and head[i - 1] != '-':
+            depth -= 1
+        elif c == '(' and depth == 0 and opened is None:
+            opened, depth = i, 1
+        elif opened is not None and c in '([{<':
+            depth += 1
+        elif opened is not None and c in ')]}>':
+            depth -= 1
+            if depth == 0 and c == ')':
+                inner = head[opened + 1:i]
+                break
+    else:
+        return None
+    types = []
+    for param in top_level_pieces(inner):
+        param = re.split(r'=(?![=])', param, maxsplit=1)[0].strip()
+        m = re.search(r'([A-Za-z_]\w*)\s*$', param)
+        if m and m.group(1) not in TYPE_WORDS and re.search(r'[\w&*>\]]\s*$', param[:m.start()]):
+            param = param[:m.start()]
+        param = re.sub(r'\s*([^\w\s])\s*', r'\1', ' '.join(param.split()))
+        types.append(param)
+    return ','.join(t for t in types if t and t != 'void')
+
+
 def file_local_names(text):
-    """{namespace-qualified name: (line, what)} of the names a source file defines for itself at namespace
-    scope: everything in an anonymous namespace, static functions and variables, constants and
-    thread_locals, and the types it defines. `what` tells a `using` alias by its type, so that two
-    files may say the same alias (a unity build takes that)."""
+    """({namespace-qualified name: (line, what)}, [function]) of a source file. The names are those it
+    defines for itself at namespace scope: everything in an anonymous namespace, static functions and
+    variables, constants and thread_locals, the types it defines, its `using` and `typedef` aliases and
+    the enumerators of its unscoped enums (named or not). `what` tells an alias by its type, so that two
+    files may say the same alias (a unity build takes that). The functions are the free functions it
+    defines at namespace scope: (namespace-qualified name, parameter types, whether file-local, line)."""
     code = without_comments_and_literals(text)
-    names = {}
-    stack = []  # as in free_functions
+    names, functions = {}, []
+    stack = []  # as in free_functions, and ('enum', its namespace) for an unscoped enum's body
     statement, start = [], None
     parens = 0
     for i, c in enumerate(code):
@@ -250,8 +348,15 @@ def file_local_names(text):
         head = ' '.join(''.join(statement).split())
         line = code.count('\n', 0, start if start is not None else i) + 1
         statement, start = [], None
-        at_namespace_scope = all(entry is not None for entry in stack)
-        prefix = '::'.join(entry for entry in stack if entry and entry != 'extern "C"')
+        at_namespace_scope = all(isinstance(entry, str) for entry in stack)
+        prefix = '::'.join(entry for entry in stack if isinstance(entry, str) and entry and entry != 'extern "C"')
+        if c == '}' and stack and isinstance(stack[-1], tuple):
+            for enumerator in top_level_pieces(head):
+                m = re.match(r'\s*([A-Za-z_]\w*)', enumerator)
+                if m:
+                    names.setdefault(f'{stack[-1][1]}::{m.group(1)}' if stack[-1][1] else m.group(1), (line, 'name'))
+            stack.pop()
+            continue
         if c == '{':
             m = re.match(r'(?:inline\s+)?namespace\s*([\w:]*)$', head)
             if m:
@@ -262,29 +367,44 @@ def file_local_names(text):
                 continue
         if c != '}' and at_namespace_scope and head:
             anonymous = '' in stack
-            bare = re.sub(r'^template\s*<[^{};]*?>\s*', '', head)
+            bare = re.sub(r'\[\[.*?\]\]\s*|__attribute__\s*\(\(.*?\)\)\s*', '',
+                          re.sub(r'^template\s*<[^{};]*?>\s*', '', head))
             name, what = None, 'name'
             typed = TYPE_HEAD.match(bare)
-            alias = re.match(r'using\s+([A-Za-z_]\w*)\s*=\s*(.*)$', bare)
+            alias = c == ';' and re.match(r'using\s+([A-Za-z_]\w*)\s*=\s*(.*)$', bare)
+            typedef = c == ';' and re.match(r'typedef\s+(.*?)\s*\b([A-Za-z_]\w*)\s*$', bare)
+            if c == '{' and re.match(r'enum\b(?!\s+(?:class|struct)\b)', bare):
+                name = typed.group(1) if typed else None
+                if name:
+                    names.setdefault(f'{prefix}::{name}' if prefix else name, (line, what))
+                stack.append(('enum', prefix))
+                continue
             if typed:
                 name = typed.group(1) if c == '{' else None
             elif alias:
-                name, what = (alias.group(1), 'using ' + alias.group(2)) if anonymous else (None, None)
+                name, what = alias.group(1), 'using ' + ' '.join(alias.group(2).split())
+            elif typedef:
+                name, what = typedef.group(2), 'using ' + ' '.join(typedef.group(1).split())
             elif re.match(r'(using|typedef|friend|extern|return|namespace|static_assert|template)\b', bare):
                 pass
-            elif anonymous or FILE_LOCAL.match(bare):
+            else:
+                local = anonymous or re.match(r'(?:\w+\s+)*?static\b', bare)
                 function = function_name(re.sub(r'^(?:(?:static|inline|constexpr)\s+)+', 'void ', bare))
-                if function:
-                    name = function if anonymous or re.match(r'(?:\w+\s+)*?(static|constexpr)\b', bare) else None
-                else:
-                    name = variable_name(bare)
+                if function and c == '{':
+                    functions.append((f'{prefix}::{function}' if prefix else function, parameter_types(bare),
+                                      bool(local), line))
+                if anonymous or FILE_LOCAL.match(bare):
+                    if function:
+                        name = function if anonymous or re.match(r'(?:\w+\s+)*?(static|constexpr)\b', bare) else None
+                    else:
+                        name = variable_name(bare)
             if name:
                 names.setdefault(f'{prefix}::{name}' if prefix else name, (line, what))
         if c == '{':
             stack.append(None)
         elif c == '}' and stack:
             stack.pop()
-    return names
+    return names, functions
 
 
 def platform_of(path):
@@ -314,15 +434,26 @@ def unit_of(path):
     return '/'.join(parts[:4])
 
 
-def colliding_file_locals(sources):
-    """Two source files of one unit that define one file-local name (but the same `using`)."""
+def colliding_file_locals(sources, units=None):
+    """Two source files of one unit that define one file-local name (but the same alias), and a
+    file-local function (static, or in an anonymous namespace) with the name and parameter types of a
+    function another file of the unit defines for all (in one unit: a second definition, or a call
+    that can't choose). `units` names the unit of a file unit_of can't place (a generated source)."""
     found = defaultdict(lambda: defaultdict(list))
+    shared = defaultdict(lambda: defaultdict(list))
+    local = []
     for path, text in sources.items():
-        unit = unit_of(path)
+        unit = (units or {}).get(path) or unit_of(path)
         if unit is None or not path.endswith(('.cpp', '.c')):
             continue
-        for name, (line, what) in file_local_names(text).items():
+        names, functions = file_local_names(text)
+        for name, (line, what) in names.items():
             found[unit][name].append((path, line, what))
+        for name, types, is_local, line in functions:
+            if is_local:
+                local.append((unit, name, types, path, line))
+            else:
+                shared[unit][(name, types)].append(path)
     problems = []
     for unit, names in sorted(found.items()):
         for name, sites in sorted(names.items()):
@@ -334,6 +465,69 @@ def colliding_file_locals(sources):
                 where = sorted({f'{p}:{line}' for pair in clashes for p, line, _ in pair})
                 problems.append(f'{name}: a file-local name defined twice in {unit} (a unity build may join '
                                 f'the files): ' + ', '.join(where))
+    for unit, name, types, path, line in sorted(set(local)):
+        others = [p for p in shared[unit].get((name, types), ())
+                  if p != path and {platform_of(p), platform_of(path)} != {'win', 'posix'}]
+        if others:
+            problems.append(f'{name}({types}): file-local in {path}:{line}, and defined for all in '
+                            + ', '.join(sorted(set(others))) + f' (one unit of {unit} may join them)')
+    return problems
+
+
+def generated_sources(builds, top):
+    """{path: (unit, text)} of the generated sources the unity batches of build folders join to ours:
+    the files a batch (CMakeFiles/<target>.dir/Unity/unity_*.cxx) includes from the build folder, each
+    in the unit of the tree's files of its batch (else of its target's batches). One not made yet is
+    left out; one that two build folders made, read once."""
+    top = os.path.realpath(top)
+    found, made = {}, set()
+    for build in builds:
+        build = os.path.realpath(build)
+
+        def ours(paths):
+            return [os.path.relpath(p, top) for p in paths if p.startswith(top + os.sep) and not p.startswith(build + os.sep)]
+        for folder, _, names in os.walk(build):
+            if os.path.basename(folder) != 'Unity':
+                continue
+            batches = []
+            for name in sorted(names):
+                if re.match(r'unity_\d+_cx*\.cx*$', name):
+                    with open(os.path.join(folder, name), errors='replace') as f:
+                        batches.append([os.path.realpath(p) for p in re.findall(r'^#include "([^"]+)"', f.read(), re.M)])
+            target_units = {unit_of(p) for batch in batches for p in ours(batch)} - {None}
+            for batch in batches:
+                units = ({unit_of(p) for p in ours(batch)} - {None}) or target_units
+                if len(units) != 1:
+                    continue
+                unit = units.pop()
+                for p in batch:
+                    # The same source made by two build folders is read once.
+                    if p.startswith(build + os.sep) and os.path.isfile(p) and os.path.relpath(p, build) not in made:
+                        made.add(os.path.relpath(p, build))
+                        with open(p, errors='replace') as f:
+                            found[os.path.relpath(p, top) if p.startswith(top + os.sep) else p] = (unit, f.read())
+    return found
+
+
+def macros_left_open(sources, units=None):
+    """Macros a source file of a library or a test folder (not a test-support or test_backends/ one, which
+    no unity build joins) defines and doesn't #undef before its end: a unity build hands
+    them to the files after it (cmake/sources.cmake: a file's macros end with the file)."""
+    problems = []
+    for path, text in sorted(sources.items()):
+        unit = (units or {}).get(path) or unit_of(path)
+        if not path.endswith(('.cpp', '.c')) or unit is None or unit.endswith(('/support', '/test_backends')):
+            continue
+        lines = re.sub(r'\\\n', ' ', text).split('\n')
+        open_at = {}
+        for number, line in enumerate(lines, 1):
+            m = re.match(r'\s*#\s*(define|undef)\s+([A-Za-z_]\w*)', line)
+            if m and m.group(1) == 'define':
+                open_at.setdefault(m.group(2), number)
+            elif m:
+                open_at.pop(m.group(2), None)
+        problems += [f'{path}:{line}: {name} is defined and not #undef-ined at the end of the file (a unity build '
+                     f'hands it to the next file)' for name, line in sorted(open_at.items(), key=lambda x: x[1])]
     return problems
 
 
@@ -357,16 +551,21 @@ NAMESPACES.update({m: 'tavrin::gui' for m in next(ms for layer, ms in LAYERS if 
                    if m not in NAMESPACES})
 
 
-def namespace_of_first_test(text):
-    """The namespace (anonymous ones left out) that a test file's first TEST stands in; None without one."""
+def namespaces_of(text, tests=False):
+    """The named namespaces a file opens (anonymous ones left out of each name); with `tests`, instead
+    [(line, namespace)] for each TEST, TEST_F, TEST_P, TYPED_TEST of the file ('' the global namespace,
+    also through an anonymous one)."""
     code = without_comments_and_literals(text)
     stack = []
+    opened, found = set(), []
     statement_start = 0
     for i, c in enumerate(code):
         if c == '{':
             head = code[statement_start:i]
-            m = re.search(r'(?:inline\s+)?namespace\s*([\w:]*)\s*$', head)
+            m = re.search(r'(?:^|[;{}\s])(?:inline\s+)?namespace\s*([\w:]*)\s*$', head)
             stack.append(m.group(1) if m else None)
+            if m and m.group(1):
+                opened.add('::'.join(e for e in stack if e))
             statement_start = i + 1
         elif c == '}':
             if stack:
@@ -374,28 +573,41 @@ def namespace_of_first_test(text):
             statement_start = i + 1
         elif c == ';':
             statement_start = i + 1
-        elif c == 'T' and all(e is not None for e in stack) and re.match(r'TEST(_F|_P)?\s*\(', code[i:i + 12]) \
+        elif tests and c in 'TY' and all(e is not None for e in stack) \
+                and re.match(r'(?:TYPED_)?TEST(_F|_P)?\s*\(', code[i:i + 20]) \
                 and (i == 0 or not (code[i - 1].isalnum() or code[i - 1] == '_')):
-            return '::'.join(e for e in stack if e)
-    return None
+            found.append((code.count('\n', 0, i) + 1, '::'.join(e for e in stack if e)))
+    return found if tests else opened
 
 
-def tests_outside_their_namespace(tests, rank):
-    """Test files whose tests stand outside the namespace of the module they test (or one inside it, or
-    tavrin::testing): a test is in the namespace of what it tests. A test of no code of ours (the toolkit's)
-    stands in no named namespace."""
+def tests_outside_their_namespace(tests, files, rank):
+    """Tests that stand outside the namespace of the module they test: each TEST of a test file stands
+    in that namespace, or one inside it that no other module's sources open (`tavrin::json` for core
+    base/, a test's own), or in tavrin::testing. The global namespace, also through an anonymous one,
+    is outside."""
+    opened_by = defaultdict(set)
+    for module, space in NAMESPACES.items():
+        opened_by[space].add(module)
+    for path, text in files.items():
+        for space in namespaces_of(text):
+            opened_by[space].add(module_of(path, rank))
     problems = []
     for path, text in sorted(tests.items()):
         module = tested_module(path, rank)
         if module is None or not re.search(r'_test(_win|_posix)?\.cpp$', path):
             continue
         expected = NAMESPACES.get(module, 'tavrin')
-        found = namespace_of_first_test(text)
-        if not found:
-            continue
-        if found != expected and not found.startswith(expected + '::') and found != 'tavrin::testing':
-            problems.append(f'{path}: its tests stand in {found or "the global namespace"}, not in {expected} '
-                            f'(the namespace of {module})')
+        told = set()
+        for line, found in namespaces_of(text, tests=True):
+            inside = found == expected or found == 'tavrin::testing' or found.startswith('tavrin::testing::')
+            if found.startswith(expected + '::'):
+                parts = found.split('::')
+                inside = all(module in opened_by[space] or not opened_by[space]
+                             for space in ('::'.join(parts[:n]) for n in range(expected.count('::') + 2, len(parts) + 1)))
+            if not inside and found not in told:
+                told.add(found)
+                problems.append(f'{path}:{line}: a test stands in {found or "the global namespace"}, not in '
+                                f'{expected} (the namespace of {module})')
     return problems
 
 
@@ -406,12 +618,96 @@ def misnamed_tests(tests):
             for path in sorted(tests) if re.search(r'_(win|posix)_test\.cpp$', path)]
 
 
-def stray_end_to_end_scripts(scripts):
-    """Scripts of the program's tests that source the end-to-end library (app/tests/e2e/lib.sh) outside
-    app/tests/e2e, where the build registers every script it finds. (The engine's clipboard script
-    drives no program of ours: it stays with the clipboard tests.)"""
-    return [f'{path}: an end-to-end script outside app/tests/e2e' for path, text in sorted(scripts.items())
-            if path.startswith('app/tests/') and os.path.dirname(path) != 'app/tests/e2e' and re.search(r'^\s*(source|\.)\s.*\blib\.sh\b', text, re.M)]
+def cmake_files():
+    """{path: text} of the tree's CMakeLists.txt and *.cmake files (build folders left out)."""
+    found = {}
+    for folder, dirs, names in os.walk('.'):
+        dirs[:] = sorted(d for d in dirs if not d.startswith('.')
+                         and not os.path.exists(os.path.join(folder, d, 'CMakeCache.txt')))
+        for name in names:
+            if name == 'CMakeLists.txt' or name.endswith('.cmake'):
+                path = os.path.normpath(os.path.join(folder, name))
+                with open(path, errors='replace') as f:
+                    found[path] = f.read()
+    return found
+
+
+def cmake_calls(cmake, command):
+    """[(file, the call's text)] of each call of a CMake command, to its closing parenthesis."""
+    calls = []
+    for path, text in sorted(cmake.items()):
+        text = re.sub(r'#[^\n]*', '', text)
+        for m in re.finditer(r'\b' + command + r'\s*\(', text):
+            depth, i = 1, m.end()
+            while i < len(text) and depth:
+                depth += {'(': 1, ')': -1}.get(text[i], 0)
+                i += 1
+            calls.append((path, text[m.end():i - 1]))
+    return calls
+
+
+def test_folders_built_elsewhere(cmake):
+    """The folders given to tavrin_tests_built_elsewhere, with the variables their CMake file sets and
+    ${CMAKE_CURRENT_SOURCE_DIR} (the folder of the CMakeLists.txt that includes the file) read."""
+    folders = set()
+    for path, call in cmake_calls(cmake, 'tavrin_tests_built_elsewhere'):
+        here = os.path.dirname(path)
+        while here and not os.path.exists(os.path.join(here, 'CMakeLists.txt')):
+            here = os.path.dirname(here)
+        values = {'CMAKE_CURRENT_SOURCE_DIR': here or '.', 'CMAKE_SOURCE_DIR': '.'}
+        for name, value in re.findall(r'\bset\s*\(\s*(\w+)\s+"?([^")\s]+)"?\s*\)', cmake[path]):
+            values.setdefault(name, value)
+        arg = call.strip().strip('"')
+        for _ in range(3):
+            arg = re.sub(r'\$\{(\w+)\}', lambda m: values.get(m.group(1), m.group(0)), arg)
+        folders.add(os.path.normpath(arg))
+    return folders
+
+
+# The layers whose module folders below app/tests the build makes test binaries of (CMakeLists.txt).
+APP_TEST_LAYERS = ['platform', 'state', 'features', 'gui', 'entry']
+
+
+def tests_no_build_takes(tests, cmake):
+    """Source files of the tests that no build compiles: the build takes, in each folder of core/tests and
+    of app/tests/<layer>, the files named *_test.cpp, *_test_win.cpp or *_test_posix.cpp (subfolders too,
+    but one given to tavrin_tests_built_elsewhere), and all of a support folder; any other file must be
+    named (by its file name) in a CMakeLists.txt or *.cmake file."""
+    elsewhere = test_folders_built_elsewhere(cmake)
+    named = '\n'.join(cmake.values())
+    problems = []
+    for path in sorted(tests):
+        if not path.endswith(('.cpp', '.c', '.cc', '.cxx')):
+            continue
+        parts = path.split('/')
+        if parts[2] == 'support':
+            continue
+        in_a_folder = len(parts) >= 4 if parts[0] == 'core' else (len(parts) >= 5 and parts[2] in APP_TEST_LAYERS)
+        if (in_a_folder and re.search(r'_test(_win|_posix)?\.cpp$', path)
+                and os.path.dirname(path) not in elsewhere):
+            continue
+        if re.search(r'(^|[/"\s(])' + re.escape(parts[-1]) + r'($|["\s)])', named, re.M):
+            continue
+        problems.append(f'{path}: a test file no build takes (a test folder takes *_test.cpp, *_test_win.cpp and '
+                        f'*_test_posix.cpp; any other file only where a CMake file names it)')
+    return problems
+
+
+def stray_end_to_end_scripts(scripts, cmake):
+    """End-to-end scripts of the program outside app/tests/e2e, where the build registers every script it
+    finds: a script of app/tests that sources the end-to-end library (app/tests/e2e/lib.sh), and any
+    script of the tests that a CMake file's test hands the program ($<TARGET_FILE:tavrin_exe…>). (The
+    engine's clipboard script sources the library but drives no program of ours: it stays with the
+    clipboard tests.)"""
+    handed = set()
+    for _, call in cmake_calls(cmake, 'add_test') + cmake_calls(cmake, 'tavrin_add_wine_test'):
+        if re.search(r'\$<TARGET_FILE:tavrin_exe\w*>', call):
+            for tail in re.findall(r'([\w./-]+\.(?:sh|bash))\b', call):
+                handed |= {path for path in scripts if path.endswith(tail.lstrip('.'))}
+    return [f'{path}: an end-to-end script outside app/tests/e2e' + (': its test hands it the program' if path in handed else '')
+            for path, text in sorted(scripts.items())
+            if os.path.dirname(path) != 'app/tests/e2e'
+            and (path in handed or (path.startswith('app/tests/') and re.search(r'^\s*(source|\.)\s.*\blib\.sh\b', text, re.M)))]
 
 
 def main():
@@ -429,19 +725,30 @@ def main():
         for root in roots:
             for folder, _, names in os.walk(root):
                 for name in names:
-                    if name.endswith(SOURCE) or (into is tests and name.endswith('.sh')):
+                    if name.endswith(SOURCE + ('.cc', '.cxx')) or (into is tests and name.endswith(('.sh', '.bash'))):
                         path = os.path.join(folder, name)
                         with open(path, errors='replace') as f:
-                            (scripts if name.endswith('.sh') else into)[path] = f.read()
+                            (scripts if name.endswith(('.sh', '.bash')) else into)[path] = f.read()
+    cmake = cmake_files()
+    builds = [sys.argv[i + 1] for i, arg in enumerate(sys.argv[:-1]) if arg == '--build']
+    if '--build' not in sys.argv:
+        builds = sorted(os.path.join('build', d) for d in (os.listdir('build') if os.path.isdir('build') else [])
+                        if os.path.exists(os.path.join('build', d, 'CMakeCache.txt')))
+    generated = generated_sources(builds, '.')
+    generated_units = {path: unit for path, (unit, _) in generated.items()}
 
     edges = defaultdict(list)
     private_includes, past_faces, not_from_root = [], [], []
     for src, text in sorted(files.items()) + sorted(tests.items()):
         is_test = src in tests
-        for name in re.findall(r'^\s*#\s*include\s+"([^"]+)"', text, re.M):
-            for base in [os.path.dirname(src)] + ROOTS:
+        for bracket, name in re.findall(r'^\s*#\s*include\s*([<"])([^">\n]+)[">]', text, re.M):
+            # <...> is looked for on the include path alone, which holds both trees' roots.
+            for base in ([os.path.dirname(src)] if bracket == '"' else []) + ROOTS:
                 dst = os.path.normpath(os.path.join(base, name))
                 if dst in files:
+                    if bracket == '<':
+                        not_from_root.append(f'{src} -> <{name}>: a header of ours in angle brackets, not quotes')
+                        name = f'<{name}>'
                     if not is_test and base not in ROOTS:
                         not_from_root.append(f'{src} -> {name}: written from its folder, not from the tree\'s root')
                     a = tested_module(src, rank) if is_test else module_of(src, rank)
@@ -459,13 +766,16 @@ def main():
 
     # Free functions: where each is declared (headers) and defined (any file).
     declared_in, defined_in = defaultdict(set), defaultdict(set)
+    declared_anywhere, definitions = set(), []
     for path, text in files.items():
         declared, defined = free_functions(text)
         if path.endswith(HEADER):
             for name in declared:
                 declared_in[name].add(path)
-        for name in defined:
-            defined_in[name].add(path)
+        declared_anywhere |= declared  # a class of a source file too, for the look-up of its members
+        definitions += [(path, space, name) for space, name in defined]
+    for path, space, name in definitions:
+        defined_in[defined_as(space, name, declared_anywhere)].add(path)
     cross_definitions = []
     for name, headers in sorted(declared_in.items()):
         definers = {module_of(path, rank) for path in defined_in.get(name, ())}
@@ -498,10 +808,13 @@ def main():
     problems += not_from_root
     problems += private_includes
     problems += past_faces
-    problems += colliding_file_locals({**files, **tests})
-    problems += stray_end_to_end_scripts(scripts)
+    batched = {**files, **tests, **{path: text for path, (_, text) in generated.items()}}
+    problems += colliding_file_locals(batched, generated_units)
+    problems += macros_left_open(batched, generated_units)
+    problems += stray_end_to_end_scripts(scripts, cmake)
+    problems += tests_no_build_takes(tests, cmake)
     problems += misnamed_tests(tests)
-    problems += tests_outside_their_namespace(tests, rank)
+    problems += tests_outside_their_namespace(tests, files, rank)
     problems += shared_file_names(files, rank)
     problems += cross_definitions
 

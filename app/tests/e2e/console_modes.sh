@@ -11,6 +11,7 @@ out=$(set -o pipefail; timeout 60 "$WINE_RUN" --prefix="$PREFIX" "$EXE" --probe 
 rc=$?
 expect_eq "probe of a missing file: exit code" 1 "$rc"
 expect_true "probe of a missing file: names it and the step" grep -qF "$video: the file can't be opened:" <<<"$out"
+expect_true "probe of a missing file: with the system's code" grep -qE "can't be opened: .*\(0x[0-9A-Fa-f]+\)" <<<"$out"
 
 : >"$scratch/file"
 out=$(set -o pipefail; timeout 60 "$WINE_RUN" --prefix="$PREFIX" "$EXE" --snapshot "$(win_path "$scratch/file")" </dev/null 2>/dev/null | tr -d '\r')

@@ -19,6 +19,10 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+// Files compiled after this one in the same unit include the header for its declarations only.
+#undef STBI_WRITE_NO_STDIO
+#undef STB_IMAGE_WRITE_STATIC
+#undef STB_IMAGE_WRITE_IMPLEMENTATION
 
 #include <cstdint>
 

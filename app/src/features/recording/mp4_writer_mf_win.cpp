@@ -145,4 +145,6 @@ Result<Mp4Writer, WindowsError> create_mf_writer(const std::filesystem::path& pa
     return out;
 }
 
+#undef TAVRIN_MF_TRY
+
 }  // namespace tavrin::recording

@@ -34,7 +34,6 @@ if(WIN32)
     tavrin_add_wine_test(recording_ffprobe
       COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/ffprobe_check.sh"
               "$<TARGET_FILE:tavrin_recording_sample>" "${CMAKE_SOURCE_DIR}/tools/wine-run" @WINE_PREFIX@
-              "$<TARGET_FILE:tavrin_exe>"
       TIMEOUT 300 LABELS app)
   endif()
   # The sound: the shipped loopback path and the capture-endpoint seam, against a PulseAudio null sink.

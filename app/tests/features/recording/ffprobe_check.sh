@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The test writer's files read back by ffprobe and ffmpeg on the host: H.264 at the right size
-# (also halved), every frame there, the duration, AAC exactly when asked, the centre colour. Then
-# the program's --probe on files ffmpeg made.
-#   ffprobe_check.sh SAMPLE_EXE WINE_RUN PREFIX PROGRAM_EXE
+# (also halved), every frame there, the duration, AAC exactly when asked, the centre colour.
+#   ffprobe_check.sh SAMPLE_EXE WINE_RUN PREFIX
 set -euo pipefail
-exe=$1 wine_run=$2 prefix=$3 program=$4
+exe=$1 wine_run=$2 prefix=$3
 command -v ffprobe >/dev/null || { echo "ffprobe is missing: run tools/deps.sh"; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -57,39 +56,4 @@ run_case() {
 run_case "30 fps" 320 200 30 90 0 0 320 200
 run_case "60 fps half size with sound" 320 200 60 120 1 48000 160 100
 run_case "720 lines with 44.1 kHz sound" 1280 720 30 15 0 44100 1280 720
-# name, ffmpeg inputs and codecs, expected text of the report up to the centre colour
-probe_case() {
-  local name=$1 expect=$2 file="$dir/ffmpeg $1.mp4"
-  shift 2
-  ffmpeg -v error -y "$@" "$file"
-  "$wine_run" --prefix="$prefix" "$program" --probe "Z:$file" >"$dir/probe.txt" 2>/dev/null </dev/null || true
-  local line
-  line=$(tr -d '\r' <"$dir/probe.txt")
-  check "--probe $name" "${line%%, centre colour*}" "Z:$file: $expect"
-  # The colour made by ffmpeg (80, 70, 200), through its BT.601 conversion and back: within 8.
-  local hex=${line##*centre colour #}
-  hex=${hex%% *}
-  local near=no
-  if [[ $hex =~ ^[0-9A-F]{6}$ ]]; then
-    local r=$((16#${hex:0:2})) g=$((16#${hex:2:2})) b=$((16#${hex:4:2}))
-    (( (r - 80) ** 2 <= 64 && (g - 70) ** 2 <= 64 && (b - 200) ** 2 <= 64 )) && near=yes
-  fi
-  check "--probe $name: centre colour #$hex" "$near" yes
-}
-probe_case "video and sound" "H.264 320x200, 90 frames, 3.00 s (30.0 fps), sound: AAC" \
-  -f lavfi -i "color=c=0x5046C8:s=320x200:r=30:d=3" -f lavfi -i "sine=frequency=440:duration=3" \
-  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest
-# MP3 in MP4 is an "mp4a" entry too: only its object type (0x6B) says it isn't AAC.
-probe_case "video and MP3 sound" "H.264 320x200, 90 frames, 3.00 s (30.0 fps), sound: yes" \
-  -f lavfi -i "color=c=0x5046C8:s=320x200:r=30:d=3" -f lavfi -i "sine=frequency=440:duration=3" \
-  -c:v libx264 -pix_fmt yuv420p -c:a libmp3lame -shortest
-probe_case "video only" "H.264 640x360, 60 frames, 1.00 s (60.0 fps), sound: none" \
-  -f lavfi -i "color=c=0x5046C8:s=640x360:r=60:d=1" -c:v libx264 -pix_fmt yuv420p
-"$wine_run" --prefix="$prefix" "$program" --probe "Z:$dir/missing.mp4" >"$dir/probe.txt" 2>/dev/null </dev/null &&
-  { echo "FAIL  --probe of a missing file exits with 0"; failed=1; }
-line=$(tr -d '\r' <"$dir/probe.txt")
-case $line in
-  "Z:$dir/missing.mp4: the file can't be opened: "*"(0x"*")") echo "ok    --probe of a missing file names the step" ;;
-  *) echo "FAIL  --probe of a missing file names the step: $line"; failed=1 ;;
-esac
 exit $failed

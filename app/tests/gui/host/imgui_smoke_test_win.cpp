@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_impl_win32.h>
 
+namespace tavrin::gui {
 namespace {
 
 struct ContextOwner {
@@ -68,3 +69,4 @@ TEST(ImGuiSmoke, DrawsOneFrameThroughWin32Backend) {
 }
 
 }  // namespace
+}  // namespace tavrin::gui
