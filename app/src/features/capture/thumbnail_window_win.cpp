@@ -20,7 +20,6 @@
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
-#include "state/shared/core.hpp"
 
 namespace tavrin {
 
@@ -153,7 +152,8 @@ void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
     std::optional<FinishedCapture> capture = std::exchange(state.capture, std::nullopt);
     const std::filesystem::path path = capture ? capture->path : std::filesystem::path();
     const ThumbnailClickAction action = thumbnail_click_action(state.close_rect, x, y, path.empty(),
-                                                               published_core() != nullptr, capture.has_value());
+                                                               static_cast<bool>(state.open_in_preview),
+                                                               capture.has_value());
     hide_thumbnail();
     if (action == ThumbnailClickAction::preview && state.open_in_preview &&
         state.open_in_preview(std::move(*capture))) {
