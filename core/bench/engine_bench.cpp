@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.hpp"
 #include "base/env.hpp"
+#include "base/json.hpp"
 #include "base/picture.hpp"
 #include "base/thumbnail.hpp"
 #include "base/text.hpp"
@@ -88,6 +90,13 @@ void seed_folder(const std::string& dir) {
     (void)write_file_atomic(settings_file_path(dir), settings_file_text(settings));
     (void)write_item_file(pinned_file_path(dir), pinned);
     (void)write_item_file(history_file_path(dir), history);
+}
+
+// The parameters of "fixture.copy": the copy's one entry (`key` "text" or "png_file") and the program
+// that copied it.
+std::string fixture_copy_params(std::string_view key, const std::string& value, std::string_view app) {
+    return json::write_compact(json::Value(json::Object{json::Member{std::string(key), json::Value(value), {}},
+                                                        json::Member{"app", json::Value(std::string(app)), {}}}));
 }
 
 void append_bytes(void* context, void* data, int size) {
@@ -286,7 +295,7 @@ int run() {
     int copy_no = 0;
     print("text copy (poll step to event, saves)", measure(30, [&] {
               const std::string text = "a freshly copied text number " + std::to_string(copy_no++);
-              engine.shared().fixture->fixture_set_contents({{"public.utf8-plain-text", text}}, "Editor");
+              (void)handle_request(engine, "fixture.copy", fixture_copy_params("text", text, "Editor"));
               const auto start = Clock::now();
               (void)handle_request(engine, "watch.poll", "");
               return std::chrono::duration<double, std::milli>(event_at - start).count();
@@ -297,7 +306,7 @@ int run() {
     (void)handle_request(engine, "settings.set", "{\"settings\":{\"keep_all\":false}}");
     print("text copy with keep_all off (no file write)", measure(30, [&] {
               const std::string text = "a text copied without keep_all " + std::to_string(copy_no++);
-              engine.shared().fixture->fixture_set_contents({{"public.utf8-plain-text", text}}, "Editor");
+              (void)handle_request(engine, "fixture.copy", fixture_copy_params("text", text, "Editor"));
               const auto start = Clock::now();
               (void)handle_request(engine, "watch.poll", "");
               return std::chrono::duration<double, std::milli>(event_at - start).count();
@@ -314,13 +323,20 @@ int run() {
           }),
           2);
 
-    // Distinct pictures, so that every copy is a new item.
+    // Distinct pictures, so that every copy is a new item; "fixture.copy" takes each from a file.
     std::vector<std::string> pngs;
-    for (std::uint32_t seed = 0; seed < 7; ++seed) pngs.push_back(screenshot_png(seed));
+    std::vector<std::string> png_files;
+    for (std::uint32_t seed = 0; seed < 7; ++seed) {
+        pngs.push_back(screenshot_png(seed));
+        const fs::path file = root / ("copied-" + std::to_string(seed) + ".png");
+        if (!write_whole_file(file, pngs.back(), FlushMode::no_flush)) return 1;
+        png_files.push_back(path_to_utf8(file));
+    }
     std::printf("%-44s %zu bytes\n", "1920 x 1080 picture PNG", pngs[0].size());
     std::size_t picture_no = 0;
     print("picture copy (decode, thumbnail, PNG writes)", measure(static_cast<int>(pngs.size()), [&] {
-              engine.shared().fixture->fixture_set_contents({{"public.png", pngs[picture_no++]}}, "Paint");
+              const std::string& file = png_files[picture_no++];
+              (void)handle_request(engine, "fixture.copy", fixture_copy_params("png_file", file, "Paint"));
               const auto start = Clock::now();
               (void)handle_request(engine, "watch.poll", "");
               return std::chrono::duration<double, std::milli>(event_at - start).count();

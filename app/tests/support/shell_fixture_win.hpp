@@ -159,13 +159,14 @@ protected:
     enum class Engine { Fixture, Windows, None };
 
     // Engine::Windows works on the Windows clipboard; Engine::None is a client without an engine
-    // that does not use the test pasteboard (for clipboard writes that need no history).
-    void start(Engine kind, Prefs prefs = Prefs{}) {
+    // that does not use the test pasteboard (for clipboard writes that need no history). The
+    // engine's events go to `on_event`, or nowhere.
+    void start(Engine kind, Prefs prefs = Prefs{}, EngineEventHandler on_event = {}) {
         folders_.emplace("shell");
         dir_ = folders_->root();
         Result<EngineClient, std::string> client = EngineClient{};
         if (kind != Engine::None)
-            client = start_engine(folders_->data(), kind == Engine::Fixture, {});
+            client = start_engine(folders_->data(), kind == Engine::Fixture, std::move(on_event));
         ASSERT_TRUE(client.ok()) << client.error();
         CoreAndEvents made = make_core(std::move(client).value(), std::move(prefs), folders_->data());
         core_ = std::move(made.core);

@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "base/start_thread.hpp"
+#include "engine/engine_internal.hpp"
 #include "pasteboard/pasteboard.hpp"
 #include "pasteboard/system.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
-#include "engine/engine.hpp"
+#include "engine/engine_internal.hpp"
 #include "history/item.hpp"
 
 namespace tavrin {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/engine.hpp"
+#include "engine/engine_internal.hpp"
 #include "history/rules.hpp"
 
 namespace tavrin {

@@ -1,6 +1,6 @@
 // What the user removed from the history stays out of it at the next start while the clipboard
 // still holds it: the first look after a start would otherwise take it for a new copy.
-#include "engine/engine.hpp"
+#include "engine/engine_internal.hpp"
 #include "history/clipboard_file.hpp"
 
 namespace tavrin {

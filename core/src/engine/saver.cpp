@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "engine/engine.hpp"
+#include "engine/engine_internal.hpp"
 #include "history/save.hpp"
 
 namespace tavrin {

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
-#include "engine/engine.hpp"
+#include "engine/engine_internal.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
 #include "support/scratch_dir.hpp"

@@ -82,9 +82,17 @@ protected:
         seen_ = *at + 1;
     }
 
-    HWND watcher_window() {
-        auto* pb = dynamic_cast<WindowsPasteboard*>(engine_->shared().pasteboard.get());
-        return pb != nullptr ? pb->window() : nullptr;
+    // The engine's watcher window, found as any program finds it: the one window of its class, once
+    // the one of an engine dropped just before has gone (it closes on its own thread).
+    static HWND watcher_window() {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            const HWND first = FindWindowExW(HWND_MESSAGE, nullptr, watcher_class_name, nullptr);
+            if (first == nullptr || FindWindowExW(HWND_MESSAGE, first, watcher_class_name, nullptr) == nullptr ||
+                std::chrono::steady_clock::now() >= end)
+                return first;
+            std::this_thread::sleep_for(10ms);
+        }
     }
 
     ScratchDir data_{"clip"};
@@ -255,9 +263,8 @@ TEST_F(EngineOnClipboard, ADeletedItemStaysOutAfterARestartUntilCopiedAgain) {
 }
 
 TEST_F(EngineOnClipboard, ForeignMessagesToTheWatcherChangeNothing) {
-    const HWND found = FindWindowExW(HWND_MESSAGE, nullptr, L"TavrinClipEngineClipboard", nullptr);
+    const HWND found = watcher_window();
     ASSERT_NE(found, nullptr);
-    ASSERT_EQ(found, watcher_window());
     const std::uint64_t count = GetClipboardSequenceNumber();
     for (LPARAM bogus : {LPARAM{0}, LPARAM{8}, static_cast<LPARAM>(0x7FFE0000), LPARAM{-16}}) {
         EXPECT_EQ(SendMessageW(found, WM_APP + 1, 0, bogus), 0);

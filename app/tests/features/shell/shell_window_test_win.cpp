@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/json.hpp"
 #include "base/picture.hpp"
@@ -17,6 +19,7 @@
 #include "platform/folders/folders.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "state/engine_client/engine_client.hpp"
+#include "state/engine_client/engine_event.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 #include "support/dialog_answerer_win.hpp"
@@ -291,7 +294,13 @@ TEST_F(ShellThread, TheSessionEndQuitsBeforeItIsAnswered) {
 TEST_F(ShellThread, QuitAsksAboutWhatCantBeSavedWhileTheIconIsThere) {
     for (const bool session_ends : {false, true}) {
         SCOPED_TRACE(session_ends ? "the session ends while it asks" : "room again while it asks");
-        start(Engine::Fixture);
+        // The engine's last save, as it closes, tells what it couldn't write.
+        auto lost_told = std::make_shared<std::atomic<bool>>(false);
+        start(Engine::Fixture, Prefs{}, [lost_told](const EngineEvent& event) {
+            const auto* problem = std::get_if<engine_event::Problem>(&event);
+            if (problem != nullptr && problem->message.starts_with("The history couldn't be saved as it closed"))
+                *lost_told = true;
+        });
         ASSERT_TRUE(settings_set(core_->engine, json::parse(R"({"keep_all":true})").value()).ok());
         ASSERT_TRUE(core_->engine.engine->wait_for_saves(std::chrono::seconds(10)));  // its temporary file gone
         const std::filesystem::path block =
@@ -299,7 +308,7 @@ TEST_F(ShellThread, QuitAsksAboutWhatCantBeSavedWhileTheIconIsThere) {
         std::filesystem::create_directories(block);
         copy_fixture_text("kept in memory only");
         std::atomic<int> icon_while_asked{-1};
-        std::atomic<int> saver_ended_by_answer{-1};
+        std::atomic<int> last_save_by_answer{-1};
         {
             DialogAnswerer answerer([&](HWND) {
                 icon_while_asked = tray_icon_present(shell_) ? 1 : 0;
@@ -308,9 +317,7 @@ TEST_F(ShellThread, QuitAsksAboutWhatCantBeSavedWhileTheIconIsThere) {
                     return;
                 }
                 SendMessageW(shell_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-                SaverState& saver = core_->engine.engine->shared().saver;
-                std::lock_guard lock(saver.mutex);
-                saver_ended_by_answer = saver.ended ? 1 : 0;
+                last_save_by_answer = lost_told->load() ? 1 : 0;
             });
             PostMessageW(shell_, msg(ShellMessage::Quit), 0, 0);
             ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(30)));
@@ -324,7 +331,7 @@ TEST_F(ShellThread, QuitAsksAboutWhatCantBeSavedWhileTheIconIsThere) {
         EXPECT_NE(log.find("quit: 1 copied text is not saved; asking what to do"), std::string::npos) << log;
         EXPECT_TRUE(log.ends_with("quit\n")) << log;
         if (session_ends) {
-            EXPECT_EQ(saver_ended_by_answer.load(), 1);
+            EXPECT_EQ(last_save_by_answer.load(), 1);
         } else {
             EXPECT_NE(read_file(folders_->data() / "history.json").find("kept in memory only"), std::string::npos);
         }
