@@ -50,9 +50,10 @@ LAYERS = [
 # header but the private ones (`_internal`). Tests may include any header but another module's private ones.
 PUBLIC = {
     'core/src/base': None,
-    'core/src/pasteboard': ['clip_content.hpp', 'formats.hpp', 'pasteboard.hpp', 'system.hpp', 'test_pasteboard.hpp',
-                            'types.hpp', 'windows/clipboard.hpp'],
-    'core/src/history': ['clipboard_file.hpp', 'files.hpp', 'item.hpp', 'rules.hpp', 'save.hpp', 'store.hpp'],
+    'core/src/pasteboard': ['clip_content.hpp', 'formats.hpp', 'mark.hpp', 'pasteboard.hpp', 'system.hpp',
+                            'test_pasteboard.hpp', 'types.hpp', 'windows/clipboard.hpp'],
+    'core/src/history': ['clipboard_file.hpp', 'files.hpp', 'item.hpp', 'mark_file.hpp', 'rules.hpp', 'save.hpp',
+                         'store.hpp'],
     'core/src/engine': ['engine.hpp'],
     'app/src/platform/version': ['product.hpp', 'version.hpp'],
     'app/src/platform/folders': ['folders.hpp'],

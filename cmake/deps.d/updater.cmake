@@ -1,5 +1,7 @@
-# The updater's libraries (tools/deps.d/updater.sh): libsodium and minizip, as tavrin_updater_libs.
+# The updater's libraries (tools/deps.d/updater.sh): libsodium and minizip, as tavrin_updater_libs;
+# libsodium alone, which the engine's clipboard mark hashes with too, as tavrin_crypto.
 add_library(tavrin_updater_libs INTERFACE)
+add_library(tavrin_crypto INTERFACE)
 if(WIN32)
   foreach(dep IN ITEMS sodium minizip)
     if(dep STREQUAL "sodium")
@@ -18,7 +20,8 @@ if(WIN32)
   find_library(TAVRIN_MINGW_ZLIB NAMES libz.a REQUIRED)
   target_link_libraries(tavrin_minizip INTERFACE "${TAVRIN_MINGW_ZLIB}")
   # advapi32 gives libsodium its random bytes; version reads a staged program's version resource.
-  target_link_libraries(tavrin_updater_libs INTERFACE tavrin_sodium tavrin_minizip advapi32 version)
+  target_link_libraries(tavrin_crypto INTERFACE tavrin_sodium advapi32)
+  target_link_libraries(tavrin_updater_libs INTERFACE tavrin_crypto tavrin_minizip version)
 else()
   find_library(TAVRIN_SODIUM_LIB sodium)
   find_library(TAVRIN_MINIZIP_LIB minizip)
@@ -26,5 +29,6 @@ else()
      OR NOT EXISTS /usr/include/minizip/unzip.h)
     message(FATAL_ERROR "libsodium-dev or libminizip-dev is missing: run tools/deps.sh")
   endif()
-  target_link_libraries(tavrin_updater_libs INTERFACE "${TAVRIN_SODIUM_LIB}" "${TAVRIN_MINIZIP_LIB}" z)
+  target_link_libraries(tavrin_crypto INTERFACE "${TAVRIN_SODIUM_LIB}")
+  target_link_libraries(tavrin_updater_libs INTERFACE tavrin_crypto "${TAVRIN_MINIZIP_LIB}" z)
 endif()

@@ -1,7 +1,7 @@
-// Owners of kernel handles (processes, threads, files, mutexes), file searches, registry keys and loaded
-// libraries. The other owners of the family: handles_com_win.hpp (COM), handles_gdi_win.hpp (GDI) and
-// handles_clipboard_win.hpp (global memory, the clipboard, windows). Each releases what it holds when it
-// goes; none can be copied. Any thread.
+// Owners of kernel handles (processes, threads, files, mutexes), file searches and loaded libraries.
+// The other owners of the family: handles_com_win.hpp (COM), handles_gdi_win.hpp (GDI) and
+// handles_clipboard_win.hpp (global memory, the clipboard, windows). Each releases what it holds when
+// it goes; none can be copied. Any thread.
 #pragma once
 
 #include <windows.h>
@@ -28,14 +28,6 @@ struct FindHandleTraits {
     static void close(Handle h) { FindClose(h); }
 };
 using FindHandle = Owned<FindHandleTraits>;
-
-// An open registry key.
-struct RegKeyTraits {
-    using Handle = HKEY;
-    static Handle null() { return nullptr; }
-    static void close(Handle key) { RegCloseKey(key); }
-};
-using RegKey = Owned<RegKeyTraits>;
 
 // A library loaded with LoadLibraryExW.
 struct LibraryTraits {

@@ -82,7 +82,6 @@ public:
     static Value object();
     static Value from_u64(std::uint64_t n);
     static Value from_i64(std::int64_t n);  // non-negative gives the u64 class
-    static Value from_f64(double f);
 
     Type type() const;
     bool is_null() const { return data_.index() == 0; }
@@ -174,7 +173,6 @@ inline Value Value::array() { return Value(Array{}); }
 inline Value Value::object() { return Value(Object{}); }
 inline Value Value::from_u64(std::uint64_t n) { return Value(n); }
 inline Value Value::from_i64(std::int64_t n) { return Value(n); }
-inline Value Value::from_f64(double f) { return Value(f); }
 
 inline bool Value::as_bool() const { return std::get<1>(data_); }
 inline std::uint64_t Value::as_u64() const { return std::get<2>(data_); }

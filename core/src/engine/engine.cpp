@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "base/start_thread.hpp"
 #include "engine/engine_internal.hpp"
+#include "history/mark_file.hpp"
 #include "pasteboard/pasteboard.hpp"
 #include "pasteboard/system.hpp"
 
@@ -44,8 +45,8 @@ void emit_history_changed(const EngineShared& shared, std::uint64_t count, std::
     emit_event(shared, event);
 }
 
-void emit_skipped(const EngineShared& shared, std::string_view why) {
-    json::Value event = json::Value::object();
+void emit_skipped(const EngineShared& shared, std::string_view why, json::Value detail) {
+    json::Value event = detail.is_object() ? std::move(detail) : json::Value::object();
     event.set("type", "skipped");
     event.set("why", why);
     emit_event(shared, event);
@@ -107,6 +108,8 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
         if (!system) return err(std::move(system.error()));
         shared->pasteboard = std::move(system).value();
     }
+    // The engine's writes of earlier runs carry the mark of this folder's key.
+    shared->pasteboard->set_mark_key(data_folder_mark_key(config->data_dir));
     shared->poll_interval = clamp_poll_interval(config->poll_ms);
     shared->history = std::move(store).value();
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
@@ -243,6 +246,8 @@ void Engine::start_watching() {
 
 void Engine::stop_watching() {
     shared_->stop.store(true);
+    // The poll thread may wait for the next change: it is to end now.
+    shared_->pasteboard->wake();
     std::lock_guard lock(watching_mutex_);
     if (!watching_) return;
     if (watching_->get_id() == std::this_thread::get_id()) {
@@ -269,6 +274,7 @@ bool Engine::close(std::chrono::milliseconds limit) {
 
 bool Engine::close_for_requests(std::chrono::steady_clock::time_point deadline) {
     shared_->stop.store(true);
+    shared_->pasteboard->wake();
     bool in_time = true;
     {
         std::lock_guard lock(watching_mutex_);

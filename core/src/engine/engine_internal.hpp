@@ -230,7 +230,10 @@ void poll_thread_main(std::weak_ptr<EngineShared> shared, std::chrono::milliseco
 // Events: written like replies and handed to `on_event` on the calling thread.
 void emit_event(const EngineShared& shared, const json::Value& event);
 void emit_history_changed(const EngineShared& shared, std::uint64_t count, std::string_view reason);
-void emit_skipped(const EngineShared& shared, std::string_view why);
+// {"type":"skipped","why":W} with the members of `detail`: for "too_large" what was left out ("what":
+// "text" or "picture") and the limit it was over in bytes ("limit"); for "unreadable" the sentence
+// that says why ("message"), unless a problem event tells it.
+void emit_skipped(const EngineShared& shared, std::string_view why, json::Value detail = json::Value::object());
 // What a problem event is about, so that the application can tell the user once per kind.
 namespace problem_kind {
 inline constexpr std::string_view save = "save";    // a copy that couldn't be recorded or saved

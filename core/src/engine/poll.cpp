@@ -62,7 +62,8 @@ NewChange read_new_change(EngineShared& shared, const PollFlags& flags) {
         if (++shared.unread_attempts < max_reads_of_a_change) return {PasteboardEmpty{}, ChangeRead::ReadAgain};
         shared.last_seen.store(read_count);
         if (!unavailable->partial) return {PasteboardEmpty{}, ChangeRead::GivenUp};
-        PasteboardRead had = read_pasteboard_item(*unavailable->partial, flags.skip_concealed);
+        const MarkKey own_mark = shared.pasteboard->mark_key();
+        PasteboardRead had = read_pasteboard_item(*unavailable->partial, flags.skip_concealed, &own_mark);
         if (std::holds_alternative<PasteboardEmpty>(had)) return {PasteboardEmpty{}, ChangeRead::GivenUp};
         return {std::move(had), ChangeRead::Done, read_count};
     }
@@ -87,7 +88,11 @@ bool record_content(EngineShared& shared, const ClipContent& content, std::uint6
                            !told_while_it_lasts(shared, problem_kind::save, not_recorded);
     }
     if (!outcome.recorded) {
-        emit_skipped(shared, "unreadable");
+        // A file that couldn't be written is told by the problem event; a copy that wouldn't decode here.
+        json::Value detail = json::Value::object();
+        if (outcome.error && outcome.error->code != error_code::io)
+            detail.set("message", "A copy was left out. " + outcome.error->message);
+        emit_skipped(shared, "unreadable", std::move(detail));
         if (say_not_recorded) emit_problem(shared, problem_kind::save, std::string(not_recorded) + ": " + outcome.error->message);
         return false;
     }
@@ -97,6 +102,19 @@ bool record_content(EngineShared& shared, const ClipContent& content, std::uint6
         emit_problem(shared, problem_kind::save, std::string(unsaved_copy_text) + ": " + outcome.error->message);
     }
     return true;
+}
+
+// What a copy left out for its size was, and the limit it was over.
+json::Value too_large_detail(SkipReason reason) {
+    json::Value detail = json::Value::object();
+    if (reason == SkipReason::TextTooLarge) {
+        detail.set("what", "text");
+        detail.set("limit", max_text_bytes);
+    } else if (reason == SkipReason::PictureTooLarge) {
+        detail.set("what", "picture");
+        detail.set("limit", max_picture_bytes);
+    }
+    return detail;
 }
 
 struct PollStep {
@@ -126,11 +144,13 @@ PollStep poll_step(EngineShared& shared) {
     const NewChange change = read_new_change(shared, flags);
     if (change.outcome == ChangeRead::ReadAgain) return {false, true};
     if (change.outcome == ChangeRead::GivenUp) {
-        emit_skipped(shared, "unreadable");
+        json::Value detail = json::Value::object();
+        detail.set("message", "A copy was left out: another program kept the clipboard from being read");
+        emit_skipped(shared, "unreadable", std::move(detail));
         return {};
     }
     if (const auto* skipped = std::get_if<PasteboardSkipped>(&change.read)) {
-        emit_skipped(shared, skip_reason_word(skipped->reason));
+        emit_skipped(shared, skip_reason_word(skipped->reason), too_large_detail(skipped->reason));
         return {};
     }
     if (const auto* content = std::get_if<PasteboardContent>(&change.read))
@@ -168,10 +188,22 @@ bool poll_once(EngineShared& shared) {
     return added;
 }
 
+// How long the poll thread waits for the next change. A pasteboard that wakes it at each change is
+// looked at without one only now and then (the longest interval), or when the files opening couldn't
+// read are due to be tried again.
+std::chrono::milliseconds next_wait(EngineShared& shared, std::chrono::milliseconds interval, bool read_again) {
+    if (read_again) return std::min(interval, read_again_after);
+    if (!shared.pasteboard->wakes_on_change()) return interval;
+    std::lock_guard lock(shared.history_mutex);
+    if (has_unread_files(shared.history)) return std::min(std::chrono::milliseconds(max_poll_ms), unread_file_retry_interval);
+    return std::max(interval, std::chrono::milliseconds(max_poll_ms));
+}
+
 void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::milliseconds interval) {
     bool read_again = false;
     for (;;) {
         std::shared_ptr<Pasteboard> pasteboard;
+        std::chrono::milliseconds wait = interval;
         {
             std::shared_ptr<EngineShared> shared = weak.lock();
             if (!shared) return;
@@ -192,9 +224,10 @@ void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::millisecond
                 }
             }
             pasteboard = shared->pasteboard;
+            // A change that could not be read is not followed by another notice: come back soon for it.
+            wait = next_wait(*shared, interval, read_again);
         }
-        // A change that could not be read is not followed by another notice: come back soon for it.
-        pasteboard->wait(read_again ? std::min(interval, read_again_after) : interval);
+        pasteboard->wait(wait);
     }
 }
 

@@ -49,12 +49,9 @@ Status<EngineError> write_removed_change(std::string_view data_dir, const Remove
 }
 
 std::optional<RemovedChange> read_removed_change(std::string_view data_dir) {
-    const std::filesystem::path path = path_from_utf8(clipboard_file_path(data_dir));
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > max_clipboard_file_bytes) return std::nullopt;
-    const std::optional<std::string> bytes = read_file_bytes(path);
-    if (!bytes || bytes->size() > max_clipboard_file_bytes) return std::nullopt;
+    const std::optional<std::string> bytes =
+        read_small_file(path_from_utf8(clipboard_file_path(data_dir)), max_clipboard_file_bytes);
+    if (!bytes) return std::nullopt;
     return parse_removed_change(*bytes);
 }
 

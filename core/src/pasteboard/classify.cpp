@@ -62,7 +62,8 @@ std::string_view skip_reason_word(SkipReason reason) {
     switch (reason) {
         case SkipReason::Files: return "files";
         case SkipReason::Concealed: return "concealed";
-        case SkipReason::TooLarge: return "too_large";
+        case SkipReason::TextTooLarge:
+        case SkipReason::PictureTooLarge: return "too_large";
     }
     return "too_large";
 }
@@ -87,11 +88,9 @@ std::optional<std::string> read_text_flavor(PasteboardReader& reader, const std:
     return data;
 }
 
-PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed) {
-    const std::vector<std::string> types = reader.types();
-    if (types.empty()) return PasteboardEmpty{};
-    // What the engine itself put there is an item already: nothing to record, nothing to report.
-    if (is_listed(types, pasteboard_type::engine_item)) return PasteboardEmpty{};
+namespace {
+
+PasteboardRead classify(PasteboardReader& reader, const std::vector<std::string>& types, bool skip_concealed) {
     if (any_listed(types, pasteboard_type::file_markers)) return PasteboardSkipped{SkipReason::Files};
     if (skip_concealed && any_listed(types, pasteboard_type::concealed_markers))
         return PasteboardSkipped{SkipReason::Concealed};
@@ -99,7 +98,7 @@ PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_conceale
     const bool has_picture = is_listed(types, pasteboard_type::png) || is_listed(types, pasteboard_type::tiff);
     std::optional<std::string> text = text_candidate(reader, types);
     if (text && keep_text(*text, has_picture)) {
-        if (text->size() > max_text_bytes) return PasteboardSkipped{SkipReason::TooLarge};
+        if (text->size() > max_text_bytes) return PasteboardSkipped{SkipReason::TextTooLarge};
         ClipText content{std::move(*text), read_text_flavor(reader, types, pasteboard_type::rtf),
                          read_text_flavor(reader, types, pasteboard_type::html)};
         return PasteboardContent{std::move(content)};
@@ -108,11 +107,26 @@ PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_conceale
     if (!has_picture) return PasteboardEmpty{};
     std::optional<std::string> png = fetch_picture(reader, types);
     if (!png || png->empty()) {
-        if (reader.picture_too_large()) return PasteboardSkipped{SkipReason::TooLarge};
+        if (reader.picture_too_large()) return PasteboardSkipped{SkipReason::PictureTooLarge};
         return PasteboardEmpty{};
     }
-    if (png->size() > max_picture_bytes) return PasteboardSkipped{SkipReason::TooLarge};
+    if (png->size() > max_picture_bytes) return PasteboardSkipped{SkipReason::PictureTooLarge};
     return PasteboardContent{ClipImage{std::move(*png)}};
+}
+
+}  // namespace
+
+PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed, const MarkKey* own_mark) {
+    const std::vector<std::string> types = reader.types();
+    if (types.empty()) return PasteboardEmpty{};
+    PasteboardRead read = classify(reader, types, skip_concealed);
+    // What the engine itself put there is an item already: nothing to record, nothing to report. A
+    // mark that isn't of this content under the engine's key is another program's, and hides nothing.
+    const auto* content = std::get_if<PasteboardContent>(&read);
+    if (content == nullptr || own_mark == nullptr || !is_listed(types, pasteboard_type::engine_item)) return read;
+    const std::optional<std::string> mark = reader.read(pasteboard_type::engine_item);
+    if (mark && is_own_mark(*own_mark, content->content, *mark)) return PasteboardEmpty{};
+    return read;
 }
 
 }  // namespace tavrin

@@ -49,7 +49,9 @@ std::optional<std::string> dib_to_png(std::string_view dib, PictureScratch* scra
 // must always match. Pictures with a colour table are always read directly.
 enum class DibDecoder { fastest, bmp_decoder };
 
-// The pixels dib_to_png encodes, as RGBA; none when refused or undecodable.
+// The pixels dib_to_png encodes, as RGBA; none when refused or undecodable. The program itself never
+// needs them whole (dib_to_png hands the encoder one row at a time): this is how the tests and the
+// fuzz target hold the direct reading to the BMP decoder, which must always agree.
 std::optional<Picture> dib_to_picture(std::string_view dib, DibDecoder decoder = DibDecoder::fastest);
 
 // PNG bytes as a bottom-up 32-bit BI_RGB DIB (40-byte header, BGRA, alpha not premultiplied);

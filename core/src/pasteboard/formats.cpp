@@ -49,9 +49,9 @@ std::optional<std::string_view> standard_clipboard_format_name(std::uint32_t id)
 
 std::string numbered_clipboard_format_name(std::uint32_t id) { return "CF_" + std::to_string(id); }
 
-std::string clipboard_format_name_from(std::uint32_t id, std::u16string_view registered) {
+std::string clipboard_format_name_from(std::uint32_t id, std::string_view registered) {
     if (std::optional<std::string_view> name = standard_clipboard_format_name(id)) return std::string(*name);
-    if (id >= clipboard_format::first_registered && !registered.empty()) return utf16_to_utf8(registered);
+    if (id >= clipboard_format::first_registered && !registered.empty()) return std::string(registered);
     return numbered_clipboard_format_name(id);
 }
 

@@ -3,6 +3,7 @@
 // pasteboard/windows, which hands the raw bytes and names to these functions.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,9 +63,16 @@ std::optional<std::string_view> standard_clipboard_format_name(std::uint32_t id)
 // "CF_" and the id in decimal: the name of an id without a known name.
 std::string numbered_clipboard_format_name(std::uint32_t id);
 
-// The name of a format id given the name Windows keeps for it (`registered`, empty when it
-// can't be read; consulted only for registered ids). Unpaired surrogates become U+FFFD.
-std::string clipboard_format_name_from(std::uint32_t id, std::u16string_view registered);
+// The name of a format id given the name it is registered under (`registered`, empty when not
+// known; consulted only for registered ids).
+std::string clipboard_format_name_from(std::uint32_t id, std::string_view registered);
+
+// The registered names the engine recognises, whose ids a reader looks up once.
+inline constexpr std::array<std::string_view, 10> known_registered_names = {
+    clipboard_name::png,          clipboard_name::image_png,       clipboard_name::rtf,
+    clipboard_name::html,         clipboard_name::file_group_w,    clipboard_name::file_group,
+    clipboard_name::exclude_monitor, clipboard_name::viewer_ignore, clipboard_name::can_include,
+    clipboard_name::engine_item};
 
 // Appends `name` unless an equal text is already listed.
 void push_unique_name(std::vector<std::string>& names, std::string_view name);

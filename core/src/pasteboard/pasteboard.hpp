@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "base/engine_error.hpp"
 #include "base/result.hpp"
 #include "pasteboard/clip_content.hpp"
+#include "pasteboard/mark.hpp"
 
 namespace tavrin {
 
@@ -23,9 +25,9 @@ inline constexpr std::uint64_t max_text_bytes = 8ull * 1024 * 1024;
 inline constexpr std::uint64_t max_flavor_bytes = 2ull * 1024 * 1024;
 inline constexpr std::uint64_t max_picture_bytes = 64ull * 1024 * 1024;
 
-enum class SkipReason { Files, Concealed, TooLarge };
+enum class SkipReason { Files, Concealed, TextTooLarge, PictureTooLarge };
 
-// "files", "concealed", "too_large": the word of the "skipped" event.
+// "files", "concealed", "too_large" (a text or a picture): the word of the "skipped" event.
 std::string_view skip_reason_word(SkipReason reason);
 
 struct PasteboardEmpty {
@@ -123,14 +125,36 @@ public:
     virtual std::string source_app() = 0;
     // Blocks up to `timeout`; may return earlier when the content changes.
     virtual void wait(std::chrono::milliseconds timeout) = 0;
+    // Whether `wait` returns as soon as the content changes (the system tells of each change): the
+    // engine then needn't look before a change but now and then.
+    virtual bool wakes_on_change() { return false; }
+    // Ends the `wait` in progress, or the next one: the engine stops.
+    virtual void wake() {}
     // The session the change counts belong to; an unknown one unless the pasteboard says.
     virtual PasteboardSession session() { return {}; }
+
+    // The key of the mark on the engine's writes: a new one for each pasteboard, until the engine
+    // gives it the key of its data folder. Any thread.
+    void set_mark_key(const MarkKey& key) {
+        std::lock_guard lock(mark_mutex_);
+        mark_key_ = key;
+    }
+    MarkKey mark_key() const {
+        std::lock_guard lock(mark_mutex_);
+        return mark_key_;
+    }
+
+private:
+    mutable std::mutex mark_mutex_;
+    MarkKey mark_key_ = new_mark_key();
 };
 
-// Decides what a captured content is: the engine's own writes (nothing to record), files and
-// concealed markers first, then a text (which always wins over a picture offered with it), then a
-// picture.
-PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed);
+// Decides what a captured content is: files and concealed markers first, then a text (which always
+// wins over a picture offered with it), then a picture; a content that carries the engine's own
+// mark under `own_mark` is the engine's write (nothing to record). Without a key no mark is the
+// engine's.
+PasteboardRead read_pasteboard_item(PasteboardReader& reader, bool skip_concealed,
+                                    const MarkKey* own_mark = nullptr);
 
 // An RTF or HTML flavour: none when not listed, not fetched or above the flavour limit; otherwise
 // its bytes unchanged, so that a paste gives back exactly what was copied (valid UTF-8 or not).

@@ -83,13 +83,15 @@ PasteboardCapture FixturePasteboard::read(bool skip_concealed) {
         count = state_.change_count;
     }
     FixtureSnapshot snapshot(std::move(copy));
-    return {read_pasteboard_item(snapshot, skip_concealed), count};
+    const MarkKey key = mark_key();
+    return {read_pasteboard_item(snapshot, skip_concealed, &key), count};
 }
 
 Result<std::uint64_t, PasteboardWriteError> FixturePasteboard::write(const ClipContent& content) {
     std::vector<PasteboardEntry> entries = entries_for_content(content);
+    std::string mark = mark_for(mark_key(), content);
     std::unique_lock lock(mutex_);
-    if (timing_.keeps_engine_mark) entries.push_back({std::string(pasteboard_type::engine_item), {}});
+    if (timing_.keeps_engine_mark) entries.push_back({std::string(pasteboard_type::engine_item), std::move(mark)});
     if (timing_.mode == FixtureWriteTiming::Mode::Immediate) {
         note_change_locked();
         state_.entries = std::move(entries);
@@ -127,6 +129,19 @@ void FixturePasteboard::wait(std::chrono::milliseconds timeout) {
     }
     change_cv_.wait_for(lock, timeout, [this] { return changed_; });
     changed_ = false;
+}
+
+bool FixturePasteboard::wakes_on_change() {
+    std::lock_guard lock(mutex_);
+    return timing_.mode == FixtureWriteTiming::Mode::WindowsLike;
+}
+
+void FixturePasteboard::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        changed_ = true;
+    }
+    change_cv_.notify_all();
 }
 
 void FixturePasteboard::fixture_set_contents(std::vector<PasteboardEntry> entries, std::string source_app) {

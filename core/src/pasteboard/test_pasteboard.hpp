@@ -66,8 +66,10 @@ public:
     PasteboardCapture read(bool skip_concealed) override;
     Result<std::uint64_t, PasteboardWriteError> write(const ClipContent& content) override;
     std::string source_app() override;
-    // Sleeps the whole timeout (WindowsLike: until a change or the timeout).
+    // Sleeps the whole timeout (WindowsLike: until a change, a wake or the timeout).
     void wait(std::chrono::milliseconds timeout) override;
+    bool wakes_on_change() override;
+    void wake() override;
     PasteboardSession session() override { return session_; }
 
     // Replaces the entries and the source application; one change.

@@ -6,8 +6,9 @@
 
 namespace tavrin::pasteboard_type {
 
-// The engine's own mark on what it puts on the clipboard (an item put back for pasting): such content
-// is never recorded as a copy, also after a restart, when the change count of the write is forgotten.
+// The engine's mark on what it puts on the clipboard (an item put back for pasting): content that
+// carries its own mark (pasteboard/mark.hpp) is never recorded as a copy, also after a restart, when
+// the change count of the write is forgotten.
 inline constexpr std::string_view engine_item = "com.tavrin.clip-engine.item";
 
 // File lists; content offering any of them is never recorded.

@@ -28,6 +28,16 @@ public:
     // True once for an added request, which is then no longer in flight.
     bool take_request(const void* request);
 
+    // What the watcher's thread made beside its window, set before it reports the window: the
+    // window reads open the clipboard with (0: none could be made), and whether the system tells the
+    // watcher window of each change.
+    void set_made(std::uintptr_t reader_window, bool listening) {
+        reader_window_ = reader_window;
+        listening_ = listening;
+    }
+    std::uintptr_t reader_window() const { return reader_window_; }
+    bool listening() const { return listening_; }
+
     // Set by the owner right before it posts the close message; a close message that arrives
     // without it did not come from the owner.
     void begin_closing() { closing_.store(true); }
@@ -42,6 +52,9 @@ private:
     std::vector<const void*> requests_;  // guarded by requests_mutex_
 
     std::atomic<bool> closing_{false};
+    // Written once before the window is handed over (WindowHandoff), read after.
+    std::uintptr_t reader_window_ = 0;
+    bool listening_ = false;
 };
 
 // Hands the watcher window from its new thread to the thread that started it. The starter waits

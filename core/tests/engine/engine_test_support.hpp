@@ -19,6 +19,7 @@
 
 #include "base/json.hpp"
 #include "engine/engine_internal.hpp"
+#include "history/mark_file.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
 #include "support/scratch_dir.hpp"
@@ -69,9 +70,26 @@ inline std::string changed_event(std::uint64_t count, std::string_view reason) {
 inline std::string skipped_event(std::string_view why) {
     return "{\"type\":\"skipped\",\"why\":\"" + std::string(why) + "\"}";
 }
+// A copy left out for its size: what it was ("text", "picture") and the limit it was over.
+inline std::string too_large_event(std::string_view what, std::uint64_t limit) {
+    return "{\"limit\":" + std::to_string(limit) + ",\"type\":\"skipped\",\"what\":\"" + std::string(what) +
+           "\",\"why\":\"too_large\"}";
+}
+// A copy left out as unreadable, with the sentence that says why.
+inline std::string unreadable_event(std::string_view message) {
+    json::Value event = json::Value::object();
+    event.set("message", message);
+    event.set("type", "skipped");
+    event.set("why", "unreadable");
+    return json::write_compact(event);
+}
+inline const std::string given_up_event =
+    unreadable_event("A copy was left out: another program kept the clipboard from being read");
 
-// What every write of the engine adds after the content's entries.
-inline const PasteboardEntry engine_mark{"com.tavrin.clip-engine.item", ""};
+// What a write of the engine adds after the content's entries: its mark of the content.
+inline PasteboardEntry engine_mark(const Pasteboard& board, const ClipContent& content) {
+    return {"com.tavrin.clip-engine.item", mark_for(board.mark_key(), content)};
+}
 
 // A test engine on its own data folder, driven through requests like the application.
 class TestEngine {
@@ -146,6 +164,7 @@ inline std::unique_ptr<Engine> engine_with_pasteboard(const ScratchDir& dir, std
     EXPECT_TRUE(store.ok());
     auto shared = std::make_shared<EngineShared>();
     shared->pasteboard = std::move(pasteboard);
+    shared->pasteboard->set_mark_key(data_folder_mark_key(dir.utf8()));
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
     if (store) shared->history = std::move(store).value();
     pass_over_removed_change(*shared);

@@ -54,14 +54,18 @@ TEST(PollThread, StoppingWaitsAtMostAboutOneInterval) {
         const char* name;
         bool watching;
         milliseconds limit;
+        bool wakes_on_change = false;
     };
     const std::vector<StopCase> cases = {
         {"never started", false, milliseconds(200)},
         {"waiting in a 400 ms interval", true, milliseconds(1500)},
+        // Such a pasteboard is waited on for seconds between changes: the stop ends the wait.
+        {"waiting for the next change", true, milliseconds(1500), true},
     };
     for (const StopCase& c : cases) {
         ScratchDir dir("stop");
         auto t = std::make_unique<TestEngine>(dir, 400);
+        if (c.wakes_on_change) t->fixture().set_write_timing({FixtureWriteTiming::Mode::WindowsLike});
         if (c.watching) {
             t->ok("watch.start");
             std::this_thread::sleep_for(milliseconds(50));
@@ -148,7 +152,7 @@ TEST(Restart, TheNextEngineReadsWhatTheLastOneWrote) {
     EXPECT_EQ(image.find("source")->as_string(), "");
     // The picture is back on the pasteboard byte for byte.
     EXPECT_EQ(b.request("history.copy", "{\"id\":\"" + image_id + "\"}"), "{\"ok\":{}}");
-    EXPECT_EQ(b.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}, engine_mark}));
+    EXPECT_EQ(b.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}, engine_mark(b.fixture(), ClipImage{png})}));
     // The test pasteboard itself does not survive: the first step of the new engine sees the write only.
     EXPECT_EQ(b.request("watch.poll"), R"({"ok":{"added":false}})");
 }

@@ -71,14 +71,19 @@ TEST(PollStep, EachKindOfChangeGivesItsEvent) {
         {"concealed while not skipping", {{"public.utf8-plain-text", "pw"}, {"org.nspasteboard.ConcealedType", ""}},
          false, true, {changed_event(1, "copied")}},
         {"too large", {{"public.utf8-plain-text", std::string(max_text_bytes + 1, 'x')}}, false, false,
-         {skipped_event("too_large")}},
+         {too_large_event("text", max_text_bytes)}},
+        {"too large a picture", {{"public.png", std::string(max_picture_bytes + 1, 'p')}}, false, false,
+         {too_large_event("picture", max_picture_bytes)}},
         {"nothing to record", {{"public.utf8-plain-text", "  \n"}}, false, false, {}},
         {"no types", {}, false, false, {}},
-        {"not a PNG", {{"public.png", "garbage"}}, false, false, {skipped_event("unreadable")}},
+        // A copy that wouldn't decode says why.
+        {"not a PNG", {{"public.png", "garbage"}}, false, false,
+         {unreadable_event("A copy was left out. The copied image couldn't be read: the data isn't a PNG file")}},
         {"a PNG that claims 100000 x 100000 pixels", {{"public.png", png_claiming(100000, 100000)}}, false, false,
-         {skipped_event("unreadable")}},
+         {unreadable_event("A copy was left out. The copied image couldn't be read: the picture is 100000 \u00D7 "
+                           "100000 pixels, more than the 67108864 pixels allowed")}},
         {"a PNG that claims 4294967295 x 4294967295 pixels", {{"public.png", png_claiming(0xFFFFFFFFu, 0xFFFFFFFFu)}},
-         false, false, {skipped_event("unreadable")}},
+         false, false, {unreadable_event("A copy was left out. The copied image couldn't be read: invalid image width")}},
     };
     for (const PollCase& c : cases) {
         ScratchDir dir("kinds");
@@ -119,7 +124,7 @@ TEST(PollStep, APictureBecomesAnImageItemWithItsFiles) {
 
     // Pasting it writes the same bytes back, which the next step does not take for a copy.
     EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + id + "\"}"), "{\"ok\":{}}");
-    EXPECT_EQ(t.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}, engine_mark}));
+    EXPECT_EQ(t.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}, engine_mark(t.fixture(), ClipImage{png})}));
     EXPECT_EQ(t.request("watch.poll"), R"({"ok":{"added":false}})");
 }
 
@@ -285,7 +290,7 @@ TEST(PollStep, AChangeThatCanNeverBeReadIsGivenUpAndReported) {
         EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
         seen = t.events.take();
     }
-    EXPECT_EQ(seen, std::vector<std::string>{skipped_event("unreadable")});
+    EXPECT_EQ(seen, std::vector<std::string>{given_up_event});
     const int reads_left = t.board->failing_reads.load();
     EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
     EXPECT_EQ(t.board->failing_reads.load(), reads_left) << "a change given up is not read again";
@@ -321,7 +326,7 @@ TEST(PollStep, WhatCouldBeHadOfAChangeGivenUpIsRecorded) {
         {"a picture whose text can't be had", {{"public.utf8-plain-text", "lost"}, {"public.png", png}},
          {"public.utf8-plain-text"}, changed_event(1, "copied"), ""},
         {"text that can't be had, alone", {{"public.utf8-plain-text", "lost"}, {"public.rtf", "{\\rtf1 x}"}},
-         {"public.utf8-plain-text"}, skipped_event("unreadable"), ""},
+         {"public.utf8-plain-text"}, given_up_event, ""},
     };
     for (const Case& c : cases) {
         FlakyEngine t("partial");
@@ -416,11 +421,12 @@ TEST(PollStep, FormattedFlavoursComeBackByteForByte) {
     EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + rich + "\"}"), "{\"ok\":{}}");
     EXPECT_EQ(t.fixture().fixture_contents(),
               (std::vector<PasteboardEntry>{
-                  {"public.utf8-plain-text", "rich"}, {"public.rtf", rtf}, {"public.html", html}, engine_mark}));
+                  {"public.utf8-plain-text", "rich"}, {"public.rtf", rtf}, {"public.html", html},
+                  engine_mark(t.fixture(), ClipText{"rich", {}, {}})}));
     EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + plain + "\"}"), "{\"ok\":{}}");
     EXPECT_EQ(t.fixture().fixture_contents(),
               (std::vector<PasteboardEntry>{{"public.utf8-plain-text", "plain rtf"}, {"public.rtf", utf8_rtf},
-                                            engine_mark}));
+                                            engine_mark(t.fixture(), ClipText{"plain rtf", {}, {}})}));
 }
 
 }  // namespace

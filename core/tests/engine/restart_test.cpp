@@ -102,6 +102,24 @@ TEST(FirstLookAfterAStart, WhatTheEnginePutOnTheClipboardIsNoCopyAtTheNextStart)
     }
 }
 
+TEST(OwnMark, AnotherProgramsMarkHidesNothing) {
+    Runs runs("own-mark-forged");
+    runs.start();
+    const std::string type = "com.tavrin.clip-engine.item";
+    // One byte of the mark's type beside a copy, and the mark of one item beside another content.
+    runs.copy({{"public.utf8-plain-text", "hidden?"}, {type, "x"}}, "Spy");
+    runs.copy({{"public.utf8-plain-text", "mine"}}, "Editor");
+    ASSERT_EQ(runs.request("history.copy", "{" + id_of("mine") + "}"), "{\"ok\":{}}");
+    const std::string mark = runs.board->fixture_contents().back().data;
+    runs.copy({{"public.utf8-plain-text", "hidden too?"}, {type, mark}}, "Spy");
+    EXPECT_EQ(runs.count(), 3u);
+
+    // The same item put there by an engine on another data folder is a copy to this one.
+    Runs other("own-mark-other-folder");
+    other.start(runs.board);
+    EXPECT_EQ(other.poll(), R"({"ok":{"added":true}})");
+}
+
 TEST(FirstLookAfterAStart, ARemovedItemStaysOutWhileTheClipboardHoldsIt) {
     struct Case {
         const char* name;

@@ -184,7 +184,7 @@ TEST(Saver, APictureThatCantBeWrittenCanBePastedMeanwhile) {
     ASSERT_EQ(t.request("watch.poll"), R"({"ok":{"added":true}})");
     const std::string id = content_id(ItemKind::Image, png);
     EXPECT_EQ(t.request("history.copy", "{\"id\":\"" + id + "\"}"), "{\"ok\":{}}");
-    EXPECT_EQ(t.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}, engine_mark}));
+    EXPECT_EQ(t.fixture().fixture_contents(), (std::vector<PasteboardEntry>{{"public.png", png}, engine_mark(t.fixture(), ClipImage{png})}));
     const json::Value item = *t.ok("history.get", "{\"id\":\"" + id + "\"}").find("item");
     EXPECT_EQ(item.find("width")->as_u64(), 12u);
 }

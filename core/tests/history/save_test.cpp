@@ -13,6 +13,7 @@
 #include "history/store.hpp"
 #include "support/crafted_png.hpp"
 #include "support/files.hpp"
+#include "support/history_items.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pasteboard/mark.hpp"
 #include "pasteboard/pasteboard.hpp"
 #include "pasteboard/test_pasteboard.hpp"
 #include "pasteboard/types.hpp"
@@ -105,23 +106,17 @@ TEST(ReadPasteboardItem, ClassifiesByTypesTextAndPicture) {
         {"invalid UTF-8 text alone", {entry(t::plain_text, "a\xC3")}, false, empty},
         {"text of exactly 8 MiB", {entry(t::plain_text, big_text)}, false, text_read(big_text)},
         {"text above 8 MiB beside a picture", {entry(t::plain_text, big_text + "a"), entry(t::png, png)}, false,
-         skipped(SkipReason::TooLarge)},
+         skipped(SkipReason::TextTooLarge)},
         {"blank text above 8 MiB beside a picture",
          {entry(t::plain_text, std::string(max_text_bytes + 1, ' ')), entry(t::png, png)}, false, image_read(png)},
         {"empty png", {entry(t::png, "")}, false, empty},
         {"png exactly 64 MiB", {entry(t::png, std::string(max_picture_bytes, 'p'))}, false,
          image_read(std::string(max_picture_bytes, 'p'))},
         {"png above 64 MiB", {entry(t::png, std::string(max_picture_bytes + 1, 'p'))}, false,
-         skipped(SkipReason::TooLarge)},
+         skipped(SkipReason::PictureTooLarge)},
         {"first of duplicate types wins", {entry(t::plain_text, "one"), entry(t::plain_text, "two")}, false,
          text_read("one")},
         {"unknown types only", {entry("com.example.private", "x")}, false, empty},
-        {"a text the engine put there", {entry(t::plain_text, "mine"), entry(t::rtf, "{\\rtf1 mine}"),
-                                          entry(t::engine_item)}, false, empty},
-        {"a picture the engine put there", {entry(t::engine_item), entry(t::png, png)}, false, empty},
-        {"the engine's mark in another case is no mark", {entry(t::plain_text, "x"),
-                                                            entry("com.tavrin.clip-engine.Item")}, false,
-         text_read("x")},
         {"type names are case-sensitive", {entry("Public.File-Url"), entry(t::plain_text, "x")}, false,
          text_read("x")},
     };
@@ -132,10 +127,46 @@ TEST(ReadPasteboardItem, ClassifiesByTypesTextAndPicture) {
     }
 }
 
-TEST(ReadPasteboardItem, TheEnginesOwnWriteIsNotFetched) {
-    LoggingReader reader({entry(t::plain_text, "mine"), entry(t::png, "\x89PNG"), entry(t::engine_item)});
-    EXPECT_EQ(read_pasteboard_item(reader, false), empty);
-    EXPECT_TRUE(reader.fetched.empty());
+TEST(ReadPasteboardItem, OnlyTheEnginesOwnMarkOfTheContentPassesItOver) {
+    const MarkKey key = new_mark_key();
+    const std::string png = "\x89PNG-bytes";
+    const ClipText mine{"mine", std::nullopt, std::nullopt};
+    const std::string mark = mark_for(key, mine);
+    struct Case {
+        const char* name;
+        std::vector<PasteboardEntry> entries;
+        PasteboardRead expected;
+    };
+    const std::vector<Case> cases = {
+        {"a text the engine put there", {entry(t::plain_text, "mine"), entry(t::rtf, "{\\rtf1 mine}"),
+                                          entry(t::engine_item, mark)}, empty},
+        {"a picture the engine put there", {entry(t::engine_item, mark_for(key, ClipImage{png})), entry(t::png, png)},
+         empty},
+        {"another program's one-byte mark", {entry(t::plain_text, "mine"), entry(t::engine_item, "x")},
+         text_read("mine")},
+        {"an empty mark", {entry(t::plain_text, "mine"), entry(t::engine_item)}, text_read("mine")},
+        {"the engine's mark of another text", {entry(t::plain_text, "yours"), entry(t::engine_item, mark)},
+         text_read("yours")},
+        {"a text's mark beside a picture of its bytes", {entry(t::png, "mine"), entry(t::engine_item, mark)},
+         image_read("mine")},
+        {"the mark under another key", {entry(t::plain_text, "mine"), entry(t::engine_item, mark_for(new_mark_key(), mine))},
+         text_read("mine")},
+        {"the mark with more after it", {entry(t::plain_text, "mine"), entry(t::engine_item, mark + "0")},
+         text_read("mine")},
+        {"the mark's type in another case", {entry(t::plain_text, "mine"), entry("com.tavrin.clip-engine.Item", mark)},
+         text_read("mine")},
+    };
+    for (const Case& c : cases) {
+        LoggingReader reader(c.entries);
+        const PasteboardRead got = read_pasteboard_item(reader, false, &key);
+        EXPECT_EQ(got, c.expected) << c.name << ": got " << describe(got) << ", expected " << describe(c.expected);
+    }
+    // Without the engine's key no mark is its own; a skipped content fetches nothing, its mark included.
+    LoggingReader keyless({entry(t::plain_text, "mine"), entry(t::engine_item, mark)});
+    EXPECT_EQ(read_pasteboard_item(keyless, false), text_read("mine"));
+    LoggingReader concealed({entry(t::plain_text, "mine"), entry(t::concealed), entry(t::engine_item, mark)});
+    EXPECT_EQ(read_pasteboard_item(concealed, true, &key), skipped(SkipReason::Concealed));
+    EXPECT_TRUE(concealed.fetched.empty());
 }
 
 TEST(ReadPasteboardItem, EachConcealedMarkerSkipsOnlyWhileAsked) {
@@ -224,7 +255,7 @@ TEST(ReadPasteboardItem, TiffIsTriedWhenPngIsMissingOrUnavailable) {
 
     // Converted picture above the limit.
     LoggingReader huge({entry(t::tiff, "II*")}, std::string(max_picture_bytes + 1, 'p'));
-    EXPECT_EQ(read_pasteboard_item(huge, false), skipped(SkipReason::TooLarge));
+    EXPECT_EQ(read_pasteboard_item(huge, false), skipped(SkipReason::PictureTooLarge));
 
     // The readers of this system convert nothing: TIFF alone is Empty.
     LoggingReader fixture_like({entry(t::tiff, "II*")});
@@ -251,7 +282,7 @@ TEST(ReadPasteboardItem, APictureLeftUnreadForItsSizeIsTooLarge) {
         bool with_text_;
     };
     OversizedBitmapReader alone(false);
-    EXPECT_EQ(read_pasteboard_item(alone, false), skipped(SkipReason::TooLarge));
+    EXPECT_EQ(read_pasteboard_item(alone, false), skipped(SkipReason::PictureTooLarge));
     OversizedBitmapReader with_text(true);
     EXPECT_EQ(read_pasteboard_item(with_text, false), text_read("caption"));
 }
@@ -259,7 +290,8 @@ TEST(ReadPasteboardItem, APictureLeftUnreadForItsSizeIsTooLarge) {
 TEST(SkipReasonWord, NamesTheEventWords) {
     EXPECT_EQ(skip_reason_word(SkipReason::Files), "files");
     EXPECT_EQ(skip_reason_word(SkipReason::Concealed), "concealed");
-    EXPECT_EQ(skip_reason_word(SkipReason::TooLarge), "too_large");
+    EXPECT_EQ(skip_reason_word(SkipReason::TextTooLarge), "too_large");
+    EXPECT_EQ(skip_reason_word(SkipReason::PictureTooLarge), "too_large");
 }
 
 }  // namespace

@@ -29,26 +29,25 @@ std::uint32_t u32_at(const std::string& b, std::size_t at) {
 TEST(ClipboardFormatName, StandardRegisteredAndNumberedIds) {
     struct Case {
         std::uint32_t id;
-        std::u16string registered;
+        std::string registered;
         std::string expected;
     };
     const Case cases[] = {
-        {1, u"", "CF_TEXT"},
-        {2, u"", "CF_BITMAP"},
-        {7, u"", "CF_OEMTEXT"},
-        {8, u"", "CF_DIB"},
-        {13, u"", "CF_UNICODETEXT"},
-        {15, u"", "CF_HDROP"},
-        {17, u"", "CF_DIBV5"},
-        {3, u"", "CF_3"},
+        {1, "", "CF_TEXT"},
+        {2, "", "CF_BITMAP"},
+        {7, "", "CF_OEMTEXT"},
+        {8, "", "CF_DIB"},
+        {13, "", "CF_UNICODETEXT"},
+        {15, "", "CF_HDROP"},
+        {17, "", "CF_DIBV5"},
+        {3, "", "CF_3"},
         // Only registered ids take the name Windows keeps.
-        {5, u"Rich Text Format", "CF_5"},
-        {0xBFFF, u"PNG", "CF_49151"},
-        {0xC000, u"PNG", "PNG"},
-        {0xC123, u"", "CF_49443"},
-        {0xC124, u"HTML Format", "HTML Format"},
-        {0xC125, u"\xD800x", "\xEF\xBF\xBDx"},
-        {0xC126, u"Bild \u00E9\U0001F600", "Bild \xC3\xA9\xF0\x9F\x98\x80"},
+        {5, "Rich Text Format", "CF_5"},
+        {0xBFFF, "PNG", "CF_49151"},
+        {0xC000, "PNG", "PNG"},
+        {0xC123, "", "CF_49443"},
+        {0xC124, "HTML Format", "HTML Format"},
+        {0xC126, "Bild \xC3\xA9\xF0\x9F\x98\x80", "Bild \xC3\xA9\xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(clipboard_format_name_from(c.id, c.registered), c.expected) << "id " << c.id;

@@ -34,7 +34,8 @@ TEST(FixturePasteboard, CountsEveryChangeAndKeepsTheSourceAcrossWrites) {
     EXPECT_EQ(board.source_app(), "Files");
     const std::vector<PasteboardEntry> expected = {{std::string(t::plain_text), "hello"},
                                                    {std::string(t::rtf), "{\\rtf1 hello}"},
-                                                   {std::string(t::engine_item), ""}};
+                                                   {std::string(t::engine_item),
+                                                    mark_for(board.mark_key(), ClipText{"hello", {}, {}})}};
     EXPECT_EQ(board.fixture_contents(), expected);
     // The write carries the engine's mark: nothing to record.
     EXPECT_EQ(board.read(false), (PasteboardCapture{PasteboardEmpty{}, 3}));
@@ -47,7 +48,8 @@ TEST(FixturePasteboard, WritesEachContentAsItsEntries) {
               (std::vector<std::string>{std::string(t::plain_text), std::string(t::rtf), std::string(t::html),
                                         std::string(t::engine_item)}));
     ASSERT_TRUE(board.write(ClipImage{"\x89PNG"}).ok());
-    const std::vector<PasteboardEntry> image = {{std::string(t::png), "\x89PNG"}, {std::string(t::engine_item), ""}};
+    const std::vector<PasteboardEntry> image = {{std::string(t::png), "\x89PNG"},
+                                                {std::string(t::engine_item), mark_for(board.mark_key(), ClipImage{"\x89PNG"})}};
     EXPECT_EQ(board.fixture_contents(), image);
     EXPECT_TRUE(has_png_type(image));
     EXPECT_EQ(find_plain_text_type(image), nullptr);

@@ -121,35 +121,36 @@ TEST_F(ClipboardRead, OutcomesByFormats) {
     }
 }
 
-TEST_F(ClipboardRead, NeutralTypesOfRealClipboardStates) {
+TEST_F(ClipboardRead, FormatsTheSystemAddsChangeNothing) {
     // Windows (and Wine) add formats of their own, such as CF_TEXT beside CF_UNICODETEXT or
-    // CF_BITMAP and CF_DIBV5 beside CF_DIB; the neutral types must not change with them.
-    using Types = std::vector<std::string>;
+    // CF_BITMAP and CF_DIBV5 beside CF_DIB; what a copy is read as must not change with them.
     const std::string picture = png_of(1, 1, {1, 2, 3, 255});
+    const std::string image = "Image " + std::to_string(picture.size()) + " bytes";
     struct Case {
         const char* what;
         std::vector<Format> formats;
-        Types expected;
+        std::string expected;
     };
     const Case cases[] = {
-        {"nothing", {}, {}},
-        {"unicode text", {{CF_UNICODETEXT, utf16z(u"t")}}, {"public.utf8-plain-text"}},
-        {"narrow text", {{CF_TEXT, std::string("t\0", 2)}}, {"public.utf8-plain-text"}},
+        {"nothing", {}, "Empty"},
+        {"unicode text", {{CF_UNICODETEXT, utf16z(u"t")}}, describe(PasteboardContent{ClipText{"t", {}, {}}})},
+        {"narrow text", {{CF_TEXT, std::string("t\0", 2)}}, describe(PasteboardContent{ClipText{"t", {}, {}}})},
         {"text with flavours, ignored by viewers",
          {{CF_UNICODETEXT, utf16z(u"t")}, {rtf, "{\\rtf1 t}"}, {html, "<p>t</p>"}, {viewer_ignore, ""}},
-         {"org.nspasteboard.ConcealedType", "public.utf8-plain-text", "public.rtf", "public.html"}},
-        {"dib", {{CF_DIB, dib32(1, 1, std::string(4, '\x10'))}}, {"public.png"}},
-        {"png and dib", {{png, picture}, {CF_DIB, dib32(1, 1, std::string(4, '\x10'))}}, {"public.png"}},
+         "Skipped concealed"},
+        {"dib", {{CF_DIB, dib32(1, 1, std::string(4, '\x10'))}}, "Image"},
+        {"png and dib", {{png, picture}, {CF_DIB, dib32(1, 1, std::string(4, '\x10'))}}, image},
         {"file drop", {{CF_HDROP, hdrop_of({u"C:\\x.txt"})}, {drop_effect, std::string("\1\0\0\0", 4)}},
-         {"public.file-url"}},
+         "Skipped files"},
         {"file descriptors with text", {{group, std::string(600, '\0')}, {CF_UNICODETEXT, utf16z(u"x.txt")}},
-         {"public.file-url", "public.utf8-plain-text"}},
-        {"history refused alone", {{can_include, std::string("\0\0\0\0", 4)}}, {"org.nspasteboard.ConcealedType"}},
-        {"history allowed alone", {{can_include, std::string("\1\0\0\0", 4)}}, {}},
+         "Skipped files"},
+        {"history refused alone", {{can_include, std::string("\0\0\0\0", 4)}}, "Skipped concealed"},
+        {"history allowed alone", {{can_include, std::string("\1\0\0\0", 4)}}, "Empty"},
     };
     for (const Case& c : cases) {
         copy_from_other_thread(c.formats);
-        EXPECT_EQ(windows_clipboard_types(), std::optional<Types>(c.expected)) << c.what;
+        const std::string got = describe(windows_read(true).read);
+        EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << c.what << ": " << got;
     }
 }
 
@@ -272,15 +273,19 @@ TEST_F(ClipboardRead, ReadDuringAnotherProgramsCopyLeavesItsCopyWhole) {
 }
 
 TEST(ClipboardFormatNames, RealFormatIds) {
+    // The recognised names are looked up once; any other registered format needs no name.
+    const KnownFormats known = known_clipboard_formats();
+    EXPECT_EQ(known.registered.size(), known_registered_names.size());
     const UINT registered = format_id("Tavrin \u00C9t\u00E9 Test Format");
     ASSERT_NE(registered, 0u);
-    EXPECT_EQ(clipboard_format_name(registered), "Tavrin \u00C9t\u00E9 Test Format");
     EXPECT_EQ(register_clipboard_format("Tavrin \u00C9t\u00E9 Test Format"), registered);
-    EXPECT_EQ(clipboard_format_name(CF_UNICODETEXT), "CF_UNICODETEXT");
-    EXPECT_EQ(clipboard_format_name(CF_DIBV5), "CF_DIBV5");
-    EXPECT_EQ(clipboard_format_name(3), "CF_3");
-    EXPECT_EQ(clipboard_format_name(0xFFFF), "CF_65535");
-    EXPECT_EQ(clipboard_format_name(format_id("PNG")), "PNG");
+    EXPECT_EQ(known_format_name(known, registered), "CF_" + std::to_string(registered));
+    EXPECT_EQ(known_format_name(known, CF_UNICODETEXT), "CF_UNICODETEXT");
+    EXPECT_EQ(known_format_name(known, CF_DIBV5), "CF_DIBV5");
+    EXPECT_EQ(known_format_name(known, 3), "CF_3");
+    EXPECT_EQ(known_format_name(known, 0xFFFF), "CF_65535");
+    for (std::string_view name : known_registered_names)
+        EXPECT_EQ(known_format_name(known, format_id(name)), name);
 }
 
 TEST(ClipboardChangeCount, FollowsTheSequenceNumber) {

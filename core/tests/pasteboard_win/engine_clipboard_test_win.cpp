@@ -167,7 +167,9 @@ TEST_F(EngineOnClipboard, OversizedPicturesAreNotRecorded) {
     std::string bomb("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\x00\x01\x86\xA0\x00\x01\x86\xA0\x08\x06\x00\x00\x00", 29);
     bomb += std::string("\0\0\0\0\0\0\0\0IEND\xAE\x42\x60\x82", 16);
     copy_from_other_thread({{png_format, bomb}});
-    expect_event(skipped("unreadable"));
+    expect_event("{\"message\":\"A copy was left out. The copied image couldn't be read: the picture is 100000 "
+                 "\u00D7 100000 pixels, more than the 67108864 pixels allowed\",\"type\":\"skipped\",\"why\":"
+                 "\"unreadable\"}");
     // A DIB header declaring as much: refused before anything is copied, so nothing to report.
     copy_from_other_thread({{CF_DIB, dib32(100000, 100000, std::string(64, '\0'))}});
     copy_from_other_thread({{CF_UNICODETEXT, utf16z(u"after the pictures")}});

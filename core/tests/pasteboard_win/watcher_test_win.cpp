@@ -77,6 +77,15 @@ TEST_F(Watcher, MessageOnlyWindowOnItsOwnThread) {
     if (name != "?") {
         EXPECT_EQ(name, "clip-clipboard");
     }
+    // Reads open the clipboard with a message-only window of their own on the same thread, kept for
+    // the watcher's life; the system tells the watcher's window of each change.
+    // (A watcher of an earlier test may still be closing: its reader is on its own thread.)
+    HWND reader = nullptr;
+    while ((reader = FindWindowExW(HWND_MESSAGE, reader, L"TavrinClipEngineReader", nullptr)) != nullptr) {
+        if (GetWindowThreadProcessId(reader, nullptr) == thread) break;
+    }
+    EXPECT_NE(reader, nullptr);
+    EXPECT_TRUE(pb->wakes_on_change());
 }
 
 TEST_F(Watcher, ClipboardChangeEndsTheWaitAtOnce) {
@@ -95,6 +104,13 @@ TEST_F(Watcher, ClipboardChangeEndsTheWaitAtOnce) {
     std::this_thread::sleep_for(200ms);
     EXPECT_LT(time_of([&] { pb->wait(20000ms); }), 1000ms);
     EXPECT_GE(time_of([&] { pb->wait(150ms); }), 150ms);
+    // The engine's stop ends a wait for the next change.
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(100ms);
+        pb->wake();
+    });
+    EXPECT_LT(time_of([&] { pb->wait(20000ms); }), 5000ms);
+    stopper.join();
 }
 
 TEST_F(Watcher, WriteIsOwnedByTheWindowAndAnswersTheSequenceNumber) {
@@ -113,18 +129,24 @@ TEST_F(Watcher, WriteIsOwnedByTheWindowAndAnswersTheSequenceNumber) {
     EXPECT_TRUE(starts_with(clipboard_bytes(CF_UNICODETEXT), utf16z(u"caf\u00E9 \U0001F600")));
     EXPECT_TRUE(starts_with(clipboard_bytes(format_id("Rich Text Format")), std::string("{\\rtf1 c}\0", 10)));
     EXPECT_TRUE(starts_with(clipboard_bytes(format_id("HTML Format")), std::string("<i>c</i>\0", 9)));
-    // The write carries the engine's mark, by which the engine knows it for its own: nothing to record.
-    EXPECT_TRUE(clipboard_bytes(format_id("TavrinClipEngineItem")).has_value());
-    EXPECT_EQ(windows_read(false).read, PasteboardRead(PasteboardEmpty{}));
-
-    // The same entries without the mark, as another program copies them, are read back as they were.
+    // The write carries the engine's mark of it, by which the engine knows it for its own: nothing to record.
     const ClipText text{"caf\xC3\xA9 \xF0\x9F\x98\x80", "{\\rtf1 c}", "<i>c</i>"};
+    const MarkKey key = pb->mark_key();
+    EXPECT_TRUE(starts_with(clipboard_bytes(format_id("TavrinClipEngineItem")), mark_for(key, text)));
+    EXPECT_EQ(windows_read(false, {.own_mark = &key}).read, PasteboardRead(PasteboardEmpty{}));
+
+    // The same entries without the mark, or with a mark that is not the engine's own, as another program
+    // copies them, are read back as they were.
     std::vector<Format> formats;
     for (const ClipboardEntry& entry : clipboard_entries_for_content(text)) formats.push_back({entry.format, entry.data});
-    copy_from_other_thread(formats);
-    const PasteboardRead back = windows_read(false).read;
-    ASSERT_TRUE(std::holds_alternative<PasteboardContent>(back));
-    EXPECT_EQ(std::get<PasteboardContent>(back).content, ClipContent(text));
+    std::vector<Format> one_byte_mark = formats;
+    one_byte_mark.push_back({format_id("TavrinClipEngineItem"), "x"});
+    for (const std::vector<Format>& copied : {formats, one_byte_mark}) {
+        copy_from_other_thread(copied);
+        const PasteboardRead back = windows_read(false, {.own_mark = &key}).read;
+        ASSERT_TRUE(std::holds_alternative<PasteboardContent>(back)) << copied.size() << " formats";
+        EXPECT_EQ(std::get<PasteboardContent>(back).content, ClipContent(text));
+    }
 }
 
 TEST_F(Watcher, PictureIsWrittenAsPngAndDib) {

@@ -62,8 +62,4 @@ LaunchPlan plan_launch(const std::vector<std::string>& args) {
     return plan;
 }
 
-bool wants_console(const LaunchPlan& plan) {
-    return plan.mode != LaunchMode::Start || plan.snapshot_folder.has_value();
-}
-
 }  // namespace tavrin

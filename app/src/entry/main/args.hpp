@@ -42,9 +42,6 @@ struct LaunchPlan {
 // args[0] is the program's own path. Flags are whole arguments compared byte for byte.
 LaunchPlan plan_launch(const std::vector<std::string>& args);
 
-// Whether the mode writes to the console of the process that started the program.
-bool wants_console(const LaunchPlan& plan);
-
 // The rest of a "--wait-pid=" argument: an optional "+" and decimal digits up to 4294967295.
 std::optional<std::uint32_t> parse_process_id(std::string_view text);
 

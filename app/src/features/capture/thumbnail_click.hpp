@@ -16,9 +16,10 @@ enum class ThumbnailClickAction {
     open_file // hide and open the file with its default program
 };
 
-// Pure: the action for a click at (x, y) in window coordinates.
+// Pure: the action for a click at (x, y) in window coordinates. `can_preview`: the program has a
+// Preview to hand the capture to (an OpenInPreview).
 ThumbnailClickAction thumbnail_click_action(const PixelRect& close_rect, std::int32_t x, std::int32_t y,
-                                            bool path_empty, bool core_published, bool has_picture);
+                                            bool path_empty, bool can_preview, bool has_picture);
 
 // Shell thread: hands the capture to the Preview window. False when there is no Preview window
 // in this program to take it; the thumbnail then opens the file with its default program, as it

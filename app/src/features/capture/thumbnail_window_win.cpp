@@ -20,7 +20,6 @@
 #include "platform/sys/explorer.hpp"
 #include "platform/sys/monitor_win.hpp"
 #include "platform/sys/window_win.hpp"
-#include "state/shared/core.hpp"
 
 namespace tavrin {
 
@@ -153,7 +152,8 @@ void on_click(ThumbnailState& state, std::int32_t x, std::int32_t y) {
     std::optional<FinishedCapture> capture = std::exchange(state.capture, std::nullopt);
     const std::filesystem::path path = capture ? capture->path : std::filesystem::path();
     const ThumbnailClickAction action = thumbnail_click_action(state.close_rect, x, y, path.empty(),
-                                                               published_core() != nullptr, capture.has_value());
+                                                               static_cast<bool>(state.open_in_preview),
+                                                               capture.has_value());
     hide_thumbnail();
     if (action == ThumbnailClickAction::preview && state.open_in_preview &&
         state.open_in_preview(std::move(*capture))) {
@@ -211,12 +211,6 @@ bool hide_thumbnail() {
     state.pixels.clear();
     state.pixels.shrink_to_fit();
     return was_showing;
-}
-
-ThumbnailView thumbnail_view() {
-    if (t_state == nullptr) return {};
-    const ThumbnailState& s = *t_state;
-    return {s.hwnd, !s.pixels.empty(), s.x, s.y, s.width, s.height, s.alpha, s.hovered, s.close_rect};
 }
 
 void destroy_thumbnail_window() {

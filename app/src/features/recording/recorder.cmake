@@ -13,7 +13,8 @@ if(WIN32 AND TAVRIN_TEST_BACKENDS AND TAVRIN_HAVE_TEST_ENCODERS)
   tavrin_warnings(app_recorder_backends_tests)
   target_compile_options(app_recorder_backends_tests PRIVATE -O1)
   target_include_directories(app_recorder_backends_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording")
-  target_link_libraries(app_recorder_backends_tests PRIVATE tavrin_core_test_support tavrin_test_encoders
+  # The app tree's test support, as every test binary of the tree (it brings the core's with it).
+  target_link_libraries(app_recorder_backends_tests PRIVATE tavrin_app_test_support tavrin_test_encoders
                         tavrin_app tavrin_core tavrin_sysdeps GTest::gtest_main)
   tavrin_add_wine_test(app_recorder_backends
     COMMAND "${CMAKE_SOURCE_DIR}/tools/wine-run" --prefix=@WINE_PREFIX@ "$<TARGET_FILE:app_recorder_backends_tests>"

@@ -83,10 +83,10 @@ void end_shortcut_recorder() {
 }
 
 void shortcut_recorder_timed_out() {
-    Core* core = published_core();
-    if (core == nullptr && shell_state() != nullptr) core = shell_state()->core.get();
-    if (core != nullptr) {
-        send_ui_event(*core, ui_event::ShortcutKey{static_cast<std::uint32_t>(ShortcutKeyKind::Cancelled), 0, 0});
+    const ShellState* state = shell_state();
+    if (state != nullptr && state->core) {
+        send_ui_event(*state->core,
+                      ui_event::ShortcutKey{static_cast<std::uint32_t>(ShortcutKeyKind::Cancelled), 0, 0});
     }
     stop_shortcut_recorder();
     register_hotkeys();

@@ -31,6 +31,4 @@ std::optional<std::int64_t> sleep_ms(const Pacing& p, std::int64_t now_ms) {
     return std::max<std::int64_t>(*p.deadline_ms - now_ms, 0);
 }
 
-void pace_clear(Pacing& p) { p = Pacing{}; }
-
 }  // namespace tavrin::gui

@@ -30,7 +30,4 @@ void take_frame(Pacing& p, std::int64_t now_ms);
 // Milliseconds the loop may sleep for this window; none: until a message arrives.
 std::optional<std::int64_t> sleep_ms(const Pacing& p, std::int64_t now_ms);
 
-// Forget everything (the window was hidden).
-void pace_clear(Pacing& p);
-
 }  // namespace tavrin::gui

@@ -328,11 +328,6 @@ void reload_items(ListState& state, const EngineClient& engine) {
     std::erase_if(state.problems, [](const ListProblem& p) { return p.lasting.empty() && p.seen; });
 }
 
-void prepare_list_for_opening(ListState& state, const EngineClient& engine) {
-    reload_items(state, engine);
-    open_list(state);
-}
-
 void open_list(ListState& state) {
     state.query.clear();
     state.selected.reset();

@@ -140,8 +140,6 @@ std::optional<ListAction> draw_list(ListState& state, const ListInput& input);
 void reload_items(ListState& state, const EngineClient& engine);
 void reload_items(ListState& state, Core& core);
 
-// The App's handling of ListShown: reload, then `open_list`.
-void prepare_list_for_opening(ListState& state, const EngineClient& engine);
 // Empty search, first item selected, focus on the search field, selected row scrolled into view,
 // no menu open.
 void open_list(ListState& state);

@@ -7,9 +7,6 @@ namespace tavrin::gui {
 inline constexpr int kVkBack = 0x08;
 inline constexpr int kVkTab = 0x09;
 inline constexpr int kVkReturn = 0x0D;
-inline constexpr int kVkShift = 0x10;
-inline constexpr int kVkControl = 0x11;
-inline constexpr int kVkMenu = 0x12;  // Alt
 inline constexpr int kVkEscape = 0x1B;
 inline constexpr int kVkSpace = 0x20;
 inline constexpr int kVkEnd = 0x23;

@@ -13,9 +13,6 @@ namespace tavrin {
 // A REG_DWORD value; none when it is missing, of another type or unreadable.
 std::optional<std::uint32_t> reg_read_dword(HKEY root, const wchar_t* subkey, const wchar_t* name);
 
-// A REG_SZ value without its terminating 0 unit(s); none when missing, of another type or unreadable.
-std::optional<std::wstring> reg_read_string(HKEY root, const wchar_t* subkey, const wchar_t* name);
-
 // Writes `data` as REG_SZ with its terminating 0 unit, creating the subkey when needed.
 // The answer is the registry's result code (ERROR_SUCCESS on success).
 LSTATUS reg_write_string(HKEY root, const wchar_t* subkey, const wchar_t* name, const std::wstring& data);

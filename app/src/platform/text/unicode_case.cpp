@@ -67,12 +67,6 @@ std::string map_utf8(std::string_view text, Append append) {
     return out;
 }
 
-template <CaseMapping (*Map)(char32_t)>
-void append_mapped(std::string& out, char32_t c) {
-    const CaseMapping mapped = Map(c);
-    for (char32_t m : mapped.view()) append_utf8(out, m);
-}
-
 CaseMapping fold_case_full(char32_t c) {
     using namespace unicode_case_data;
     return map_full(kFoldSpecials, kFoldSpecialsCount, kFoldRuns, kFoldRunsCount, c);
@@ -127,10 +121,6 @@ CaseMapping to_upper_full(char32_t c) {
     using namespace unicode_case_data;
     return map_full(kUpperSpecials, kUpperSpecialsCount, kUpperRuns, kUpperRunsCount, c);
 }
-
-std::string to_upper_utf8(std::string_view text) { return map_utf8(text, append_mapped<to_upper_full>); }
-
-std::string to_lower_utf8(std::string_view text) { return map_utf8(text, append_mapped<to_lower_full>); }
 
 std::string fold_for_search(std::string_view text) { return map_utf8(text, append_search_folded); }
 

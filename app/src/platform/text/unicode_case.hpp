@@ -23,10 +23,6 @@ struct CaseMapping {
 CaseMapping to_lower_full(char32_t c);
 CaseMapping to_upper_full(char32_t c);
 
-// UTF-8 in, UTF-8 out; invalid input becomes U+FFFD first.
-std::string to_upper_utf8(std::string_view text);
-std::string to_lower_utf8(std::string_view text);
-
 // What search compares: each code point case folded in full (CaseFolding.txt, so ß is "ss"), a
 // letter with a canonical decomposition read as what is left of it without its nonspacing marks
 // ("Việt" is "viet", "ά" is "α"), those marks and U+0300..U+036F dropped wherever they stand, and

@@ -1,5 +1,7 @@
 #include "state/engine_client/engine_event.hpp"
 
+#include <fmt/format.h>
+
 #include "base/json.hpp"
 
 namespace tavrin {
@@ -14,7 +16,25 @@ std::string text_member(const Value& object, std::string_view name) {
     return member != nullptr && member->is_string() ? member->as_string() : std::string();
 }
 
+// "8 MB" for 8 MiB: sizes as Windows shows them; a limit of no whole megabytes in bytes.
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t megabyte = 1024 * 1024;
+    if (bytes >= megabyte && bytes % megabyte == 0) return fmt::format("{} MB", bytes / megabyte);
+    return fmt::format("{} bytes", bytes);
+}
+
 }  // namespace
+
+std::optional<std::string> skipped_copy_text(const engine_event::Skipped& skipped) {
+    if (skipped.why == "too_large") {
+        const bool known = skipped.what == "text" || skipped.what == "picture";
+        if (!known || skipped.limit == 0) return std::string("A copy was left out for its size");
+        return fmt::format("A copied {} was left out: {}s over {} aren't recorded", skipped.what, skipped.what,
+                           size_text(skipped.limit));
+    }
+    if (skipped.why == "unreadable" && !skipped.message.empty()) return skipped.message;
+    return std::nullopt;
+}
 
 std::optional<EngineEvent> decode_engine_event(std::string_view event_json) {
     auto parsed = json::parse(event_json);
@@ -27,7 +47,12 @@ std::optional<EngineEvent> decode_engine_event(std::string_view event_json) {
         return engine_event::HistoryChanged{count != nullptr && count->is_u64() ? count->as_u64() : 0,
                                             text_member(event, "reason")};
     }
-    if (type == "skipped") return engine_event::Skipped{text_member(event, "why")};
+    if (type == "skipped") {
+        const Value* limit = event.find("limit");
+        return engine_event::Skipped{text_member(event, "why"), text_member(event, "what"),
+                                     limit != nullptr && limit->is_u64() ? limit->as_u64() : 0,
+                                     text_member(event, "message")};
+    }
     // The other events are a sentence: without one there is nothing to say.
     const Value* message = event.find("message");
     if (message == nullptr || !message->is_string()) return std::nullopt;

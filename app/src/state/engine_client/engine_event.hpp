@@ -19,9 +19,14 @@ struct HistoryChanged {
     std::string reason;
     friend bool operator==(const HistoryChanged&, const HistoryChanged&) = default;
 };
-// {"type":"skipped","why":W}: a clipboard change seen and not recorded.
+// {"type":"skipped","why":W}: a clipboard change seen and not recorded. For "too_large" also what it
+// was ("what": "text" or "picture") and the limit in bytes ("limit"); for "unreadable" the sentence
+// that says why ("message"), when no problem event tells it.
 struct Skipped {
     std::string why;
+    std::string what;
+    std::uint64_t limit = 0;
+    std::string message;
     friend bool operator==(const Skipped&, const Skipped&) = default;
 };
 // {"kind":K,"message":M,"type":"problem"}: what it is about and its sentence, a line for app.log and
@@ -53,5 +58,10 @@ using EngineEventHandler = std::function<void(const EngineEvent& event)>;
 // The event of one text; none for a text that isn't JSON, a type this program doesn't know, or an
 // event without the members its type needs.
 std::optional<EngineEvent> decode_engine_event(std::string_view event_json);
+
+// What the user is told of a copy left out: for its size, with the limit ("A copied text was left
+// out: texts over 8 MB aren't recorded"), or as unreadable; none for files and concealed content,
+// which are left out by design, and for a copy a problem event tells of.
+std::optional<std::string> skipped_copy_text(const engine_event::Skipped& skipped);
 
 }  // namespace tavrin

@@ -96,6 +96,14 @@ void on_engine_event_in(const CoreSlot& slot, const EngineEvent& event) {
     } else if (std::holds_alternative<engine_event::HistoryChanged>(event)) {
         const std::shared_ptr<Core>* core = slot.get();
         if (core && *core) send_ui_event(**core, ui_event::HistoryChanged{});
+    } else if (const auto* skipped = std::get_if<engine_event::Skipped>(&event)) {
+        // A copy left out by design (files, concealed content) is not news; one too large or unreadable is,
+        // on the list's line until seen.
+        const std::optional<std::string> text = skipped_copy_text(*skipped);
+        if (!text) return;
+        log_line(kAppLog, *text);
+        const std::shared_ptr<Core>* core = slot.get();
+        if (core && *core) send_ui_event(**core, ui_event::Error{*text, {}});
     }
 }
 

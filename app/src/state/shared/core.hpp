@@ -111,8 +111,8 @@ void release_capture(Core& core);
 View current_view(const Core& core);
 void set_view(Core& core, View view);
 
-// The process-wide Core slot, for code that receives no context (the engine's event callback,
-// window procedures). Filled once by start-up; never emptied or replaced.
+// The process-wide Core slot, for code that receives no context (the engine's event callback).
+// Filled once by start-up; never emptied or replaced.
 using CoreSlot = OnceSlot<std::shared_ptr<Core>>;
 CoreSlot& process_core_slot();
 // False, and the reference dropped, when the slot was filled before.

@@ -1,5 +1,5 @@
-// Windows virtual-key codes and keyboard message ids as plain integers, so the shortcut and
-// shortcut recorder rules build without <windows.h>.
+// Windows virtual-key codes as plain integers, so the shortcut and shortcut recorder rules build
+// without <windows.h>.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,6 @@ inline constexpr std::uint32_t kNumpad0 = 0x60;
 inline constexpr std::uint32_t kNumpad9 = 0x69;
 inline constexpr std::uint32_t kMultiply = 0x6A;
 inline constexpr std::uint32_t kAdd = 0x6B;
-inline constexpr std::uint32_t kSeparator = 0x6C;
 inline constexpr std::uint32_t kSubtract = 0x6D;
 inline constexpr std::uint32_t kDecimal = 0x6E;
 inline constexpr std::uint32_t kDivide = 0x6F;
@@ -68,7 +67,6 @@ inline constexpr std::uint32_t kOem4 = 0xDB;  // [
 inline constexpr std::uint32_t kOem5 = 0xDC;  // backslash
 inline constexpr std::uint32_t kOem6 = 0xDD;  // ]
 inline constexpr std::uint32_t kOem7 = 0xDE;  // '
-inline constexpr std::uint32_t kOem8 = 0xDF;
 inline constexpr std::uint32_t kOem102 = 0xE2;
 inline constexpr std::uint32_t kUnassigned = 0xE8;  // assigned to no key: pressed to break a held-modifier state
 
@@ -76,11 +74,5 @@ inline constexpr std::uint32_t kUnassigned = 0xE8;  // assigned to no key: press
 constexpr std::uint32_t digit(std::uint32_t n) { return k0 + n; }
 // A letter key 'A'..'Z'.
 constexpr std::uint32_t letter(char c) { return static_cast<std::uint32_t>(c); }
-
-// Keyboard messages a low-level hook sees.
-inline constexpr std::uint32_t kWmKeyDown = 0x100;
-inline constexpr std::uint32_t kWmKeyUp = 0x101;
-inline constexpr std::uint32_t kWmSysKeyDown = 0x104;
-inline constexpr std::uint32_t kWmSysKeyUp = 0x105;
 
 }  // namespace tavrin::vk

@@ -93,26 +93,16 @@ TEST(LaunchPlanTest, StartFlags) {
     EXPECT_TRUE(p.background);
     EXPECT_FALSE(p.snapshot_folder);
     EXPECT_FALSE(p.snapshot_named);
-    EXPECT_FALSE(wants_console(p));
 
     p = plan_launch({kExe, "--snapshot", "out dir", "--snapshot", "other"});
     EXPECT_EQ(p.snapshot_folder, std::optional<std::string>("out dir"));
     EXPECT_TRUE(p.snapshot_named);
     EXPECT_FALSE(p.background);
-    EXPECT_TRUE(wants_console(p));
 
-    // Without a value: a normal start whose errors still go to standard output, no console.
+    // Without a value: a normal start whose errors still go to standard output.
     p = plan_launch({kExe, "--snapshot"});
     EXPECT_FALSE(p.snapshot_folder);
     EXPECT_TRUE(p.snapshot_named);
-    EXPECT_FALSE(wants_console(p));
-}
-
-TEST(LaunchPlanTest, ConsoleModesAttachToTheConsole) {
-    EXPECT_TRUE(wants_console(plan_launch({kExe, "--version"})));
-    EXPECT_TRUE(wants_console(plan_launch({kExe, "--self-test"})));
-    EXPECT_TRUE(wants_console(plan_launch({kExe, "--probe", "v"})));
-    EXPECT_TRUE(wants_console(plan_launch({kExe, "--test-capture", "d"})));
 }
 
 struct WaitCase {

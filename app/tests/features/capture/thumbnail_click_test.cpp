@@ -9,7 +9,7 @@ TEST(ThumbnailClick, CloseButtonFileAndPreview) {
     const PixelRect close{218, 12, 248, 42};
     struct Case {
         std::int32_t x, y;
-        bool path_empty, published, picture;
+        bool path_empty, preview, picture;
         ThumbnailClickAction action;
     };
     using A = ThumbnailClickAction;
@@ -21,11 +21,11 @@ TEST(ThumbnailClick, CloseButtonFileAndPreview) {
         {230, 20, true, false, false, A::close},
         {40, 60, true, true, true, A::nothing},      // no file to open
         {40, 60, false, true, true, A::preview},
-        {40, 60, false, false, true, A::open_file},  // no Core published yet
+        {40, 60, false, false, true, A::open_file},  // no Preview to hand it to
         {40, 60, false, true, false, A::open_file},  // the picture was taken by an earlier click
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(thumbnail_click_action(close, c.x, c.y, c.path_empty, c.published, c.picture), c.action)
+        EXPECT_EQ(thumbnail_click_action(close, c.x, c.y, c.path_empty, c.preview, c.picture), c.action)
             << c.x << "," << c.y;
     }
 }

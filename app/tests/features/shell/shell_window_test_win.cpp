@@ -15,6 +15,7 @@
 #include "engine/engine.hpp"
 #include "features/capture/thumbnail_window.hpp"
 #include "features/shell/shell_ids.hpp"
+#include "features/shell/shortcut_recorder_keys.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "state/engine_client/engine_client.hpp"
@@ -439,6 +440,20 @@ TEST_F(ShellThread, ShortcutRecorderEndsAndRegistersTheShortcutsAgain) {
     PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 0, 0);
     EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
     EXPECT_EQ(held_recorder_mods.load(), 0u);
+}
+
+// A recording nobody ends is cancelled by its time-out, which tells the GUI through the shell's own Core.
+TEST_F(ShellThread, ShortcutRecorderTimeOutCancelsAndRegistersTheShortcutsAgain) {
+    start(Engine::Fixture);
+    ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    ASSERT_TRUE(request_shortcut_recording(*core_));
+    sync();
+    EXPECT_FALSE(has_shortcuts_changed(events_.drain()));
+    PostMessageW(shell_, WM_TIMER, kTimerShortcutRecorder, 0);  // the time-out, now rather than in 20 s
+    const auto key = next_event<ui_event::ShortcutKey>();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->kind, static_cast<std::uint32_t>(ShortcutKeyKind::Cancelled));
+    EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
 }
 
 // The shortcut recorder's keyboard hook sees every key in the system: another process can't switch it on.

@@ -43,8 +43,6 @@ TEST(Pacing, RequestDuringAFrameSurvivesIt) {
     take_frame(p, 0);
     pace_after(p, 0, 250);  // asked by the frame that just ran
     EXPECT_EQ(sleep_ms(p, 10), 240);
-    pace_clear(p);
-    EXPECT_FALSE(frame_due(p, 1000));
 }
 
 TEST(Pacing, ClockGoingBackwardsNeverMeansANegativeSleep) {

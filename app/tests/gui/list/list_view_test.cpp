@@ -24,6 +24,13 @@ namespace fs = std::filesystem;
 using testing::Gui;
 using testing::row_centre;
 
+// What the App does with the events a frame drains, as the App does it.
+void drain(ListState& state, const EngineClient& engine, const std::vector<UiEvent>& events) {
+    ListEvents pending;
+    for (const UiEvent& e : events) take_list_event(state, pending, e);
+    finish_list_events(state, pending, engine);
+}
+
 class ListView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,10 +47,12 @@ protected:
         auto added = fixture_copy_and_poll(engine_, "Notes", {}, text, std::nullopt);
         ASSERT_TRUE(added.ok()) << added.error();
     }
-    // Copies the texts (the last one ends up first) and opens the list.
+    // The list shown as the App shows it: ListShown reloads the items, then opens the list.
+    void show() { drain(state_, engine_, {ui_event::ListShown{}}); }
+    // Copies the texts (the last one ends up first) and shows the list.
     void open_with(std::initializer_list<const char*> texts) {
         for (const char* t : texts) copy(t);
-        prepare_list_for_opening(state_, engine_);
+        show();
         ASSERT_FALSE(state_.error) << *state_.error;
         gui_.frame(state_, input_);
         gui_.frame(state_, input_);
@@ -204,7 +213,7 @@ TEST_F(ListView, DeletingFromAnotherRowsMenuKeepsTheSelection) {
 
 TEST_F(ListView, ScrollsTheSelectedRowIntoViewAndBuildsOnlyVisibleRows) {
     for (int i = 0; i < 40; ++i) copy("item " + std::to_string(i));
-    prepare_list_for_opening(state_, engine_);
+    show();
     gui_.frame(state_, input_);
     gui_.frame(state_, input_);
     for (int i = 0; i < 20; ++i) gui_.key(state_, input_, kVkDown);
@@ -424,13 +433,6 @@ TEST_F(ListView, TheFooterTextNeverRunsUnderTheKeyHint) {
         EXPECT_LE(boxes.text->second.x, width - 16) << c.what << ": past the footer's end";
         EXPECT_LE(boxes.text->second.y, gui_.io().DisplaySize.y) << c.what;
     }
-}
-
-// What the App does with the events a frame drains, as the App does it.
-void drain(ListState& state, const EngineClient& engine, const std::vector<UiEvent>& events) {
-    ListEvents pending;
-    for (const UiEvent& e : events) take_list_event(state, pending, e);
-    finish_list_events(state, pending, engine);
 }
 
 // The top and bottom of what the last frame painted in the warning colour (the footer's error lines).

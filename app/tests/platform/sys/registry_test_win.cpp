@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "registry_read_win.hpp"
+
 namespace tavrin::testing {
 namespace {
 

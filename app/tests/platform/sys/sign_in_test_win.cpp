@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/sys/registry_win.hpp"
+#include "registry_read_win.hpp"
 
 namespace tavrin::testing {
 namespace {

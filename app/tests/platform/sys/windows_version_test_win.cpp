@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/sys/registry_win.hpp"
+#include "registry_read_win.hpp"
 #include "support/links_win.hpp"
 
 namespace tavrin::testing {

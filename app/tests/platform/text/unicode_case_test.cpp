@@ -63,12 +63,6 @@ TEST(UnicodeCase, MapsSingleCodePoints) {
     }
 }
 
-TEST(UnicodeCase, Utf8Helpers) {
-    EXPECT_EQ(to_upper_utf8("stra\u00DFe \u00E9t\u00E9"), "STRASSE \u00C9T\u00C9");
-    EXPECT_EQ(to_lower_utf8("\u0130STANBUL"), "i\u0307stanbul");
-    EXPECT_EQ(to_upper_utf8("a\xFF" "b"), "A\uFFFD" "B");
-}
-
 TEST(FoldForSearch, FoldsCaseAndAccents) {
     struct Row {
         std::string in;

@@ -120,6 +120,11 @@ TEST(EngineEventDecoding, EachTypeIntoItsValue) {
         {R"({"type":"history_changed"})", HistoryChanged{0, ""}},
         {R"({"count":-1,"reason":7,"type":"history_changed"})", HistoryChanged{0, ""}},
         {R"({"type":"skipped","why":"too_large"})", Skipped{"too_large"}},
+        {R"({"limit":8388608,"type":"skipped","what":"text","why":"too_large"})",
+         Skipped{"too_large", "text", 8388608, ""}},
+        {R"({"message":"A copy was left out.","type":"skipped","why":"unreadable"})",
+         Skipped{"unreadable", "", 0, "A copy was left out."}},
+        {R"({"limit":-1,"message":2,"type":"skipped","what":3,"why":"too_large"})", Skipped{"too_large"}},
         {R"({"kind":"open","message":"history.json is damaged: x","type":"problem"})",
          Problem{"open", "history.json is damaged: x"}},
         {R"({"message":"m","type":"problem"})", Problem{"", "m"}},
@@ -143,6 +148,29 @@ TEST(EngineEventDecoding, EachTypeIntoItsValue) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(decode_engine_event(c.text), c.event) << c.text;
+}
+
+// A copy left out for its size is told with the limit it was over, one that couldn't be read with the
+// engine's sentence; files and concealed content are left out by design, without a word.
+TEST(SkippedCopyText, SaysWhatWasLeftOutAndWhy) {
+    using engine_event::Skipped;
+    const struct {
+        Skipped skipped;
+        std::optional<std::string> text;
+    } cases[] = {
+        {Skipped{"too_large", "text", 8388608, ""}, "A copied text was left out: texts over 8 MB aren't recorded"},
+        {Skipped{"too_large", "picture", 67108864, ""},
+         "A copied picture was left out: pictures over 64 MB aren't recorded"},
+        {Skipped{"too_large", "text", 1000, ""}, "A copied text was left out: texts over 1000 bytes aren't recorded"},
+        {Skipped{"too_large", "file", 8388608, ""}, "A copy was left out for its size"},
+        {Skipped{"too_large"}, "A copy was left out for its size"},
+        {Skipped{"unreadable", "", 0, "A copy was left out. The copied image couldn't be read: bad"},
+         "A copy was left out. The copied image couldn't be read: bad"},
+        {Skipped{"unreadable"}, std::nullopt},
+        {Skipped{"files"}, std::nullopt},
+        {Skipped{"concealed"}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(skipped_copy_text(c.skipped), c.text) << c.skipped.why << " " << c.skipped.what;
 }
 
 TEST_F(FixtureEngine, DeleteAndErrorsCarryTheEnginesSentence) {

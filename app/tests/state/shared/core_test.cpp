@@ -136,6 +136,25 @@ TEST_F(CoreFixture, ProblemsAndTheirEndsAreLogged) {
     EXPECT_TRUE(rx_.drain().empty());
 }
 
+// A copy left out for its size or as unreadable goes to app.log and to the list's line; one left out
+// by design (files, concealed content) nowhere.
+TEST_F(CoreFixture, CopiesLeftOutAreToldInTheLogAndOnTheList) {
+    CoreSlot slot;
+    auto core = make_core();
+    ASSERT_TRUE(slot.fill(core));
+    on_engine_event_in(slot, engine_event::Skipped{"concealed"});
+    on_engine_event_in(slot, engine_event::Skipped{"files"});
+    on_engine_event_in(slot, engine_event::Skipped{"too_large", "text", 8388608, ""});
+    on_engine_event_in(slot, engine_event::Skipped{"unreadable", "", 0, "A copy was left out: it was held"});
+    const std::string too_large = "A copied text was left out: texts over 8 MB aren't recorded";
+    EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::Error{too_large, {}},
+                                                 ui_event::Error{"A copy was left out: it was held", {}}}));
+    const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
+    EXPECT_NE(log.find(" " + too_large + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" A copy was left out: it was held\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("concealed"), std::string::npos) << log;
+}
+
 TEST_F(CoreFixture, ConcurrentEngineEventsAllArrive) {
     CoreSlot slot;
     auto core = make_core();

@@ -22,6 +22,7 @@ public:
     std::optional<std::string> html;
     std::optional<std::string> png;
     std::optional<std::string> dib;  // only when no PNG bytes were obtained
+    std::optional<std::string> mark;  // the engine's mark, cut to a mark's length
     bool dib_too_large = false;          // the DIB was left on the clipboard for its size
     PictureScratch* pictures = nullptr;  // where a DIB is converted, when given
 
@@ -31,6 +32,7 @@ public:
         if (type_name == pasteboard_type::plain_text) return text;
         if (type_name == pasteboard_type::rtf) return rtf;
         if (type_name == pasteboard_type::html) return html;
+        if (type_name == pasteboard_type::engine_item) return mark;
         if (type_name == pasteboard_type::png) {
             if (png) return png;
             if (dib) return dib_to_png(*dib, pictures);
@@ -57,12 +59,12 @@ struct FormatList {
 
 // The formats in enumeration order; none when the enumeration broke off with an error (under Wine
 // another thread that opens the clipboard without a window takes it over from this one).
-std::optional<FormatList> enumerate_formats() {
+std::optional<FormatList> enumerate_formats(const KnownFormats& known) {
     FormatList list;
     SetLastError(ERROR_SUCCESS);
     for (UINT id = EnumClipboardFormats(0); id != 0; id = EnumClipboardFormats(id)) {
         list.ids.push_back(id);
-        list.names.push_back(clipboard_format_name(id));
+        list.names.push_back(known_format_name(known, id));
         SetLastError(ERROR_SUCCESS);
     }
     if (GetLastError() != ERROR_SUCCESS) return std::nullopt;
@@ -150,6 +152,14 @@ std::vector<std::string> types_of(const FormatList& formats) {
 
 void copy_flavours(ClipboardSnapshot& snapshot, const FormatList& formats, Fetches& fetches) {
     const std::vector<std::string>& types = snapshot.type_names;
+    if (has_type(types, pasteboard_type::engine_item)) {
+        Fetches ignored;  // a mark that can't be had is no mark
+        if (auto id = formats.first_named(clipboard_name::engine_item))
+            // The block may be larger than what was put in it; a mark is only ever this long.
+            snapshot.mark = take_clipboard_data(*id, ignored, [](std::string_view bytes) {
+                return std::string(bytes.substr(0, mark_text_bytes));
+            });
+    }
     if (has_type(types, pasteboard_type::plain_text)) snapshot.text = copy_text(fetches);
     if (has_type(types, pasteboard_type::rtf)) {
         if (auto id = formats.first_named(clipboard_name::rtf)) snapshot.rtf = copy_nul_terminated(*id, fetches);
@@ -173,47 +183,40 @@ HWND make_read_window() {
                            nullptr);
 }
 
-// The clipboard opened for reading with a window of this thread. Under Wine an open without a window
-// succeeds while another program that opened it without one is in the middle of its copy, and takes
-// the clipboard from it: that program's data then never reaches the clipboard. With a window the open
-// waits its turn, as on Windows. (The clipboard closes before the window goes.)
+// The clipboard opened for reading with the reader's window, or with one made for this read.
+// (The clipboard closes before a window of its own goes.)
 struct ReadSession {
-    WindowOwner window{make_read_window()};
-    OpenClipboardSession clipboard{open_clipboard_with_retry(window.get())};
+    explicit ReadSession(HWND owner)
+        : own_window(owner != nullptr ? nullptr : make_read_window()),
+          clipboard(open_clipboard_with_retry(owner != nullptr ? owner : own_window.get())) {}
+    WindowOwner own_window;
+    OpenClipboardSession clipboard;
 };
 
 }  // namespace
 
-PasteboardCapture windows_read(bool skip_concealed, PictureScratch* pictures) {
+PasteboardCapture windows_read(bool skip_concealed, const ClipboardReading& with) {
     ClipboardSnapshot snapshot;
-    snapshot.pictures = pictures;
+    snapshot.pictures = with.pictures;
+    std::optional<KnownFormats> looked_up;
+    const KnownFormats& known = with.formats != nullptr ? *with.formats : looked_up.emplace(known_clipboard_formats());
     std::uint64_t count = 0;
     {
-        ReadSession session;
+        ReadSession session(with.owner);
         if (!session.clipboard.is_open()) return {PasteboardUnavailable{}, std::nullopt};
         count = windows_change_count();
-        const std::optional<FormatList> formats = enumerate_formats();
+        const std::optional<FormatList> formats = enumerate_formats(known);
         if (!formats) return {PasteboardUnavailable{}, count};
         snapshot.type_names = types_of(*formats);
         Fetches fetches;
-        // Files and the engine's own writes are never recorded: their data is not needed.
-        if (!has_type(snapshot.type_names, pasteboard_type::file_url) &&
-            !has_type(snapshot.type_names, pasteboard_type::engine_item))
-            copy_flavours(snapshot, *formats, fetches);
+        // Files are never recorded: their data is not needed.
+        if (!has_type(snapshot.type_names, pasteboard_type::file_url)) copy_flavours(snapshot, *formats, fetches);
         // What was had is classified only if the change is given up; most failures pass at the next read.
         if (fetches.failed) {
             return {PasteboardUnavailable{std::make_shared<ClipboardSnapshot>(std::move(snapshot))}, count};
         }
     }
-    return {read_pasteboard_item(snapshot, skip_concealed), count};
-}
-
-std::optional<std::vector<std::string>> windows_clipboard_types() {
-    ReadSession session;
-    if (!session.clipboard.is_open()) return std::nullopt;
-    const std::optional<FormatList> formats = enumerate_formats();
-    if (!formats) return std::nullopt;
-    return types_of(*formats);
+    return {read_pasteboard_item(snapshot, skip_concealed, with.own_mark), count};
 }
 
 }  // namespace tavrin

@@ -25,16 +25,15 @@ WatcherShared* watcher_of(HWND hwnd) {
     return reinterpret_cast<WatcherShared*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-HWND create_watcher_window() {
+HWND create_message_window(const wchar_t* class_name, WNDPROC procedure) {
     HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSW window_class{};
-    window_class.lpfnWndProc = watcher_window_proc;
+    window_class.lpfnWndProc = procedure;
     window_class.hInstance = module;
-    window_class.lpszClassName = watcher_class_name;
+    window_class.lpszClassName = class_name;
     // Fails harmlessly when an earlier watcher of this process registered the class.
     RegisterClassW(&window_class);
-    return CreateWindowExW(0, watcher_class_name, watcher_class_name, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module,
-                           nullptr);
+    return CreateWindowExW(0, class_name, class_name, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
 }
 
 // Ends only on the quit message that follows the owner's close: any process can post WM_QUIT to the
@@ -59,13 +58,18 @@ void watcher_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr
     // Any process can find the window and post to it: a system message it posts never carries a
     // pointer that DefWindowProcW would read.
     const MessageHook posted_pointers = filter_posted_pointers();
-    WindowOwner window(create_watcher_window());
-    if (window.get() == nullptr) {
+    WindowOwner window(create_message_window(watcher_class_name, watcher_window_proc));
+    // Reads open the clipboard with a window of their own, never the one that writes: under Wine an
+    // open with the window that holds it open already would succeed in the middle of a write. It lives
+    // on this thread, whose loop filters what is posted to it, until the watcher ends.
+    const WindowOwner reader(create_message_window(reader_class_name, DefWindowProcW));
+    if (window.get() == nullptr || reader.get() == nullptr) {
         handoff->report(0);
         return;
     }
     SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(watcher.get()));
-    AddClipboardFormatListener(window.get());
+    const bool listening = AddClipboardFormatListener(window.get()) != FALSE;
+    watcher->set_made(reinterpret_cast<std::uintptr_t>(reader.get()), listening);
     handoff->report(reinterpret_cast<std::uintptr_t>(window.get()));
     run_message_loop(*watcher);
 }
@@ -149,18 +153,28 @@ std::uint64_t WindowsPasteboard::change_count() { return windows_change_count();
 
 PasteboardCapture WindowsPasteboard::read(bool skip_concealed) {
     std::unique_lock<std::mutex> lock(pictures_mutex_, std::try_to_lock);
-    return windows_read(skip_concealed, lock.owns_lock() ? &pictures_ : nullptr);
+    const MarkKey key = mark_key();
+    ClipboardReading with;
+    with.owner = reinterpret_cast<HWND>(watcher_->reader_window());
+    with.formats = &formats_;
+    with.own_mark = &key;
+    with.pictures = lock.owns_lock() ? &pictures_ : nullptr;
+    return windows_read(skip_concealed, with);
 }
 
 Result<std::uint64_t, PasteboardWriteError> WindowsPasteboard::write(const ClipContent& content) {
-    const std::vector<ClipboardEntry> entries = engine_entries_for_content(content);
+    const std::vector<ClipboardEntry> entries = engine_entries_for_content(content, mark_key());
     return send_write_request(hwnd_, *watcher_, entries);
 }
 
-std::string WindowsPasteboard::source_app() { return windows_source_app(); }
+std::string WindowsPasteboard::source_app() { return windows_source_app(&source_app_); }
 
 PasteboardSession WindowsPasteboard::session() { return windows_clipboard_session(); }
 
 void WindowsPasteboard::wait(std::chrono::milliseconds timeout) { watcher_->wait_for_change(timeout); }
+
+bool WindowsPasteboard::wakes_on_change() { return watcher_->listening(); }
+
+void WindowsPasteboard::wake() { watcher_->flag_change(); }
 
 }  // namespace tavrin

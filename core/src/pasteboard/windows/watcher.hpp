@@ -15,10 +15,13 @@
 #include "pasteboard/formats.hpp"
 #include "pasteboard/pasteboard.hpp"
 #include "pasteboard/watcher_state.hpp"
+#include "pasteboard/windows/clipboard.hpp"
 
 namespace tavrin {
 
 inline constexpr wchar_t watcher_class_name[] = L"TavrinClipEngineClipboard";
+// The reader's window: reads open the clipboard with it. It handles nothing of its own.
+inline constexpr wchar_t reader_class_name[] = L"TavrinClipEngineReader";
 // Sent with the address of a ClipboardWriteRequest of this process in LPARAM.
 inline constexpr UINT watcher_write_message = WM_APP + 1;
 
@@ -31,7 +34,7 @@ struct ClipboardWriteRequest {
 class WindowsPasteboard final : public Pasteboard {
 public:
     WindowsPasteboard(std::shared_ptr<WatcherShared> watcher, HWND hwnd)
-        : watcher_(std::move(watcher)), hwnd_(hwnd) {}
+        : watcher_(std::move(watcher)), hwnd_(hwnd), formats_(known_clipboard_formats()) {}
     WindowsPasteboard(const WindowsPasteboard&) = delete;
     WindowsPasteboard& operator=(const WindowsPasteboard&) = delete;
     // Asks the watcher window to close; does not wait for its thread.
@@ -43,6 +46,8 @@ public:
     std::string source_app() override;
     void wait(std::chrono::milliseconds timeout) override;
     PasteboardSession session() override;
+    bool wakes_on_change() override;
+    void wake() override;
 
     HWND window() const { return hwnd_; }
     WatcherShared& watcher() const { return *watcher_; }
@@ -50,6 +55,9 @@ public:
 private:
     std::shared_ptr<WatcherShared> watcher_;
     HWND hwnd_;
+    // Kept for the reader's life: what every read would otherwise ask the system again.
+    const KnownFormats formats_;
+    SourceAppCache source_app_;
     // Working memory of DIB conversions, kept between reads. A read that finds another one using it
     // works without it rather than wait.
     std::mutex pictures_mutex_;

@@ -15,8 +15,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr int format_name_units = 256;
-
 // One entry onto the open clipboard; the error number when Windows didn't take it, read before
 // the block is freed.
 std::optional<std::uint32_t> put_entry(const ClipboardEntry& entry) {
@@ -44,25 +42,30 @@ std::uint32_t register_clipboard_format(std::string_view name) {
     return RegisterClipboardFormatW(wide.c_str());
 }
 
-std::string clipboard_format_name(std::uint32_t id) {
-    std::u16string registered;
-    if (id >= clipboard_format::first_registered) {
-        wchar_t buffer[format_name_units] = {};
-        const int count = GetClipboardFormatNameW(id, buffer, format_name_units);
-        if (count > 0) registered.assign(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(count));
+KnownFormats known_clipboard_formats() {
+    KnownFormats known;
+    for (std::string_view name : known_registered_names) {
+        if (const std::uint32_t id = register_clipboard_format(name); id != 0) known.registered.emplace_back(id, name);
     }
-    return clipboard_format_name_from(id, registered);
+    return known;
+}
+
+std::string known_format_name(const KnownFormats& known, std::uint32_t id) {
+    for (const auto& [known_id, name] : known.registered) {
+        if (known_id == id) return clipboard_format_name_from(id, name);
+    }
+    return clipboard_format_name_from(id, {});
 }
 
 std::vector<ClipboardEntry> clipboard_entries_for_content(const ClipContent& content) {
     return clipboard_entries_for_content_with(content, register_clipboard_format);
 }
 
-std::vector<ClipboardEntry> engine_entries_for_content(const ClipContent& content) {
+std::vector<ClipboardEntry> engine_entries_for_content(const ClipContent& content, const MarkKey& key) {
     std::vector<ClipboardEntry> entries = clipboard_entries_for_content(content);
     // Without the mark the item still goes on: only its record after a restart is at stake.
     if (const std::uint32_t mark = register_clipboard_format(clipboard_name::engine_item); mark != 0)
-        entries.push_back({mark, {}});
+        entries.push_back({mark, mark_for(key, content)});
     return entries;
 }
 
