@@ -615,7 +615,7 @@ TEST(ListViewPause, TheLineSaysRecordingIsPausedAndItsButtonResumesIt) {
     ListState state;
     ListInput input;
     input.now_ms = 1'700'000'000'000;
-    prepare_list_for_opening(state, engine);
+    drain(state, engine, {ui_event::ListShown{}});
     EXPECT_TRUE(state.paused);
     gui.frame(state, input);
     EXPECT_TRUE(footer_text(state, 0).text.starts_with(kPausedLine)) << footer_text(state, 0).text;
