@@ -2,7 +2,8 @@
 # The cache folder may be one the user keeps other things in (CLIPBOARD_MANAGER_CACHE_DIR), with
 # folders named Updates and Captures of their own. The start's clean-up of Updates removes only a
 # staged program and its folder and installed.json; a screenshot that is copied but not saved
-# removes only kept copies older than a day from Captures. Everything else in both stays, and each
+# removes only the copies it kept (listed in kept-copies.txt) older than a day from Captures, not a
+# user's screenshot of the same name's shape. Everything else in both stays, and each
 # clean-up names what it removed in one log line.
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -26,6 +27,8 @@ printf 'kept' >"$captures/$old_copy"
 printf 'kept' >"$captures/$old_numbered"
 printf 'kept' >"$captures/$new_copy"
 touch -d '3 days ago' "$captures/$old_copy" "$captures/$old_numbered"
+# The list of the copies the program kept, with their sizes: only these are ever deleted.
+printf '4 %s\n' "$old_copy" "$old_numbered" "$new_copy" >"$captures/kept-copies.txt"
 
 # The user's own things, old ones too.
 mine=(
@@ -37,6 +40,7 @@ mine=(
   "$captures/Game 2020-01-01 10-10-10.mp4"
   "$captures/notes.txt"
   "$captures/Screenshot 2020-01-01 101010.jpg"
+  "$captures/Screenshot 2020-01-01 111111.png"
   "$captures/Clips/clip.mp4"
 )
 for f in "${mine[@]}"; do

@@ -342,7 +342,8 @@ TEST_F(RecordScreenTest, WriteFailureAfterTheStart) {
     request.area = {kArea.left, kArea.top, kArea.left + 2, kArea.top + 2};
     const RecorderRun run = record();
     ASSERT_FALSE(run.result.ok());
-    EXPECT_EQ(run.result.error().rfind("The video couldn't be written (", 0), 0u) << run.result.error();
+    // The sentence alone: the encoder's words and code go to capture.log.
+    EXPECT_EQ(run.result.error(), "The video couldn't be written any more.");
     EXPECT_TRUE(run.reported);
     EXPECT_EQ(videos(), std::vector<std::filesystem::path>{request.path});
     EXPECT_EQ(read_file(request.path), "keep me");
