@@ -266,6 +266,13 @@ std::string_view cut_to_scalars(std::string_view text, std::size_t max_scalars) 
     return text.substr(0, pos);
 }
 
+std::u16string_view cut_to_units(std::u16string_view text, std::size_t max_units) {
+    if (text.size() <= max_units) return text;
+    std::size_t keep = max_units;
+    if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+    return text.substr(0, keep);
+}
+
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
     std::string out = std::to_string(n);
     out += ' ';

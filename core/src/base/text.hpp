@@ -70,6 +70,9 @@ std::size_t count_scalars(std::string_view text);
 // The longest prefix of `text` with at most `max_scalars` scalars; never splits a sequence.
 std::string_view cut_to_scalars(std::string_view text, std::size_t max_scalars);
 
+// The longest prefix of `text` with at most `max_units` units that doesn't end inside a surrogate pair.
+std::u16string_view cut_to_units(std::u16string_view text, std::size_t max_units);
+
 // "1 item", "3 items": a count with the word that goes with it.
 std::string plural(std::size_t n, std::string_view one, std::string_view many);
 

@@ -143,6 +143,12 @@ TEST(Scalars, CountAndCutNeverSplitASequence) {
     EXPECT_EQ(cut_to_scalars("", 3), "");
 }
 
+TEST(Scalars, CutToUnitsNeverEndsInsideASurrogatePair) {
+    const std::u16string text = u"a\U0001F600b";  // a, a pair, b
+    const std::size_t ends[] = {0, 1, 1, 3, 4, 4};
+    for (std::size_t n = 0; n < std::size(ends); ++n) EXPECT_EQ(cut_to_units(text, n), text.substr(0, ends[n])) << n;
+}
+
 TEST(Decimal, ParseTable) {
     struct Case {
         const char* text;

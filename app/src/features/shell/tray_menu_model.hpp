@@ -92,9 +92,7 @@ void fill_wide_field(Unit (&field)[N], std::string_view text) {
     static_assert(sizeof(Unit) == 2 && N > 1);
     std::u16string wide = utf8_to_utf16(text);
     if (wide.size() > N - 1) {
-        std::size_t keep = N - 2;  // room for the ellipsis
-        if (keep > 0 && wide[keep - 1] >= 0xD800 && wide[keep - 1] <= 0xDBFF) --keep;
-        wide.resize(keep);
+        wide.resize(cut_to_units(wide, N - 2).size());  // room for the ellipsis
         wide += u'\u2026';
     }
     for (std::size_t i = 0; i < N; ++i) field[i] = i < wide.size() ? static_cast<Unit>(wide[i]) : Unit{0};

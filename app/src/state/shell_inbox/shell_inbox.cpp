@@ -6,8 +6,6 @@ namespace tavrin {
 
 namespace {
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
 // Where a sentence of the text ends: after ".", "!" or "?" with a space or the end after it.
 std::vector<std::size_t> sentence_ends(std::u16string_view text) {
     std::vector<std::size_t> ends;
@@ -24,10 +22,7 @@ std::vector<std::size_t> sentence_ends(std::u16string_view text) {
 std::u16string_view words_that_fit(std::u16string_view text, std::size_t room) {
     if (text.size() <= room) return text;
     std::size_t cut = text.rfind(u' ', room);
-    if (cut == std::u16string_view::npos || cut == 0) {
-        cut = room;
-        if (cut > 0 && is_high_surrogate(text[cut - 1])) --cut;
-    }
+    if (cut == std::u16string_view::npos || cut == 0) cut = cut_to_units(text, room).size();
     while (cut > 0 && text[cut - 1] == u' ') --cut;
     return text.substr(0, cut);
 }
