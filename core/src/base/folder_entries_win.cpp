@@ -19,6 +19,13 @@ EntryKind kind_of(DWORD attributes) {
     return EntryKind::file;
 }
 
+// A file or folder opened to read where it is: no access asked for, and a folder opens only with
+// backup semantics.
+KernelHandle open_for_its_name(const std::filesystem::path& path) {
+    return KernelHandle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 // Where an open file or folder is: its volume and its path on that volume, through every link on the
 // way. (FileNameInfo rather than the final path: Wine answers that only within MAX_PATH.)
 struct PlaceOnVolume {
@@ -51,9 +58,7 @@ bool is_entry_itself(HANDLE file, const std::filesystem::path& path) {
     if (!reached) return false;
     std::filesystem::path parent = path.parent_path();
     if (parent.empty()) parent = L".";
-    // No access asked for: only the name is read. A folder opens only with backup semantics.
-    KernelHandle folder(CreateFileW(parent.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const KernelHandle folder = open_for_its_name(parent);
     if (!folder.valid()) return false;
     std::optional<PlaceOnVolume> expected = place_of(folder.get());
     if (!expected || expected->volume != reached->volume) return false;
@@ -86,9 +91,7 @@ std::optional<std::wstring> final_path_of(void* handle) {
 }
 
 std::optional<std::wstring> final_path_of(const std::filesystem::path& path) {
-    // No access asked for: only the name is read. A folder opens only with backup semantics.
-    KernelHandle handle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const KernelHandle handle = open_for_its_name(path);
     if (!handle.valid()) return std::nullopt;
     return final_path_of(handle.get());
 }
