@@ -271,6 +271,14 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
             post_notice(c, title, text, notice_action::OpenSettings{});
         });
     }
+    // A log that is someone else's file is passed by: said once, since its lines would say nothing.
+    const std::filesystem::path logs = join_path(cache_dir(), "Logs");
+    if (const std::vector<std::string> left = logs_left_alone(logs); !left.empty()) {
+        report_logs_problem(*core, logs_left_alone_text(left, path_to_utf8(logs)),
+                            [](const Core& c, std::string_view title, std::string_view text) {
+                                post_notice(c, title, text, notice_action::None{});
+                            });
+    }
     log_line(kAppLog, started_line());
     auto ended = gui::run_gui(core, std::move(receiver), std::nullopt);
     if (!ended) return ended;
