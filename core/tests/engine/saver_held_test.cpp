@@ -64,8 +64,10 @@ TEST(SaverHeldUp, CopiesAndRequestsDontWaitForAWrite) {
     t.copy_text("before");
     t.saved();
     HeldWrite held(t);
+    // The save of the next copy waits in its write.
+    t.copy_text("held up");
+    ASSERT_TRUE(held.entered(std::chrono::seconds(10)));
 
-    // The save of the first copy waits in its write.
     std::future<std::vector<std::string>> copying = std::async(std::launch::async, [&] {
         std::vector<std::string> replies;
         for (int i = 0; i < 20; ++i) {
@@ -76,22 +78,20 @@ TEST(SaverHeldUp, CopiesAndRequestsDontWaitForAWrite) {
         return replies;
     });
     const bool answered = copying.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    const bool was_held = held.entered(milliseconds(0));
 
     held.release();
     ASSERT_TRUE(answered) << "a copy or a request waited for the held write";
-    EXPECT_TRUE(was_held) << "the copies were answered while a write was held";
 
     const std::vector<std::string> replies = copying.get();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(replies[i], R"({"ok":{"added":true}})") << i;
     EXPECT_EQ(replies[20], "{\"ok\":{}}");
-    EXPECT_EQ(t.ids().size(), 21u);
+    EXPECT_EQ(t.ids().size(), 22u);
 
     // Everything is on disk once the write can be made.
     t.saved();
     auto history = read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(history.ok() && history->has_value());
-    EXPECT_EQ((*history)->items.size(), 20u);
+    EXPECT_EQ((*history)->items.size(), 21u);
     auto pins = read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_TRUE(pins.ok() && pins->has_value());
     ASSERT_EQ((*pins)->items.size(), 1u);
