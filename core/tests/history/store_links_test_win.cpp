@@ -9,6 +9,7 @@
 
 #include "base/folder_entries.hpp"
 #include "base/text.hpp"
+#include "history/mark_file.hpp"
 #include "history/store.hpp"
 #include "support/files.hpp"
 #include "support/links_win.hpp"
@@ -92,6 +93,32 @@ TEST(StoreLinks, ADamagedFileThatIsALinkNeverBringsWhatItLeadsToIntoTheDataFolde
             (void)save_history(*store, true);
             EXPECT_EQ(testing::read_file(document), text);
         }
+    }
+}
+
+// mark.key is one of the data folder's files too: a link there to a file of the user's, which holds
+// no key, is never moved into the data folder nor written, and the key made instead is said to serve
+// this run only while the link stays.
+TEST(StoreLinks, AMarkKeyThatIsALinkNeverBringsWhatItLeadsToIntoTheDataFolder) {
+    testing::ScratchDir dir("mark-links-\xC3\xA9t\xC3\xA9");
+    const fs::path data = dir / "data";
+    const fs::path document = dir / "Documents" / "key ideas.txt";
+    const std::string text = "the user's own notes";
+    testing::write_file(document, text);
+    fs::create_directories(data);
+    testing::ScopedLinks links;
+    if (!links.make(data / "mark.key", document)) GTEST_SKIP() << "no symbolic links here";
+    const FolderMarkKey made = data_folder_mark_key(path_to_utf8(data));
+    EXPECT_EQ(testing::read_file(document), text);
+    const std::optional<EntryKind> aside = entry_kind(data / "mark.damaged.key");
+    EXPECT_TRUE(!aside || aside == EntryKind::link) << "what the link led to is in the data folder";
+    if (aside) {
+        testing::remove_symlink((data / "mark.damaged.key").native());
+    } else {
+        ASSERT_TRUE(made.note);
+        EXPECT_NE(made.note->find(std::string(kLeadsElsewhereText)), std::string::npos) << *made.note;
+        EXPECT_NE(made.note->find("serves this run only"), std::string::npos) << *made.note;
+        EXPECT_EQ(testing::read_file(data / "mark.key"), text) << "the link stays";
     }
 }
 
