@@ -42,7 +42,10 @@ InstallSteps real_install_steps() {
     steps.delete_file = [](const std::filesystem::path& file) -> Status<std::string> {
         if (remove_file_only(file)) return ok_unit;
         const DWORD code = GetLastError();
-        if (!entry_kind(file)) return ok_unit;
+        if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            const DWORD missing = GetLastError();
+            if (missing == ERROR_FILE_NOT_FOUND || missing == ERROR_PATH_NOT_FOUND) return ok_unit;
+        }
         return err(os_error_text(static_cast<int>(code)));
     };
     steps.copy_file = [](const std::filesystem::path& from, const std::filesystem::path& to) -> Status<std::string> {
