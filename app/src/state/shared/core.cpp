@@ -80,11 +80,6 @@ CoreSlot& process_core_slot() {
 
 bool publish_core(std::shared_ptr<Core> core) { return process_core_slot().fill(std::move(core)); }
 
-Core* published_core() {
-    const std::shared_ptr<Core>* core = process_core_slot().get();
-    return core ? core->get() : nullptr;
-}
-
 void on_engine_event_in(const CoreSlot& slot, const EngineEvent& event) {
     // The engine has no log of its own: its problems (a damaged file kept aside, a failed save) go to app.log.
     if (const auto* problem = std::get_if<engine_event::Problem>(&event)) {

@@ -117,8 +117,6 @@ using CoreSlot = OnceSlot<std::shared_ptr<Core>>;
 CoreSlot& process_core_slot();
 // False, and the reference dropped, when the slot was filled before.
 bool publish_core(std::shared_ptr<Core> core);
-// The published Core, or nullptr before start-up has published it.
-Core* published_core();
 
 // The engine's event handler: HistoryChanged becomes the UiEvent HistoryChanged; a Problem, a
 // Resolved or a Log a line in app.log (features/shell/engine_problems.hpp shows the first two to the

@@ -174,6 +174,10 @@ TEST_F(CoreFixture, ConcurrentEngineEventsAllArrive) {
 
 TEST_F(CoreFixture, ProcessWideSlotIsFilledOnce) {
     // The only test that touches the process-wide slot.
+    const auto published_core = [] {
+        const std::shared_ptr<Core>* core = process_core_slot().get();
+        return core ? core->get() : nullptr;
+    };
     EXPECT_EQ(published_core(), nullptr);
     on_engine_event(engine_event::HistoryChanged{1, "copied"});  // does nothing, no failure
 
