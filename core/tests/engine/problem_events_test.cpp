@@ -10,6 +10,7 @@
 #include "engine_test_support.hpp"
 #include "history/files.hpp"
 #include "history/store.hpp"
+#include "support/item_files.hpp"
 #include "support/unreadable_file.hpp"
 
 namespace tavrin {
@@ -181,7 +182,7 @@ TEST(ProblemEvents, AFileThatCouldNotBeReadIsTakenInByALaterPollStep) {
     EXPECT_TRUE(has(events, changed_event(2, "loaded")));
     EXPECT_EQ(problems(events), std::vector<std::string>{"history.json in " + dir.utf8() +
                                                          " could be read again; 1 item is back in the history"});
-    auto saved = read_item_file(path_to_utf8(dir / "history.json"));
+    auto saved = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(saved.ok() && saved->has_value());
     EXPECT_EQ((*saved)->items.size(), 2u);
 }

@@ -16,6 +16,7 @@
 #include "history/item.hpp"
 #include "history/save.hpp"
 #include "support/crafted_png.hpp"
+#include "support/item_files.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -39,7 +40,7 @@ std::vector<std::pair<std::string, std::string>> events_of_type(const std::vecto
 std::vector<std::pair<std::string, bool>> on_disk(const ScratchDir& dir) {
     std::vector<std::pair<std::string, bool>> out;
     for (const char* name : {"pinned.json", "history.json"}) {
-        auto file = read_item_file(path_to_utf8(dir / name));
+        auto file = testing::read_item_file(path_to_utf8(dir / name));
         EXPECT_TRUE(file.ok()) << name;
         if (file && *file)
             for (const Item& item : (*file)->items) out.emplace_back(item.id, item.pinned);

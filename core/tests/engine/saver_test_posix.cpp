@@ -12,6 +12,7 @@
 #include "base/env.hpp"
 #include "engine_test_support.hpp"
 #include "history/files.hpp"
+#include "support/item_files.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -67,10 +68,10 @@ TEST(SaverHeldUp, CopiesAndRequestsDontWaitForAWrite) {
         R"({"kind":"save","message":"The history is saved again, with the copies that couldn't be saved before.","type":"resolved"})",
         std::chrono::seconds(30))) << ::testing::PrintToString(t.events.take());
     t.saved();
-    auto history = read_item_file(path_to_utf8(dir / "history.json"));
+    auto history = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 20u);
-    auto pins = read_item_file(path_to_utf8(dir / "pinned.json"));
+    auto pins = testing::read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_TRUE(pins.ok() && pins->has_value());
     ASSERT_EQ((*pins)->items.size(), 1u);
     EXPECT_EQ((*pins)->items[0].text, "copy 3");

@@ -11,6 +11,7 @@
 #include "history/store.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
+#include "support/item_files.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin {
@@ -91,7 +92,7 @@ TEST_F(StoreHold, ItemsCopiedWhileTheFileWasHeldAreSavedOnceItIsLetGo) {
     EXPECT_EQ(retry.notes, std::vector<std::string>{"history.json in " + dir.utf8() +
                                                     " could be read again; 25 items are back in the history"});
     EXPECT_EQ(store.history_file, LeftFile::none);
-    auto saved = read_item_file(path_to_utf8(dir / "history.json"));
+    auto saved = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(saved.ok() && saved->has_value());
     ASSERT_EQ((*saved)->items.size(), 26u);
     EXPECT_EQ((*saved)->items.front().text, "copied while held");

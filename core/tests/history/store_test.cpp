@@ -8,6 +8,7 @@
 #include "history/store.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
+#include "support/item_files.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/unreadable_file.hpp"
 
@@ -185,7 +186,7 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
         EXPECT_NE(store->open_log[0].find(" at line "), std::string::npos) << store->open_log[0];
         // What came back is saved at once: the next start has it though nothing changed meanwhile.
         if (c.cut_in > 0) {
-            auto saved = read_item_file(path_to_utf8(data / c.damaged));
+            auto saved = testing::read_item_file(path_to_utf8(data / c.damaged));
             ASSERT_TRUE(saved.ok() && saved->has_value());
             ASSERT_EQ((*saved)->items.size(), 1u);
             EXPECT_EQ((*saved)->items[0].text, c.damaged == "pinned.json" ? "pin 1" : "recent 1");
@@ -195,7 +196,7 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
         store->items.insert(store->items.begin(), text_item("new", 5));
         ASSERT_TRUE(save_history(*store, true).ok());
         EXPECT_EQ(read_file(data / c.aside), cut);
-        EXPECT_TRUE(read_item_file(path_to_utf8(data / c.damaged)).ok());
+        EXPECT_TRUE(testing::read_item_file(path_to_utf8(data / c.damaged)).ok());
     }
 }
 
@@ -244,7 +245,7 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     // A copy while the stand-ins are in force is kept on disk with the rest.
     store.items.insert(store.items.begin(), text_item("new", 2000));
     ASSERT_TRUE(save_history(store, false).ok());
-    auto history = read_item_file(path_to_utf8(file("history.json")));
+    auto history = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 61u);
 
@@ -402,10 +403,10 @@ TEST_F(StoreTest, AnUnreadablePinnedFileIsNeverSavedOverAndItsPinsComeBack) {
     EXPECT_EQ(texts(store), (std::vector<std::string>{"pinned before", "unpinned", "old pin"}));
     EXPECT_TRUE(store.items[0].pinned);
     EXPECT_EQ(store.items[0].pinned_at, 4);
-    auto pinned = read_item_file(path_to_utf8(file("pinned.json")));
+    auto pinned = testing::read_item_file(path_to_utf8(file("pinned.json")));
     ASSERT_TRUE(pinned.ok() && pinned->has_value());
     EXPECT_EQ((*pinned)->items.size(), 2u);
-    auto history = read_item_file(path_to_utf8(file("history.json")));
+    auto history = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 1u);
 }
@@ -455,7 +456,7 @@ TEST_F(StoreTest, AFolderInPlaceOfAnItemFileIsMovedAsideAndTheHistorySavedAsBefo
 
         store->items.insert(store->items.begin(), text_item("new", 5, pins));
         ASSERT_TRUE(save_history(*store, true).ok());
-        auto saved = read_item_file(path_to_utf8(data / name));
+        auto saved = testing::read_item_file(path_to_utf8(data / name));
         ASSERT_TRUE(saved.ok() && saved->has_value()) << (saved.ok() ? "" : saved.error().message);
         ASSERT_EQ((*saved)->items.size(), 1u);
         EXPECT_EQ((*saved)->items[0].text, "new");
@@ -501,7 +502,7 @@ TEST_F(StoreTest, AFolderThatCantBeMovedAsideIsNeverSavedOverAndMovedOnceItCan) 
                                                     "the history saves its pinned items as before."});
     EXPECT_EQ(store.pinned_file, LeftFile::none);
     EXPECT_EQ(read_file(file("pinned.folder.json") / "x"), "the user's");
-    auto pinned = read_item_file(path_to_utf8(file("pinned.json")));
+    auto pinned = testing::read_item_file(path_to_utf8(file("pinned.json")));
     ASSERT_TRUE(pinned.ok() && pinned->has_value());
     ASSERT_EQ((*pinned)->items.size(), 1u);
     EXPECT_EQ((*pinned)->items[0].text, "pin");
@@ -540,7 +541,7 @@ TEST_F(StoreTest, FoldersMadeWhileTheProgramRunsAreNamedByTheFailedSaveAndMovedA
     EXPECT_EQ(*settings, store.settings);
     ASSERT_TRUE(save_history(store, false).ok());
     for (const char* name : {"pinned.json", "history.json"}) {
-        auto saved = read_item_file(path_to_utf8(file(name)));
+        auto saved = testing::read_item_file(path_to_utf8(file(name)));
         ASSERT_TRUE(saved.ok() && saved->has_value()) << name;
         EXPECT_EQ((*saved)->items.size(), 1u) << name;
     }
@@ -592,7 +593,7 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
             EXPECT_FALSE(path_exists(data / "history.json"));
             continue;
         }
-        auto history = read_item_file(path_to_utf8(data / "history.json"));
+        auto history = testing::read_item_file(path_to_utf8(data / "history.json"));
         ASSERT_TRUE(history.ok() && history->has_value());
         std::vector<std::string> on_disk;
         for (const Item& item : (*history)->items) on_disk.push_back(item.text);
@@ -914,7 +915,7 @@ TEST_F(StoreTest, ApplySettingsClampsWritesPrunesAndHandlesKeepAll) {
 
     s.keep_all = true;
     ASSERT_TRUE(apply_settings(store, s).ok());
-    auto history = read_item_file(path_to_utf8(file("history.json")));
+    auto history = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 5u);
 
