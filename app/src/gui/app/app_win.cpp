@@ -25,6 +25,7 @@
 #include "platform/icon_art/app_icon.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "state/shared/view_requests.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin::gui {
 
@@ -62,6 +63,12 @@ void follow_system_theme(App& app) {
     app.host->repaint_now(SurfaceId::Preview);
 }
 
+// The list and Settings say which shortcuts another program holds: the shell tries those again as
+// they show, and the words change with what it finds.
+void retry_refused_shortcuts(const Core& core) {
+    if (!core.refused.get().empty()) post_to_shell(core, ShellMessage::RetryShortcuts);
+}
+
 void handle_event(App& app, ListEvents& list_events, const UiEvent& event) {
     // HistoryChanged, ListShown and Error: the list folds the reloads into one after the last event.
     take_list_event(app.list, list_events, event);
@@ -70,8 +77,10 @@ void handle_event(App& app, ListEvents& list_events, const UiEvent& event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, ui_event::ListShown>) {
                 app.list_had_focus = false;
+                retry_refused_shortcuts(*app.core);
             } else if constexpr (std::is_same_v<E, ui_event::SettingsShown>) {
                 refresh_settings_state(app.settings_state, *app.core, settings_platform());
+                retry_refused_shortcuts(*app.core);
             } else if constexpr (std::is_same_v<E, ui_event::ShortcutKey>) {
                 handle_shortcut_key(app.settings_state, *app.core, settings_platform(), e);
             } else if constexpr (std::is_same_v<E, ui_event::PrefsWritten>) {
