@@ -22,6 +22,7 @@
 #include "gui/theme/dark_mode.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/frame_requests.hpp"
+#include "gui/widgets/tooltips.hpp"
 #include "platform/icon_art/app_icon.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "state/shared/view_requests.hpp"
@@ -300,7 +301,13 @@ void app_ui(App& app) {
     ImGui::PushStyleColor(ImGuiCol_WindowBg, im_vec4(palette.window_bg));
     ImGui::PushStyleColor(ImGuiCol_Border, im_vec4(palette.border));
     std::optional<ViewAction> action;
+    // The frame on screen while the window is up is the one before: drawn without hover texts.
+    if (app.settings_waiting && app.settings_waiting_frames >= 2) {
+        SettingsAction due = *std::exchange(app.settings_waiting, std::nullopt);
+        if (current_view(*app.core) == View::Settings && !app.snapshot) carry_out(app, ViewAction(std::move(due)));
+    }
     begin_window_panel("##main", 1);
+    if (app.settings_waiting) hold_tooltips(true);
     ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms())};
     begin_thumbnail_frame(app.thumbs);
     input.thumbnail = [&app](const ClipItem& item, PictureSize pixels) { return thumbnail_for(app, item, pixels); };
@@ -327,7 +334,18 @@ void app_ui(App& app) {
         ReleaseCapture();
         PostMessageW(main_hwnd(app), WM_NCLBUTTONDOWN, HTCAPTION, 0);
     }
-    if (action) carry_out(app, *action);
+    if (app.settings_waiting) {
+        ++app.settings_waiting_frames;
+        app.host->repaint_after(SurfaceId::Main, 0);
+    }
+    if (!action) return;
+    if (const auto* settings = std::get_if<SettingsAction>(&*action); settings && opens_a_window(*settings)) {
+        app.settings_waiting = *settings;
+        app.settings_waiting_frames = 1;  // this one, which may show a hover text
+        app.host->repaint_after(SurfaceId::Main, 0);
+        return;
+    }
+    carry_out(app, *action);
 }
 
 void app_frame(App& app) {
