@@ -10,6 +10,7 @@
 # Fewer 15 in from the left end of the count's 48-point box (30 + 8 + 48 + 8 + 15 = 109).
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
 begin_script
 export CLIPBOARD_MANAGER_FIXTURE=
 pixels="$(dirname "$0")/settings_pixels.py"
@@ -48,23 +49,7 @@ question() {
   xdotool search --onlyvisible --name '^Tavrin Clipboard Manager$' 2>/dev/null | grep -vx "$main_id" | head -n 1
 }
 question_shown() { [ -n "$(question)" ]; }
-# The question's face with text on it, read from the screen: mostly light, with dark text.
-question_drawn() {
-  local id
-  id=$(question)
-  [ -n "$id" ] && screen_png "$scratch/question.ppm" --window "$id" || return 1
-  python3 - "$scratch/question.ppm" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-magic, size, depth, pixels = data.split(b"\n", 3)
-width, height = map(int, size.split())
-sums = [sum(pixels[i:i + 3]) for i in range(0, width * height * 3, 3)]
-dark = sum(1 for v in sums if v < 3 * 90)
-light = sum(1 for v in sums if v > 3 * 200)
-if light <= len(sums) // 2 or dark <= len(sums) // 200:
-    sys.exit(f"the question's {width}x{height} pixels: {light} light, {dark} dark")
-PY
-}
+question_drawn() { dialog_drawn "$(question)"; }
 # Remove, left of Cancel (Cancel is the default): a click on the question's text gives it the
 # keyboard, then Shift+Tab and Enter.
 answer_remove() {
