@@ -37,10 +37,6 @@ LRESULT CALLBACK shortcut_recorder_hook(int code, WPARAM wparam, LPARAM lparam) 
     return 1;  // no application sees the keys typed while recording
 }
 
-}  // namespace
-
-namespace {
-
 bool register_on(HWND hwnd, int id, const Shortcut& shortcut) {
     return RegisterHotKey(hwnd, id, shortcut.mods | kModNoRepeat, shortcut.vk) != FALSE;
 }
