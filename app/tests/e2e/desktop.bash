@@ -1,6 +1,6 @@
 # Sourced after lib.sh by the scripts that work the notification-area menu in Wine's tray window,
-# watch for balloons, read the history list's error line, answer the quit's question or lock the data
-# folder. (Not a .sh file: every *.sh here is a test of its own.)
+# watch for balloons, read the history list's error line, answer the quit's question, look at a
+# question of Windows' own or lock the data folder. (Not a .sh file: every *.sh here is a test of its own.)
 
 geometry_of() { window_info "$1" | awk '/-geometry/ { print $2 }'; }
 
@@ -68,6 +68,24 @@ click_quit_question() {
   local w h x y
   IFS='x+' read -r w h x y <<<"$(geometry_of "$(quit_question)")"
   xdotool mousemove $((x + w - $1)) $((y + h - 17)) click 1
+}
+
+# --- A question of Windows' own (a task dialog) ---
+# dialog_drawn WINDOW: the window, read from the screen, shows its face with text on it: mostly light
+# (the dialog's face), with dark text, where a box never drawn is all black.
+dialog_drawn() {
+  [ -n "$1" ] && screen_png "$scratch/question.ppm" --window "$1" || return 1
+  python3 - "$scratch/question.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+magic, size, depth, pixels = data.split(b"\n", 3)
+width, height = map(int, size.split())
+sums = [sum(pixels[i:i + 3]) for i in range(0, width * height * 3, 3)]
+dark = sum(1 for v in sums if v < 3 * 90)
+light = sum(1 for v in sums if v > 3 * 200)
+if light <= len(sums) // 2 or dark <= len(sums) // 200:
+    sys.exit(f"the question's {width}x{height} pixels: {light} light, {dark} dark")
+PY
 }
 
 # --- A data folder that can't be written ---

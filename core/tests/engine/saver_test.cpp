@@ -102,6 +102,14 @@ bool saver_failed(TestEngine& t, std::uint64_t count) {
     return saver.changed.wait_for(lock, std::chrono::seconds(20), [&] { return saver.failed_saves >= count; });
 }
 
+// Waits until `count` problems were told since the events were last taken. A failed round need not
+// be the one that tells a change's failure: a round that began just before the change may take its
+// files with its own and fail first, and the change is told by the next round, which covers it.
+bool problems_told(TestEngine& t, std::size_t count) {
+    return t.events.wait_until(
+        [&](const std::vector<std::string>& events) { return events_of_type(events, "problem").size() >= count; });
+}
+
 std::uint64_t saver_rounds(TestEngine& t) {
     SaverState& saver = t.engine->shared().saver;
     std::lock_guard lock(saver.mutex);
@@ -300,7 +308,8 @@ TEST(Saver, WaitsForAChangeOnceNothingIsLeftToWrite) {
         t.ok("settings.set", R"({"settings":{"max_items":5}})");
         fill_picture_folder(dir);
         const std::string picture = copy_picture(t, source, 1);
-        ASSERT_TRUE(saver_failed(t, 1));
+        // Told, so that its end is told too.
+        ASSERT_TRUE(problems_told(t, 1)) << ::testing::PrintToString(t.events.take());
         c.remove(t, picture);
         ASSERT_TRUE(saver_idle(t)) << "the saver goes on trying with nothing to write";
         EXPECT_EQ(t.engine->unsaved(), std::nullopt);
@@ -459,6 +468,8 @@ TEST(Saver, TheRemovedItemsMarkIsSavedWithTheOtherFiles) {
         SCOPED_TRACE("a folder in its place");
         ScratchDir dir("saver-mark-folder");
         TestEngine t(dir);
+        // Made once the round the start asks for is over, which would set aside a folder still being made.
+        ASSERT_TRUE(saver_idle(t));
         write_file(dir / mark / "notes.txt", "the user's");
         t.copy_text("token 7f3a");
         t.ok("history.delete", id_params(text_id("token 7f3a")));
@@ -480,7 +491,7 @@ TEST(Saver, TheRemovedItemsMarkIsSavedWithTheOtherFiles) {
         fs::create_directories(disk.temp("clipboard") / "x");
         t.copy_text("token 7f3a");
         t.ok("history.delete", id_params(text_id("token 7f3a")));
-        ASSERT_TRUE(saver_failed(t, 1));
+        ASSERT_TRUE(problems_told(t, 1)) << ::testing::PrintToString(t.events.take());
         const auto told = events_of_type(t.events.take(), "problem");
         ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
         EXPECT_EQ(told[0].first, "change");

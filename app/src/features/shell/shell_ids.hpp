@@ -13,8 +13,10 @@ inline constexpr std::uintptr_t kTimerRecordingIcon = 1;
 inline constexpr std::uintptr_t kTimerUpdateCheck = 2;
 inline constexpr std::uintptr_t kTimerShortcutRecorder = 3;
 inline constexpr std::uintptr_t kTimerNotice = 4;  // a balloon's time is over: the next may show
+inline constexpr std::uintptr_t kTimerShortcutRetry = 5;  // runs while another program holds one of ours
 inline constexpr std::uint32_t kRecordingIconPeriodMs = 500;
 inline constexpr std::uint32_t kShortcutRecorderTimeoutMs = 20'000;
+inline constexpr std::uint32_t kShortcutRetryPeriodMs = 5'000;
 
 // RegisterHotKey ids on the shell window.
 enum class HotkeyId : int {

@@ -183,6 +183,8 @@ void on_shell_timer(HWND hwnd, WPARAM id) {
         on_update_timer(hwnd);
     } else if (id == kTimerShortcutRecorder) {
         shortcut_recorder_timed_out();
+    } else if (id == kTimerShortcutRetry) {
+        retry_refused_hotkeys();
     } else if (id == kTimerNotice) {
         KillTimer(hwnd, kTimerNotice);
         ShellState* state = shell_state();
@@ -292,6 +294,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     switch (message) {
         case msg(ShellMessage::TrayCallback): on_tray_callback(wparam, lparam); return 0;
         case msg(ShellMessage::RegisterShortcuts): register_hotkeys(); return 0;
+        case msg(ShellMessage::RetryShortcuts): retry_refused_hotkeys(); return 0;
         case msg(ShellMessage::ShortcutRecorder):
             if (wparam == 0) {
                 end_shortcut_recorder();

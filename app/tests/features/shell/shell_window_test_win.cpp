@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -454,6 +457,99 @@ TEST_F(ShellThread, ShortcutRecorderTimeOutCancelsAndRegistersTheShortcutsAgain)
     ASSERT_TRUE(key);
     EXPECT_EQ(key->kind, static_cast<std::uint32_t>(ShortcutKeyKind::Cancelled));
     EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
+}
+
+// A global shortcut held by a thread of its own, as another program holds one, until it lets go.
+class HeldShortcut {
+public:
+    explicit HeldShortcut(Shortcut shortcut) {
+        thread_ = std::thread([this, shortcut] {
+            // An id of its own: Wine keeps one shortcut per id among the windowless ones of a process.
+            const int id = static_cast<int>(shortcut.vk);
+            const bool held = RegisterHotKey(nullptr, id, shortcut.mods | MOD_NOREPEAT, shortcut.vk) != FALSE;
+            {
+                std::lock_guard lock(mutex_);
+                held_ = held;
+                answered_ = true;
+            }
+            changed_.notify_all();
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return let_go_; });
+            // A thread's shortcut is let go of by that thread.
+            if (held) UnregisterHotKey(nullptr, id);
+        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return answered_; });
+    }
+    ~HeldShortcut() { let_go(); }
+    HeldShortcut(const HeldShortcut&) = delete;
+    HeldShortcut& operator=(const HeldShortcut&) = delete;
+
+    bool held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    // Returns once the shortcut is free.
+    void let_go() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            let_go_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool answered_ = false;
+    bool held_ = false;
+    bool let_go_ = false;
+    std::thread thread_;
+};
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Shortcuts another program held at the start work once it lets go: the shell tries them again when
+// the list or Settings shows (RetryShortcuts) and by itself every few seconds, and Core's refused
+// list, which the words in the views come from, follows. A try that finds them still held says
+// nothing, and none is taken while a new shortcut is recorded.
+TEST_F(ShellThread, ShortcutsAnotherProgramLetGoOfAreTakenAgain) {
+    const Shortcut history{0x56, kModWin | kModAlt}, record{0x43, kModWin | kModAlt};
+    HeldShortcut history_holder(history), record_holder(record);
+    ASSERT_TRUE(history_holder.held() && record_holder.held());
+    start(Engine::None);
+    ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    EXPECT_EQ(core_->refused.get(), (std::vector<Shortcut>{history, record}));
+    EXPECT_EQ(count_of(app_log(), "shortcuts: 10 registered, refused Win+Alt+V, Win+Alt+C"), 1u) << app_log();
+
+    PostMessageW(shell_, msg(ShellMessage::RetryShortcuts), 0, 0);
+    sync();
+    EXPECT_FALSE(has_shortcuts_changed(events_.drain())) << "still held: nothing new to say";
+    EXPECT_EQ(count_of(app_log(), "shortcuts: "), 1u) << app_log();
+
+    history_holder.let_go();
+    // While a shortcut is recorded the shell holds none, and takes none.
+    ASSERT_TRUE(request_shortcut_recording(*core_));
+    PostMessageW(shell_, msg(ShellMessage::RetryShortcuts), 0, 0);
+    sync();
+    EXPECT_FALSE(has_shortcuts_changed(events_.drain()));
+    PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 0, 0);
+    ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    EXPECT_EQ(core_->refused.get(), std::vector<Shortcut>{record});
+
+    // Let go of, with nobody asking: the shell's own tries take it.
+    record_holder.let_go();
+    EXPECT_TRUE(wait_until([&] { return core_->refused.get().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    EXPECT_NE(app_log().find("shortcuts: 12 registered"), std::string::npos) << app_log();
+    HeldShortcut late(record);
+    EXPECT_FALSE(late.held()) << "the shell holds Win+Alt+C now";
 }
 
 // The shortcut recorder's keyboard hook sees every key in the system: another process can't switch it on.
