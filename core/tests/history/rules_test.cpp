@@ -220,6 +220,9 @@ TEST_F(RulesTest, PicturesNotWrittenYetHaveABoundInMemory) {
     EXPECT_FALSE(refused.recorded);
     ASSERT_TRUE(refused.error.has_value());
     EXPECT_EQ(refused.error->code, "io");
+    // In the unit the README gives sizes in.
+    EXPECT_NE(refused.error->message.find(" MiB of memory, the most kept for them"), std::string::npos)
+        << refused.error->message;
     EXPECT_EQ(order(), (std::vector<std::string>{content_id(ItemKind::Image, first)}));
 }
 

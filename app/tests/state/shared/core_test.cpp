@@ -149,7 +149,7 @@ TEST_F(CoreFixture, CopiesLeftOutAreToldInTheLogAndOnTheList) {
     on_engine_event_in(slot, engine_event::Skipped{"files"});
     on_engine_event_in(slot, engine_event::Skipped{"too_large", "text", 8388608, ""});
     on_engine_event_in(slot, engine_event::Skipped{"unreadable", "", 0, "A copy was left out: it was held"});
-    const std::string too_large = "A copied text was left out: texts over 8 MB aren't recorded";
+    const std::string too_large = "A copied text was left out: texts over 8 MiB aren't recorded";
     EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::Error{too_large, {}},
                                                  ui_event::Error{"A copy was left out: it was held", {}}}));
     const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
