@@ -5,6 +5,8 @@
 # can be written again the question goes by itself and the quit ends in order, with the copies on
 # disk. Try Again asks again while nothing can be written; Quit Anyway ends the program, and app.log
 # says what was lost. The failed saves are said once in app.log while they last, not once a copy.
+# With the default settings (the history not kept on disk) a picture whose files can't be written is
+# asked about at no quit: no file would name it after the end.
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop.bash"
@@ -74,4 +76,22 @@ expect_orderly_quit "Quit Anyway ends the program" "$last_pid" 30
 expect_true "app.log says it was chosen" file_has "$app_log" "quit anyway: "
 lost=$(grep -c "The history couldn't be saved as it closed, so [0-9]* copied texts\? \(is\|are\) lost: Couldn't write the history files in" "$app_log")
 expect_eq "and what was lost" 1 "$lost"
+
+# The default settings: an unpinned picture is named by no file after the end, so a picture whose
+# files can't be written isn't asked about, nor said to be lost.
+unlock_data_folder
+kill "$xclip_pid" 2>/dev/null
+xclip_pid=
+rm -f "$data/settings.json" "$data/history.json"
+: >"$app_log"
+start_bg --background
+expect_true "started with the default settings" wait_for_text "$app_log" "started " 45
+make_png "$scratch/picture.png" 7
+lock_data_folder "$data/images"
+xclip_copy -t image/png -i "$scratch/picture.png"
+expect_true "a picture whose files can't be written" wait_for_text "$app_log" "$unsaved_line: " 30
+post_message 0x8009 5000 >/dev/null
+expect_orderly_quit "Quit doesn't ask" "$last_pid" 30
+expect_eq "nothing asked" 0 "$(lines_with "$app_log" "asking what to do")"
+expect_eq "nothing said lost" 0 "$(lines_with "$app_log" "as it closed")"
 finish

@@ -32,11 +32,10 @@ UnsavedQuestionTexts unsaved_question_texts(const UnsavedAtQuit& unsaved) {
     UnsavedQuestionTexts texts;
     texts.title = std::string(kProductName);
     texts.instruction = "The history couldn\u2019t be saved";
-    texts.content = fmt::format("If the program quits now, {} {} lost{}{}\n\nMake room on the disk, or let the "
+    texts.content = fmt::format("If the program quits now, {} would be lost{}{}\n\nMake room on the disk, or let the "
                                 "history\u2019s folder be written to, then choose {}. Until then the program goes "
                                 "on trying, and quits by itself once everything is saved.",
-                                unsaved.what, unsaved.plural ? "are" : "is", unsaved.why.empty() ? "." : ": ",
-                                unsaved.why, kTryAgainLabel);
+                                unsaved.what, unsaved.why.empty() ? "." : ": ", unsaved.why, kTryAgainLabel);
     return texts;
 }
 

@@ -146,12 +146,12 @@ TEST(Quit, TheQuestionSaysWhatWouldBeLostAndWhy) {
     EXPECT_EQ(texts.title, "Tavrin Clipboard Manager");
     EXPECT_EQ(texts.instruction, "The history couldn\u2019t be saved");
     EXPECT_EQ(texts.content,
-              "If the program quits now, 300 copied texts and 28 copied pictures are lost: Couldn't write the history "
-              "files in C:\\data: The disk is full.\n\nMake room on the disk, or let the history\u2019s folder be "
-              "written to, then choose Try Again. Until then the program goes on trying, and quits by itself once "
-              "everything is saved.");
+              "If the program quits now, 300 copied texts and 28 copied pictures would be lost: Couldn't write the "
+              "history files in C:\\data: The disk is full.\n\nMake room on the disk, or let the history\u2019s "
+              "folder be written to, then choose Try Again. Until then the program goes on trying, and quits by "
+              "itself once everything is saved.");
     EXPECT_TRUE(unsaved_question_texts({"1 copied picture", false, ""}).content.starts_with(
-        "If the program quits now, 1 copied picture is lost.\n\n"));
+        "If the program quits now, 1 copied picture would be lost.\n\n"));
 }
 
 // Every way out asks; the steps run for the first only.

@@ -135,7 +135,7 @@ SelfEndingQuestion question_with(std::function<bool()> ends_by_itself) {
     SelfEndingQuestion question;
     question.title = "Tavrin Clipboard Manager";
     question.instruction = "The history couldn\u2019t be saved";
-    question.content = "If the program quits now, 1 copied text is lost.";
+    question.content = "If the program quits now, 1 copied text would be lost.";
     question.buttons = {{101, "Try Again"}, {102, "Quit Anyway"}};
     question.ends_by_itself = std::move(ends_by_itself);
     return question;
