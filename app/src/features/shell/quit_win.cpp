@@ -147,10 +147,7 @@ void end_process_after_quit(bool gui_stopped) {
 bool wait_for_quit_end(Core& core) {
     core.quit.gui_stopped.set();
     request_quit(core);
-    // The time the user takes to answer the quit's question doesn't count.
-    bool over = core.quit.done.wait_for(kQuitEndWait);
-    while (!over && core.quit.asking_user.load()) over = core.quit.done.wait_for(kQuitEndWait);
-    return over && core.quit.shell_ended.wait_for(kProcessEndGrace);
+    return wait_for_quit_steps(core.quit, kQuitEndWait) && core.quit.shell_ended.wait_for(kProcessEndGrace);
 }
 
 }  // namespace tavrin

@@ -173,5 +173,27 @@ TEST(Quit, DoneCanBeWaitedFor) {
     quitter.join();
 }
 
+// The wait for the quit's end gives the steps after the question their whole limit, however long the
+// question was open (one that outlasted a limit while it asked left the steps after it a part of one);
+// without a question the limit holds.
+TEST(Quit, TheEndIsWaitedForItsLimitAfterTheQuestion) {
+    using namespace std::chrono_literals;
+    QuitState quit;
+    quit.asking_user = true;
+    std::thread user([&quit] {
+        std::this_thread::sleep_for(3900ms);
+        quit.asking_user = false;  // answered: the steps after it go on
+        std::this_thread::sleep_for(300ms);
+        quit.done.set();
+    });
+    EXPECT_TRUE(wait_for_quit_steps(quit, 2s));
+    user.join();
+
+    QuitState nobody_asked;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(wait_for_quit_steps(nobody_asked, 300ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+}
+
 }  // namespace
 }  // namespace tavrin
