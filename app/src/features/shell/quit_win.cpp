@@ -54,7 +54,7 @@ constexpr int kQuitAnywayId = 102;
 
 }  // namespace
 
-void ask_about_unsaved(Core& core, const UnsavedAtQuit& first) {
+void ask_about_unsaved(Core& core, const UnsavedAtQuit& first, const QuestionWatch& watch) {
     Engine* engine = core.engine.engine.get();
     if (engine == nullptr) return;
     UnsavedAtQuit unsaved = first;
@@ -73,7 +73,10 @@ void ask_about_unsaved(Core& core, const UnsavedAtQuit& first) {
             if (++ticks % kQuestionTicksPerTry == 0) engine->save_again();
             return !engine->unsaved().has_value();
         };
+        question.shown = watch.shown;
+        if (watch.open) watch.open(true);
         const int answer = ask_until_answered(nullptr, question);
+        if (watch.open) watch.open(false);
         if (answer != kTryAgainId || core.quit.session_ending.load()) {
             if (answer == kQuitAnywayId) log_line(kAppLog, "quit anyway: " + unsaved.what + " not saved");
             return;
