@@ -221,7 +221,7 @@ void add_unsaved_note(EngineShared& shared, UnsavedNote note);
 // With history_mutex held: whether `sentence` was told of `kind` since the kind's problems last ended
 // (told now, it counts from here on while they last).
 bool told_while_it_lasts(EngineShared& shared, std::string_view kind, std::string_view sentence);
-// With history_mutex held: what a save could still write, or none.
+// With history_mutex held: what a save could still write that outlasts the program, or none.
 std::optional<UnsavedSummary> unsaved_summary(const EngineShared& shared);
 
 // Body of "clip-watcher"; never keeps the shared state alive across its wait.

@@ -46,6 +46,8 @@ struct ShellState {
     std::uint32_t recorder_mods = 0;
     HotkeyRegistration hotkeys;  // what the shell window holds, and what was refused it
     ShellHooks hooks;
+    std::wstring asking_title;      // the window's title while the quit's question is open
+    HWND quit_question = nullptr;  // that question, once on screen
 };
 
 // The thread's state; null on any other thread, before the window exists and after the loop ends.

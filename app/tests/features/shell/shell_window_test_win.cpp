@@ -345,6 +345,58 @@ TEST_F(ShellThread, QuitAsksAboutWhatCantBeSavedWhileTheIconIsThere) {
     }
 }
 
+// While Quit asks, a later start finds this copy by its asking title (the plain one is gone for the
+// quit), and the ShowHistory it sends brings the question back in front of the window the user went
+// to; the answer says so. Once the question has gone, so has the title.
+TEST_F(ShellThread, ALaterStartBringsTheQuitsQuestionToTheFront) {
+    Notepad notepad;
+    ASSERT_NE(notepad.window(), nullptr);
+    start(Engine::Fixture);
+    ASSERT_TRUE(settings_set(core_->engine, json::parse(R"({"keep_all":true})").value()).ok());
+    ASSERT_TRUE(core_->engine.engine->wait_for_saves(std::chrono::seconds(10)));
+    const std::filesystem::path block =
+        folders_->data() / ("history.tmp-" + std::to_string(GetCurrentProcessId())) / "x";
+    std::filesystem::create_directories(block);
+    copy_fixture_text("kept in memory only");
+    set_view(*core_, View::Hidden);
+    const std::wstring klass = utf8_to_wide(kShellWindowClass);
+    const std::wstring plain = utf8_to_wide(instance_name());
+    const std::wstring asking = utf8_to_wide(asking_shell_title(instance_name()));
+    std::atomic<HWND> by_plain_title{nullptr};
+    std::atomic<HWND> by_asking_title{nullptr};
+    std::atomic<bool> notepad_in_front{false};
+    std::atomic<LRESULT> answer{-1};
+    std::atomic<HWND> in_front{nullptr};
+    std::atomic<HWND> question{nullptr};
+    {
+        DialogAnswerer answerer([&](HWND dialog) {
+            question = dialog;
+            by_plain_title = FindWindowW(klass.c_str(), plain.c_str());
+            by_asking_title = FindWindowW(klass.c_str(), asking.c_str());
+            notepad_in_front = notepad.to_front();
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(by_asking_title.load(), msg(ShellMessage::ShowHistory), 0, 0, SMTO_ABORTIFHUNG,
+                                    5000, &result) != 0)
+                answer = static_cast<LRESULT>(result);
+            in_front = GetForegroundWindow();
+            std::filesystem::remove_all(block.parent_path());
+        });
+        PostMessageW(shell_, msg(ShellMessage::Quit), 0, 0);
+        ASSERT_TRUE(wait_until([&] { return core_->quit.done.is_set(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(answerer.answered());
+    }
+    EXPECT_EQ(by_plain_title.load(), nullptr);
+    EXPECT_EQ(by_asking_title.load(), shell_);
+    EXPECT_TRUE(notepad_in_front.load());
+    EXPECT_EQ(answer.load(), kQuestionInFront);
+    EXPECT_EQ(in_front.load(), question.load());
+    EXPECT_EQ(FindWindowW(klass.c_str(), asking.c_str()), nullptr);
+    // The history isn't shown: the quit goes on, and the start that asked ends.
+    EXPECT_EQ(current_view(*core_), View::Hidden);
+    ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(exit_code_.load(), 0);
+}
+
 struct EndCase {
     const char* name;
     UINT message;
