@@ -4,7 +4,8 @@
   tools/check-layers-test.py
 
 Each case is a tree (path -> text) and what the checker must say of it: a line it prints (or each of a
-list of lines), or that it finds nothing. Exits 1 when a case fails, printing the checker's output.
+list of lines), or that it finds nothing; and, for a case about the checker's tables, the tables it
+checks that tree with. Exits 1 when a case fails, printing the checker's output.
 """
 import contextlib
 import importlib.util
@@ -255,7 +256,8 @@ CASES = [
                                                    'int f() { TRY(g()); }\n#undef TRY\n'},
      None),
     ('a script outside app/tests/e2e that its test hands the program',
-     {'app/src/features/recording/recording.cmake':
+     {'app/CMakeLists.txt': 'include(src/features/recording/recording.cmake)\n',
+      'app/src/features/recording/recording.cmake':
           'tavrin_add_wine_test(recording_ffprobe\n  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/recording/'
           'ffprobe_check.sh"\n          "$<TARGET_FILE:tavrin_recording_sample>" @WINE_PREFIX@\n'
           '          "$<TARGET_FILE:tavrin_exe>")  # the program\n'
@@ -279,8 +281,14 @@ CASES = [
       'app/tests/features/recording/backends/gdi_source_test_win.cpp': '',
       'app/tests/features/recording/backends/frame_test_win.cpp': '',
       'app/tests/support/scratch_dir.cpp': '',
-      'core/tests/history/more/store_test.cpp': ''},
-     ['app/tests/gui/list/list_view_tests.cpp: a test file no build takes',
+      'core/tests/history/more/store_test.cpp': '',
+      'core/CMakeLists.txt': '# tests/pasteboard_win/watch_main_win.cpp: not built yet\n'
+                             'add_library(tavrin_core src/base/files.cpp)\n',
+      'core/tests/pasteboard_win/watch_main_win.cpp': 'int main() {}\n',
+      'core/tests/engine/files.cpp': ''},
+     ['core/tests/pasteboard_win/watch_main_win.cpp: a test file no build takes',
+      'core/tests/engine/files.cpp: a test file no build takes',
+      'app/tests/gui/list/list_view_tests.cpp: a test file no build takes',
       'app/tests/gui/rows_test.cpp: a test file no build takes',
       'app/tests/e2e/paste_test.cpp: a test file no build takes',
       'app/tests/features/recording/backends/frame_test_win.cpp: a test file no build takes']),
@@ -296,6 +304,87 @@ CASES = [
       'app/tests/features/recording/backends/gdi_source_test_win.cpp': '',
       'app/tests/support/scratch_dir.cpp': '',
       'core/tests/history/more/store_test.cpp': ''},
+     None),
+    ('a function its own module defines for one build and another module for the other, or with its '
+     'parameter types',
+     {'app/src/state/shared/wake.hpp': '#pragma once\nnamespace tavrin {\nvoid wake(int n);\nvoid rest(int n);\n}\n',
+      'app/src/state/shared/wake_win.cpp': '#include "state/shared/wake.hpp"\nnamespace tavrin {\n'
+                                           'void wake(int n) {}\n}\n',
+      'app/src/state/shared/rest.cpp': '#include "state/shared/wake.hpp"\nnamespace tavrin {\nvoid rest(int n) {}\n}\n',
+      'app/src/gui/host/wake_posix.cpp': 'namespace tavrin {\nvoid wake(long count) {}\n}\n',
+      'app/src/gui/list/rest_again.cpp': 'namespace tavrin {\nvoid rest(int count = 0) {}\n}\n'},
+     ['tavrin::wake: declared in app/src/state/shared/wake.hpp (app/src/state/shared), defined in '
+      'app/src/gui/host/wake_posix.cpp (app/src/gui/host)',
+      'tavrin::rest: declared in app/src/state/shared/wake.hpp (app/src/state/shared), defined in '
+      'app/src/gui/list/rest_again.cpp (app/src/gui/list)']),
+    ('an overload of other parameter types in another module, its own module defining it for every build',
+     {'core/src/base/atomic_file.hpp': '#pragma once\nnamespace tavrin {\nbool write_atomic(const Path& target, Bytes b);\n}\n',
+      'core/src/base/atomic_file.cpp': 'namespace tavrin {\nbool write_atomic(const Path& target, Bytes b) { return true; }\n}\n',
+      'core/src/history/files.hpp': '#pragma once\nnamespace tavrin {\nbool write_atomic(std::string_view path);\n}\n',
+      'core/src/history/files.cpp': 'namespace tavrin {\nbool write_atomic(std::string_view path) { return false; }\n}\n'},
+     None),
+    ('two folders that include each other',
+     {'app/src/gui/list/list_view.hpp': '#pragma once\n',
+      'app/src/gui/update/update_page.hpp': '#pragma once\n',
+      'app/src/gui/list/list_view.cpp': '#include "gui/update/update_page.hpp"\n',
+      'app/src/gui/update/update_page.cpp': '#include "gui/list/list_view.hpp"\n'},
+     'app/src/gui/list <-> app/src/gui/update include each other'),
+    ('a folder of no layer',
+     {'app/src/gui/extras/extras.cpp': '#include "features/capture/screenshot.hpp"\n'},
+     'app/src/gui/extras: a folder of no layer (add it to tools/check-layers.py)'),
+    ('a module without its public headers',
+     {'app/src/gui/extras/extras.cpp': '#include "features/capture/screenshot.hpp"\n'},
+     'app/src/gui/extras: a module without its public headers (add it to PUBLIC)',
+     lambda checker: {'LAYERS': [(layer, modules + ['app/src/gui/extras'] if layer == 'gui' else modules)
+                                 for layer, modules in checker.LAYERS]}),
+    ('a header named public that is not there',
+     {'app/src/gui/list/list_view.hpp': '#pragma once\n'},
+     'app/src/gui/list/rows.hpp: named public, but there is no such header',
+     lambda checker: {'PUBLIC': {**checker.PUBLIC, 'app/src/gui/list': ['list_view.hpp', 'rows.hpp']}}),
+    ('a macro left open on one side of an #if, and a header\'s implementation in a unity batch',
+     {'app/src/features/capture/save_win.cpp': '#if defined(_WIN32)\n#define SIDE 1\n#elif defined(__APPLE__)\n'
+                                               '#define SIDE 2\n#undef SIDE\n#else\n#undef SIDE\n#endif\n'
+                                               '#define KEPT 1\n#ifdef SIDE\n#undef KEPT\n#endif\n',
+      'app/src/features/capture/jpeg_encode.cpp': '#define STB_IMAGE_WRITE_IMPLEMENTATION\n'
+                                                  '#include <stb/stb_image_write.h>\n'
+                                                  '#undef STB_IMAGE_WRITE_IMPLEMENTATION\n'},
+     ['app/src/features/capture/save_win.cpp:2: SIDE is defined and not #undef-ined at the end of the file',
+      'app/src/features/capture/save_win.cpp:9: KEPT is defined and not #undef-ined',
+      'app/src/features/capture/jpeg_encode.cpp:2: includes <stb/stb_image_write.h> with '
+      'STB_IMAGE_WRITE_IMPLEMENTATION defined, in a unity batch']),
+    ('macros that end with the file on every side of its #if, a header\'s implementation out of the batches',
+     {'app/src/features/capture/save_win.cpp': '#ifdef _WIN32\n#define SIDE 1\n#else\n#define SIDE 2\n#endif\n'
+                                               'int side() { return SIDE; }\n#undef SIDE\n'
+                                               '#ifndef KEPT\n#define KEPT\n#undef KEPT\n#endif\n',
+      'app/src/features/capture/jpeg_encode.cpp': '#define STB_IMAGE_WRITE_IMPLEMENTATION\n'
+                                                  '#include <stb/stb_image_write.h>\n'
+                                                  '#undef STB_IMAGE_WRITE_IMPLEMENTATION\n',
+      'app/CMakeLists.txt': 'set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/src/features/capture/'
+                            'jpeg_encode.cpp"\n  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)\n'},
+     None),
+    ('the program handed through a variable, a script through a folder\'s files, outside app/tests/e2e',
+     {'app/CMakeLists.txt': 'file(GLOB checks CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/capture/*.py"\n'
+                            '     "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.sh")\n'
+                            'set(exe "$<TARGET_FILE:tavrin_exe>")  # the program\n'
+                            'foreach(check IN LISTS checks)\n'
+                            '  tavrin_add_wine_test(check COMMAND python3 "${check}" "${exe}")\n'
+                            'endforeach()\n',
+      'app/tests/features/capture/shots_check.py': 'import sys\n',
+      'app/tests/e2e/paste.sh': 'set -u\n'},
+     'app/tests/features/capture/shots_check.py: an end-to-end script outside app/tests/e2e: its test hands it the '
+     'program'),
+    ('a CMake test that hands the program no test script outside app/tests/e2e',
+     {'app/CMakeLists.txt': 'file(GLOB e2e_scripts "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.sh")\n'
+                            'set(exe "$<TARGET_FILE:tavrin_exe>")\n'
+                            'foreach(script IN LISTS e2e_scripts)\n'
+                            '  tavrin_add_wine_test(e2e COMMAND bash "${script}" "${exe}" "${CMAKE_SOURCE_DIR}/tools/wine-run")\n'
+                            'endforeach()\n'
+                            '# tests/features/capture/shots_check.py "$<TARGET_FILE:tavrin_exe>"\n'
+                            'add_test(NAME shots COMMAND python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/features/capture/'
+                            'shots_check.py" "$<TARGET_FILE:tavrin_recording_sample>")\n',
+      'app/tests/features/capture/shots_check.py': 'import sys\n',
+      'app/tests/e2e/paste.sh': 'set -u\n',
+      'tools/wine-run': ''},
      None),
     ('an include written from its own folder',
      {'app/src/platform/version/version.hpp': '#pragma once\n',
@@ -316,12 +405,19 @@ def write_tree(root, tree):
             f.write(text.replace('@ROOT@', os.path.realpath(root)))
 
 
-def check(root):
+def check(root, tables=None):
     """(exit code, output) of the checker on a tree, run in this process: a Python start for each of
-    the cases cost most of the test's time on a busy machine."""
+    the cases cost most of the test's time on a busy machine. The checker's table of public headers
+    names only those the small tree has; `tables`, given the checker, answers the tables a case
+    changes ({'LAYERS': …, 'PUBLIC': …})."""
     spec = importlib.util.spec_from_file_location('check_layers', CHECKER)
     checker = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(checker)
+    checker.PUBLIC = {module: None if headers is None
+                      else [h for h in headers if os.path.isfile(os.path.join(root, module, h))]
+                      for module, headers in checker.PUBLIC.items()}
+    for name, value in (tables(checker) if tables else {}).items():
+        setattr(checker, name, value)
     out, argv, cwd = io.StringIO(), sys.argv, os.getcwd()
     sys.argv = [CHECKER, '--root', root]
     try:
@@ -337,10 +433,10 @@ def check(root):
 
 def main():
     failed = 0
-    for title, extra, expected in CASES:
+    for title, extra, expected, *tables in CASES:
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, {**BASE, **extra})
-            returncode, out = check(root)
+            returncode, out = check(root, *tables)
         if expected is None:
             ok = returncode == 0 and ' 0 problems' in out
         else:

@@ -3,28 +3,33 @@
 
   tools/check-layers.py [--graph] [--root DIR] [--build DIR]...
 
-Reads the includes of core/src and app/src, quoted and in angle brackets (each written from its tree's
-root, in quotes: one of ours in angle brackets is flagged), maps each file to its module (the folders
-listed in LAYERS below, bottom first) and prints every include of a module that is listed higher than the
-including one, and every pair of folders that include each other. It also prints the arrows the includes
-don't show at a glance: a header of another module that is not one of that module's public headers
-(PUBLIC below); a module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`)
-included from another module or from a test of another module (core/tests, app/tests: a test folder may
-include the private headers of the module it tests, the test support none); and a function, free or a
-member of a class, declared in one module's header but defined only in another module's sources (a call
-that goes round the layers through the linker). And what a unity build trips over: one file-local name
-(in an anonymous namespace, static, a constant, a thread_local, a type, an enumerator of an unscoped enum,
-an alias of another type) defined by two source files of one library or test binary that one build
-compiles, generated sources included (read from the unity batches of --build DIR, by default of each
-configured build/*); a static function with the signature of one another file of it defines; a macro a
-batched file leaves defined. And an end-to-end script of the program outside app/tests/e2e, where the
-build finds them: one of app/tests that sources app/tests/e2e/lib.sh, or one a CMake test hands the
-program. And a test file for one platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`,
-and a source file of the tests that no build takes. And a file name two modules of core/src and app/src
-both use, or a source file named like a test. And a TEST standing outside the namespace of the module its
-file tests. Exits 1 when there is any. --graph also prints the module-level include graph. --root checks
-another tree (the checker's own tests use it).
+Reads the includes of core/src and app/src, quoted and in angle brackets (each written from its tree's root,
+in quotes: one of ours in angle brackets is flagged), maps each file to its module (the folders listed in
+LAYERS below, bottom first) and prints every include of a module that is listed higher than the including
+one, and every pair of folders that include each other. It also prints the arrows the includes don't show at
+a glance: a header of another module that is not one of that module's public headers (PUBLIC below); a
+module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`) included from another
+module or from a test of another module (core/tests, app/tests: a test folder may include the private
+headers of the module it tests, the test support none); and a function, free or a member of a class,
+declared in one module's header and defined in another module's sources (a call that goes round the layers
+through the linker): a definition with the parameter types of a declaration of the header, or, overloads as
+one, one for a build (Windows, native) its own module defines it in none of the files of. And what a unity
+build trips over: one file-local name (in an anonymous namespace, static, a constant, a thread_local, a
+type, an enumerator of an unscoped enum, an alias of another type) defined by two source files of one
+library or test binary that one build compiles, generated sources included (read from the unity batches of
+--build DIR, by default of each configured build/*); a static function with the signature of one another
+file of it defines; a macro a batched file leaves defined on some way through its #if lines, and a batched
+file that includes a header with its `…_IMPLEMENTATION` macro defined. And an end-to-end script of the
+program outside app/tests/e2e, where the build finds them: one of app/tests that sources
+app/tests/e2e/lib.sh, or a file of the tests' folders a CMake test names beside the program. And a test file
+for one platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`, and a source file of the tests
+that no build takes (nor a CMake file names by its path). And a file name two modules of core/src and
+app/src both use, or a source file named like a test. And a TEST standing outside the namespace of the
+module its file tests. Exits 1 when there is any. --graph also prints the module-level include graph. --root
+checks another tree (the checker's own tests use it).
 """
+import fnmatch
+import glob
 import os
 import re
 import sys
@@ -193,10 +198,11 @@ def function_name(statement, qualified=False, in_class=None):
 def free_functions(text):
     """(declared, defined): the functions declared without a body (free functions, and the member
     functions of a class at namespace scope) and defined with one at namespace scope, outside anonymous
-    namespaces. `declared` holds namespace-qualified names (`tavrin::Thing::go`); `defined` pairs the
-    namespace a definition stands in with the name it is written with (`('tavrin::gui', 'Thing::go')`)."""
+    namespaces. `declared` maps namespace-qualified names (`tavrin::Thing::go`) to the parameter types
+    of their declarations (parameter_types); `defined` holds the namespace a definition stands in, the
+    name it is written with and its parameter types (`('tavrin::gui', 'Thing::go', 'int')`)."""
     code = without_comments_and_literals(text)
-    declared, defined = set(), set()
+    declared, defined = defaultdict(set), set()
     # One entry per open brace: a namespace's name ('' anonymous), a class body ('class', its name) or
     # None for any other block.
     stack = []
@@ -229,7 +235,7 @@ def free_functions(text):
             if named and not classes:
                 name = function_name(head, qualified=True)
                 if name:
-                    defined.add((prefix, name))
+                    defined.add((prefix, name, parameter_types(' '.join(head.split()))))
             stack.append(None)
         elif c == '}':
             if stack:
@@ -237,14 +243,17 @@ def free_functions(text):
         elif named:
             name = function_name(head, in_class=classes[-1] if classes else None)
             if name and not re.search(r'\)\s*(?:const\s*)?=\s*(?:0|default|delete)\s*$', ' '.join(head.split())):
-                declared.add(f'{scope}::{name}' if scope else name)
+                declared[f'{scope}::{name}' if scope else name].add(parameter_types(' '.join(head.split())))
     return declared, defined
 
 
 def defined_as(space, name, declared):
-    """The function a definition written `name` in namespace `space` defines: the innermost enclosing
-    namespace's that something declares (as C++ looks a qualified name up), else `space`'s."""
+    """The function a definition written `name` in namespace `space` defines: for a qualified name
+    (`Thing::go`) the innermost enclosing namespace's that something declares (as C++ looks it up),
+    else `space`'s."""
     parts = space.split('::') if space else []
+    if '::' not in name:  # an unqualified definition is its own namespace's function
+        return '::'.join(parts + [name])
     for n in range(len(parts), -1, -1):
         full = '::'.join(parts[:n] + [name])
         if full in declared:
@@ -418,6 +427,11 @@ def platform_of(path):
     return None
 
 
+def builds_of(path):
+    """The builds that compile a file: ('win',), ('posix',) or both."""
+    return (platform_of(path),) if platform_of(path) else ('win', 'posix')
+
+
 def unit_of(path):
     """The library or test binary whose files a unity build joins: core/src, app/src, a test folder or a
     test-support folder; None for a file that is a program of its own (end-to-end helpers, fuzz targets)."""
@@ -510,26 +524,68 @@ def generated_sources(builds, top):
     return found
 
 
-def macros_left_open(sources, units=None):
+def macros_left_open(sources, units=None, unbatched=frozenset()):
     """Macros a source file of a library or a test folder (not a test-support or test_backends/ one, which
-    no unity build joins) defines and doesn't #undef before its end: a unity build hands
-    them to the files after it (cmake/sources.cmake: a file's macros end with the file)."""
+    no unity build joins) defines and doesn't #undef before its end on every way through its #if, #elif
+    and #else lines: a unity build hands them to the files after it (cmake/sources.cmake: a file's
+    macros end with the file). And such a file that includes a header with a macro `…_IMPLEMENTATION`
+    defined (stb's way to have the header define its functions, and its own macros, which stay), unless
+    a CMake file keeps it out of the batches (`unbatched`: SKIP_UNITY_BUILD_INCLUSION)."""
     problems = []
     for path, text in sorted(sources.items()):
         unit = (units or {}).get(path) or unit_of(path)
         if not path.endswith(('.cpp', '.c')) or unit is None or unit.endswith(('/support', '/test_backends')):
             continue
         lines = re.sub(r'\\\n', ' ', text).split('\n')
-        open_at = {}
+        # The macros open on some way to here ({name: line defined}); for each #if around: the macros
+        # open before it, those open at the end of each branch so far, and whether an #else came.
+        open_at, branches = {}, []
+        implementation = None
         for number, line in enumerate(lines, 1):
-            m = re.match(r'\s*#\s*(define|undef)\s+([A-Za-z_]\w*)', line)
-            if m and m.group(1) == 'define':
-                open_at.setdefault(m.group(2), number)
-            elif m:
-                open_at.pop(m.group(2), None)
+            m = re.match(r'\s*#\s*(define|undef|if|ifdef|ifndef|elif|elifdef|elifndef|else|endif|include)\b\s*(\S*)', line)
+            if not m:
+                continue
+            word, name = m.groups()
+            if word == 'define' and re.match(r'[A-Za-z_]\w*', name):
+                name = re.match(r'[A-Za-z_]\w*', name).group(0)
+                open_at.setdefault(name, number)
+            elif word == 'undef':
+                open_at.pop(name, None)
+            elif word.startswith('if'):
+                branches.append((dict(open_at), [], False))
+            elif word.startswith(('elif', 'else')) and branches:
+                before, ends, _ = branches[-1]
+                ends.append(open_at)
+                branches[-1] = (before, ends, word == 'else')
+                open_at = dict(before)
+            elif word == 'endif' and branches:
+                before, ends, had_else = branches.pop()
+                ends = ends + [open_at] + ([] if had_else else [before])
+                open_at = {}
+                for end in ends:
+                    for macro, at in end.items():
+                        open_at[macro] = min(at, open_at.get(macro, at))
+            elif word == 'include' and implementation is None and path not in unbatched:
+                implementation = next(((macro, number, name) for macro in open_at if macro.endswith('_IMPLEMENTATION')),
+                                      None)
         problems += [f'{path}:{line}: {name} is defined and not #undef-ined at the end of the file (a unity build '
                      f'hands it to the next file)' for name, line in sorted(open_at.items(), key=lambda x: x[1])]
+        if implementation:
+            macro, line, header = implementation
+            problems.append(f'{path}:{line}: includes {header} with {macro} defined, in a unity batch: the header\'s '
+                            f'own macros stay open (keep the file out of the batches: SKIP_UNITY_BUILD_INCLUSION)')
     return problems
+
+
+def unbatched_files(calls):
+    """The files a CMake file keeps out of the unity batches (set_source_files_properties(… PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON))."""
+    found = set()
+    for _, here, command, args in calls:
+        flat = [text for arg in args for text in arg]
+        if command == 'set_source_files_properties' and 'SKIP_UNITY_BUILD_INCLUSION' in flat and 'PROPERTIES' in flat:
+            found |= {tree_path(text, here) for text in flat[:flat.index('PROPERTIES')]} - {None}
+    return found
 
 
 def shared_file_names(files, rank):
@@ -633,49 +689,152 @@ def cmake_files():
     return found
 
 
-def cmake_calls(cmake, command):
-    """[(file, the call's text)] of each call of a CMake command, to its closing parenthesis."""
+def cmake_code(text):
+    """A CMake file's text without its comments (`#` to the end of the line outside a quoted argument,
+    a bracket comment `#[[…]]` whole); the lines stay where they were."""
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == '"':
+            j = i + 1
+            while j < len(text) and text[j] != '"':
+                j += 2 if text[j] == '\\' else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        elif c == '#':
+            bracket = re.match(r'#\[(=*)\[', text[i:i + 40])
+            closing = f']{bracket.group(1)}]' if bracket else '\n'
+            end = text.find(closing, i + 1)
+            end = len(text) if end < 0 else end + (len(closing) if bracket else 0)
+            out.append('\n' * text.count('\n', i, end))
+            i = end
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def cmake_arguments(call):
+    """The arguments of a call's text, quotes taken off."""
+    return [m.group(1) if m.group(1) is not None else m.group(2)
+            for m in re.finditer(r'"((?:\\.|[^"\\])*)"|([^\s"()]+)', call)]
+
+
+def expanded(arg, values, limit=64):
+    """The texts an argument stands for: each ${NAME} the file gives values replaced by each of them (a
+    name it gives none stays as written)."""
+    texts = [arg]
+    for _ in range(8):
+        more, changed = [], False
+        for text in texts:
+            m = next((m for m in re.finditer(r'\$\{(\w+)\}', text) if m.group(1) in values), None)
+            if m is None:
+                more.append(text)
+                continue
+            changed = True
+            more += [text[:m.start()] + value + text[m.end():] for value in values[m.group(1)]]
+        texts = more[:limit]
+        if not changed:
+            break
+    return texts
+
+
+def globbed(pattern, recurse):
+    """The files a file(GLOB) pattern (an absolute one) matches; GLOB_RECURSE looks in subfolders too."""
+    folder, name = os.path.split(pattern)
+    if not recurse:
+        return sorted(glob.glob(pattern))
+    return sorted(os.path.join(f, n) for f, _, names in os.walk(folder) for n in names if fnmatch.fnmatch(n, name))
+
+
+def read_cmake(cmake):
+    """[(file, its folder, command, arguments)] of every call of the tree's CMake files, in order, comments
+    left out. Each argument is the list of texts it stands for: ${VAR} replaced by each value the same
+    file gives VAR (set, list(APPEND), file(GLOB) and file(GLOB_RECURSE): the files they match,
+    foreach: each item), ${CMAKE_SOURCE_DIR} by the tree's folder and ${CMAKE_CURRENT_SOURCE_DIR} by
+    the file's (a *.cmake file's is that of the nearest CMakeLists.txt above it, which includes it),
+    both absolute. Variables of other files and function parameters stay as written."""
+    top = os.path.abspath('.')
     calls = []
     for path, text in sorted(cmake.items()):
-        text = re.sub(r'#[^\n]*', '', text)
-        for m in re.finditer(r'\b' + command + r'\s*\(', text):
-            depth, i = 1, m.end()
-            while i < len(text) and depth:
-                depth += {'(': 1, ')': -1}.get(text[i], 0)
-                i += 1
-            calls.append((path, text[m.end():i - 1]))
-    return calls
-
-
-def test_folders_built_elsewhere(cmake):
-    """The folders given to tavrin_tests_built_elsewhere, with the variables their CMake file sets and
-    ${CMAKE_CURRENT_SOURCE_DIR} (the folder of the CMakeLists.txt that includes the file) read."""
-    folders = set()
-    for path, call in cmake_calls(cmake, 'tavrin_tests_built_elsewhere'):
         here = os.path.dirname(path)
         while here and not os.path.exists(os.path.join(here, 'CMakeLists.txt')):
             here = os.path.dirname(here)
-        values = {'CMAKE_CURRENT_SOURCE_DIR': here or '.', 'CMAKE_SOURCE_DIR': '.'}
-        for name, value in re.findall(r'\bset\s*\(\s*(\w+)\s+"?([^")\s]+)"?\s*\)', cmake[path]):
-            values.setdefault(name, value)
-        arg = call.strip().strip('"')
-        for _ in range(3):
-            arg = re.sub(r'\$\{(\w+)\}', lambda m: values.get(m.group(1), m.group(0)), arg)
-        folders.add(os.path.normpath(arg))
-    return folders
+        here = os.path.abspath(here or '.')
+        code = cmake_code(text)
+        found = []
+        for m in re.finditer(r'(?<![\w$])(\w+)\s*\(', code):
+            depth, i = 1, m.end()
+            while i < len(code) and depth:
+                depth += {'(': 1, ')': -1}.get(code[i], 0)
+                i += 1
+            found.append((m.group(1).lower(), cmake_arguments(code[m.end():i - 1])))
+        values = {'CMAKE_SOURCE_DIR': [top], 'CMAKE_CURRENT_SOURCE_DIR': [here],
+                  'CMAKE_CURRENT_LIST_DIR': [os.path.abspath(os.path.dirname(path) or '.')]}
+        for _ in range(2):  # a second reading for what a later call gives a name an earlier one used
+            for command, args in found:
+                if not args:
+                    continue
+                items = [text for arg in args[1:] for text in expanded(arg, values)]
+                name, given = args[0], None
+                if command == 'set':
+                    given = [t for t in items[:next((n for n, t in enumerate(items) if t in ('CACHE', 'PARENT_SCOPE')),
+                                                    len(items))]] or ['']
+                elif command == 'list' and args[0] == 'APPEND' and len(args) > 1:
+                    name, given = args[1], [text for arg in args[2:] for text in expanded(arg, values)]
+                elif command == 'file' and args[0] in ('GLOB', 'GLOB_RECURSE') and len(args) > 2:
+                    name = args[1]
+                    given = [f for arg in args[2:] for text in expanded(arg, values)
+                             if text not in ('CONFIGURE_DEPENDS', 'FOLLOW_SYMLINKS') and '$' not in text
+                             for f in globbed(os.path.join(here, text), args[0] == 'GLOB_RECURSE')]
+                elif command == 'foreach':
+                    if items[:1] == ['IN']:
+                        kind = None
+                        given = []
+                        for text in items[1:]:
+                            if text in ('LISTS', 'ITEMS'):
+                                kind = text
+                            elif kind == 'LISTS':
+                                given += values.get(text, [])
+                            else:
+                                given.append(text)
+                    elif items[:1] != ['RANGE']:
+                        given = items
+                if given is not None and re.fullmatch(r'\w+', name):
+                    known = values.setdefault(name, [])
+                    known += [t for t in given if t not in known]
+        calls += [(path, here, command, [expanded(arg, values) for arg in args]) for command, args in found]
+    return calls
+
+
+def tree_path(text, here):
+    """The path in the tree a CMake argument names (relative to the CMake file's folder `here`, or
+    absolute), else None."""
+    if not text or '$' in text or '\n' in text:
+        return None
+    full = os.path.normpath(os.path.join(here, text))
+    top = os.path.abspath('.')
+    return os.path.relpath(full, top) if full.startswith(top + os.sep) else None
+
+
+def test_folders_built_elsewhere(calls):
+    """The folders given to tavrin_tests_built_elsewhere."""
+    return {tree_path(text, here) for _, here, command, args in calls if command == 'tavrin_tests_built_elsewhere'
+            for arg in args[:1] for text in arg} - {None}
 
 
 # The layers whose module folders below app/tests the build makes test binaries of (CMakeLists.txt).
 APP_TEST_LAYERS = ['platform', 'state', 'features', 'gui', 'entry']
 
 
-def tests_no_build_takes(tests, cmake):
+def tests_no_build_takes(tests, calls):
     """Source files of the tests that no build compiles: the build takes, in each folder of core/tests and
     of app/tests/<layer>, the files named *_test.cpp, *_test_win.cpp or *_test_posix.cpp (subfolders too,
     but one given to tavrin_tests_built_elsewhere), and all of a support folder; any other file must be
-    named (by its file name) in a CMakeLists.txt or *.cmake file."""
-    elsewhere = test_folders_built_elsewhere(cmake)
-    named = '\n'.join(cmake.values())
+    named by its path in a CMakeLists.txt or *.cmake file (read_cmake: comments left out, relative to the
+    file's folder, variables of that file read): a target's mention of another file of its name is not."""
+    elsewhere = test_folders_built_elsewhere(calls)
+    named = {tree_path(text, here) for _, here, _, args in calls for arg in args for text in arg}
     problems = []
     for path in sorted(tests):
         if not path.endswith(('.cpp', '.c', '.cc', '.cxx')):
@@ -687,28 +846,30 @@ def tests_no_build_takes(tests, cmake):
         if (in_a_folder and re.search(r'_test(_win|_posix)?\.cpp$', path)
                 and os.path.dirname(path) not in elsewhere):
             continue
-        if re.search(r'(^|[/"\s(])' + re.escape(parts[-1]) + r'($|["\s)])', named, re.M):
+        if path in named:
             continue
         problems.append(f'{path}: a test file no build takes (a test folder takes *_test.cpp, *_test_win.cpp and '
-                        f'*_test_posix.cpp; any other file only where a CMake file names it)')
+                        f'*_test_posix.cpp; any other file only where a CMake file names its path)')
     return problems
 
 
-def stray_end_to_end_scripts(scripts, cmake):
+def stray_end_to_end_scripts(scripts, calls):
     """End-to-end scripts of the program outside app/tests/e2e, where the build registers every script it
     finds: a script of app/tests that sources the end-to-end library (app/tests/e2e/lib.sh), and any
-    script of the tests that a CMake file's test hands the program ($<TARGET_FILE:tavrin_exe…>). (The
-    engine's clipboard script sources the library but drives no program of ours: it stays with the
-    clipboard tests.)"""
+    file of the tests' folders (core/tests, app/tests) that a CMake file's test (add_test,
+    tavrin_add_wine_test) names beside the program ($<TARGET_FILE:tavrin_exe…>), in the call itself or
+    through a variable of that file (read_cmake). (The engine's clipboard script sources the library but
+    drives no program of ours: it stays with the clipboard tests.)"""
     handed = set()
-    for _, call in cmake_calls(cmake, 'add_test') + cmake_calls(cmake, 'tavrin_add_wine_test'):
-        if re.search(r'\$<TARGET_FILE:tavrin_exe\w*>', call):
-            for tail in re.findall(r'([\w./-]+\.(?:sh|bash))\b', call):
-                handed |= {path for path in scripts if path.endswith(tail.lstrip('.'))}
+    for _, here, command, args in calls:
+        if command in ('add_test', 'tavrin_add_wine_test') and any(
+                re.search(r'\$<TARGET_FILE:tavrin_exe\w*>', text) for arg in args for text in arg):
+            handed |= {path for arg in args for path in (tree_path(text, here) for text in arg)
+                       if path and path.startswith(tuple(root + '/' for root in TEST_ROOTS)) and os.path.isfile(path)}
+    stray = {path for path, text in scripts.items()
+             if path.startswith('app/tests/') and re.search(r'^\s*(source|\.)\s.*\blib\.sh\b', text, re.M)}
     return [f'{path}: an end-to-end script outside app/tests/e2e' + (': its test hands it the program' if path in handed else '')
-            for path, text in sorted(scripts.items())
-            if os.path.dirname(path) != 'app/tests/e2e'
-            and (path in handed or (path.startswith('app/tests/') and re.search(r'^\s*(source|\.)\s.*\blib\.sh\b', text, re.M)))]
+            for path in sorted(stray | handed) if os.path.dirname(path) != 'app/tests/e2e']
 
 
 def main():
@@ -730,7 +891,7 @@ def main():
                         path = os.path.join(folder, name)
                         with open(path, errors='replace') as f:
                             (scripts if name.endswith(('.sh', '.bash')) else into)[path] = f.read()
-    cmake = cmake_files()
+    cmake = read_cmake(cmake_files())
     builds = [sys.argv[i + 1] for i, arg in enumerate(sys.argv[:-1]) if arg == '--build']
     if '--build' not in sys.argv:
         builds = sorted(os.path.join('build', d) for d in (os.listdir('build') if os.path.isdir('build') else [])
@@ -766,26 +927,31 @@ def main():
                     break
 
     # Free functions: where each is declared (headers) and defined (any file).
-    declared_in, defined_in = defaultdict(set), defaultdict(set)
+    declared_in = defaultdict(lambda: defaultdict(set))  # name: {header: parameter types}
     declared_anywhere, definitions = set(), []
     for path, text in files.items():
         declared, defined = free_functions(text)
         if path.endswith(HEADER):
-            for name in declared:
-                declared_in[name].add(path)
-        declared_anywhere |= declared  # a class of a source file too, for the look-up of its members
-        definitions += [(path, space, name) for space, name in defined]
-    for path, space, name in definitions:
-        defined_in[defined_as(space, name, declared_anywhere)].add(path)
+            for name, types in declared.items():
+                declared_in[name][path] |= types
+        declared_anywhere |= set(declared)  # a class of a source file too, for the look-up of its members
+        definitions += [(path, space, name, types) for space, name, types in defined]
+    defined_in = defaultdict(set)  # name: {(file, parameter types)}
+    for path, space, name, types in definitions:
+        defined_in[defined_as(space, name, declared_anywhere)].add((path, types))
     cross_definitions = []
     for name, headers in sorted(declared_in.items()):
-        definers = {module_of(path, rank) for path in defined_in.get(name, ())}
-        for header in sorted(headers):
+        for header, types in sorted(headers.items()):
             owner = module_of(header, rank)
-            if definers and owner not in definers:
-                sources = sorted(p for p in defined_in[name])
+            own_builds = {build for path, _ in defined_in.get(name, ()) if module_of(path, rank) == owner
+                          for build in builds_of(path)}
+            # Another module's definition of a declaration of the header (its parameter types as written),
+            # or, overloads as one, of a function the owner defines for no build that compiles it.
+            others = sorted({path for path, t in defined_in.get(name, ()) if module_of(path, rank) != owner
+                             and (t in types or not set(builds_of(path)) <= own_builds)})
+            if others:
                 cross_definitions.append(f'{name}: declared in {header} ({owner}), defined in '
-                                         + ', '.join(f'{p} ({module_of(p, rank)})' for p in sources))
+                                         + ', '.join(f'{p} ({module_of(p, rank)})' for p in others))
 
     problems = []
     for module in sorted({m for pair in edges for m in pair}):
@@ -801,17 +967,16 @@ def main():
     for module in rank:
         if module not in PUBLIC:
             problems.append(f'{module}: a module without its public headers (add it to PUBLIC)')
-    if '--root' not in sys.argv:
-        for module, headers in sorted(PUBLIC.items()):
-            for header in headers or []:
-                if os.path.join(module, header) not in files:
-                    problems.append(f'{module}/{header}: named public, but there is no such header')
+    for module, headers in sorted(PUBLIC.items()):
+        for header in headers or []:
+            if os.path.join(module, header) not in files:
+                problems.append(f'{module}/{header}: named public, but there is no such header')
     problems += not_from_root
     problems += private_includes
     problems += past_faces
     batched = {**files, **tests, **{path: text for path, (_, text) in generated.items()}}
     problems += colliding_file_locals(batched, generated_units)
-    problems += macros_left_open(batched, generated_units)
+    problems += macros_left_open(batched, generated_units, unbatched_files(cmake))
     problems += stray_end_to_end_scripts(scripts, cmake)
     problems += tests_no_build_takes(tests, cmake)
     problems += misnamed_tests(tests)

@@ -86,7 +86,8 @@ expect_true "starts with folders in the files' places" wait_for_text "$app_log" 
 expect_eq "the new key is kept: nothing said of mark.key" 0 "$(grep -c 'mark\.' "$app_log")"
 moved=" was in the way in $dir: it is kept, with everything in it, as "
 expect_true "the settings folder is said in plain words" file_has "$app_log" \
-  "A folder named settings.json${moved}settings.folder.json. Until you keep the settings shown in the History section of Settings, the history drops no item"
+  "A folder named settings.json${moved}settings.folder.json. Until you choose Keep These Settings in the History \
+section of Settings, stand-in settings keep all your items and skip passwords."
 expect_true "and the history folder" file_has "$app_log" \
   "A folder named history.json${moved}history.folder.json, and the history saves its recent items as before."
 expect_true "and the preferences folder" file_has "$app_log" \

@@ -3,8 +3,9 @@
 # settings.damaged.json, says so once in app.log, and drops no history item, neither at that start
 # (whose default settings would keep only 50 items and none on disk) nor at the next one. Since the
 # user may have paused the history, it records nothing until settings are saved again, and each
-# start says so. A damaged windows-settings.json is told once too. A start that can't go on shows a
-# box that names the folder.
+# start says so: one plain message, in a balloon and on the list's line, which says the pause once.
+# A damaged windows-settings.json is told once too. A start that can't go on shows a box that names
+# the folder.
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop.bash"
@@ -32,11 +33,12 @@ items_in() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))
   echo unreadable; }
 # The reader's words go to app.log alone; the notice says what became of the file.
 notice="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
-kept="settings.json was damaged and is kept as settings.damaged.json in $CLIPBOARD_MANAGER_DATA_DIR. Until then"
-paused="The history records no copies until recording is resumed: choose Resume Recording on the history list or \
-in the History section of Settings. "
-still_missing="${paused}settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside. \
-Until then the history drops no item and leaves out content marked as concealed"
+# The pause and what ends it, what happened, what stands in.
+paused="Nothing is recorded until you choose Resume Recording on the history list. "
+stand_ins="; meanwhile stand-in settings keep all your items and skip passwords."
+kept="${paused}settings.json was damaged and is kept as settings.damaged.json in $CLIPBOARD_MANAGER_DATA_DIR${stand_ins}"
+still_missing="${paused}settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside\
+${stand_ins}"
 started="started 1.0.2 (202612100745)"
 
 show_log() {
@@ -51,6 +53,25 @@ quit_and_wait() {
   expect_eq "$2: exit code after Quit" 0 "$?"
 }
 
+# The top left of the screen (the tray and its balloons) and the list, to look at; kept in
+# DAMAGED_SETTINGS_SHOTS when that names a folder.
+pictures() {
+  [ -n "${DAMAGED_SETTINGS_SHOTS:-}" ] || return 0
+  screen_png "$DAMAGED_SETTINGS_SHOTS/$1-balloon.png" 1100x160+0+0
+  return 0
+}
+list_picture() {
+  [ -n "${DAMAGED_SETTINGS_SHOTS:-}" ] || return 0
+  screen_png "$DAMAGED_SETTINGS_SHOTS/$1-list.png" --window "$(main_window)"
+  return 0
+}
+# line_starts_below WINDOW Y: the list's line (light theme, 460 x 540 at 100 %) has no text in the
+# warning colour above Y.
+line_starts_below() {
+  screen_png "$scratch/list.ppm" --window "$1" &&
+    [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/settings_pixels.py" "$scratch/list.ppm" count c96a00 0 0 300 "$2" 40)" -eq 0 ]
+}
+
 start_bg --background
 first=$last_pid
 expect_true "starts with a damaged settings.json" wait_for_text "$app_log" "$started" 60
@@ -58,10 +79,20 @@ expect_eq "no start-up error" 0 "$(grep -c "couldn't start" "$app_log")"
 expect_eq "the damaged file is kept as settings.damaged.json" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
 expect_true "settings.json itself is not written" test ! -e "$data/settings.json"
 expect_eq "the reader's words name the file and its folder, once" 1 "$(grep -cF -- "$notice" "$app_log")"
-expect_eq "the notice begins with: nothing is recorded meanwhile, then what was kept" 1 \
-  "$(grep -cF -- "$paused$kept" "$app_log")"
+expect_eq "the notice says the pause and what ends it, what was kept, and what stands in" 1 \
+  "$(grep -cF -- "$kept" "$app_log")"
 expect_eq "every unpinned item is still in history.json" 120 "$(items_in "$data/history.json")"
 expect_eq "the pinned item is still in pinned.json" 1 "$(items_in "$data/pinned.json")"
+expect_true "a balloon tells the user" wait_until 20 balloon_shown
+pictures settings-damaged
+post_message 0x8008 5000 >/dev/null
+expect_true "the list opens" wait_until 20 is_mapped
+expect_true "its line says it" wait_until 10 error_line_shown "$(main_window)"
+# Said once, in the note (six lines, from 465 down); the pause sentence before it took 12 lines, from 412.
+expect_true "the line says the pause once" line_starts_below "$(main_window)" 440
+list_picture settings-damaged
+xdotool key Escape
+expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
 quit_and_wait "$first" "first start"
 
 # The next start finds only the file kept aside: still nothing dropped, and the pause said again.
@@ -83,18 +114,6 @@ mkdir -p "$prefs_data"
 export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$prefs_data")
 prefs_damaged='{"version": 1, "check_updates": false, "quick_paste": false, "skipped_version": "9.9.9", '
 printf '%s' "$prefs_damaged" >"$prefs_data/windows-settings.json"
-# The top left of the screen (the tray and its balloons) and the list, to look at; kept in
-# DAMAGED_SETTINGS_SHOTS when that names a folder.
-pictures() {
-  [ -n "${DAMAGED_SETTINGS_SHOTS:-}" ] || return 0
-  screen_png "$DAMAGED_SETTINGS_SHOTS/$1-balloon.png" 1100x160+0+0
-  return 0
-}
-list_picture() {
-  [ -n "${DAMAGED_SETTINGS_SHOTS:-}" ] || return 0
-  screen_png "$DAMAGED_SETTINGS_SHOTS/$1-list.png" --window "$(main_window)"
-  return 0
-}
 
 for round in damaged again; do
   : >"$app_log"

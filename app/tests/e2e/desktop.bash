@@ -1,6 +1,6 @@
 # Sourced after lib.sh by the scripts that work the notification-area menu in Wine's tray window,
-# watch for balloons, read the history list's error line, answer the quit's question or lock the data
-# folder. (Not a .sh file: every *.sh here is a test of its own.)
+# watch for balloons, read the history list's error line, answer the quit's question, look at a
+# question of Windows' own or lock the data folder. (Not a .sh file: every *.sh here is a test of its own.)
 
 geometry_of() { window_info "$1" | awk '/-geometry/ { print $2 }'; }
 
@@ -70,6 +70,24 @@ click_quit_question() {
   xdotool mousemove $((x + w - $1)) $((y + h - 17)) click 1
 }
 
+# --- A question of Windows' own (a task dialog) ---
+# dialog_drawn WINDOW: the window, read from the screen, shows its face with text on it: mostly light
+# (the dialog's face), with dark text, where a box never drawn is all black.
+dialog_drawn() {
+  [ -n "$1" ] && screen_png "$scratch/question.ppm" --window "$1" || return 1
+  python3 - "$scratch/question.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+magic, size, depth, pixels = data.split(b"\n", 3)
+width, height = map(int, size.split())
+sums = [sum(pixels[i:i + 3]) for i in range(0, width * height * 3, 3)]
+dark = sum(1 for v in sums if v < 3 * 90)
+light = sum(1 for v in sums if v > 3 * 200)
+if light <= len(sums) // 2 or dark <= len(sums) // 200:
+    sys.exit(f"the question's {width}x{height} pixels: {light} light, {dark} dark")
+PY
+}
+
 # --- A data folder that can't be written ---
 # Under Wine as root a read-only folder may still be written to: an immutable one may not. The
 # folder (and the folders in it named, such as "$data/images") is made writable again when the
@@ -79,3 +97,19 @@ lock_data_folder() {
   chattr +i "$data" "$@" || { echo "FAIL chattr +i is not allowed here: the test needs it"; exit 1; }
 }
 unlock_data_folder() { chattr -i "$data/images" "$data" 2>/dev/null; return 0; }
+
+# --- Pictures to copy ---
+# make_png FILE SEED: a noisy little picture, different for each seed, as a PNG file.
+make_png() {
+  python3 - "$1" "$2" <<'PY'
+import random, struct, sys, zlib
+random.seed(int(sys.argv[2]))
+w, h = 64, 48
+rows = b"".join(b"\0" + bytes(random.getrandbits(8) for _ in range(w * 3)) for _ in range(h))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+}

@@ -17,7 +17,7 @@ start_bg --background
 expect_true "started" wait_for_text "$app_log" "started 1.0.2 (202612100745)" 45
 
 tag=$RANDOM$RANDOM
-told="A copied text was left out: texts over 8 MB aren't recorded"
+told="A copied text was left out: texts over 8 MiB aren't recorded"
 big_text "seven-$tag" 7
 xclip_copy -i "$scratch/seven-$tag.txt"
 expect_true "a 7 MiB text is recorded" wait_until 60 history_has "seven-$tag"

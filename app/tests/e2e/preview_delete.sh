@@ -9,6 +9,7 @@
 # light theme at 96 DPI, the second in the dark theme at 144 DPI).
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
 begin_script
 
 shots="$scratch/shots"
@@ -49,24 +50,8 @@ press_delete() {
   xdotool windowactivate --sync "$(preview)" 2>/dev/null || true
   wait_until 20 asked
 }
-# question_drawn TITLE: the question's window, read from the screen, shows its face with text on
-# it: mostly light (the dialog's face), with dark text, where a box never drawn is all black.
-question_drawn() {
-  local id
-  id=$(question "$1")
-  [ -n "$id" ] && screen_png "$scratch/question.ppm" --window "$id" || return 1
-  python3 - "$scratch/question.ppm" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-magic, size, depth, pixels = data.split(b"\n", 3)
-width, height = map(int, size.split())
-sums = [sum(pixels[i:i + 3]) for i in range(0, width * height * 3, 3)]
-dark = sum(1 for v in sums if v < 3 * 90)
-light = sum(1 for v in sums if v > 3 * 200)
-if light <= len(sums) // 2 or dark <= len(sums) // 200:
-    sys.exit(f"the question's {width}x{height} pixels: {light} light, {dark} dark")
-PY
-}
+# question_drawn TITLE: the question's window shows its face with text on it (dialog_drawn).
+question_drawn() { dialog_drawn "$(question "$1")"; }
 # answer_delete: the confirming button of the task dialog "Delete", left of Cancel, its default:
 # a click on the dialog's text gives it the keyboard, then Shift+Tab and Enter.
 answer_delete() {

@@ -24,7 +24,8 @@ settings_kept() { grep -q '"paused": false' "$data/settings.json" 2>/dev/null; }
 start_bg --background
 pid=$last_pid
 expect_true "starts with a damaged settings.json" wait_for_text "$app_log" "$started" 60
-expect_true "the pause is in app.log" file_has "$app_log" "The history records no copies until recording is resumed"
+expect_true "the pause is in app.log" file_has "$app_log" \
+  "Nothing is recorded until you choose Resume Recording on the history list. settings.json was damaged"
 
 # A copy while paused, gone from the clipboard before the resume.
 printf '%s' 'copied while paused' | xclip -selection clipboard -quiet >/dev/null 2>&1 &

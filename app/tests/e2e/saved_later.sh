@@ -14,21 +14,6 @@ real_clipboard_keeping_all
 mkdir -p "$data/images"
 tag=$RANDOM$RANDOM
 
-# A noisy little picture, different for each seed, as a PNG file.
-make_png() {
-  python3 - "$1" "$2" <<'PY'
-import random, struct, sys, zlib
-random.seed(int(sys.argv[2]))
-w, h = 64, 48
-rows = b"".join(b"\0" + bytes(random.getrandbits(8) for _ in range(w * 3)) for _ in range(h))
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-with open(sys.argv[1], "wb") as f:
-    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-PY
-}
-
 copy_text() { printf '%s' "$1" | xclip_copy; }
 copy_picture() { xclip_copy -t image/png -i "$1"; }
 # history.json holds TEXT

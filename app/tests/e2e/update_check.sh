@@ -144,4 +144,22 @@ except Exception: pass' "$other/alive"
 expect_true "the other host records requests" file_has "$scratch/other-requests" "GET /alive"
 expect_true "nothing was fetched from the other host" file_count_is "$scratch/other-requests" "GET " 1
 [ "$failures" -eq 0 ] || sed 's/^/  other host: /' "$scratch/other-requests"
+
+# Only a check that worked is the last check (Settings shows "Last checked …" from it); a failed one
+# leaves no time (and a start with no preferences to change writes no file). Read once the copies
+# have quit, which waits for their preferences to be written.
+quit_cases
+for pid in "${started_pids[@]}"; do wait_pid_for "$pid" 30 >/dev/null; done
+last_check() {
+  python3 -c 'import json, os, sys
+f = sys.argv[1]
+print(os.path.exists(f) and json.load(open(f)).get("last_update_check", 0) > 0)' \
+    "$scratch/$1/data/windows-settings.json" 2>&1
+}
+for c in "${cases[@]}"; do
+  case $c in
+    not-newer | skipped) expect_eq "$c: the check worked and is the last check" True "$(last_check "$c")" ;;
+    *) expect_eq "$c: the failed check is not the last check" False "$(last_check "$c")" ;;
+  esac
+done
 finish

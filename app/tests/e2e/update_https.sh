@@ -6,7 +6,7 @@
 # Wine looks a certificate's issuer up by its name: every certificate this script makes has a
 # name of its own (organization "Tavrin e2e test", a per-run unit), or one left in the root store
 # by an earlier run, of the same name but another key, can be taken for the issuer and the trusted
-# site fails (WinHTTP error 12157). Leftovers of a run that was killed are purged first.
+# site fails (WinHTTP's error 12157). Leftovers of a run that was killed are purged first.
 set -u
 source "$(dirname "$0")/lib.sh"
 ensure_display

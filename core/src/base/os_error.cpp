@@ -14,15 +14,27 @@ std::string last_os_error_text() { return os_error_text(last_os_error_code()); }
 
 std::string os_error_words(std::string_view text) {
     constexpr std::string_view kMark = " (os error ";
-    const std::size_t mark = text.rfind(kMark);
-    if (mark == std::string_view::npos || mark == 0 || !text.ends_with(')')) return std::string(text);
-    const std::string_view code = text.substr(mark + kMark.size(), text.size() - 1 - mark - kMark.size());
-    const std::size_t digits = code.starts_with('-') ? 1 : 0;
-    if (code.size() == digits || code.find_first_not_of("0123456789", digits) != std::string_view::npos)
-        return std::string(text);
-    const std::string_view words = text.substr(0, mark);
-    if (words == "Unknown error") return std::string(text);
-    return std::string(words);
+    std::string words;
+    std::size_t from = 0;  // what is before it is in `words`
+    std::size_t mark = text.find(kMark);
+    while (mark != std::string_view::npos) {
+        // The code: an optional minus, digits, and the closing parenthesis.
+        std::size_t end = mark + kMark.size();
+        if (end < text.size() && text[end] == '-') ++end;
+        const std::size_t digits = end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        const bool code = end > digits && end < text.size() && text[end] == ')';
+        if (code && mark > 0 && !text.substr(0, mark).ends_with("Unknown error")) {
+            words.append(text.substr(from, mark - from));
+            from = end + 1;
+            // The system's words end with their own full stop; a sentence that went on after the code
+            // needs no second one.
+            if (words.ends_with('.') && from < text.size() && text[from] == '.') ++from;
+        }
+        mark = text.find(kMark, mark + 1);
+    }
+    words.append(text.substr(from));
+    return words;
 }
 
 std::string os_error_phrase(std::string_view text) {

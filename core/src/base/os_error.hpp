@@ -20,9 +20,9 @@ std::string last_os_error_text();
 // in upper-case hexadecimal; the "0xXXXXXXXX" alone when the system has no message.
 std::string hresult_text(std::int32_t hr);
 
-// What a user reads of an os_error_text: the system's words alone ("Access is denied."), without
-// " (os error N)". A text without that ending, or one whose words are only "Unknown error", is
-// kept whole: the code is then all there is to go by.
+// What a user reads of an os_error_text, or of a sentence that holds one: the system's words alone
+// ("Access is denied."), every " (os error N)" taken out. One after "Unknown error", or at the very
+// start, stays: the code is then all there is to go by.
 std::string os_error_words(std::string_view text);
 
 // The same without the words' own full stop, to end a sentence of the program's with.

@@ -32,7 +32,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-// Files compiled after this one in the same unit include the headers for their declarations only.
+// Its own macros end with it, as every file's do; the headers' stay, so it builds out of the unity batches.
 #undef STB_IMAGE_RESIZE_IMPLEMENTATION
 #undef STB_IMAGE_IMPLEMENTATION
 #undef STBI_WINDOWS_UTF8

@@ -119,6 +119,9 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
     pass_over_removed_change(*shared);
     // What opening passed over or cleaned up goes to the application's log, and to its user.
     for (const std::string& line : std::exchange(shared->history.open_log, {})) emit_log(*shared, line);
+    // The settings first: they say whether anything is recorded.
+    for (const std::string& note : std::exchange(shared->history.settings_notes, {}))
+        emit_problem(*shared, problem_kind::settings, note);
     for (const std::string& note : std::exchange(shared->history.open_notes, {}))
         emit_problem(*shared, problem_kind::open, note);
     return std::make_unique<Engine>(std::move(shared));

@@ -27,13 +27,17 @@ using EventCallback = std::function<void(std::string_view event_json)>;
 // Milliseconds since 1970 UTC from the precise wall clock; 0 before 1970.
 std::int64_t now_ms();
 
-// What the files still lack that a save could write, as the user is told before it is lost.
+// What the files still lack that a save could write and that would outlast the program, as the user
+// is told before it is lost (a picture of an item no file names, an unpinned one while the history
+// isn't kept on disk, is gone after the end whatever is written: it isn't counted).
 struct UnsavedSummary {
     std::uint64_t texts = 0;     // copies of texts
     std::uint64_t pictures = 0;  // copies of pictures
     std::uint64_t changes = 0;   // pins, deletes, pastes, clears, settings
     bool removed_change = false;  // the mark that keeps a removed item out (clipboard.json)
     std::string error;            // the last failed save's, when one failed
+
+    friend bool operator==(const UnsavedSummary&, const UnsavedSummary&) = default;
 };
 
 // "3 copied texts, 1 copied picture and 2 changes to the history" (or "what changed since the
@@ -78,9 +82,10 @@ public:
 
     // The program is about to end: the poll step in progress finishes, no step follows and no request
     // runs after this (as in close), and the saver tries once more at once what isn't saved; waits for
-    // that try within `limit`. What a save could still write then, or none.
+    // that try within `limit`. What a save could still write then that would be kept, or none.
     std::optional<UnsavedSummary> stop_changes_and_save(std::chrono::milliseconds limit);
-    // What a save could still write, or none (everything is saved, or nothing more can be).
+    // What a save could still write that would be kept after the end, or none (everything is saved,
+    // or nothing more can be, or nothing left unwritten would outlast the program).
     std::optional<UnsavedSummary> unsaved();
     // Tries at once what isn't saved (the saver's next try is not waited for).
     void save_again();

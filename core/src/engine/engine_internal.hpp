@@ -221,7 +221,7 @@ void add_unsaved_note(EngineShared& shared, UnsavedNote note);
 // With history_mutex held: whether `sentence` was told of `kind` since the kind's problems last ended
 // (told now, it counts from here on while they last).
 bool told_while_it_lasts(EngineShared& shared, std::string_view kind, std::string_view sentence);
-// With history_mutex held: what a save could still write, or none.
+// With history_mutex held: what a save could still write that outlasts the program, or none.
 std::optional<UnsavedSummary> unsaved_summary(const EngineShared& shared);
 
 // Body of "clip-watcher"; never keeps the shared state alive across its wait.
@@ -240,6 +240,9 @@ inline constexpr std::string_view save = "save";    // a copy that couldn't be r
 // A change the user asked for (pin, unpin, paste, delete, clear, settings), in force but not saved.
 inline constexpr std::string_view change = "change";
 inline constexpr std::string_view open = "open";    // a file opening passed over, kept aside or cleaned up
+// settings.json couldn't be used (or can be again): why the history settings in force stand in for
+// the user's, and what ends that.
+inline constexpr std::string_view settings = "settings";
 inline constexpr std::string_view watch = "watch";  // a poll step that failed
 // A request whose history files failed, or that threw; its caller has the error reply too.
 inline constexpr std::string_view request = "request";

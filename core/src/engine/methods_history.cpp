@@ -97,6 +97,9 @@ MethodResult method_history_copy(Engine& engine, const json::Value& params) {
         if (!written) {
             // What a failed write left on the clipboard is still ours, not a copy to record.
             if (written.error().changed_to) s.own_write.exchange(*written.error().changed_to);
+            // The reply says what happened; the system's code goes to the log.
+            if (!written.error().detail.empty())
+                emit_log(s, fmt::format("{}: {}", written.error().error.message, written.error().detail));
             return err(std::move(written.error().error));
         }
         s.own_write.exchange(*written);

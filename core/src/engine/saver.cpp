@@ -155,14 +155,15 @@ SaveRound save_round(EngineShared& s) {
     return round;
 }
 
-// The last round couldn't write everything: the log says what is lost.
+// The last round couldn't write everything: the log says what is lost, when any of it would have
+// outlasted the program.
 void tell_lost(EngineShared& s, const std::optional<EngineError>& error) {
     std::optional<UnsavedSummary> summary;
     {
         std::lock_guard lock(s.history_mutex);
         summary = unsaved_summary(s);
     }
-    if (!summary) summary = UnsavedSummary{};
+    if (!summary) return;
     if (summary->error.empty() && error) summary->error = error->message;
     const UnsavedWords words = describe_unsaved(*summary);
     emit_problem(s, problem_kind::save,
@@ -197,10 +198,10 @@ bool told_while_it_lasts(EngineShared& s, std::string_view kind, std::string_vie
 }
 
 std::optional<UnsavedSummary> unsaved_summary(const EngineShared& s) {
-    if (!has_unsaved(s.history)) return std::nullopt;
+    if (!has_unsaved_to_keep(s.history)) return std::nullopt;
     UnsavedSummary summary;
     for (const UnsavedNote& note : s.unsaved_notes) {
-        if (needs_state(s.history, note.needs) != NeedsState::unsaved) continue;
+        if (!unsaved_to_keep(s.history, note.needs)) continue;
         if (note.needs.removed_change) {
             summary.removed_change = true;
         } else if (note.message == unsaved_copy_text) {

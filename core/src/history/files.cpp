@@ -261,10 +261,6 @@ std::string items_text(std::uint32_t version, const std::vector<Item>& items, Ke
     return out;
 }
 
-std::string file_name_of(std::string_view path_utf8) {
-    return path_to_utf8(path_from_utf8(path_utf8).filename());
-}
-
 // ---- what a damaged item file still holds
 
 // Walks an item file's text only as far as it holds together: the members before "items" are
@@ -445,22 +441,6 @@ Result<PinnedFile, std::string> parse_item_file_text(std::string_view text) {
 }
 
 std::vector<Item> items_before_damage(std::string_view text) { return ItemSalvage(text).run(); }
-
-Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view path_utf8) {
-    auto bytes = read_data_file(path_utf8);
-    if (!bytes) {
-        if (folder_in_place_of_file(path_from_utf8(path_utf8)))
-            return err(folder_in_the_way_error(FileUse::read, path_utf8));
-        return err(history_io_error(FileUse::read, path_utf8, bytes.error()));
-    }
-    if (!*bytes) return std::optional<PinnedFile>{};
-    auto file = parse_item_file_text(**bytes);
-    if (!file) {
-        return err(engine_error(error_code::io,
-                                fmt::format("{} is damaged: {}", file_name_of(path_utf8), file.error())));
-    }
-    return std::optional<PinnedFile>(std::move(file).value());
-}
 
 // ---- Reading a whole file of the data folder ----------------------------------------------
 

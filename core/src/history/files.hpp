@@ -70,9 +70,6 @@ std::string item_file_text_of(const std::vector<Item>& items, bool pinned);
 std::string item_file_text_where(const std::vector<Item>& items, bool pinned,
                                  const std::function<bool(const Item&)>& in_file);
 
-// None when the file (or a folder on its path) does not exist; "io" errors otherwise.
-Result<std::optional<PinnedFile>, EngineError> read_item_file(std::string_view path_utf8);
-
 // Parses item file text; the fault description carries " at line L column C".
 Result<PinnedFile, std::string> parse_item_file_text(std::string_view text);
 

@@ -72,7 +72,7 @@ Status<EngineError> keep_picture_until_saved(HistoryStore& store, const std::str
     const std::uint64_t adding = png.size() + thumb.size();
     if (pending_picture_bytes(store) + adding > store.pending_picture_limit) {
         return err(engine_error(error_code::io,
-                                fmt::format("the pictures not saved yet already take {} MB of memory, the most kept "
+                                fmt::format("the pictures not saved yet already take {} MiB of memory, the most kept "
                                             "for them",
                                             pending_picture_bytes(store) / (1024 * 1024))));
     }

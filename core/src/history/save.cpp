@@ -165,6 +165,32 @@ bool has_unsaved(const HistoryStore& store) {
            deletes_history_file(store) || !store.pending_pictures.empty() || store.removed_change.has_value();
 }
 
+namespace {
+
+// The item is named by a file that a save writes: its picture outlasts the program once written.
+bool kept_after_the_end(const HistoryStore& store, const Item& item) {
+    if (item.pinned) return store.pinned_file == LeftFile::none;
+    return store.settings.keep_all && store.history_file == LeftFile::none;
+}
+
+const Item* listed_item(const HistoryStore& store, std::string_view id) {
+    const auto item =
+        std::find_if(store.items.begin(), store.items.end(), [&](const Item& listed) { return listed.id == id; });
+    return item == store.items.end() ? nullptr : &*item;
+}
+
+}  // namespace
+
+bool has_unsaved_to_keep(const HistoryStore& store) {
+    if (writes_settings_file(store) || writes_pinned_file(store) || writes_history_file(store) ||
+        deletes_history_file(store) || store.removed_change.has_value())
+        return true;
+    return std::any_of(store.pending_pictures.begin(), store.pending_pictures.end(), [&](const auto& pending) {
+        const Item* item = listed_item(store, pending.first);
+        return item != nullptr && kept_after_the_end(store, *item);
+    });
+}
+
 void note_files_gone(HistoryStore& store) {
     if (!entry_kind(path_from_utf8(store.data_dir))) {
         // take_save makes it again with everything in it.
@@ -238,6 +264,17 @@ NeedsState needs_state(const HistoryStore& store, const SaveNeeds& needs) {
         }
     }
     return left ? NeedsState::left : NeedsState::saved;
+}
+
+bool unsaved_to_keep(const HistoryStore& store, const SaveNeeds& needs) {
+    if (needs.pinned_file && !pinned_file_saved(store, needs.request)) return true;
+    if (needs.history_file && !history_file_saved(store, needs.request)) return true;
+    if (needs.removed_change && store.removed_change) return true;
+    return std::any_of(needs.pictures.begin(), needs.pictures.end(), [&](const std::string& id) {
+        const Item* item = listed_item(store, id);
+        if (item == nullptr || !kept_after_the_end(store, *item)) return false;
+        return store.pending_pictures.contains(id) || !picture_item_named(store, *item);
+    });
 }
 
 std::optional<PicturesJob> take_pictures(HistoryStore& store) {

@@ -79,6 +79,11 @@ struct SaveOutcome {
 // written, so what only it lacks doesn't count).
 bool has_unsaved(const HistoryStore& store);
 
+// Whether a save would write now something that outlasts the program: what has_unsaved counts but
+// the pictures of items no file names (unpinned ones while the history isn't kept on disk), which
+// are written for this run's list alone and are gone after it whatever the disk holds.
+bool has_unsaved_to_keep(const HistoryStore& store);
+
 // Under the history lock, before a save: files a save had written that went since (the data folder
 // or a file in it deleted while the program runs) are marked to be written again, so that this save
 // writes them without waiting for a change that asks for them.
@@ -111,6 +116,10 @@ SaveNeeds needs_of_change(HistoryStore& store, std::uint64_t requests_before);
 // mend now (a file left at opening, the history no longer kept on disk) doesn't wait.
 enum class NeedsState : std::uint8_t { saved, left, unsaved };
 NeedsState needs_state(const HistoryStore& store, const SaveNeeds& needs);
+
+// Whether what a change asked for and a save hasn't written yet holds something that outlasts the
+// program (as has_unsaved_to_keep): a change unsaved only for a picture no file names doesn't.
+bool unsaved_to_keep(const HistoryStore& store, const SaveNeeds& needs);
 
 // Under the history lock: the pictures to write, or none. A data folder that went away is made
 // again first (see take_save).

@@ -122,14 +122,14 @@ std::string damaged_log_line(std::string_view name, std::string_view data_dir, s
 // [SECTION] settings.json
 //--------------------------------------------------------------------------------------------------
 
-// A note of the stand-ins: what the user meets first (nothing is recorded; notices may show only
-// the beginning), then what happened to the file, then what else the stand-ins do.
-std::string stand_in_note(bool until_read, std::string_view what_happened) {
-    return fmt::format("{} {}. Until then the history drops no item and leaves out content marked as concealed",
-                       until_read ? "The history records no copies until settings.json can be read."
-                                  : "The history records no copies until recording is resumed: choose Resume "
-                                    "Recording on the history list or in the History section of Settings.",
-                       what_happened);
+// What stands in for the user's history settings while theirs can't be used (stand_in_settings).
+constexpr std::string_view kStandIns = "stand-in settings keep all your items and skip passwords";
+constexpr std::string_view kUntilResumed = "you choose Resume Recording on the history list";
+
+// A note of the stand-ins that pause the history: the pause and what ends it first (a balloon may
+// show no more than the first sentence), then what happened to settings.json and what stands in.
+std::string stand_in_note(std::string_view until, std::string_view what_happened) {
+    return fmt::format("Nothing is recorded until {}. {}; meanwhile {}.", until, what_happened, kStandIns);
 }
 
 void use_stand_in_settings(HistoryStore& store) {
@@ -144,8 +144,11 @@ void use_stand_ins_recording(HistoryStore& store) {
     store.settings.paused = false;
 }
 
-constexpr std::string_view kUntilChanged = "Until you keep the settings shown in the History section of Settings, "
-                                           "the history drops no item and leaves out content marked as concealed";
+// The stand-ins of a folder in settings.json's place, which don't pause the history.
+std::string recording_stand_in_note(std::string_view what_happened) {
+    return fmt::format("{}. Until you choose Keep These Settings in the History section of Settings, {}.",
+                       what_happened, kStandIns);
+}
 
 // settings.json is a folder: set aside when it can be, or left and moved later (retry_unread_files).
 void take_settings_folder(HistoryStore& store, std::chrono::milliseconds hold_wait, std::vector<std::string>& notes) {
@@ -153,12 +156,13 @@ void take_settings_folder(HistoryStore& store, std::chrono::milliseconds hold_wa
     auto aside = set_folder_aside(settings_file_path(store.data_dir), hold_wait);
     if (aside) {
         store.settings_file = LeftFile::none;
-        notes.push_back(fmt::format("{}. {}", folder_moved_text(kSettingsName, *aside, store.data_dir), kUntilChanged));
+        notes.push_back(recording_stand_in_note(folder_moved_text(kSettingsName, *aside, store.data_dir)));
         return;
     }
     store.settings_file = LeftFile::folder;
-    notes.push_back(fmt::format("{}; the history settings are saved once it is moved away. {}",
-                                folder_stays_text(kSettingsName, store.data_dir, aside.error()), kUntilChanged));
+    notes.push_back(recording_stand_in_note(
+        fmt::format("{}; the history settings are saved once it is moved away",
+                    folder_stays_text(kSettingsName, store.data_dir, aside.error()))));
 }
 
 // Settings from the file's bytes (none: no file). A damaged file goes aside; stand-ins are used until
@@ -175,8 +179,9 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
     if (!bytes) {
         store.settings_file = LeftFile::unread;
         use_stand_in_settings(store);
-        notes.push_back(stand_in_note(true, fmt::format("{} couldn't be read: {}. It is left as it is and not saved over",
-                                                        name, os_error_phrase(bytes.error()))));
+        notes.push_back(stand_in_note(fmt::format("{} can be read", kSettingsName),
+                                      fmt::format("{} couldn't be read: {}. It is left as it is and not saved over",
+                                                  name, os_error_phrase(bytes.error()))));
         return;
     }
     store.settings_file = LeftFile::none;
@@ -184,7 +189,8 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
         if (kept_aside_there(store.data_dir, "settings", AsideMark::damaged)) {
             // Said at every start while it lasts: nothing is recorded meanwhile.
             use_stand_in_settings(store);
-            notes.push_back(stand_in_note(false, fmt::format("{} is missing since a damaged one was kept aside", name)));
+            notes.push_back(
+                stand_in_note(kUntilResumed, fmt::format("{} is missing since a damaged one was kept aside", name)));
         } else if (kept_aside_there(store.data_dir, "settings", AsideMark::folder)) {
             // Told when the folder was moved; recording goes on meanwhile.
             use_stand_ins_recording(store);
@@ -197,7 +203,7 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
                 store.settings.keep_all = true;
                 notes.push_back(fmt::format("{} is missing, and {} beside it shows the history was kept on disk: it "
                                             "is read, and the history stays on disk until that is turned off in "
-                                            "Settings",
+                                            "Settings.",
                                             name, kHistoryName));
             }
         }
@@ -214,13 +220,14 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
     log.push_back(damaged_log_line(kSettingsName, store.data_dir, settings.error()));
     auto aside = set_damaged_file_aside(path, hold_wait);
     if (aside) {
-        notes.push_back(stand_in_note(false, kept_aside_text(kSettingsName, *aside, store.data_dir)));
+        notes.push_back(stand_in_note(kUntilResumed, kept_aside_text(kSettingsName, *aside, store.data_dir)));
         return;
     }
     store.settings_file = LeftFile::damaged;
-    notes.push_back(stand_in_note(false, fmt::format("{} is damaged and couldn't be kept aside ({}), so it is left "
-                                                     "as it is and not saved over",
-                                                     name, os_error_words(aside.error()))));
+    notes.push_back(stand_in_note(fmt::format("{} can be moved aside and {}", kSettingsName, kUntilResumed),
+                                  fmt::format("{} is damaged and couldn't be kept aside ({}), so it is left as it is "
+                                              "and not saved over",
+                                              name, os_error_words(aside.error()))));
 }
 
 //--------------------------------------------------------------------------------------------------
@@ -703,8 +710,9 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
                                             os_error_words(error_code_text(ec)))));
     }
 
+    take_settings_file(store, read_data_file(settings_file_path(data_dir)), kFileHoldWait, store.settings_notes,
+                       store.open_log);
     std::vector<std::string>& notes = store.open_notes;
-    take_settings_file(store, read_data_file(settings_file_path(data_dir)), kFileHoldWait, notes, store.open_log);
     MissingPictures missing;
     CutFiles cut_files;
     bool came_back = load_items(store, notes, store.open_log, missing, cut_files);
@@ -778,15 +786,15 @@ void retry_settings_file(HistoryStore& store, std::chrono::milliseconds hold_wai
         auto aside = folder ? set_folder_aside(path, hold_wait) : set_damaged_file_aside(path, hold_wait);
         if (!aside) return;
         store.settings_file = LeftFile::none;
-        out.notes.push_back(fmt::format("{}; the history settings are saved anew when they are next changed",
-                                        folder ? folder_moved_text(kSettingsName, *aside, store.data_dir)
-                                               : fmt::format("{} was kept as {}", name, *aside)));
+        out.settings_notes.push_back(fmt::format("{}; the history settings are saved anew when they are next changed.",
+                                                 folder ? folder_moved_text(kSettingsName, *aside, store.data_dir)
+                                                        : fmt::format("{} was kept as {}", name, *aside)));
         return;
     }
     auto bytes = read_file_if_exists(path_from_utf8(path), hold_wait);
     if (!bytes && folder_in_place_of_file(path_from_utf8(path))) {
         // A folder now: the stand-ins go on recording, unless a pause was asked for meanwhile.
-        take_settings_folder(store, hold_wait, out.notes);
+        take_settings_folder(store, hold_wait, out.settings_notes);
         if (store.pause_unsaved) store.settings.paused = true;
         return;
     }
@@ -794,8 +802,8 @@ void retry_settings_file(HistoryStore& store, std::chrono::milliseconds hold_wai
     if (!*bytes) {
         // Gone meanwhile: the stand-ins stay until settings are saved.
         store.settings_file = LeftFile::none;
-        out.notes.push_back(fmt::format("{} is gone; the history settings are saved anew when they are next changed",
-                                        name));
+        out.settings_notes.push_back(
+            fmt::format("{} is gone; the history settings are saved anew when they are next changed.", name));
         return;
     }
     std::vector<std::string> notes;
@@ -803,10 +811,10 @@ void retry_settings_file(HistoryStore& store, std::chrono::milliseconds hold_wai
     if (store.settings_stand_in) {
         // Damaged after all: set aside (or left), and the stand-ins in force stay as they were.
         store.settings = before;
-        for (std::string& note : notes) out.notes.push_back(std::move(note));
+        for (std::string& note : notes) out.settings_notes.push_back(std::move(note));
         return;
     }
-    out.notes.push_back(fmt::format("{} could be read again; its settings are in force", name));
+    out.settings_notes.push_back(fmt::format("{} could be read again; its settings are in force.", name));
     if (store.pause_unsaved) store.settings.paused = true;  // asked for meanwhile
     adopt_settings(store, before, out);
 }

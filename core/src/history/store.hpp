@@ -90,6 +90,9 @@ struct HistoryStore {
     // What opening found and did about it (a damaged file kept aside, a file that could not be read,
     // leftovers of saves that never finished), one sentence each, for the user and the log.
     std::vector<std::string> open_notes;
+    // The same of settings.json, apart: why the history settings in force are not the user's own
+    // and what ends that. Its own notice, since it says that nothing is recorded.
+    std::vector<std::string> settings_notes;
     // What only the log needs (how a damaged file is damaged, as the reader found it), one line each.
     std::vector<std::string> open_log;
     // Working memory of the picture path, kept for the next copied picture.
@@ -131,14 +134,15 @@ struct ListChange {
 };
 
 // Fails only when the picture folder can't be made or is a link; a settings or item file that
-// can't be used is kept aside or left alone, and said so in open_notes.
+// can't be used is kept aside or left alone, and said so in open_notes (settings_notes for settings.json).
 Result<HistoryStore, EngineError> open_history(std::string_view data_dir);
 
 // What a retry of the unread files did.
 struct UnreadRetry {
-    bool items_changed = false;       // items came back (or the settings pruned some)
-    std::vector<std::string> notes;  // one sentence for each file that could be read or set aside
-    std::vector<std::string> log;    // lines for the log only, as open_log
+    bool items_changed = false;               // items came back (or the settings pruned some)
+    std::vector<std::string> notes;           // one sentence for each file that could be read or set aside
+    std::vector<std::string> settings_notes;  // the same of settings.json, as HistoryStore's
+    std::vector<std::string> log;             // lines for the log only, as open_log
 };
 
 // Tries once more, without waiting, each file opening couldn't read; takes in what it holds

@@ -68,12 +68,14 @@ struct PasteboardCapture {
 
 // A write that failed, with the change count it left behind when it changed the clipboard all the
 // same (emptied it, or put only some of the entries on it): that content is the engine's own too.
+// `detail` is for the log alone: which step failed, with the system's code.
 struct PasteboardWriteError {
     EngineError error;
     std::optional<std::uint64_t> changed_to;
+    std::string detail;
 
-    PasteboardWriteError(EngineError e, std::optional<std::uint64_t> changed = std::nullopt)
-        : error(std::move(e)), changed_to(changed) {}
+    PasteboardWriteError(EngineError e, std::optional<std::uint64_t> changed = std::nullopt, std::string why = {})
+        : error(std::move(e)), changed_to(changed), detail(std::move(why)) {}
     friend bool operator==(const PasteboardWriteError&, const PasteboardWriteError&) = default;
 };
 

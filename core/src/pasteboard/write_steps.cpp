@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/os_error.hpp"
+
 namespace tavrin {
 
 Result<std::uint64_t, PasteboardWriteError> run_clipboard_write(const ClipboardWriteCalls& calls,
@@ -11,16 +13,22 @@ Result<std::uint64_t, PasteboardWriteError> run_clipboard_write(const ClipboardW
                                 "Another app is holding the clipboard, so the item wasn't put on it"));
     // While the clipboard is open only this write changes it.
     const std::uint64_t opened_at = calls.sequence();
-    std::optional<std::uint32_t> failure = calls.empty();
+    // The first failure: the step and the system's error, for the log.
+    std::optional<std::string> failure;
+    if (const std::optional<std::uint32_t> code = calls.empty())
+        failure = fmt::format("emptying the clipboard failed: {}", os_error_text(static_cast<int>(*code)));
     for (const ClipboardEntry& entry : entries) {
         const std::optional<std::uint32_t> refused = calls.put(entry);
-        if (refused && !failure) failure = refused;
+        if (refused && !failure) {
+            failure =
+                fmt::format("format {} wasn't taken: {}", entry.format, os_error_text(static_cast<int>(*refused)));
+        }
     }
     calls.close();
     const std::uint64_t sequence = calls.sequence();
     if (!failure) return sequence;
-    PasteboardWriteError error(engine_error(
-        error_code::pasteboard, fmt::format("Windows didn't take the item onto the clipboard (error {})", *failure)));
+    PasteboardWriteError error(engine_error(error_code::pasteboard, "Windows didn't take the item onto the clipboard"),
+                               std::nullopt, std::move(*failure));
     if (sequence != opened_at) error.changed_to = sequence;
     return err(std::move(error));
 }

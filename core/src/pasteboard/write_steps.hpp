@@ -24,9 +24,10 @@ struct ClipboardWriteCalls {
 };
 
 // "Another app is holding the clipboard, so the item wasn't put on it" when it can't be opened;
-// "Windows didn't take the item onto the clipboard (error N)" with the first failure's number,
-// naming the sequence number it left when the clipboard changed all the same; otherwise the
-// sequence number right after the clipboard was closed. A refused entry doesn't stop the others.
+// "Windows didn't take the item onto the clipboard", naming the sequence number it left when the
+// clipboard changed all the same, with the first failure's step and system error as the detail for
+// the log; otherwise the sequence number right after the clipboard was closed. A refused entry
+// doesn't stop the others.
 Result<std::uint64_t, PasteboardWriteError> run_clipboard_write(const ClipboardWriteCalls& calls,
                                                                 const std::vector<ClipboardEntry>& entries);
 

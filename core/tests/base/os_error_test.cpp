@@ -44,6 +44,13 @@ TEST(OsErrorWords, TheSystemsWordsWithoutTheCode) {
         {"Odd (os error )", "Odd (os error )"},
         {" (os error 5)", " (os error 5)"},
         {"", ""},
+        // Inside a sentence: every code goes, and the sentence stays.
+        {"couldn’t rename C:\\a.exe (Access is denied. (os error 5))", "couldn’t rename C:\\a.exe (Access is denied.)"},
+        {"The update couldn’t be unpacked: Access is denied. (os error 5).",
+         "The update couldn’t be unpacked: Access is denied."},
+        {"a (os error 5) and b (os error 32)", "a and b"},
+        {"a (Unknown error (os error 12345)) and b (os error 32)", "a (Unknown error (os error 12345)) and b"},
+        {"a (os error 5x) and b (os error 32)", "a (os error 5x) and b"},
     };
     for (const auto& c : cases) EXPECT_EQ(os_error_words(c.text), c.words) << c.text;
     EXPECT_EQ(os_error_words(os_error_text(5)), system_message(5));

@@ -57,6 +57,14 @@ public:
         });
     }
 
+    // Waits until the events not yet taken satisfy `enough` (asked with them each time one arrives);
+    // true when they did.
+    bool wait_until(const std::function<bool(const std::vector<std::string>&)>& enough,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return enough(events_); });
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable cv_;

@@ -207,7 +207,8 @@ public:
         if (!half_writes || !written) return written;
         // The clipboard changed, but not every entry was taken.
         return err(PasteboardWriteError(
-            engine_error(error_code::pasteboard, "Windows didn't take the item onto the clipboard (error 5)"), *written));
+            engine_error(error_code::pasteboard, "Windows didn't take the item onto the clipboard"), *written,
+            "format 13 wasn't taken: Access is denied. (os error 5)"));
     }
     std::string source_app() override { return inner.source_app(); }
     void wait(std::chrono::milliseconds timeout) override {
@@ -389,10 +390,13 @@ TEST(PollStep, WhatAFailedWriteLeftOnTheClipboardIsNotACopy) {
     t.board->half_writes = true;
     const std::string first = content_id(ItemKind::Text, "first");
     EXPECT_EQ(handle_request(*t.engine, "history.copy", "{\"id\":\"" + first + "\"}"),
-              R"x({"error":{"code":"pasteboard","message":"Windows didn't take the item onto the clipboard (error 5)"}})x");
+              R"x({"error":{"code":"pasteboard","message":"Windows didn't take the item onto the clipboard"}})x");
     EXPECT_EQ(t.engine->shared().own_write.load(), t.board->inner.change_count());
     EXPECT_EQ(poll(*t.engine), R"({"ok":{"added":false}})");
-    EXPECT_EQ(t.events.take(), std::vector<std::string>{});
+    // The code is the log's.
+    EXPECT_EQ(t.events.take(), std::vector<std::string>{
+                                   R"x({"message":"Windows didn't take the item onto the clipboard: format 13 wasn't )x"
+                                   R"x(taken: Access is denied. (os error 5)","type":"log"})x"});
 }
 
 TEST(PollStep, FormattedFlavoursComeBackByteForByte) {

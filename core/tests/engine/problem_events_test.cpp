@@ -10,6 +10,7 @@
 #include "engine_test_support.hpp"
 #include "history/files.hpp"
 #include "history/store.hpp"
+#include "support/item_files.hpp"
 #include "support/unreadable_file.hpp"
 
 namespace tavrin {
@@ -94,16 +95,15 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
     ScratchDir dir;
     write_file(dir / "settings.json", R"({"keep_all": true, "max_items": 8)");
     write_file(dir / "history.json", item_file_text(PinnedFile{1, {text_item("kept", 1)}}));
-    const std::string until_saved = "The history records no copies until recording is resumed: choose Resume "
-                                    "Recording on the history list or in the History section of Settings. ";
-    const std::string until_then = ". Until then the history drops no item and leaves out content marked as concealed";
+    const std::string until_resumed = "Nothing is recorded until you choose Resume Recording on the history list. ";
+    const std::string stand_ins = "; meanwhile stand-in settings keep all your items and skip passwords.";
     {
         TestEngine engine(dir);
         const std::vector<std::string> events = engine.events.take();
         const std::vector<std::string> seen = problems(events);
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0], until_saved + "settings.json was damaged and is kept as settings.damaged.json in " +
-                               dir.utf8() + until_then);
+        EXPECT_EQ(seen[0], until_resumed + "settings.json was damaged and is kept as settings.damaged.json in " +
+                               dir.utf8() + stand_ins);
         const std::vector<std::string> logged = messages_of(events, "log");
         ASSERT_EQ(logged.size(), 1u);
         EXPECT_TRUE(logged[0].starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << logged[0];
@@ -120,8 +120,8 @@ TEST(ProblemEvents, ADamagedSettingsFileIsKeptAsideAndTheHistoryOpensPausedUntil
     TestEngine again(dir);
     const std::vector<std::string> events = again.events.take();
     EXPECT_EQ(problems(events),
-              std::vector<std::string>{until_saved + "settings.json in " + dir.utf8() +
-                                       " is missing since a damaged one was kept aside" + until_then});
+              std::vector<std::string>{until_resumed + "settings.json in " + dir.utf8() +
+                                       " is missing since a damaged one was kept aside" + stand_ins});
     EXPECT_EQ(messages_of(events, "log"), std::vector<std::string>{});
     EXPECT_EQ(again.ids().size(), 1u);
     EXPECT_TRUE(path_exists(dir / "history.json"));
@@ -181,7 +181,7 @@ TEST(ProblemEvents, AFileThatCouldNotBeReadIsTakenInByALaterPollStep) {
     EXPECT_TRUE(has(events, changed_event(2, "loaded")));
     EXPECT_EQ(problems(events), std::vector<std::string>{"history.json in " + dir.utf8() +
                                                          " could be read again; 1 item is back in the history"});
-    auto saved = read_item_file(path_to_utf8(dir / "history.json"));
+    auto saved = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(saved.ok() && saved->has_value());
     EXPECT_EQ((*saved)->items.size(), 2u);
 }

@@ -1,6 +1,6 @@
 // Each problem event names its kind, so that the application tells the user once per kind: a copy
-// not saved, a change not saved, a file passed over at opening, a failed request (whose caller also
-// has the error).
+// not saved, a change not saved, a file passed over at opening, the settings file that couldn't be
+// used, a failed request (whose caller also has the error).
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -63,6 +63,34 @@ TEST(ProblemKinds, ADamagedMarkKeyIsOpenAndLogged) {
     EXPECT_TRUE(told("problem", "mark.key was damaged and is kept as mark.damaged.key")) << ::testing::PrintToString(events);
     EXPECT_TRUE(told("log", "is damaged: it doesn't hold 64 hexadecimal digits")) << ::testing::PrintToString(events);
     EXPECT_EQ(testing::read_file(dir / "mark.damaged.key"), "not a key");
+}
+
+// A settings file that can't be used has a kind of its own, told first: the history stands still
+// until the user says so.
+TEST(ProblemKinds, ADamagedSettingsFileIsSettingsAndComesFirst) {
+    ScratchDir dir;
+    write_file(dir / "settings.json", R"({"keep_all": tru)");
+    write_file(dir / "history.json", "{\"version\": 1, \"items\": [");
+    TestEngine engine(dir);
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"settings", "open"}));
+}
+
+// So is what a later try finds of a settings file the opening couldn't read.
+TEST(ProblemKinds, ASettingsFileReadAgainIsSettings) {
+    ScratchDir dir;
+    testing::UnreadableFile unreadable(dir / "settings.json");
+    ASSERT_TRUE(unreadable.ready());
+    TestEngine engine(dir);
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"settings"}));
+    unreadable.release();
+    write_file(dir / "settings.json", R"({"keep_all": true})");
+    {
+        // Due at once rather than after the interval.
+        std::lock_guard lock(engine.engine->shared().history_mutex);
+        engine.engine->shared().next_file_retry = {};
+    }
+    engine.request("watch.poll");
+    EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"settings"}));
 }
 
 TEST(ProblemKinds, ACopyThatWasNotSavedIsSave) {

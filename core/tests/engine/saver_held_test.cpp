@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/files.hpp"
+#include "support/item_files.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -89,10 +90,10 @@ TEST(SaverHeldUp, CopiesAndRequestsDontWaitForAWrite) {
 
     // Everything is on disk once the write can be made.
     t.saved();
-    auto history = read_item_file(path_to_utf8(dir / "history.json"));
+    auto history = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 21u);
-    auto pins = read_item_file(path_to_utf8(dir / "pinned.json"));
+    auto pins = testing::read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_TRUE(pins.ok() && pins->has_value());
     ASSERT_EQ((*pins)->items.size(), 1u);
     EXPECT_EQ((*pins)->items[0].text, "copy 3");

@@ -16,6 +16,7 @@
 #include "history/item.hpp"
 #include "history/save.hpp"
 #include "support/crafted_png.hpp"
+#include "support/item_files.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -39,7 +40,7 @@ std::vector<std::pair<std::string, std::string>> events_of_type(const std::vecto
 std::vector<std::pair<std::string, bool>> on_disk(const ScratchDir& dir) {
     std::vector<std::pair<std::string, bool>> out;
     for (const char* name : {"pinned.json", "history.json"}) {
-        auto file = read_item_file(path_to_utf8(dir / name));
+        auto file = testing::read_item_file(path_to_utf8(dir / name));
         EXPECT_TRUE(file.ok()) << name;
         if (file && *file)
             for (const Item& item : (*file)->items) out.emplace_back(item.id, item.pinned);
@@ -99,6 +100,14 @@ bool saver_failed(TestEngine& t, std::uint64_t count) {
     SaverState& saver = t.engine->shared().saver;
     std::unique_lock lock(saver.mutex);
     return saver.changed.wait_for(lock, std::chrono::seconds(20), [&] { return saver.failed_saves >= count; });
+}
+
+// Waits until `count` problems were told since the events were last taken. A failed round need not
+// be the one that tells a change's failure: a round that began just before the change may take its
+// files with its own and fail first, and the change is told by the next round, which covers it.
+bool problems_told(TestEngine& t, std::size_t count) {
+    return t.events.wait_until(
+        [&](const std::vector<std::string>& events) { return events_of_type(events, "problem").size() >= count; });
 }
 
 std::uint64_t saver_rounds(TestEngine& t) {
@@ -299,7 +308,8 @@ TEST(Saver, WaitsForAChangeOnceNothingIsLeftToWrite) {
         t.ok("settings.set", R"({"settings":{"max_items":5}})");
         fill_picture_folder(dir);
         const std::string picture = copy_picture(t, source, 1);
-        ASSERT_TRUE(saver_failed(t, 1));
+        // Told, so that its end is told too.
+        ASSERT_TRUE(problems_told(t, 1)) << ::testing::PrintToString(t.events.take());
         c.remove(t, picture);
         ASSERT_TRUE(saver_idle(t)) << "the saver goes on trying with nothing to write";
         EXPECT_EQ(t.engine->unsaved(), std::nullopt);
@@ -366,11 +376,13 @@ TEST(Saver, APictureThatCantBeWrittenIsToldAloneAndItsEndSaysWhatBecameOfIt) {
             EXPECT_TRUE(told[0].second.starts_with("A copy is in the history but couldn't be saved: Couldn't write the "
                                                    "history files in "))
                 << told[0].second;
+            // Named by no file while the history isn't kept on disk, the picture is gone after the end
+            // whatever is written: it doesn't count as unsaved.
             const std::optional<UnsavedSummary> unsaved = t.engine->unsaved();
-            ASSERT_TRUE(unsaved.has_value());
-            EXPECT_EQ(unsaved->pictures, 1u);
-            EXPECT_EQ(unsaved->texts + unsaved->changes, 0u);
+            ASSERT_EQ(unsaved.has_value(), keep_all);
             if (keep_all) {
+                EXPECT_EQ(unsaved->pictures, 1u);
+                EXPECT_EQ(unsaved->texts + unsaved->changes, 0u);
                 EXPECT_EQ(on_disk(dir), (std::vector<std::pair<std::string, bool>>{
                                             {text_id("three"), false}, {text_id("two"), false}, {text_id("one"), false}}));
             }
@@ -458,6 +470,8 @@ TEST(Saver, TheRemovedItemsMarkIsSavedWithTheOtherFiles) {
         SCOPED_TRACE("a folder in its place");
         ScratchDir dir("saver-mark-folder");
         TestEngine t(dir);
+        // Made once the round the start asks for is over, which would set aside a folder still being made.
+        ASSERT_TRUE(saver_idle(t));
         write_file(dir / mark / "notes.txt", "the user's");
         t.copy_text("token 7f3a");
         t.ok("history.delete", id_params(text_id("token 7f3a")));
@@ -479,7 +493,7 @@ TEST(Saver, TheRemovedItemsMarkIsSavedWithTheOtherFiles) {
         fs::create_directories(disk.temp("clipboard") / "x");
         t.copy_text("token 7f3a");
         t.ok("history.delete", id_params(text_id("token 7f3a")));
-        ASSERT_TRUE(saver_failed(t, 1));
+        ASSERT_TRUE(problems_told(t, 1)) << ::testing::PrintToString(t.events.take());
         const auto told = events_of_type(t.events.take(), "problem");
         ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
         EXPECT_EQ(told[0].first, "change");
@@ -596,6 +610,63 @@ TEST(Saver, BeforeTheEndWhatCantBeSavedIsSaidAndTriedAgain) {
     EXPECT_TRUE(t.engine->close(std::chrono::seconds(10)));
     EXPECT_TRUE(events_of_type(t.events.take(), "problem").empty());
     EXPECT_EQ(on_disk(dir).size(), 4u);
+}
+
+// Before the end only what a save would keep counts: with the history not kept on disk an unpinned
+// picture is named by no file, so its files, written or not, are gone after the end; nobody is asked
+// about it, and the last save doesn't say it is lost. A pinned picture, or any picture while the
+// history is kept, is counted.
+TEST(Saver, BeforeTheEndOnlyWhatASaveWouldKeepCounts) {
+    struct Case {
+        const char* name;
+        bool keep_all;
+        bool pin_picture;
+        bool pin_a_text;  // with pinned.json unwritable too
+        std::optional<UnsavedSummary> expected;
+    };
+    const Case cases[] = {
+        {"not kept on disk, an unpinned picture", false, false, false, std::nullopt},
+        {"not kept on disk, an unpinned picture and a pin", false, false, true, UnsavedSummary{0, 0, 1, false, ""}},
+        {"not kept on disk, a pinned picture", false, true, false, UnsavedSummary{0, 1, 0, false, ""}},
+        {"kept on disk, an unpinned picture", true, false, false, UnsavedSummary{0, 1, 0, false, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir("saver-keeps");
+        ScratchDir source("saver-keeps-source");
+        TestEngine t(dir);
+        t.set_first_save_retry(std::chrono::hours(1));
+        if (c.keep_all) t.ok("settings.set", R"({"settings":{"keep_all":true}})");
+        t.copy_text("pin me");
+        ASSERT_TRUE(saver_idle(t));
+        const FullDisk disk{dir};
+        if (c.pin_a_text) {
+            disk.fill();
+        } else {
+            fill_picture_folder(dir);
+        }
+        const std::string picture = copy_picture(t, source, 4);
+        for (const std::string& id : {c.pin_picture ? picture : "", c.pin_a_text ? text_id("pin me") : ""}) {
+            if (!id.empty()) t.ok("history.pin", "{\"id\":\"" + id + "\",\"pinned\":true}");
+        }
+        ASSERT_TRUE(saver_failed(t, 1));
+        std::optional<UnsavedSummary> unsaved = t.engine->stop_changes_and_save(std::chrono::seconds(10));
+        if (unsaved) unsaved->error.clear();
+        EXPECT_EQ(unsaved, c.expected) << (unsaved ? describe_unsaved(*unsaved).what : "none");
+        EXPECT_EQ(t.engine->unsaved().has_value(), c.expected.has_value());
+        t.events.take();
+        EXPECT_TRUE(t.engine->close(std::chrono::seconds(10)));
+        const auto told = events_of_type(t.events.take(), "problem");
+        if (c.expected) {
+            ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+            EXPECT_TRUE(told[0].second.starts_with("The history couldn't be saved as it closed, so " +
+                                                   describe_unsaved(*c.expected).what))
+                << told[0].second;
+        } else {
+            EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
+        }
+        disk.free();
+    }
 }
 
 TEST(Saver, WhatIsUnsavedInWords) {

@@ -5,6 +5,7 @@
 #include "history/files.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
+#include "support/item_files.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/unreadable_file.hpp"
 
@@ -211,18 +212,19 @@ TEST(ItemFileRead, FaultsCarryDescriptionAndPosition) {
     }
 }
 
+// Through the tests' reader of the files (support/item_files.hpp), which says what fails in the history's words.
 TEST(ItemFileRead, NestingLimitThroughAFile) {
     ScratchDir dir;
     const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     // The top-level object is one level: 126 arrays inside it make 127 levels, which read.
     write_file(dir / "ok.json", "{\"version\": 1, \"items\": [], \"deep\": " + nested(126) + "}");
-    auto ok = read_item_file(path_to_utf8(dir / "ok.json"));
+    auto ok = testing::read_item_file(path_to_utf8(dir / "ok.json"));
     ASSERT_TRUE(ok.ok()) << ok.error().message;
     EXPECT_TRUE(ok->has_value());
 
     const std::string deep = "{\"version\": 1, \"items\": [], \"deep\": " + nested(127) + "}";
     write_file(dir / "pinned.json", deep);
-    auto bad = read_item_file(path_to_utf8(dir / "pinned.json"));
+    auto bad = testing::read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error().code, "io");
     const std::size_t column = deep.find('[', deep.find("deep")) + 127;  // the 128th opener, counted from 1
@@ -232,16 +234,16 @@ TEST(ItemFileRead, NestingLimitThroughAFile) {
 
 TEST(ItemFileRead, MissingUnreadableAndDamagedFiles) {
     ScratchDir dir;
-    auto missing = read_item_file(path_to_utf8(dir / "pinned.json"));
+    auto missing = testing::read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_TRUE(missing.ok());
     EXPECT_FALSE(missing->has_value());
-    auto missing_folder = read_item_file(path_to_utf8(dir / "nowhere" / "history.json"));
+    auto missing_folder = testing::read_item_file(path_to_utf8(dir / "nowhere" / "history.json"));
     ASSERT_TRUE(missing_folder.ok());
     EXPECT_FALSE(missing_folder->has_value());
 
     testing::UnreadableFile held(dir / "history.json");
     ASSERT_TRUE(held.ready());
-    auto unreadable = read_item_file(path_to_utf8(dir / "history.json"));
+    auto unreadable = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_FALSE(unreadable.ok());
     EXPECT_EQ(unreadable.error().code, "io");
     // The folder, then the system's words without the code.
@@ -252,13 +254,13 @@ TEST(ItemFileRead, MissingUnreadableAndDamagedFiles) {
 
     // A folder in the file's place is said in plain words: the system's would only deny access.
     std::filesystem::create_directories(dir / "history.json");
-    auto folder = read_item_file(path_to_utf8(dir / "history.json"));
+    auto folder = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), engine_error("io", "Couldn't read the history files in " + dir.utf8() +
                                                      ": a folder named history.json is in the way."));
 
     write_file(dir / "pinned.json", "");
-    auto empty = read_item_file(path_to_utf8(dir / "pinned.json"));
+    auto empty = testing::read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_FALSE(empty.ok());
     EXPECT_EQ(empty.error(), engine_error("io", "pinned.json is damaged: EOF while parsing a value at line 1 column 1"));
 }

@@ -12,6 +12,7 @@
 #include "support/crafted_png.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
+#include "support/item_files.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin {
@@ -103,7 +104,7 @@ TEST_F(RulesTest, PinnedItemCopiedAgainStaysPinnedAndRewritesPinnedFile) {
     const Item& a = store.items[0];
     EXPECT_TRUE(a.pinned);
     EXPECT_EQ(a.pinned_at, 5);
-    auto pinned = read_item_file(path_to_utf8(file("pinned.json")));
+    auto pinned = testing::read_item_file(path_to_utf8(file("pinned.json")));
     ASSERT_TRUE(pinned.ok() && pinned->has_value());
     ASSERT_EQ((*pinned)->items.size(), 1u);
     EXPECT_EQ((*pinned)->items[0].copied, 9);
@@ -192,7 +193,7 @@ TEST_F(RulesTest, APictureThatCantBeWrittenIsKeptInMemoryUntilASaveWritesIt) {
     ASSERT_TRUE(content.ok());
     EXPECT_EQ(std::get<ClipImage>(*content).png, png);
     EXPECT_FALSE(path_exists(dir / "images" / (id + ".tmp-" + std::to_string(current_process_id()))));
-    auto listed = read_item_file(path_to_utf8(file("history.json")));
+    auto listed = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(listed.ok() && listed->has_value());
     EXPECT_TRUE((*listed)->items.empty());
 
@@ -200,7 +201,7 @@ TEST_F(RulesTest, APictureThatCantBeWrittenIsKeptInMemoryUntilASaveWritesIt) {
     add(text("later"), 2);
     EXPECT_EQ(read_file(picture_file(id)), png);
     EXPECT_TRUE(decode_png(read_file(thumb_file(id))).ok());
-    listed = read_item_file(path_to_utf8(file("history.json")));
+    listed = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(listed.ok() && listed->has_value());
     ASSERT_EQ((*listed)->items.size(), 2u);
     EXPECT_EQ((*listed)->items[1].id, id);
@@ -219,6 +220,9 @@ TEST_F(RulesTest, PicturesNotWrittenYetHaveABoundInMemory) {
     EXPECT_FALSE(refused.recorded);
     ASSERT_TRUE(refused.error.has_value());
     EXPECT_EQ(refused.error->code, "io");
+    // In the unit the README gives sizes in.
+    EXPECT_NE(refused.error->message.find(" MiB of memory, the most kept for them"), std::string::npos)
+        << refused.error->message;
     EXPECT_EQ(order(), (std::vector<std::string>{content_id(ItemKind::Image, first)}));
 }
 

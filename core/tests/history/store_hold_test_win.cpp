@@ -11,6 +11,7 @@
 #include "history/store.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
+#include "support/item_files.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace tavrin {
@@ -91,7 +92,7 @@ TEST_F(StoreHold, ItemsCopiedWhileTheFileWasHeldAreSavedOnceItIsLetGo) {
     EXPECT_EQ(retry.notes, std::vector<std::string>{"history.json in " + dir.utf8() +
                                                     " could be read again; 25 items are back in the history"});
     EXPECT_EQ(store.history_file, LeftFile::none);
-    auto saved = read_item_file(path_to_utf8(dir / "history.json"));
+    auto saved = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(saved.ok() && saved->has_value());
     ASSERT_EQ((*saved)->items.size(), 26u);
     EXPECT_EQ((*saved)->items.front().text, "copied while held");
@@ -107,13 +108,16 @@ TEST_F(StoreHold, AHeldSettingsOrPinnedFileDoesNotStopTheOpeningAndIsNeverSavedO
         auto opened = open_history(dir.utf8());
         ASSERT_TRUE(opened.ok()) << opened.error().message;
         HistoryStore store = std::move(opened).value();
-        ASSERT_EQ(store.open_notes.size(), 1u);
-        EXPECT_NE(store.open_notes[0].find(std::string(name) + " in " + dir.utf8() + " couldn't be read: "),
-                  std::string::npos)
-            << store.open_notes[0];
+        // The settings file's note is one of its own.
+        const std::vector<std::string>& notes =
+            std::string_view(name) == "settings.json" ? store.settings_notes : store.open_notes;
+        ASSERT_EQ(store.open_notes.size() + store.settings_notes.size(), 1u);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find(std::string(name) + " in " + dir.utf8() + " couldn't be read: "), std::string::npos)
+            << notes[0];
         // Why, in the system's words: no error number, one full stop.
-        EXPECT_EQ(store.open_notes[0].find("(os error"), std::string::npos) << store.open_notes[0];
-        EXPECT_EQ(store.open_notes[0].find(".."), std::string::npos) << store.open_notes[0];
+        EXPECT_EQ(notes[0].find("(os error"), std::string::npos) << notes[0];
+        EXPECT_EQ(notes[0].find(".."), std::string::npos) << notes[0];
         // Every item of history.json is there, whatever the settings file holds.
         EXPECT_GE(store.items.size(), 25u);
         store.items.insert(store.items.begin(), text_item("pinned while held", 300, true));

@@ -84,6 +84,7 @@ TEST(StoreLinks, ADamagedFileThatIsALinkNeverBringsWhatItLeadsToIntoTheDataFolde
         const std::string notes = [&] {
             std::string all;
             for (const std::string& note : store->open_notes) all += note + "\n";
+            for (const std::string& note : store->settings_notes) all += note + "\n";
             return all;
         }();
         if (entry_kind(data / c.link)) {

@@ -8,6 +8,7 @@
 #include "history/store.hpp"
 #include "support/files.hpp"
 #include "support/history_items.hpp"
+#include "support/item_files.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/unreadable_file.hpp"
 
@@ -96,11 +97,12 @@ TEST_F(StoreTest, AHistoryFileWithoutSettingsBesideItIsReadAndKept) {
     EXPECT_EQ(texts(store), std::vector<std::string>{"old"});
     EXPECT_TRUE(store.settings.keep_all);
     EXPECT_EQ(read_file(file("history.json")), before);
-    EXPECT_EQ(store.open_notes,
+    EXPECT_TRUE(store.open_notes.empty());
+    EXPECT_EQ(store.settings_notes,
               std::vector<std::string>{"settings.json in " + dir.utf8() +
                                        " is missing, and history.json beside it shows the history was kept on disk: "
                                        "it is read, and the history stays on disk until that is turned off in "
-                                       "Settings"});
+                                       "Settings."});
     // A folder of that name shows nothing of the kind.
     fs::remove(file("history.json"));
     fs::create_directories(file("history.json"));
@@ -185,7 +187,7 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
         EXPECT_NE(store->open_log[0].find(" at line "), std::string::npos) << store->open_log[0];
         // What came back is saved at once: the next start has it though nothing changed meanwhile.
         if (c.cut_in > 0) {
-            auto saved = read_item_file(path_to_utf8(data / c.damaged));
+            auto saved = testing::read_item_file(path_to_utf8(data / c.damaged));
             ASSERT_TRUE(saved.ok() && saved->has_value());
             ASSERT_EQ((*saved)->items.size(), 1u);
             EXPECT_EQ((*saved)->items[0].text, c.damaged == "pinned.json" ? "pin 1" : "recent 1");
@@ -195,7 +197,7 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
         store->items.insert(store->items.begin(), text_item("new", 5));
         ASSERT_TRUE(save_history(*store, true).ok());
         EXPECT_EQ(read_file(data / c.aside), cut);
-        EXPECT_TRUE(read_item_file(path_to_utf8(data / c.damaged)).ok());
+        EXPECT_TRUE(testing::read_item_file(path_to_utf8(data / c.damaged)).ok());
     }
 }
 
@@ -229,14 +231,14 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     EXPECT_EQ(store.settings_file, LeftFile::none);
     EXPECT_EQ(store.settings, stand_in_settings(true));
     expect_nothing_dropped(store);
-    ASSERT_EQ(store.open_notes.size(), 1u);
-    const std::string& note = store.open_notes[0];
-    // What the user meets comes first: a notice may show no more than the beginning.
-    const std::string until_saved = "The history records no copies until recording is resumed: choose Resume "
-                                    "Recording on the history list or in the History section of Settings. ";
-    const std::string until_then = ". Until then the history drops no item and leaves out content marked as concealed";
-    EXPECT_EQ(note, until_saved + "settings.json was damaged and is kept as settings.damaged.json in " + dir.utf8() +
-                        until_then);
+    // One note of its own: the pause and what ends it first (a balloon may show no more), then what
+    // happened and what stands in meanwhile.
+    EXPECT_TRUE(store.open_notes.empty());
+    ASSERT_EQ(store.settings_notes.size(), 1u);
+    const std::string until_resumed = "Nothing is recorded until you choose Resume Recording on the history list. ";
+    const std::string stand_ins = "; meanwhile stand-in settings keep all your items and skip passwords.";
+    EXPECT_EQ(store.settings_notes[0], until_resumed + "settings.json was damaged and is kept as settings.damaged.json "
+                                                       "in " + dir.utf8() + stand_ins);
     EXPECT_TRUE(store.settings.paused);
     ASSERT_EQ(store.open_log.size(), 1u);
     EXPECT_TRUE(store.open_log[0].starts_with("settings.json in " + dir.utf8() + " is damaged: ")) << store.open_log[0];
@@ -244,7 +246,7 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     // A copy while the stand-ins are in force is kept on disk with the rest.
     store.items.insert(store.items.begin(), text_item("new", 2000));
     ASSERT_TRUE(save_history(store, false).ok());
-    auto history = read_item_file(path_to_utf8(file("history.json")));
+    auto history = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 61u);
 
@@ -254,9 +256,9 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     EXPECT_TRUE(again.settings_stand_in);
     EXPECT_TRUE(again.settings.paused);
     EXPECT_EQ(again.items.size(), 62u);
-    EXPECT_EQ(again.open_notes, std::vector<std::string>{until_saved + "settings.json in " + dir.utf8() +
-                                                         " is missing since a damaged one was kept aside" +
-                                                         until_then});
+    EXPECT_EQ(again.settings_notes, std::vector<std::string>{until_resumed + "settings.json in " + dir.utf8() +
+                                                             " is missing since a damaged one was kept aside" +
+                                                             stand_ins});
 
     // Settings saved by the user end the stand-ins, their pause with them (nothing in Settings
     // shows it); what the user chose applies from then on.
@@ -271,6 +273,7 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
     EXPECT_FALSE(after.settings_stand_in);
     EXPECT_FALSE(after.settings.paused);
     EXPECT_TRUE(after.open_notes.empty());
+    EXPECT_TRUE(after.settings_notes.empty());
     EXPECT_EQ(after.settings.max_items, 20u);
     EXPECT_EQ(read_file(file("settings.damaged.json")), damaged);
 }
@@ -288,17 +291,17 @@ TEST_F(SettingsLost, AFolderInPlaceOfTheSettingsFileIsMovedAsideAndTheHistoryGoe
     recording.paused = false;
     EXPECT_EQ(store.settings, recording);
     expect_nothing_dropped(store);
-    EXPECT_EQ(store.open_notes,
+    EXPECT_EQ(store.settings_notes,
               std::vector<std::string>{"A folder named settings.json was in the way in " + dir.utf8() +
-                                       ": it is kept, with everything in it, as settings.folder.json. Until you keep "
-                                       "the settings shown in the History section of Settings, the history drops no "
-                                       "item and leaves out content marked as concealed"});
+                                       ": it is kept, with everything in it, as settings.folder.json. Until you choose "
+                                       "Keep These Settings in the History section of Settings, stand-in settings "
+                                       "keep all your items and skip passwords."});
     EXPECT_TRUE(store.open_log.empty());
 
     // The next start finds the folder kept aside: the same settings, told once already.
     HistoryStore again = open();
     EXPECT_EQ(again.settings, recording);
-    EXPECT_TRUE(again.open_notes.empty());
+    EXPECT_TRUE(again.settings_notes.empty());
     expect_nothing_dropped(again);
 
     Settings chosen = settings_for_change(again);
@@ -327,14 +330,14 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
     EXPECT_EQ(store.settings_file, LeftFile::unread);
     EXPECT_TRUE(store.settings_stand_in);
     expect_nothing_dropped(store);
-    ASSERT_EQ(store.open_notes.size(), 1u);
-    EXPECT_TRUE(store.open_notes[0].starts_with("The history records no copies until settings.json can be read. "
-                                                "settings.json in " +
-                                                dir.utf8() + " couldn't be read: "))
-        << store.open_notes[0];
-    EXPECT_TRUE(store.open_notes[0].ends_with("It is left as it is and not saved over. Until then the history drops "
-                                              "no item and leaves out content marked as concealed"))
-        << store.open_notes[0];
+    ASSERT_EQ(store.settings_notes.size(), 1u);
+    EXPECT_TRUE(store.settings_notes[0].starts_with("Nothing is recorded until settings.json can be read. "
+                                                    "settings.json in " +
+                                                    dir.utf8() + " couldn't be read: "))
+        << store.settings_notes[0];
+    EXPECT_TRUE(store.settings_notes[0].ends_with("It is left as it is and not saved over; meanwhile stand-in "
+                                                  "settings keep all your items and skip passwords."))
+        << store.settings_notes[0];
     EXPECT_FALSE(path_exists(file("settings.damaged.json")));
     EXPECT_TRUE(store.settings.paused);
 
@@ -354,14 +357,15 @@ TEST_F(SettingsLost, AnUnreadableSettingsFileIsNeverSavedOverAndReadAgainLater) 
     // Still unreadable: nothing changes and nothing more is said.
     UnreadRetry retry = retry_unread_files(store);
     EXPECT_TRUE(retry.notes.empty());
+    EXPECT_TRUE(retry.settings_notes.empty());
     EXPECT_EQ(store.settings_file, LeftFile::unread);
 
     // Readable again: the user's own settings are in force, and do what they do.
     unreadable.release();
     write_settings(R"({"max_items": 10, "keep_all": true, "theme": "dark"})");
     retry = retry_unread_files(store);
-    EXPECT_EQ(retry.notes, std::vector<std::string>{"settings.json in " + dir.utf8() +
-                                                    " could be read again; its settings are in force"});
+    EXPECT_EQ(retry.settings_notes, std::vector<std::string>{"settings.json in " + dir.utf8() +
+                                                             " could be read again; its settings are in force."});
     EXPECT_TRUE(retry.items_changed);
     EXPECT_EQ(store.settings_file, LeftFile::none);
     EXPECT_FALSE(store.settings_stand_in);
@@ -402,10 +406,10 @@ TEST_F(StoreTest, AnUnreadablePinnedFileIsNeverSavedOverAndItsPinsComeBack) {
     EXPECT_EQ(texts(store), (std::vector<std::string>{"pinned before", "unpinned", "old pin"}));
     EXPECT_TRUE(store.items[0].pinned);
     EXPECT_EQ(store.items[0].pinned_at, 4);
-    auto pinned = read_item_file(path_to_utf8(file("pinned.json")));
+    auto pinned = testing::read_item_file(path_to_utf8(file("pinned.json")));
     ASSERT_TRUE(pinned.ok() && pinned->has_value());
     EXPECT_EQ((*pinned)->items.size(), 2u);
-    auto history = read_item_file(path_to_utf8(file("history.json")));
+    auto history = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 1u);
 }
@@ -455,7 +459,7 @@ TEST_F(StoreTest, AFolderInPlaceOfAnItemFileIsMovedAsideAndTheHistorySavedAsBefo
 
         store->items.insert(store->items.begin(), text_item("new", 5, pins));
         ASSERT_TRUE(save_history(*store, true).ok());
-        auto saved = read_item_file(path_to_utf8(data / name));
+        auto saved = testing::read_item_file(path_to_utf8(data / name));
         ASSERT_TRUE(saved.ok() && saved->has_value()) << (saved.ok() ? "" : saved.error().message);
         ASSERT_EQ((*saved)->items.size(), 1u);
         EXPECT_EQ((*saved)->items[0].text, "new");
@@ -501,7 +505,7 @@ TEST_F(StoreTest, AFolderThatCantBeMovedAsideIsNeverSavedOverAndMovedOnceItCan) 
                                                     "the history saves its pinned items as before."});
     EXPECT_EQ(store.pinned_file, LeftFile::none);
     EXPECT_EQ(read_file(file("pinned.folder.json") / "x"), "the user's");
-    auto pinned = read_item_file(path_to_utf8(file("pinned.json")));
+    auto pinned = testing::read_item_file(path_to_utf8(file("pinned.json")));
     ASSERT_TRUE(pinned.ok() && pinned->has_value());
     ASSERT_EQ((*pinned)->items.size(), 1u);
     EXPECT_EQ((*pinned)->items[0].text, "pin");
@@ -540,7 +544,7 @@ TEST_F(StoreTest, FoldersMadeWhileTheProgramRunsAreNamedByTheFailedSaveAndMovedA
     EXPECT_EQ(*settings, store.settings);
     ASSERT_TRUE(save_history(store, false).ok());
     for (const char* name : {"pinned.json", "history.json"}) {
-        auto saved = read_item_file(path_to_utf8(file(name)));
+        auto saved = testing::read_item_file(path_to_utf8(file(name)));
         ASSERT_TRUE(saved.ok() && saved->has_value()) << name;
         EXPECT_EQ((*saved)->items.size(), 1u) << name;
     }
@@ -592,7 +596,7 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
             EXPECT_FALSE(path_exists(data / "history.json"));
             continue;
         }
-        auto history = read_item_file(path_to_utf8(data / "history.json"));
+        auto history = testing::read_item_file(path_to_utf8(data / "history.json"));
         ASSERT_TRUE(history.ok() && history->has_value());
         std::vector<std::string> on_disk;
         for (const Item& item : (*history)->items) on_disk.push_back(item.text);
@@ -915,7 +919,7 @@ TEST_F(StoreTest, ApplySettingsClampsWritesPrunesAndHandlesKeepAll) {
 
     s.keep_all = true;
     ASSERT_TRUE(apply_settings(store, s).ok());
-    auto history = read_item_file(path_to_utf8(file("history.json")));
+    auto history = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 5u);
 

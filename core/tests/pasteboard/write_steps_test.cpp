@@ -1,10 +1,12 @@
-// The write step with test doubles for the clipboard calls: its order, the error number it
-// reports, and the change a failed write leaves behind.
+// The write step with test doubles for the clipboard calls: its order, the failure it reports (in
+// words for the user, with the step and the system's code for the log), and the change a failed
+// write leaves behind.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "base/os_error.hpp"
 #include "pasteboard/write_steps.hpp"
 
 namespace tavrin {
@@ -65,17 +67,16 @@ TEST(ClipboardWrite, FailuresNameTheirOwnErrorAndWhatTheyLeft) {
         std::uint32_t refused_format;
         PasteboardWriteError expected;
     };
-    const auto refused = [](std::uint32_t n) {
-        return engine_error(error_code::pasteboard,
-                            "Windows didn't take the item onto the clipboard (error " + std::to_string(n) + ")");
-    };
+    const EngineError refused = engine_error(error_code::pasteboard, "Windows didn't take the item onto the clipboard");
     const Case cases[] = {
         {"held by another program", false, std::nullopt, 0,
          PasteboardWriteError(engine_error(error_code::pasteboard,
                                            "Another app is holding the clipboard, so the item wasn't put on it"))},
         // The clipboard was emptied and two of three entries are on it: that is the engine's own content.
-        {"one entry refused", true, std::nullopt, 0xC001, PasteboardWriteError(refused(8), 43)},
-        {"emptying refused", true, 5, 0, PasteboardWriteError(refused(5), 43)},
+        {"one entry refused", true, std::nullopt, 0xC001,
+         PasteboardWriteError(refused, 43, "format 49153 wasn't taken: " + os_error_text(8))},
+        {"emptying refused", true, 5, 0,
+         PasteboardWriteError(refused, 43, "emptying the clipboard failed: " + os_error_text(5))},
     };
     for (const Case& c : cases) {
         FakeClipboard clipboard;
@@ -102,7 +103,9 @@ TEST(ClipboardWrite, AFailureThatChangedNothingNamesNoChange) {
     Result<std::uint64_t, PasteboardWriteError> r = run_clipboard_write(clipboard.calls(), one);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().changed_to, std::nullopt);
-    EXPECT_NE(r.error().error.message.find("(error 5)"), std::string::npos) << "the first failure is reported";
+    EXPECT_EQ(r.error().detail, "emptying the clipboard failed: " + os_error_text(5)) << "the first failure is reported";
+    // The user's message holds no code: that is the log's.
+    EXPECT_EQ(r.error().error.message, "Windows didn't take the item onto the clipboard");
 }
 
 }  // namespace

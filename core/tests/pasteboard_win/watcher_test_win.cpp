@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "base/os_error.hpp"
 #include "clipboard_test_support.hpp"
 #include "pasteboard/dib_png.hpp"
 #include "pasteboard/windows/clipboard.hpp"
@@ -247,9 +248,9 @@ TEST_F(Watcher, ARefusedEntryReportsItsOwnErrorAndWhatTheWriteLeft) {
     const std::vector<ClipboardEntry> entries = {{CF_UNICODETEXT, utf16z(u"partly")}, {0, "refused"}};
     Result<std::uint64_t, PasteboardWriteError> r = send_write_request(pb->window(), pb->watcher(), entries);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().error,
-              engine_error(error_code::pasteboard,
-                           "Windows didn't take the item onto the clipboard (error " + std::to_string(expected) + ")"));
+    EXPECT_EQ(r.error().error, engine_error(error_code::pasteboard, "Windows didn't take the item onto the clipboard"));
+    // Which step, and the system's code, for the log.
+    EXPECT_EQ(r.error().detail, "format 0 wasn't taken: " + os_error_text(static_cast<int>(expected)));
     // The text did go on the clipboard: the write names that change as its own.
     EXPECT_EQ(r.error().changed_to, std::optional<std::uint64_t>(windows_change_count()));
     EXPECT_EQ(clipboard_bytes(CF_UNICODETEXT)->substr(0, 14), utf16z(u"partly"));

@@ -34,18 +34,39 @@ std::string single_instance_mutex_name(std::string_view instance_id) {
 Result<InstanceOutcome, std::string> claim_single_instance(std::string_view mutex_name, bool after_update,
                                                            const InstanceSteps& steps) {
     const auto start = steps.clock();
+    auto since = start;  // the waits count from the start, or from the last time the holder asked
     bool waiting_for_previous = false;
+    bool waiting_for_answer = false;
     NameAnswer answer;
     for (;;) {
         answer = steps.take();
         if (answer.take == NameTake::ours) {
-            if (waiting_for_previous) {
+            if (waiting_for_previous || waiting_for_answer) {
                 steps.log(fmt::format("the previous copy let go of {} after {} s", mutex_name,
                                       seconds_nearest(steps.clock() - start)));
             }
             return InstanceOutcome::ours;
         }
-        const auto waited = steps.clock() - start;
+        // A copy that asks the user before it quits is no copy that doesn't answer, however long the
+        // answer takes; showing the question is what a start can do for the user meanwhile.
+        if (steps.running_copy_asks()) {
+            since = steps.clock();
+            if (after_update) {
+                // The copy that installed the update: this one starts once it has quit.
+                if (!waiting_for_answer) {
+                    steps.log(fmt::format("the previous copy still holds {} and asks what to do with the history it "
+                                          "couldn't save; waiting for the answer",
+                                          mutex_name));
+                    waiting_for_answer = true;
+                }
+            } else if (steps.bring_question_forward()) {
+                return InstanceOutcome::question_in_front;
+            }
+            // Otherwise its question was just answered, or comes again after Try Again.
+            steps.pause(kInstancePoll);
+            continue;
+        }
+        const auto waited = steps.clock() - since;
         // The copy that installed an update is quitting: telling it to show its history would be
         // wrong, and a start given up now would leave no copy running at all.
         if (after_update && answer.take == NameTake::held && waited < kPreviousCopyNameWait) {
@@ -57,7 +78,8 @@ Result<InstanceOutcome, std::string> claim_single_instance(std::string_view mute
             continue;
         }
         if (waiting_for_previous) {
-            steps.log(fmt::format("the previous copy still held {} after {} s", mutex_name, seconds_nearest(waited)));
+            steps.log(fmt::format("the previous copy still held {} after {} s", mutex_name,
+                                  seconds_nearest(steps.clock() - start)));
             waiting_for_previous = false;
         }
         if (steps.tell_running_copy()) return InstanceOutcome::told_running_copy;

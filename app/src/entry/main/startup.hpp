@@ -55,19 +55,31 @@ struct NameAnswer {
 struct InstanceSteps {
     std::function<NameAnswer()> take;
     std::function<bool()> tell_running_copy;  // its shell window was found and told to show the history
+    // A copy that quits asks the user what to do with what it couldn't save (its window is found by
+    // its asking title).
+    std::function<bool()> running_copy_asks;
+    // That copy was asked to show itself and answered that its question is in front now.
+    std::function<bool()> bring_question_forward;
     std::function<void(std::chrono::milliseconds)> pause;
     std::function<std::chrono::milliseconds()> clock;  // monotonic
     std::function<void(std::string_view)> log;        // one updates.log line
 };
 
-enum class InstanceOutcome : std::uint8_t { ours, told_running_copy };
+enum class InstanceOutcome : std::uint8_t {
+    ours,
+    told_running_copy,
+    question_in_front,  // the running copy quits and asks the user: its question came to the front
+};
 
 // Takes the single-instance name `mutex_name`, or tells the running copy that has it to show its
 // history. After an update (`after_update`) the copy that installed may still be quitting: its name
 // is waited for up to kPreviousCopyNameWait before it counts as another copy's. A holder may still be
-// starting, so its window is looked for up to kRunningCopyAnswerWait. A name that can't be made, or
-// one held by a process that never answers, is a start-up error (the user is told, nothing exits
-// silently).
+// starting, so its window is looked for up to kRunningCopyAnswerWait. A copy that quits and asks the
+// user what to do with what it couldn't save holds the name until the answer, however long that
+// takes: its question is brought to the front and this start ends (after an update this copy waits
+// for the answer instead, to start once the other is gone), and the waits count from the question's
+// end. A name that can't be made, or one held by a process that never answers, is a start-up error
+// (the user is told, nothing exits silently).
 Result<InstanceOutcome, std::string> claim_single_instance(std::string_view mutex_name, bool after_update,
                                                            const InstanceSteps& steps);
 

@@ -191,16 +191,46 @@ Result<Started, std::string> start_snapshot(const std::string& folder, UiEventSe
 
 }  // namespace
 
-bool signal_running_copy(std::string_view instance_id) {
+namespace {
+
+HWND shell_window_titled(const std::string& title) {
     const std::wstring klass = utf8_to_wide(kShellWindowClass);
-    const std::wstring title = utf8_to_wide(instance_id);
-    HWND window = FindWindowW(klass.c_str(), title.c_str());
-    if (window == nullptr) return false;
-    // Only the running copy may take the foreground, not every process.
+    return FindWindowW(klass.c_str(), utf8_to_wide(title).c_str());
+}
+
+// Only the running copy may take the foreground, not every process.
+void allow_foreground_to_owner(HWND window) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     if (pid != 0) AllowSetForegroundWindow(pid);
+}
+
+// How long the copy that asks has to answer: it answers from its question's loop at once.
+constexpr UINT kQuestionAnswerWaitMs = 5000;
+
+}  // namespace
+
+bool signal_running_copy(std::string_view instance_id) {
+    HWND window = shell_window_titled(std::string(instance_id));
+    if (window == nullptr) return false;
+    allow_foreground_to_owner(window);
     return PostMessageW(window, message_id(ShellMessage::ShowHistory), 0, 0) != FALSE;
+}
+
+HWND__* asking_copy_window(std::string_view instance_id) {
+    return shell_window_titled(asking_shell_title(instance_id));
+}
+
+bool bring_question_forward(std::string_view instance_id) {
+    HWND window = asking_copy_window(instance_id);
+    if (window == nullptr) return false;
+    allow_foreground_to_owner(window);
+    // Sent, not posted: only an answer says the question is there (it may have just been answered,
+    // and the quit then goes on without looking at its messages).
+    DWORD_PTR answer = 0;
+    const LRESULT sent = SendMessageTimeoutW(window, message_id(ShellMessage::ShowHistory), 0, 0,
+                                             SMTO_ABORTIFHUNG, kQuestionAnswerWaitMs, &answer);
+    return sent != 0 && static_cast<std::intptr_t>(answer) == kQuestionInFront;
 }
 
 NameAnswer take_single_instance_name(std::string_view mutex_name) {
@@ -230,6 +260,8 @@ InstanceSteps real_instance_steps(std::string_view instance_id, std::shared_ptr<
         return answer;
     };
     steps.tell_running_copy = [id = std::string(instance_id)] { return signal_running_copy(id); };
+    steps.running_copy_asks = [id = std::string(instance_id)] { return asking_copy_window(id) != nullptr; };
+    steps.bring_question_forward = [id = std::string(instance_id)] { return bring_question_forward(id); };
     steps.pause = [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); };
     steps.clock = [] {
         return std::chrono::milliseconds{static_cast<std::int64_t>(GetTickCount64())};
@@ -259,7 +291,7 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
         auto claimed = claim_single_instance(single_instance_mutex_name(instance), after_update,
                                              real_instance_steps(instance, release_name));
         if (!claimed) return err(std::move(claimed).error());
-        if (*claimed == InstanceOutcome::told_running_copy) return ok_unit;
+        if (*claimed != InstanceOutcome::ours) return ok_unit;
         shell.emplace();
         started = start_normal(std::move(sender));
     }

@@ -8,6 +8,8 @@
 
 #include "entry/main/startup.hpp"
 
+struct HWND__;
+
 namespace tavrin {
 
 // Creates the named mutex ("Local\<instance id>"); keeps the handle only when this process made
@@ -22,5 +24,13 @@ InstanceSteps real_instance_steps(std::string_view instance_id,
 // Asks the running copy's shell window to show the history; false when no window was found or
 // the message couldn't be posted.
 bool signal_running_copy(std::string_view instance_id);
+
+// The shell window of a copy that quits and asks the user what to do with what it couldn't save
+// (asking_shell_title), or null.
+HWND__* asking_copy_window(std::string_view instance_id);
+
+// Sends that window ShowHistory, allowed to take the foreground; true when it answered that its
+// question is in front (kQuestionInFront) within a few seconds.
+bool bring_question_forward(std::string_view instance_id);
 
 }  // namespace tavrin

@@ -29,8 +29,10 @@ void run_windows_checks(CheckRun& run) {
                  same_path(capture_folder("", recordings_folder), recordings) &&
                      same_path(capture_folder("D:\\x", recordings_folder), std::filesystem::path(L"D:\\x")));
     const std::string name = instance_name();
+    const bool own_folder =
+        data_dir_overridden() && canonical_folder_text(data_dir()) != canonical_folder_text(default_data_dir());
     report_check(run, "a test data folder has its own lock",
-                 name.starts_with(std::string(kInstanceIdBase) + ".") == data_dir_overridden());
+                 name.starts_with(std::string(kInstanceIdBase) + ".") == own_folder);
 }
 
 }  // namespace tavrin

@@ -19,7 +19,7 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-// Files compiled after this one in the same unit include the header for its declarations only.
+// Its own macros end here, as every file's do; the header's stay, so it builds out of the unity batches.
 #undef STBI_WRITE_NO_STDIO
 #undef STB_IMAGE_WRITE_STATIC
 #undef STB_IMAGE_WRITE_IMPLEMENTATION

@@ -10,7 +10,9 @@ void report_problem(Core& core, ProblemKind kind, std::string_view kind_text, st
                     const ProblemNoticePoster& post) {
     const std::optional<std::string_view> title = problem_notice_title(kind);
     if (!title || message.empty()) return;
-    send_ui_event(core, ui_event::Error{std::string(message), problem_lasts(kind) ? std::string(kind_text) : std::string()});
+    send_ui_event(core, ui_event::Error{std::string(message),
+                                        problem_lasts(kind) ? std::string(kind_text) : std::string(),
+                                        kind == ProblemKind::Settings});
     if (current_view(core) == View::List) return;  // the line is on screen
     // One balloon per kind and run: a read-only folder fails every copy, and says so once.
     const std::uint32_t bit = kind_bit(kind);
@@ -24,6 +26,7 @@ ProblemKind problem_kind_of(std::string_view kind) {
     if (kind == "save") return ProblemKind::Save;
     if (kind == "change") return ProblemKind::Change;
     if (kind == "open") return ProblemKind::Open;
+    if (kind == "settings") return ProblemKind::Settings;
     if (kind == "watch") return ProblemKind::Watch;
     if (kind == "request") return ProblemKind::Request;
     return ProblemKind::Other;
@@ -37,6 +40,7 @@ std::optional<std::string_view> problem_notice_title(ProblemKind kind) {
         case ProblemKind::Watch: return "The clipboard couldn't be read";
         case ProblemKind::Request: return std::nullopt;
         case ProblemKind::Prefs: return "Your preferences couldn't be read";
+        case ProblemKind::Settings: return "Your history settings couldn't be read";
         case ProblemKind::Logs: return "A log is left as it is";
         case ProblemKind::Other: break;
     }

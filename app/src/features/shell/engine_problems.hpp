@@ -20,10 +20,11 @@
 
 namespace tavrin {
 
-// Save: a copy not recorded or not saved; Change: a change the user made, in force but not saved.
-// Prefs and Logs are the application's own: windows-settings.json couldn't be used at start, and a
-// log of the Logs folder is someone else's file.
-enum class ProblemKind : std::uint8_t { Save, Change, Open, Watch, Request, Other, Prefs, Logs };
+// Save: a copy not recorded or not saved; Change: a change the user made, in force but not saved;
+// Settings: settings.json couldn't be used, so stand-ins are in force. Prefs and Logs are the
+// application's own: windows-settings.json couldn't be used at start, and a log of the Logs folder
+// is someone else's file.
+enum class ProblemKind : std::uint8_t { Save, Change, Open, Watch, Request, Other, Prefs, Settings, Logs };
 
 // The kind of an event's "kind" text; an unknown or missing one is Other (still shown).
 ProblemKind problem_kind_of(std::string_view kind);

@@ -19,23 +19,54 @@ std::vector<HotkeyRequest> hotkey_requests(const Prefs& prefs) {
     return out;
 }
 
-HotkeyRegistration register_hotkey_requests(const std::vector<HotkeyRequest>& requests,
-                                            const std::function<bool(int id, const Shortcut&)>& try_register) {
-    HotkeyRegistration outcome;
+namespace {
+
+// Tries each request in order into `outcome`: one whose shortcut is registered already (by an
+// earlier request) is skipped, neither registered twice nor refused.
+void try_requests(HotkeyRegistration& outcome, const std::vector<HotkeyRequest>& requests,
+                  const std::function<bool(int id, const Shortcut&)>& try_register) {
     for (const HotkeyRequest& r : requests) {
         if (std::find(outcome.registered.begin(), outcome.registered.end(), r.shortcut) != outcome.registered.end()) {
             continue;
         }
-        (try_register(r.id, r.shortcut) ? outcome.registered : outcome.refused).push_back(r.shortcut);
+        if (try_register(r.id, r.shortcut)) {
+            outcome.registered.push_back(r.shortcut);
+        } else {
+            outcome.refused.push_back(r);
+        }
     }
+}
+
+}  // namespace
+
+HotkeyRegistration register_hotkey_requests(const std::vector<HotkeyRequest>& requests,
+                                            const std::function<bool(int id, const Shortcut&)>& try_register) {
+    HotkeyRegistration outcome;
+    try_requests(outcome, requests, try_register);
     return outcome;
+}
+
+HotkeyRegistration retry_refused(const HotkeyRegistration& last,
+                                 const std::function<bool(int id, const Shortcut&)>& try_register) {
+    HotkeyRegistration outcome;
+    outcome.registered = last.registered;
+    try_requests(outcome, last.refused, try_register);
+    return outcome;
+}
+
+std::vector<Shortcut> HotkeyRegistration::refused_shortcuts() const {
+    std::vector<Shortcut> out;
+    out.reserve(refused.size());
+    for (const HotkeyRequest& r : refused) out.push_back(r.shortcut);
+    return out;
 }
 
 std::string hotkey_log_line(const HotkeyRegistration& outcome, KeyCharLookup lookup) {
     std::string line = fmt::format("shortcuts: {} registered", outcome.registered.size());
     for (std::size_t i = 0; i < outcome.refused.size(); ++i) {
         line += i == 0 ? ", refused " : ", ";
-        line += shortcut_text(outcome.refused[i].vk, outcome.refused[i].mods, lookup);
+        const Shortcut& refused = outcome.refused[i].shortcut;
+        line += shortcut_text(refused.vk, refused.mods, lookup);
     }
     return line;
 }

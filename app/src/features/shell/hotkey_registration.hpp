@@ -31,7 +31,10 @@ std::vector<HotkeyRequest> hotkey_requests(const Prefs& prefs);
 
 struct HotkeyRegistration {
     std::vector<Shortcut> registered;
-    std::vector<Shortcut> refused;
+    std::vector<HotkeyRequest> refused;  // with their ids, to be tried again
+
+    // The refused shortcuts in the order tried, as Core keeps them.
+    std::vector<Shortcut> refused_shortcuts() const;
 };
 
 // Tries each request with `try_register` (RegisterHotKey with MOD_NOREPEAT added by the caller).
@@ -39,6 +42,13 @@ struct HotkeyRegistration {
 // skipped, while a duplicate of a refused one is tried again.
 HotkeyRegistration register_hotkey_requests(const std::vector<HotkeyRequest>& requests,
                                             const std::function<bool(int id, const Shortcut&)>& try_register);
+
+// Tries again what `last` left refused, in its order, and answers the registration as it now stands.
+// A refused request whose shortcut is registered by now (an earlier one of the same keys took it) is
+// dropped, as a duplicate of a registered one is at registration. Nothing is tried when nothing was
+// refused.
+HotkeyRegistration retry_refused(const HotkeyRegistration& last,
+                                 const std::function<bool(int id, const Shortcut&)>& try_register);
 
 // "shortcuts: 11 registered" or "shortcuts: 10 registered, refused Win+Alt+V, Win+Alt+S".
 std::string hotkey_log_line(const HotkeyRegistration& outcome, KeyCharLookup lookup = key_char);

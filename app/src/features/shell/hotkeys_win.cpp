@@ -37,23 +37,60 @@ LRESULT CALLBACK shortcut_recorder_hook(int code, WPARAM wparam, LPARAM lparam) 
     return 1;  // no application sees the keys typed while recording
 }
 
+bool register_on(HWND hwnd, int id, const Shortcut& shortcut) {
+    return RegisterHotKey(hwnd, id, shortcut.mods | kModNoRepeat, shortcut.vk) != FALSE;
+}
+
+// What the shell window now holds becomes the state, the log line, Core's refused list and the
+// words the views show. While another program holds one, it is tried again now and then.
+void take_registration(ShellState& state, HotkeyRegistration outcome) {
+    const HWND hwnd = state.hwnd;
+    const std::shared_ptr<Core> core = state.core;
+    log_line(kAppLog, hotkey_log_line(outcome));
+    core->refused.set(outcome.refused_shortcuts());
+    if (outcome.refused.empty()) {
+        KillTimer(hwnd, kTimerShortcutRetry);
+    } else {
+        SetTimer(hwnd, kTimerShortcutRetry, kShortcutRetryPeriodMs, nullptr);
+    }
+    state.hotkeys = std::move(outcome);
+    send_ui_event(*core, ui_event::ShortcutsChanged{});
+}
+
 }  // namespace
 
 void register_hotkeys() {
-    const ShellState* state = shell_state();
+    ShellState* state = shell_state();
     if (state == nullptr) return;
     const HWND hwnd = state->hwnd;
     const std::shared_ptr<Core> core = state->core;
     unregister_all(hwnd);
-    if (state->recorder_hook != nullptr || core->snapshot) return;
+    state->hotkeys = {};
+    if (state->recorder_hook != nullptr || core->snapshot) {
+        // Nothing is held now, so nothing is tried again; the end of the recording registers them.
+        KillTimer(hwnd, kTimerShortcutRetry);
+        return;
+    }
     const Prefs prefs = current_prefs(*core);
-    const HotkeyRegistration outcome =
-        register_hotkey_requests(hotkey_requests(prefs), [hwnd](int id, const Shortcut& shortcut) {
-            return RegisterHotKey(hwnd, id, shortcut.mods | kModNoRepeat, shortcut.vk) != FALSE;
-        });
-    log_line(kAppLog, hotkey_log_line(outcome));
-    core->refused.set(outcome.refused);
-    send_ui_event(*core, ui_event::ShortcutsChanged{});
+    take_registration(*state, register_hotkey_requests(hotkey_requests(prefs), [hwnd](int id, const Shortcut& s) {
+                          return register_on(hwnd, id, s);
+                      }));
+}
+
+void retry_refused_hotkeys() {
+    ShellState* state = shell_state();
+    if (state == nullptr) return;
+    const HWND hwnd = state->hwnd;
+    // While recording, the shell holds none on purpose: the end of the recording registers them.
+    if (state->recorder_hook != nullptr || state->hotkeys.refused.empty()) {
+        KillTimer(hwnd, kTimerShortcutRetry);
+        return;
+    }
+    HotkeyRegistration outcome =
+        retry_refused(state->hotkeys, [hwnd](int id, const Shortcut& s) { return register_on(hwnd, id, s); });
+    // Still held by the other program: nothing new to say, and no line in the log every few seconds.
+    if (outcome.refused.size() == state->hotkeys.refused.size()) return;
+    take_registration(*state, std::move(outcome));
 }
 
 void stop_shortcut_recorder() {
@@ -71,6 +108,8 @@ void start_shortcut_recorder() {
     stop_shortcut_recorder();
     ShellState* state = shell_state();
     unregister_all(state->hwnd);
+    state->hotkeys = {};
+    KillTimer(state->hwnd, kTimerShortcutRetry);
     state->recorder_hook = SetWindowsHookExW(WH_KEYBOARD_LL, shortcut_recorder_hook, GetModuleHandleW(nullptr), 0);
     state->recorder_mods = 0;
     held_recorder_mods.store(0);

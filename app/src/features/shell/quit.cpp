@@ -1,5 +1,7 @@
 #include "features/shell/quit.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/version/product.hpp"
@@ -32,12 +34,25 @@ UnsavedQuestionTexts unsaved_question_texts(const UnsavedAtQuit& unsaved) {
     UnsavedQuestionTexts texts;
     texts.title = std::string(kProductName);
     texts.instruction = "The history couldn\u2019t be saved";
-    texts.content = fmt::format("If the program quits now, {} {} lost{}{}\n\nMake room on the disk, or let the "
+    texts.content = fmt::format("If the program quits now, {} would be lost{}{}\n\nMake room on the disk, or let the "
                                 "history\u2019s folder be written to, then choose {}. Until then the program goes "
                                 "on trying, and quits by itself once everything is saved.",
-                                unsaved.what, unsaved.plural ? "are" : "is", unsaved.why.empty() ? "." : ": ",
-                                unsaved.why, kTryAgainLabel);
+                                unsaved.what, unsaved.why.empty() ? "." : ": ", unsaved.why, kTryAgainLabel);
     return texts;
+}
+
+bool wait_for_quit_steps(const QuitState& quit, std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    // How often the wait looks whether the question is still open.
+    constexpr std::chrono::milliseconds look{100};
+    auto until = Clock::now() + limit;
+    for (;;) {
+        const auto now = Clock::now();
+        if (quit.asking_user.load()) until = now + limit;
+        if (now >= until) return quit.done.is_set();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        if (quit.done.wait_for(std::min(left, look))) return true;
+    }
 }
 
 std::optional<QuitOutcome> run_quit(QuitState& quit, const QuitSteps& steps) {

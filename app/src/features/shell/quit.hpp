@@ -83,4 +83,8 @@ std::string prefs_still_written_line(std::chrono::milliseconds waited);
 // wait with the limit that holds when it starts (quit_limits), then sets `done`.
 std::optional<QuitOutcome> run_quit(QuitState& quit, const QuitSteps& steps);
 
+// Waits for the steps to be over (`done`): at most `limit`, counted from the last moment the quit
+// asked the user, since their answer takes what it takes. True once they are.
+bool wait_for_quit_steps(const QuitState& quit, std::chrono::milliseconds limit);
+
 }  // namespace tavrin

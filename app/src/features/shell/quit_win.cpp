@@ -54,7 +54,7 @@ constexpr int kQuitAnywayId = 102;
 
 }  // namespace
 
-void ask_about_unsaved(Core& core, const UnsavedAtQuit& first) {
+void ask_about_unsaved(Core& core, const UnsavedAtQuit& first, const QuestionWatch& watch) {
     Engine* engine = core.engine.engine.get();
     if (engine == nullptr) return;
     UnsavedAtQuit unsaved = first;
@@ -73,7 +73,10 @@ void ask_about_unsaved(Core& core, const UnsavedAtQuit& first) {
             if (++ticks % kQuestionTicksPerTry == 0) engine->save_again();
             return !engine->unsaved().has_value();
         };
+        question.shown = watch.shown;
+        if (watch.open) watch.open(true);
         const int answer = ask_until_answered(nullptr, question);
+        if (watch.open) watch.open(false);
         if (answer != kTryAgainId || core.quit.session_ending.load()) {
             if (answer == kQuitAnywayId) log_line(kAppLog, "quit anyway: " + unsaved.what + " not saved");
             return;
@@ -147,10 +150,7 @@ void end_process_after_quit(bool gui_stopped) {
 bool wait_for_quit_end(Core& core) {
     core.quit.gui_stopped.set();
     request_quit(core);
-    // The time the user takes to answer the quit's question doesn't count.
-    bool over = core.quit.done.wait_for(kQuitEndWait);
-    while (!over && core.quit.asking_user.load()) over = core.quit.done.wait_for(kQuitEndWait);
-    return over && core.quit.shell_ended.wait_for(kProcessEndGrace);
+    return wait_for_quit_steps(core.quit, kQuitEndWait) && core.quit.shell_ended.wait_for(kProcessEndGrace);
 }
 
 }  // namespace tavrin

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "features/shell/quit.hpp"
+#include "platform/sys/dialogs.hpp"
 #include "state/shared/core.hpp"
 
 namespace tavrin {
@@ -29,10 +31,18 @@ void request_quit(Core& core);
 // single-instance name.
 QuitSteps quit_steps(Core& core);
 
+// What the shell window shows of the quit's question: `open` as each question opens and closes (a
+// later start finds the copy that asks by it), `shown` with the question's window once on screen and
+// null as it goes.
+struct QuestionWatch {
+    std::function<void(bool open)> open;
+    std::function<void(WindowHandle question)> shown;
+};
+
 // The shell thread's ask_about_unsaved: a question with Try Again and Quit Anyway, which ends by
 // itself once everything is saved (the engine is asked to try again every two seconds meanwhile) or
 // the Windows session ends. Try Again tries at once and asks again with what is still unsaved.
-void ask_about_unsaved(Core& core, const UnsavedAtQuit& unsaved);
+void ask_about_unsaved(Core& core, const UnsavedAtQuit& unsaved, const QuestionWatch& watch = {});
 
 // The Windows session ends while the quit's question is open below this call: the process may end as
 // soon as the window procedure returns, so the engine's last save runs here, and its log line says

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tavrin {
@@ -13,8 +14,10 @@ inline constexpr std::uintptr_t kTimerRecordingIcon = 1;
 inline constexpr std::uintptr_t kTimerUpdateCheck = 2;
 inline constexpr std::uintptr_t kTimerShortcutRecorder = 3;
 inline constexpr std::uintptr_t kTimerNotice = 4;  // a balloon's time is over: the next may show
+inline constexpr std::uintptr_t kTimerShortcutRetry = 5;  // runs while another program holds one of ours
 inline constexpr std::uint32_t kRecordingIconPeriodMs = 500;
 inline constexpr std::uint32_t kShortcutRecorderTimeoutMs = 20'000;
+inline constexpr std::uint32_t kShortcutRetryPeriodMs = 5'000;
 
 // RegisterHotKey ids on the shell window.
 enum class HotkeyId : int {
@@ -51,6 +54,13 @@ inline constexpr std::uint32_t kTrayIconMaxSize = 64;
 
 inline constexpr std::string_view kShellWindowClass = "TavrinClipboardManagerShell";
 inline constexpr std::string_view kTaskbarCreatedMessage = "TaskbarCreated";
+
+// The shell window's title while the quit asks the user what to do with what couldn't be saved (the
+// plain title, the instance id, goes as the quit begins): a later start finds the copy that asks by
+// it and sends it ShowHistory, which it answers by bringing its question to the front.
+std::string asking_shell_title(std::string_view instance_id);
+// The shell window's answer to a ShowHistory sent (not posted) to it once its question is in front.
+inline constexpr std::intptr_t kQuestionInFront = 0x7151;
 
 // Window classes of Windows' own shell; such a window never becomes the paste target. Besides the
 // desktop window itself, and the notification area's window that Wine shows where the desktop has

@@ -13,6 +13,7 @@
 
 #include "base/owned.hpp"
 #include "features/capture/thumbnail_click.hpp"
+#include "features/shell/hotkey_registration.hpp"
 #include "features/shell/notice_queue.hpp"
 #include "features/shell/paste_plan.hpp"
 #include "features/shell/shell_hooks_win.hpp"
@@ -43,7 +44,10 @@ struct ShellState {
     bool foreground_reported = false;  // the hook has reported a window (it never does under Wine)
     UINT taskbar_created = 0;
     std::uint32_t recorder_mods = 0;
+    HotkeyRegistration hotkeys;  // what the shell window holds, and what was refused it
     ShellHooks hooks;
+    std::wstring asking_title;      // the window's title while the quit's question is open
+    HWND quit_question = nullptr;  // that question, once on screen
 };
 
 // The thread's state; null on any other thread, before the window exists and after the loop ends.
@@ -64,6 +68,9 @@ void quit_shell();
 
 // Global shortcuts and the shortcut recorder.
 void register_hotkeys();
+// The shortcuts another program held are tried again; Core's refused list and the words about it
+// change only when one of them is taken now. A timer calls it while any is refused.
+void retry_refused_hotkeys();
 void start_shortcut_recorder();
 void stop_shortcut_recorder();
 void end_shortcut_recorder();

@@ -21,6 +21,7 @@
 #include "platform/icon_art/app_icon.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "platform/sys/explorer.hpp"
+#include "platform/sys/window_win.hpp"
 #include "state/engine_client/history_list.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
 #include "state/shared/view_requests.hpp"
@@ -183,6 +184,8 @@ void on_shell_timer(HWND hwnd, WPARAM id) {
         on_update_timer(hwnd);
     } else if (id == kTimerShortcutRecorder) {
         shortcut_recorder_timed_out();
+    } else if (id == kTimerShortcutRetry) {
+        retry_refused_hotkeys();
     } else if (id == kTimerNotice) {
         KillTimer(hwnd, kTimerNotice);
         ShellState* state = shell_state();
@@ -205,6 +208,22 @@ void on_show_notice(HWND hwnd, LPARAM lparam) {
         show_notice(std::move(now));
         SetTimer(hwnd, kTimerNotice, kNoticeShowMs, nullptr);
     }
+}
+
+// A later start asks this copy to show itself: its history; while the quit asks the user, its
+// question (kQuestionInFront tells that start so); nothing during the rest of the quit.
+LRESULT on_show_history() {
+    const ShellState* state = shell_state();
+    if (state == nullptr) return 0;
+    const std::shared_ptr<Core> core = state->core;
+    if (core->quit.begun.load()) {
+        const HWND question = state->quit_question;
+        if (question == nullptr || IsWindow(question) == FALSE) return 0;
+        force_foreground(question);
+        return kQuestionInFront;
+    }
+    show_history_window(*core, window_id(remembered_target()));
+    return 0;
 }
 
 void on_show_thumbnail(WPARAM wparam, LPARAM lparam) {
@@ -274,7 +293,18 @@ void quit_shell() {
     // that quits (and might hang while it does) must not take it.
     steps.hide_from_new_copies = [hwnd] { SetWindowTextW(hwnd, L""); };
     steps.remove_icon = [] { remove_tray_icon(); };
-    steps.ask_about_unsaved = [core](const UnsavedAtQuit& unsaved) { ask_about_unsaved(*core, unsaved); };
+    // While the question is open a later start finds this copy by another title, and brings the
+    // question to the front rather than telling the user the copy doesn't answer.
+    QuestionWatch watch;
+    watch.open = [hwnd, title = state->asking_title](bool open) {
+        SetWindowTextW(hwnd, open ? title.c_str() : L"");
+    };
+    watch.shown = [](WindowHandle question) {
+        if (ShellState* shell = shell_state()) shell->quit_question = question;
+    };
+    steps.ask_about_unsaved = [core, watch](const UnsavedAtQuit& unsaved) {
+        ask_about_unsaved(*core, unsaved, watch);
+    };
     const std::optional<QuitOutcome> outcome = run_quit(core->quit, steps);
     if (!outcome) return;  // it began before: it runs, or ran, elsewhere on this thread
     if (end_hook) {
@@ -292,6 +322,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     switch (message) {
         case msg(ShellMessage::TrayCallback): on_tray_callback(wparam, lparam); return 0;
         case msg(ShellMessage::RegisterShortcuts): register_hotkeys(); return 0;
+        case msg(ShellMessage::RetryShortcuts): retry_refused_hotkeys(); return 0;
         case msg(ShellMessage::ShortcutRecorder):
             if (wparam == 0) {
                 end_shortcut_recorder();
@@ -307,14 +338,7 @@ LRESULT CALLBACK shell_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         }
         case msg(ShellMessage::RefreshTrayIcon): refresh_tray_icon(); return 0;
         case msg(ShellMessage::ShowNotice): on_show_notice(hwnd, lparam); return 0;
-        case msg(ShellMessage::ShowHistory): {
-            const ShellState* state = shell_state();
-            if (state != nullptr) {
-                const std::shared_ptr<Core> core = state->core;
-                show_history_window(*core, window_id(remembered_target()));
-            }
-            return 0;
-        }
+        case msg(ShellMessage::ShowHistory): return on_show_history();
         case msg(ShellMessage::Quit): quit_shell(); return 0;
         // Closing the window (taskkill without /f) is the user asking the program to quit.
         case WM_CLOSE: quit_shell(); return 0;
@@ -352,7 +376,8 @@ void run_shell_thread(Sender<std::monostate> report, std::shared_ptr<Core> core,
     const HINSTANCE module = GetModuleHandleW(nullptr);
     const std::wstring class_name = utf8_to_wide(kShellWindowClass);
     register_shell_class(module, class_name);
-    const std::wstring title = utf8_to_wide(instance_name());
+    const std::string instance = instance_name();
+    const std::wstring title = utf8_to_wide(instance);
     // Before the window exists: what other processes post it never carries a pointer it reads.
     const MessageHook posted_pointers = filter_posted_pointers();
     const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0,
@@ -378,6 +403,7 @@ void run_shell_thread(Sender<std::monostate> report, std::shared_ptr<Core> core,
     state.foreground_hook = foreground_hook;
     state.taskbar_created = taskbar_created;
     state.hooks = std::move(hooks);
+    state.asking_title = utf8_to_wide(asking_shell_title(instance));
     t_shell = &state;
 
     add_tray_icon();

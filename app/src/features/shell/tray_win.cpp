@@ -186,6 +186,8 @@ void show_notice(std::unique_ptr<Notice> notice) {
 }
 
 void show_tray_menu(int x, int y) {
+    // The menu names the shortcuts that work: one another program let go of works again now.
+    retry_refused_hotkeys();
     const ShellState* state = shell_state();
     if (state == nullptr) return;
     const std::shared_ptr<Core> core = state->core;

@@ -213,9 +213,12 @@ UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps) {
 }
 
 void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {
-    const CheckEnd end = finish_check(*job.core, run_update_check(job, steps));
+    UpdateStatus status = run_update_check(job, steps);
     const double now = steps.now();
-    change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });  // a failed write goes to app.log
+    const CheckEnd end = finish_check(*job.core, std::move(status), now);
+    // Only a check that worked is the last check: a failed one is shown as such, and tried again.
+    // A failed write of the preferences goes to app.log.
+    if (end.worked) change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });
     const std::string word = update_status_word(end.status);
     steps.log(fmt::format("check finished: {}", word));
     if (steps.env("CLIPBOARD_MANAGER_UPDATE_REPORT")) steps.print(fmt::format("update: {}\n", word));

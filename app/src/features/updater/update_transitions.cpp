@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/env.hpp"
@@ -23,6 +24,14 @@ void mark_checking(UpdateState& state, bool asked) {
     state.skipped_during_check.reset();
 }
 
+// Under the update lock: a check that ended failed at `now` is the last check, and one that may
+// work soon is tried again then.
+void note_failed_check(UpdateState& state, const update_status::Failed& failed, double now) {
+    state.last_failed = FailedCheck{now, failed.updating};
+    if (retry_failed_check_soon(failed.error))
+        state.next_auto_check = std::min(state.next_auto_check, now + kFailedCheckRetrySeconds);
+}
+
 void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
                    const CheckLauncher& launch) {
     request_repaint(*core);
@@ -35,10 +44,12 @@ void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSourc
     job.asked = asked;
     if (launch && launch(std::move(job))) return;
     // Nothing runs that would clear the flags: later starts test `checking`, so clear it here.
-    core->update.with([](UpdateState& state) {
+    const update_status::Failed failed{UpdateError{UpdateErrorKind::System, std::string(kCheckNotStarted)}};
+    core->update.with([&](UpdateState& state) {
         state.checking = false;
         state.asked = false;
-        state.status = update_status::Failed{UpdateError{UpdateErrorKind::System, std::string(kCheckNotStarted)}};
+        state.status = failed;
+        note_failed_check(state, failed, unix_seconds_now());
     });
     log_line(kUpdatesLog, fmt::format("check failed: {}", kCheckNotStarted));
     request_repaint(*core);
@@ -143,15 +154,25 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn) {
     return true;
 }
 
-CheckEnd finish_check(Core& core, UpdateStatus final_status) {
+bool retry_failed_check_soon(const UpdateError& error) {
+    return error.kind == UpdateErrorKind::Download || error.kind == UpdateErrorKind::System;
+}
+
+CheckEnd finish_check(Core& core, UpdateStatus final_status, double now) {
     return core.update.with([&](UpdateState& state) {
         // Only Downloading can be skipped, so this check was about that version: whatever it
         // found, the user has said no to it.
         if (state.skipped_during_check) final_status = update_status::Idle{};
         state.checking = false;
         state.skipped_during_check.reset();
+        const auto* failed = std::get_if<update_status::Failed>(&final_status);
+        if (failed != nullptr) {
+            note_failed_check(state, *failed, now);
+        } else {
+            state.last_failed.reset();
+        }
         state.status = final_status;
-        CheckEnd end{std::move(final_status), state.asked};
+        CheckEnd end{std::move(final_status), state.asked, failed == nullptr};
         state.asked = false;
         return end;
     });

@@ -15,6 +15,10 @@
 namespace tavrin {
 
 inline constexpr double kAutoCheckIntervalSeconds = 86'400;
+// A check that failed for want of the site (no connection, no answer, a download broken off) or of
+// its thread is tried again this much later, automatic checks being on; one that got the site's
+// answer and refused it (the release information, the download's checks) waits the whole day.
+inline constexpr double kFailedCheckRetrySeconds = 3'600;
 
 // What the thread "updates" is handed; it owns it from then on.
 struct UpdateJob {
@@ -78,13 +82,19 @@ void dismiss_update(Core& core);
 // Ready. Returns whether anything was skipped.
 bool skip_update_version(Core& core, const UpdateStatus& drawn);
 
-// The check thread's end: clears `checking` and `asked`, stores the final status (Idle when the
-// version being fetched was skipped while the check ran) and returns what was stored and
-// whether the check was asked.
+// Whether a failed check is tried again after kFailedCheckRetrySeconds rather than the next day.
+bool retry_failed_check_soon(const UpdateError& error);
+
+// The check thread's end at `now`: clears `checking` and `asked`, stores the final status (Idle
+// when the version being fetched was skipped while the check ran) and returns what was stored,
+// whether the check was asked, and whether it worked. A failed check is remembered as the last one
+// (`last_failed`), and one worth retrying soon brings the next automatic check forward to then; a
+// check that worked forgets the failure.
 struct CheckEnd {
     UpdateStatus status;
     bool asked = false;
+    bool worked = false;  // not Failed: the time of the last check is this one's
 };
-CheckEnd finish_check(Core& core, UpdateStatus final_status);
+CheckEnd finish_check(Core& core, UpdateStatus final_status, double now);
 
 }  // namespace tavrin

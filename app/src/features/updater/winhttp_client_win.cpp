@@ -127,8 +127,8 @@ std::string winhttp_error_text(unsigned long code) {
                                        static_cast<DWORD>(text.size()), nullptr);
         text.resize(n);
         while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-        if (text.empty()) return fmt::format("WinHTTP error {}", code);
-        return fmt::format("{} (WinHTTP error {})", wide_to_utf8(text), code);
+        // Marked as every system error is, so that what the user reads of it leaves the code out.
+        if (!text.empty()) return fmt::format("{} (os error {})", wide_to_utf8(text), code);
     }
     return os_error_text(static_cast<int>(code));
 }

@@ -15,7 +15,8 @@ HttpGet make_winhttp_client(std::string_view user_agent);
 // "ClipboardManager/1.0.2 (Windows 10.0.19045; x64)".
 std::string update_user_agent(const RunningVersion& running);
 
-// A WinHTTP error code (12xxx) or a system one, as the transport description.
+// A WinHTTP error code (12xxx) or a system one, as the transport description: the system's words
+// and " (os error N)", as os_error_text gives them.
 std::string winhttp_error_text(unsigned long code);
 
 }  // namespace tavrin

@@ -14,6 +14,7 @@
 #include "gui/list/list_view.hpp"
 #include "gui/list/thumbnails.hpp"
 #include "gui/preview/preview_window_win.hpp"
+#include "gui/settings/settings_page.hpp"
 #include "gui/settings/settings_state.hpp"
 #include "gui/snapshot/snapshot_run.hpp"
 #include "gui/update/update_page.hpp"
@@ -33,6 +34,10 @@ struct App {
     ThumbnailCache<GlTexture> thumbs;
     std::uint64_t thumbs_generation = 0;  // the list's items_generation the failure marks follow
     SettingsState settings_state;
+    // A Settings action that opens a window of Windows' own, until a frame drawn without hover texts
+    // came after the frame that chose it (frames_drawn 2).
+    std::optional<SettingsAction> settings_waiting;
+    int settings_waiting_frames = 0;
     UpdateViewState update_view_state;
     preview::PreviewWindowState preview;
     GlTexture app_icon;

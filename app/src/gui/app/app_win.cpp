@@ -22,9 +22,11 @@
 #include "gui/theme/dark_mode.hpp"
 #include "gui/theme/styles.hpp"
 #include "gui/widgets/frame_requests.hpp"
+#include "gui/widgets/tooltips.hpp"
 #include "platform/icon_art/app_icon.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "state/shared/view_requests.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin::gui {
 
@@ -62,6 +64,12 @@ void follow_system_theme(App& app) {
     app.host->repaint_now(SurfaceId::Preview);
 }
 
+// The list and Settings say which shortcuts another program holds: the shell tries those again as
+// they show, and the words change with what it finds.
+void retry_refused_shortcuts(const Core& core) {
+    if (!core.refused.get().empty()) post_to_shell(core, ShellMessage::RetryShortcuts);
+}
+
 void handle_event(App& app, ListEvents& list_events, const UiEvent& event) {
     // HistoryChanged, ListShown and Error: the list folds the reloads into one after the last event.
     take_list_event(app.list, list_events, event);
@@ -70,8 +78,10 @@ void handle_event(App& app, ListEvents& list_events, const UiEvent& event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, ui_event::ListShown>) {
                 app.list_had_focus = false;
+                retry_refused_shortcuts(*app.core);
             } else if constexpr (std::is_same_v<E, ui_event::SettingsShown>) {
                 refresh_settings_state(app.settings_state, *app.core, settings_platform());
+                retry_refused_shortcuts(*app.core);
             } else if constexpr (std::is_same_v<E, ui_event::ShortcutKey>) {
                 handle_shortcut_key(app.settings_state, *app.core, settings_platform(), e);
             } else if constexpr (std::is_same_v<E, ui_event::PrefsWritten>) {
@@ -291,7 +301,13 @@ void app_ui(App& app) {
     ImGui::PushStyleColor(ImGuiCol_WindowBg, im_vec4(palette.window_bg));
     ImGui::PushStyleColor(ImGuiCol_Border, im_vec4(palette.border));
     std::optional<ViewAction> action;
+    // The frame on screen while the window is up is the one before: drawn without hover texts.
+    if (app.settings_waiting && app.settings_waiting_frames >= 2) {
+        SettingsAction due = *std::exchange(app.settings_waiting, std::nullopt);
+        if (current_view(*app.core) == View::Settings && !app.snapshot) carry_out(app, ViewAction(std::move(due)));
+    }
     begin_window_panel("##main", 1);
+    if (app.settings_waiting) hold_tooltips(true);
     ViewInput input{&palette, &app.host->main().fonts, app.clock_override.value_or(clock_ms())};
     begin_thumbnail_frame(app.thumbs);
     input.thumbnail = [&app](const ClipItem& item, PictureSize pixels) { return thumbnail_for(app, item, pixels); };
@@ -318,7 +334,18 @@ void app_ui(App& app) {
         ReleaseCapture();
         PostMessageW(main_hwnd(app), WM_NCLBUTTONDOWN, HTCAPTION, 0);
     }
-    if (action) carry_out(app, *action);
+    if (app.settings_waiting) {
+        ++app.settings_waiting_frames;
+        app.host->repaint_after(SurfaceId::Main, 0);
+    }
+    if (!action) return;
+    if (const auto* settings = std::get_if<SettingsAction>(&*action); settings && opens_a_window(*settings)) {
+        app.settings_waiting = *settings;
+        app.settings_waiting_frames = 1;  // this one, which may show a hover text
+        app.host->repaint_after(SurfaceId::Main, 0);
+        return;
+    }
+    carry_out(app, *action);
 }
 
 void app_frame(App& app) {

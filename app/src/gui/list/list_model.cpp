@@ -146,7 +146,10 @@ FooterText footer_text(const ListState& state, std::size_t visible_count) {
             if (!lines.empty()) lines += '\n';
             lines += line;
         };
-        if (state.paused) add(kPausedLine);
+        // A note of why the settings stand in says the pause with what happened: the line says it once.
+        const bool pause_told = std::any_of(state.problems.begin(), state.problems.end(),
+                                            [](const ListProblem& p) { return p.about_settings; });
+        if (state.paused && !pause_told) add(kPausedLine);
         for (const ListProblem& problem : state.problems) add(problem.text);
         for (const std::string& line : state.standing) add(line);
         if (state.error) add(*state.error);
@@ -265,7 +268,7 @@ void take_list_event(ListState& state, ListEvents& pending, const UiEvent& event
         pending.opened = true;
     } else if (const auto* error = std::get_if<ui_event::Error>(&event)) {
         if (error->lasting.empty()) {
-            report_error(state, error->text);
+            report_error(state, error->text, error->about_settings);
         } else {
             report_problem(state, error->lasting, error->text);
         }
@@ -279,7 +282,7 @@ void finish_list_events(ListState& state, const ListEvents& pending, const Engin
     if (pending.opened) open_list(state);
 }
 
-void report_error(ListState& state, std::string text) {
+void report_error(ListState& state, std::string text, bool about_settings) {
     const auto is_report = [](const ListProblem& p) { return p.lasting.empty(); };
     if (text.empty()) {
         std::erase_if(state.problems, is_report);
@@ -292,7 +295,7 @@ void report_error(ListState& state, std::string text) {
     }
     // The same failure again is one line, at the end, to be seen again.
     std::erase_if(state.problems, [&](const ListProblem& p) { return is_report(p) && p.text == text; });
-    state.problems.push_back(ListProblem{std::move(text), {}, false});
+    state.problems.push_back(ListProblem{std::move(text), {}, false, about_settings});
 }
 
 void report_problem(ListState& state, std::string_view kind, std::string text) {

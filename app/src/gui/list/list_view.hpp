@@ -35,6 +35,9 @@ struct ListProblem {
     // report, which stays until the list has been on screen with it.
     std::string lasting;
     bool seen = false;
+    // ui_event::Error's `about_settings`: while it is on the line, the line's pause sentence would
+    // say the same again.
+    bool about_settings = false;
     friend bool operator==(const ListProblem&, const ListProblem&) = default;
 };
 
@@ -147,7 +150,7 @@ void open_list(ListState& state);
 // A failure reported from elsewhere goes on the error line, after what is there, and stays through
 // reloads until the list has been on screen with it; an empty text takes the reports away, and one
 // that a lasting problem's line already says adds nothing.
-void report_error(ListState& state, std::string text);
+void report_error(ListState& state, std::string text, bool about_settings = false);
 // A lasting problem of `kind` goes on the line, in place of the kind's earlier text, until
 // end_problems.
 void report_problem(ListState& state, std::string_view kind, std::string text);

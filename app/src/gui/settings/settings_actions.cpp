@@ -8,6 +8,8 @@
 #include "features/updater/update_services.hpp"
 #include "gui/settings/settings_page.hpp"
 #include "platform/sys/sign_in.hpp"
+#include "platform/version/product.hpp"
+#include "state/engine_client/history_list.hpp"
 #include "state/shared/view_requests.hpp"
 #include "state/shell_inbox/shell_messages.hpp"
 
@@ -38,6 +40,29 @@ void store_engine_setting(SettingsState& state, const Core& core, const settings
     } else {
         show_row_error(state, a.key, stored.error());
     }
+}
+
+// The engine removes at once the oldest items a lower limit leaves out: the user is told how many
+// first, and Cancel keeps the limit. Items copied while the question was open may make more go than
+// it said: then it is asked again with the new count.
+void lower_max_items(SettingsState& state, const Core& core, const SettingsPlatform& platform,
+                     const settings_action::FewerItems& a) {
+    std::uint64_t agreed = 0;  // how many the user agreed to lose
+    for (;;) {
+        auto history = history_list(core.engine);
+        if (!history) {
+            show_row_error(state, "max_items", history.error());
+            return;
+        }
+        const std::optional<FewerItemsQuestion> question = fewer_items_question(history->items, a.to, a.from);
+        if (!question || question->removed <= agreed) break;
+        if (!platform.confirm || !platform.confirm(core.window.load(), std::string(kProductName), question->instruction,
+                                                   question->content, std::string(kFewerItemsButton))) {
+            return;
+        }
+        agreed = question->removed;
+    }
+    store_engine_setting(state, core, {"max_items", json::Value::from_u64(a.to)});
 }
 
 void keep_engine_settings(SettingsState& state, const Core& core) {
@@ -137,6 +162,11 @@ void end_shortcut_recording(SettingsState& state, const Core& core, const Settin
     if (platform.post_shell) platform.post_shell(core, message_id(ShellMessage::ShortcutRecorder), 0);
 }
 
+bool opens_a_window(const SettingsAction& action) {
+    return std::holds_alternative<settings_action::ChooseFolder>(action) ||
+           std::holds_alternative<settings_action::FewerItems>(action);
+}
+
 bool carry_out_settings_action(SettingsState& state, const std::shared_ptr<Core>& owner,
                                const SettingsPlatform& platform, const SettingsAction& action) {
     namespace a = settings_action;
@@ -151,6 +181,8 @@ bool carry_out_settings_action(SettingsState& state, const std::shared_ptr<Core>
                 save_prefs_change(core, platform, chosen);
             } else if constexpr (std::is_same_v<A, a::ChangeEngineSetting>) {
                 store_engine_setting(state, core, chosen);
+            } else if constexpr (std::is_same_v<A, a::FewerItems>) {
+                lower_max_items(state, core, platform, chosen);
             } else if constexpr (std::is_same_v<A, a::KeepEngineSettings>) {
                 keep_engine_settings(state, core);
             } else if constexpr (std::is_same_v<A, a::ClearHistory>) {

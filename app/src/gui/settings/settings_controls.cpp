@@ -52,7 +52,8 @@ void edit_max_items(PageFrame& page, RowLayout& row) {
     row.place(icon_text_button_size());
     const bool fewer_clicked = icon_text_button(page.theme, kGlyphFewer, "Fewer", fewer.has_value()).clicked;
     if (more_clicked && more) change_engine_setting(page, "max_items", json::Value::from_u64(*more));
-    if (fewer_clicked && fewer) change_engine_setting(page, "max_items", json::Value::from_u64(*fewer));
+    // Fewer may remove items: the App asks first.
+    if (fewer_clicked && fewer && !page.state.engine.stand_in) page.chosen = settings_action::FewerItems{*fewer, count};
 }
 
 void toggle_keep_all(PageFrame& page, RowLayout& row) {

@@ -48,6 +48,12 @@ struct ChangeEngineSetting {  // "settings.set" with one setting
     std::string key;
     json::Value value;
 };
+// "Items to remember" lowered from `from` to `to`: the items it would remove are told first, and the
+// engine is asked only once the user agreed.
+struct FewerItems {
+    std::uint64_t to = 0;
+    std::uint64_t from = 0;
+};
 // "settings.set" with no change: the history settings shown, which stand in for the user's, are
 // saved as the user's own, and a pause they brought ends.
 struct KeepEngineSettings {};
@@ -71,13 +77,18 @@ struct CheckUpdatesNow {};  // and the Software Update view shows it
 
 using SettingsAction =
     std::variant<settings_action::Dismiss, settings_action::ChangePrefs, settings_action::ChangeEngineSetting,
-                 settings_action::KeepEngineSettings, settings_action::ClearHistory, settings_action::StartShortcutRecorder,
+                 settings_action::FewerItems, settings_action::KeepEngineSettings, settings_action::ClearHistory, settings_action::StartShortcutRecorder,
                  settings_action::EndShortcutRecording, settings_action::ChooseFolder, settings_action::OpenFolder,
                  settings_action::SetSignIn, settings_action::InstallUpdate, settings_action::CheckUpdatesNow>;
 
 // The whole view: the "Settings" header, then the page in its scroll area. Answers what the
 // frame's rows, the header's close button or Esc asked.
 std::optional<SettingsAction> draw_settings_view(SettingsState& state, const SettingsInput& input);
+
+// The folder chooser, and Fewer's question: a window of Windows' own that leaves the frame on screen
+// as it is while it is up. The App carries such an action out once a frame without hover texts is on
+// screen, so that none stands beside that window.
+bool opens_a_window(const SettingsAction& action);
 
 // Carries out what the view asked; what went wrong stands on the row's error line. True when the
 // window is to hide (Dismiss). The App's own reference to Core goes to an update check's thread.

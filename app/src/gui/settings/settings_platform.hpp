@@ -22,6 +22,11 @@ struct SettingsPlatform {
     // The modifier bits the shortcut recorder sees held; 0 when none or no recording runs.
     std::function<std::uint32_t()> held_shortcut_recorder_mods;
     std::function<void()> play_shutter_sound;
+    // The confirmation owned by `owner` (a task dialog with one confirming button and Cancel); true when
+    // the confirming button was pressed. Modal: the GUI thread's loop runs inside it.
+    std::function<bool(WindowId owner, const std::string& title, const std::string& instruction,
+                       const std::string& content, const std::string& button)>
+        confirm;
     // The folder chooser; none on cancel or failure.
     std::function<std::optional<std::filesystem::path>(WindowId owner, const std::filesystem::path& start)> pick_folder;
     // Creates the folder with its parents and opens it in File Explorer when it then is a folder;

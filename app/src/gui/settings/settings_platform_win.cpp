@@ -96,6 +96,10 @@ const SettingsPlatform& settings_platform() {
         [](const Core& core) { request_shortcut_recording(core); },
         [] { return held_recorder_mods.load(); },
         play_shutter,
+        [](WindowId owner, const std::string& title, const std::string& instruction, const std::string& content,
+           const std::string& button) {
+            return confirm_dialog(reinterpret_cast<WindowHandle>(owner), title, instruction, content, button);
+        },
         [](WindowId owner, const std::filesystem::path& start) {
             return pick_folder(reinterpret_cast<WindowHandle>(owner), start);
         },

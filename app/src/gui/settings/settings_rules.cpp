@@ -33,6 +33,23 @@ std::optional<std::uint64_t> fewer_items(std::uint64_t count) {
     return std::nullopt;
 }
 
+std::optional<FewerItemsQuestion> fewer_items_question(std::span<const ClipItem> items, std::uint64_t to,
+                                                       std::uint64_t from) {
+    const auto unpinned = static_cast<std::uint64_t>(
+        std::count_if(items.begin(), items.end(), [](const ClipItem& i) { return !i.pinned; }));
+    if (unpinned <= to) return std::nullopt;
+    const std::uint64_t removed = unpinned - to;
+    const bool any_pinned = unpinned < items.size();
+    FewerItemsQuestion q;
+    q.removed = removed;
+    q.instruction = removed == 1 ? std::string("Remove the oldest item from the history?")
+                                 : fmt::format("Remove the {} oldest items from the history?", removed);
+    const std::string stay = any_pinned ? fmt::format("Pinned items stay, with the {} newest others.", to)
+                                        : fmt::format("Only the {} newest items stay.", to);
+    q.content = fmt::format("{} This can\u2019t be undone; Cancel keeps remembering {}.", stay, from);
+    return q;
+}
+
 std::span<const DelayChoice> delay_choices() { return kDelayChoices; }
 
 std::size_t delay_index(std::uint32_t seconds) {

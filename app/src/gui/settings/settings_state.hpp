@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "state/engine_client/engine_client.hpp"
+#include "state/engine_client/history_list.hpp"
 #include "state/prefs/prefs.hpp"
 #include "state/shortcut/key_names.hpp"
 #include "state/shortcut/shortcut_conflicts.hpp"
@@ -93,6 +94,18 @@ std::optional<StandInNotice> stand_in_notice(const EngineSettings& engine);
 inline constexpr std::array<std::uint64_t, 9> kMaxItemsLadder{10, 20, 30, 50, 100, 200, 300, 500, 1000};
 std::optional<std::uint64_t> more_items(std::uint64_t count);
 std::optional<std::uint64_t> fewer_items(std::uint64_t count);
+
+// A lower count removes at once the oldest items it leaves out (pinned items are never counted and
+// never removed), so the user is asked first: how many go, and that Cancel keeps `from`.
+struct FewerItemsQuestion {
+    std::uint64_t removed = 0;
+    std::string instruction;
+    std::string content;
+};
+inline constexpr std::string_view kFewerItemsButton = "Remove";
+// None when no item would go.
+std::optional<FewerItemsQuestion> fewer_items_question(std::span<const ClipItem> items, std::uint64_t to,
+                                                       std::uint64_t from);
 
 // The thumbnail-time dropdown.
 struct DelayChoice {

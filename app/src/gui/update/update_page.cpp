@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/os_error.hpp"
 #include "features/updater/update_rules.hpp"
 #include "features/updater/update_transitions.hpp"
 #include "gui/theme/styles.hpp"
@@ -166,13 +167,14 @@ void draw_update_status(const Theme& theme, const UpdateState& s, const UpdateVi
             draw_update_notice(theme, r.manifest, running);
             if (s.install_message) {
                 space(8);
-                draw_warning_glyph(theme, *s.install_message);
+                draw_warning_glyph(theme, os_error_words(*s.install_message));
             }
         }
         void operator()(const update_status::Failed& f) const {
             strong_label(theme, headline);
             space(4);
-            weak_label(theme, f.error.message);
+            // The system's codes are in updates.log, with the whole message.
+            weak_label(theme, os_error_words(f.error.message));
         }
     };
     std::visit(Block{theme, s, in}, s.status);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/updater/manifest.hpp"
 
@@ -35,6 +36,20 @@ Date date_from_days(std::int64_t days) {
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// "today at 09:05" or "3 Dec 2026, 18:40": when a time was, in the local time.
+std::string local_when_text(double at, std::int64_t now_utc_seconds, std::int64_t offset_seconds) {
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::int64_t local = static_cast<std::int64_t>(at) + offset_seconds;
+    const std::int64_t days = floor_div(local, 86'400);
+    const std::int64_t second_of_day = local - days * 86'400;
+    const Date date = date_from_days(days);
+    const std::string time = fmt::format("{:02}:{:02}", second_of_day / 3600, second_of_day % 3600 / 60);
+    const Date today = date_from_days(floor_div(now_utc_seconds + offset_seconds, 86'400));
+    if (date == today) return fmt::format("today at {}", time);
+    return fmt::format("{} {} {}, {}", date.day, kMonths[date.month - 1], date.year, time);
+}
+
 }  // namespace
 
 std::int64_t quarter_hour_offset(std::int64_t local_as_utc_seconds, std::int64_t utc_seconds) {
@@ -44,19 +59,11 @@ std::int64_t quarter_hour_offset(std::int64_t local_as_utc_seconds, std::int64_t
 
 std::string last_checked_text(double last_update_check, std::int64_t now_utc_seconds, std::int64_t offset_seconds) {
     if (!(last_update_check > 0)) return {};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::int64_t local = static_cast<std::int64_t>(last_update_check) + offset_seconds;
-    const std::int64_t days = floor_div(local, 86'400);
-    const std::int64_t second_of_day = local - days * 86'400;
-    const Date date = date_from_days(days);
-    const std::string time = fmt::format("{:02}:{:02}", second_of_day / 3600, second_of_day % 3600 / 60);
-    const Date today = date_from_days(floor_div(now_utc_seconds + offset_seconds, 86'400));
-    if (date == today) return fmt::format("Last checked today at {}", time);
-    return fmt::format("Last checked {} {} {}, {}", date.day, kMonths[date.month - 1], date.year, time);
+    return fmt::format("Last checked {}", local_when_text(last_update_check, now_utc_seconds, offset_seconds));
 }
 
-UpdateStatusLine status_line_for(const UpdateStatus& status, double last_update_check, std::int64_t now_utc_seconds,
+UpdateStatusLine status_line_for(const UpdateStatus& status, double last_update_check,
+                                 const std::optional<FailedCheck>& last_failed, std::int64_t now_utc_seconds,
                                  std::int64_t offset_seconds) {
     if (std::holds_alternative<update_status::Checking>(status)) return {"Checking…"};
     if (std::holds_alternative<update_status::UpToDate>(status)) return {"Up to date"};
@@ -69,15 +76,19 @@ UpdateStatusLine status_line_for(const UpdateStatus& status, double last_update_
     if (const auto* f = std::get_if<update_status::Failed>(&status)) {
         // Why, as the Software Update page says it.
         const std::string_view what = f->updating ? "The update failed" : "The check failed";
-        const std::string_view why = trim_white_space(f->error.message);
+        const std::string why = os_error_words(trim_white_space(f->error.message));
         if (why.empty()) return {std::string(what)};
         return {fmt::format("{}: {}", what, why)};
+    }
+    if (last_failed) {
+        return {fmt::format("{} {}", last_failed->updating ? "Last update failed" : "Last check failed",
+                            local_when_text(last_failed->at, now_utc_seconds, offset_seconds))};
     }
     return {last_checked_text(last_update_check, now_utc_seconds, offset_seconds)};
 }
 
 UpdateStatusLine update_status_line(const Core& core) {
-    const UpdateStatus status = core.update.get().status;
+    const UpdateState update = core.update.get();
     const double last = core.prefs.get().last_update_check;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -98,7 +109,7 @@ UpdateStatusLine update_status_line(const Core& core) {
     }();
     const std::int64_t local_as_utc = days_from_civil * 86'400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     const std::int64_t utc = static_cast<std::int64_t>(now);
-    return status_line_for(status, last, utc, quarter_hour_offset(local_as_utc, utc));
+    return status_line_for(update.status, last, update.last_failed, utc, quarter_hour_offset(local_as_utc, utc));
 }
 
 }  // namespace tavrin::gui

@@ -21,6 +21,16 @@ std::filesystem::path create_quietly(std::filesystem::path folder) {
     return folder;
 }
 
+std::filesystem::path default_app_dir(std::string_view base_var) {
+    std::filesystem::path base;
+    if (auto value = env_path(base_var)) {
+        base = std::move(*value);
+    } else {
+        base = user_temp_folder();
+    }
+    return join_path(join_path(base, "Tavrin"), "Clipboard Manager");
+}
+
 }  // namespace
 
 std::filesystem::path join_path(const std::filesystem::path& base, std::string_view part) {
@@ -34,19 +44,15 @@ std::filesystem::path join_path(const std::filesystem::path& base, std::string_v
 
 std::filesystem::path app_dir(std::string_view override_var, std::string_view base_var) {
     if (auto chosen = env_path(override_var); chosen && !chosen->empty()) return *chosen;
-    std::filesystem::path base;
-    if (auto value = env_path(base_var)) {
-        base = std::move(*value);
-    } else {
-        base = user_temp_folder();
-    }
-    return join_path(join_path(base, "Tavrin"), "Clipboard Manager");
+    return default_app_dir(base_var);
 }
 
 bool data_dir_overridden() {
     const auto value = env_native(kDataDirVar);
     return value && !value->empty();
 }
+
+std::filesystem::path default_data_dir() { return default_app_dir("APPDATA"); }
 
 std::filesystem::path data_dir() { return create_quietly(app_dir(kDataDirVar, "APPDATA")); }
 
@@ -65,7 +71,11 @@ std::string instance_name_for_folder(std::string_view folder_utf8) {
 
 std::string instance_name() {
     if (!data_dir_overridden()) return std::string(kInstanceIdBase);
-    return instance_name_for_folder(canonical_folder_text(data_dir()));
+    const std::string folder = canonical_folder_text(data_dir());
+    // The variable may name the default folder itself: a copy started without it runs there under
+    // the plain name (every version's), and the two must find each other.
+    if (folder == canonical_folder_text(default_data_dir())) return std::string(kInstanceIdBase);
+    return instance_name_for_folder(folder);
 }
 
 // ---- Log lines ----------------------------------------------------------------------------

@@ -27,13 +27,17 @@ std::filesystem::path app_dir(std::string_view override_var, std::string_view ba
 // folder, where the program leaves the system alone (sign-in, automatic checks, the default lock).
 bool data_dir_overridden();
 
+// The data folder CLIPBOARD_MANAGER_DATA_DIR's absence means (not created).
+std::filesystem::path default_data_dir();
+
 // These create the folder with its parents; a failure is ignored and the path returned anyway.
 std::filesystem::path data_dir();
 std::filesystem::path cache_dir();
 std::filesystem::path cache_subdir(std::string_view name);
 
-// "Tavrin.ClipboardManager", with "." and the FNV-1a hash of the data folder when one is set, so
-// that two copies on one folder, however each spells it, find each other.
+// "Tavrin.ClipboardManager", with "." and the FNV-1a hash of the data folder (canonical_folder_text)
+// when CLIPBOARD_MANAGER_DATA_DIR names one but the default folder: two copies on one folder,
+// however each names it (the variable or its absence), find each other.
 std::string instance_name();
 
 // The instance id for a data folder text (UTF-8), hashed as given: pass canonical_folder_text.

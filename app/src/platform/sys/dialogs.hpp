@@ -91,6 +91,9 @@ struct SelfEndingQuestion {
     std::string content;
     std::vector<QuestionButton> buttons;  // two; the first is the default
     std::function<bool()> ends_by_itself;
+    // On the dialog's thread: the task dialog once it is on screen, and null as it goes (the message
+    // box tells nothing).
+    std::function<void(WindowHandle dialog)> shown;
 };
 
 // The message box's text when there is no task dialog: the instruction, the content, and what its

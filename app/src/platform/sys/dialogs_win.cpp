@@ -87,6 +87,9 @@ HRESULT CALLBACK question_callback(HWND dialog, UINT notification, WPARAM, LPARA
     if (notification == TDN_CREATED) {
         // Asked as the program ends, with no window of its own on screen: in front, where it is seen.
         SetForegroundWindow(dialog);
+        if (run->question->shown) run->question->shown(dialog);
+    } else if (notification == TDN_DESTROYED) {
+        if (run->question->shown) run->question->shown(nullptr);
     } else if (notification == TDN_TIMER && !run->ended_by_itself && run->question->ends_by_itself &&
                run->question->ends_by_itself()) {
         run->ended_by_itself = true;

@@ -16,10 +16,10 @@ std::string text_member(const Value& object, std::string_view name) {
     return member != nullptr && member->is_string() ? member->as_string() : std::string();
 }
 
-// "8 MB" for 8 MiB: sizes as Windows shows them; a limit of no whole megabytes in bytes.
+// "8 MiB", the unit the README gives the limits in; a limit of no whole mebibytes in bytes.
 std::string size_text(std::uint64_t bytes) {
-    constexpr std::uint64_t megabyte = 1024 * 1024;
-    if (bytes >= megabyte && bytes % megabyte == 0) return fmt::format("{} MB", bytes / megabyte);
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    if (bytes >= mebibyte && bytes % mebibyte == 0) return fmt::format("{} MiB", bytes / mebibyte);
     return fmt::format("{} bytes", bytes);
 }
 

@@ -60,7 +60,7 @@ using EngineEventHandler = std::function<void(const EngineEvent& event)>;
 std::optional<EngineEvent> decode_engine_event(std::string_view event_json);
 
 // What the user is told of a copy left out: for its size, with the limit ("A copied text was left
-// out: texts over 8 MB aren't recorded"), or as unreadable; none for files and concealed content,
+// out: texts over 8 MiB aren't recorded"), or as unreadable; none for files and concealed content,
 // which are left out by design, and for a copy a problem event tells of.
 std::optional<std::string> skipped_copy_text(const engine_event::Skipped& skipped);
 

@@ -1,5 +1,7 @@
 #include "state/shared/core.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "platform/folders/folders.hpp"
@@ -9,7 +11,7 @@
 namespace tavrin {
 
 Core::Core(std::filesystem::path data_dir_in, EngineClient engine_in, Prefs prefs_in, UiEventSender events_in,
-           bool snapshot_in, std::optional<InstalledNote> installed_note)
+           bool snapshot_in, std::optional<InstalledNote> installed_note, JobQueue::StartWorker prefs_workers)
     : data_dir(std::move(data_dir_in)),
       engine(std::move(engine_in)),
       prefs(std::move(prefs_in)),
@@ -18,9 +20,14 @@ Core::Core(std::filesystem::path data_dir_in, EngineClient engine_in, Prefs pref
       snapshot(snapshot_in),
       view(View::Hidden),
       prefs_writes(
-          detached_workers("prefs-saver"), [dir = data_dir](const Prefs& p) { return save_prefs(p, dir); },
+          std::move(prefs_workers),
+          [dir = data_dir](const Prefs& p) {
+              Status<std::string> saved = save_prefs(p, dir);
+              // Logged beside the write, which needs nothing of Core: only the report below does.
+              if (!saved) log_line(kAppLog, fmt::format("couldn't save the preferences: {}", saved.error()));
+              return saved;
+          },
           [this](const Status<std::string>& written) {
-              if (!written) log_line(kAppLog, fmt::format("couldn't save the preferences: {}", written.error()));
               send_ui_event(*this, ui_event::PrefsWritten{written ? std::string() : written.error()});
           }) {}
 
@@ -50,11 +57,15 @@ void send_ui_event(const Core& core, UiEvent event) {
 Prefs current_prefs(const Core& core) { return core.prefs.get(); }
 
 void change_prefs(Core& core, const std::function<void(Prefs&)>& change) {
+    std::optional<std::pair<Prefs, std::uint64_t>> to_write;
     core.prefs.with([&](Prefs& p) {
         change(p);
-        // Asked under the lock, so that the writes follow the changes' order.
-        if (!core.snapshot) core.prefs_writes.ask(p);
+        // Numbered under the lock, so that the writes follow the changes' order however the asks come.
+        if (!core.snapshot) to_write.emplace(p, core.prefs_writes.number_change());
     });
+    // Asked once the lock is let go: the writer takes locks of its own, and with no thread to write on
+    // it writes, logs and tells the GUI here.
+    if (to_write) core.prefs_writes.ask(std::move(to_write->first), to_write->second);
 }
 
 bool is_recording(const Core& core) {
@@ -79,11 +90,6 @@ CoreSlot& process_core_slot() {
 }
 
 bool publish_core(std::shared_ptr<Core> core) { return process_core_slot().fill(std::move(core)); }
-
-Core* published_core() {
-    const std::shared_ptr<Core>* core = process_core_slot().get();
-    return core ? core->get() : nullptr;
-}
 
 void on_engine_event_in(const CoreSlot& slot, const EngineEvent& event) {
     // The engine has no log of its own: its problems (a damaged file kept aside, a failed save) go to app.log.

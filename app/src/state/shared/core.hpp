@@ -38,14 +38,16 @@ using RepaintRequest = std::function<void()>;
 using WindowId = std::uintptr_t;
 
 struct Core {
+    // `prefs_workers` start the threads the preferences file is written on (a test hands its own).
     Core(std::filesystem::path data_dir, EngineClient engine, Prefs prefs, UiEventSender events, bool snapshot,
-         std::optional<InstalledNote> installed_note);
+         std::optional<InstalledNote> installed_note,
+         JobQueue::StartWorker prefs_workers = detached_workers("prefs-saver"));
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
 
     const std::filesystem::path data_dir;
     const EngineClient engine;  // used by every thread without a lock of the application
-    Locked<Prefs> prefs;        // each change is handed to prefs_writes while the lock is held
+    Locked<Prefs> prefs;        // each change is numbered under the lock, handed to prefs_writes after it
     Locked<UiEventSender> events;
     OnceSlot<RepaintRequest> ctx;  // filled once by the GUI
     std::atomic<WindowId> window{0};  // main window
@@ -73,8 +75,9 @@ struct Core {
     JobQueue pastes{detached_workers("paste")};
     QuitState quit;
     // Writes windows-settings.json on "prefs-saver" threads; each write's outcome goes to app.log
-    // (a failure) and to the GUI (UiEvent PrefsWritten). Last: it goes first, waiting for what is
-    // asked while everything a write's report reaches is still there.
+    // (a failure, with the write) and to the GUI (UiEvent PrefsWritten, the report). Last: it goes
+    // first, waiting for what is asked while everything a report reaches is still there; a write
+    // that outlasts that wait reports to nobody.
     PrefsWrites prefs_writes;
 };
 
@@ -96,8 +99,10 @@ bool set_repaint_request(Core& core, RepaintRequest repaint);
 
 Prefs current_prefs(const Core& core);
 
-// Changes the live preferences under their lock and asks prefs_writes for the file, never waiting for
-// it. A failed write is logged to app.log as "couldn't save the preferences: {}" and told to the GUI;
+// Changes the live preferences under their lock and, once it is let go, asks prefs_writes for the
+// file, never waiting for it (but when no thread could be started for it: then it is written here,
+// unless a write runs, which takes it too).
+// A failed write is logged to app.log as "couldn't save the preferences: {}" and told to the GUI;
 // the change stays in effect for this run. Snapshot mode writes no file.
 void change_prefs(Core& core, const std::function<void(Prefs&)>& change);
 
@@ -117,8 +122,6 @@ using CoreSlot = OnceSlot<std::shared_ptr<Core>>;
 CoreSlot& process_core_slot();
 // False, and the reference dropped, when the slot was filled before.
 bool publish_core(std::shared_ptr<Core> core);
-// The published Core, or nullptr before start-up has published it.
-Core* published_core();
 
 // The engine's event handler: HistoryChanged becomes the UiEvent HistoryChanged; a Problem, a
 // Resolved or a Log a line in app.log (features/shell/engine_problems.hpp shows the first two to the

@@ -37,6 +37,9 @@ struct Error {
     // The kind of a problem that lasts ("save", "change"): it stays on the line, one line a kind,
     // until a Resolved of that kind. Empty: a report of something that happened, kept until seen.
     std::string lasting;
+    // Why the history settings in force stand in for the user's (the engine's "settings" problems):
+    // what the list's line says of a pause, with what happened.
+    bool about_settings = false;
     friend bool operator==(const Error&, const Error&) = default;
 };
 // A write of the preferences file is over: `error` is what went wrong, empty when it was written.

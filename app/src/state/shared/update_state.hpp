@@ -54,11 +54,21 @@ struct Failed {
 using UpdateStatus = std::variant<update_status::Idle, update_status::Checking, update_status::UpToDate,
                                   update_status::Downloading, update_status::Ready, update_status::Failed>;
 
+// The last check that ended failed: what the last check is shown as once its Failed status is
+// dismissed. (A check that worked is the preferences' last_update_check.)
+struct FailedCheck {
+    double at = 0;          // seconds since 1970
+    bool updating = false;  // Failed's `updating`
+    friend bool operator==(const FailedCheck&, const FailedCheck&) = default;
+};
+
 struct UpdateState {
     std::optional<std::string> install_message;
     std::optional<InstalledNote> installed_note;
     UpdateStatus status = update_status::Idle{};
     double next_auto_check = 0;  // seconds since 1970
+    // Since the last check that worked; in memory only, as a start checks again soon.
+    std::optional<FailedCheck> last_failed;
     bool checking = false;       // an "updates" thread runs
     bool asked = false;          // the running or last check was asked for by the user
     // The version skipped on the page while a check ran: that check ends Idle, not Ready for it.

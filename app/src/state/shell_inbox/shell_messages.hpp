@@ -21,6 +21,9 @@ enum class ShellMessage : std::uint32_t {
     Quit = kWmApp + 9,
     ShowThumbnail = kWmApp + 10,  // lParam a posted FinishedCapture, wParam the seconds it shows
     HideThumbnail = kWmApp + 11,
+    // The shortcuts another program held when they were registered are tried again (the list or
+    // Settings shows the words about them).
+    RetryShortcuts = kWmApp + 12,
 };
 
 constexpr std::uint32_t message_id(ShellMessage m) { return static_cast<std::uint32_t>(m); }

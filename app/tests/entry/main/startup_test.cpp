@@ -140,6 +140,8 @@ protected:
         std::chrono::milliseconds from;
         NameTake take;
         bool window = false;  // the holder's window answers
+        bool asks = false;    // the holder quits and asks the user
+        bool in_front = false;  // and answers that its question came to the front
     };
 
     InstanceSteps steps() {
@@ -151,6 +153,11 @@ protected:
         s.tell_running_copy = [this] {
             ++tells_;
             return phase().window;
+        };
+        s.running_copy_asks = [this] { return phase().asks; };
+        s.bring_question_forward = [this] {
+            ++brought_;
+            return phase().asks && phase().in_front;
         };
         s.pause = [this](std::chrono::milliseconds pause) {
             EXPECT_EQ(pause, kInstancePoll);
@@ -173,6 +180,7 @@ protected:
     std::chrono::milliseconds now_{0};
     int takes_ = 0;
     int tells_ = 0;
+    int brought_ = 0;
     std::vector<std::string> logged_;
 };
 
@@ -245,6 +253,55 @@ TEST_F(SingleInstanceClaim, AfterAnUpdateTheQuittingCopysNameIsWaitedFor) {
     EXPECT_EQ(now_, kPreviousCopyNameWait);
     EXPECT_EQ(logged_.back(), "the previous copy still held Local\\Tavrin.ClipboardManager after 180 s");
     EXPECT_GT(kPreviousCopyNameWait, 15s + kPreviousCopyWait);
+}
+
+// A copy that quits holds the name while it asks the user what to do with what it couldn't save,
+// however long that takes: a start brings the question to the front and ends, or, when the question
+// was just answered, waits for the name like any quitting copy's; it never says the copy doesn't
+// answer. The waits count from the question's end.
+TEST_F(SingleInstanceClaim, ACopyThatAsksBeforeItQuitsHasItsQuestionBroughtForward) {
+    using namespace std::chrono_literals;
+    phases_ = {{0ms, NameTake::held, false, true, true}};
+    EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::question_in_front);
+    EXPECT_EQ(now_, 0ms);
+    EXPECT_EQ(tells_, 0);
+    EXPECT_EQ(brought_, 1);
+
+    // Its question answered as the start came (Try Again's next question, or the quit going on).
+    now_ = 0ms;
+    phases_ = {{0ms, NameTake::held, false, true, false}, {10min, NameTake::held}, {10min + 2s, NameTake::ours}};
+    EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::ours);
+    phases_ = {{0ms, NameTake::held, false, true, false}, {10min, NameTake::held, false, true, true}};
+    now_ = 0ms;
+    EXPECT_EQ(claim_single_instance(kName, false, steps()).value(), InstanceOutcome::question_in_front);
+    EXPECT_EQ(now_, 10min);
+
+    // A quit that hangs after its question is told as any holder that doesn't answer, its time counted
+    // from the question's end.
+    now_ = 0ms;
+    phases_ = {{0ms, NameTake::held, false, true, false}, {10min, NameTake::held}};
+    auto stuck = claim_single_instance(kName, false, steps());
+    ASSERT_FALSE(stuck);
+    EXPECT_TRUE(stuck.error().starts_with("another process holds its single-instance name")) << stuck.error();
+    EXPECT_GE(now_, 10min + kRunningCopyAnswerWait - kInstancePoll);
+    EXPECT_LE(now_, 10min + kRunningCopyAnswerWait);
+}
+
+// After an update the copy that installed it may ask before it quits: this copy waits for the answer
+// (never ending the start nobody else makes), then for the name.
+TEST_F(SingleInstanceClaim, AfterAnUpdateAQuestionOfTheQuittingCopyIsWaitedFor) {
+    using namespace std::chrono_literals;
+    phases_ = {{0ms, NameTake::held, false, true, true}, {10min, NameTake::held}, {10min + 3s, NameTake::ours}};
+    EXPECT_EQ(claim_single_instance(kName, true, steps()).value(), InstanceOutcome::ours);
+    EXPECT_EQ(brought_, 0);
+    EXPECT_EQ(tells_, 0);
+    EXPECT_EQ(now_, 10min + 3s);
+    EXPECT_EQ(logged_, (std::vector<std::string>{
+                           "the previous copy still holds Local\\Tavrin.ClipboardManager and asks what to do with the "
+                           "history it couldn't save; waiting for the answer",
+                           "the previous copy still holds Local\\Tavrin.ClipboardManager; waiting for it to quit",
+                           "the previous copy let go of Local\\Tavrin.ClipboardManager after 603 s",
+                       }));
 }
 
 TEST(CacheLockName, OneNamePerFolderText) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,6 +82,45 @@ TEST(SingleInstance, TheRunningCopysWindowGetsShowHistory) {
     EXPECT_EQ(msg.lParam, 0);
     EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) << "exactly one message";
     DestroyWindow(window);
+}
+
+// A copy that quits and asks the user is found by its asking title, never by the plain one, and its
+// answer to a sent ShowHistory says whether its question came to the front.
+TEST(SingleInstance, ACopyThatAsksIsFoundByItsAskingTitleAndAnswers) {
+    const std::string id = unique_id("asking");
+    EXPECT_EQ(asking_copy_window(id), nullptr);
+    EXPECT_FALSE(bring_question_forward(id)) << "no window";
+
+    const std::wstring klass = utf8_to_wide(kShellWindowClass);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = klass.c_str();
+    RegisterClassW(&wc);  // may exist already from an earlier case
+    const auto make = [&](const std::string& title) {
+        return CreateWindowExW(WS_EX_TOOLWINDOW, klass.c_str(), utf8_to_wide(title).c_str(), WS_POPUP, 0, 0, 0, 0,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+    };
+    HWND running = make(id);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(asking_copy_window(id), nullptr) << "a copy that runs doesn't ask";
+    HWND asking = make(asking_shell_title(id));
+    ASSERT_NE(asking, nullptr);
+    EXPECT_EQ(asking_copy_window(id), asking);
+    EXPECT_EQ(asking_copy_window(id + "x"), nullptr) << "another title is another instance";
+    // The window's own answer to ShowHistory: kQuestionInFront, or 0 once its question has gone.
+    static std::atomic<LRESULT> answer{0};
+    SetWindowLongPtrW(asking, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+                          if (message == 0x8008) return answer.load();
+                          return DefWindowProcW(hwnd, message, wparam, lparam);
+                      }));
+    answer = kQuestionInFront;
+    EXPECT_TRUE(bring_question_forward(id));
+    answer = 0;
+    EXPECT_FALSE(bring_question_forward(id));
+    DestroyWindow(asking);
+    DestroyWindow(running);
 }
 
 class PreviousCopy : public ::testing::Test {

@@ -82,6 +82,12 @@ TEST_F(EngineProblems, EachKindHasItsBalloonOncePerRunWhileTheListIsAway) {
          {{"The clipboard couldn't be read", "A look at the clipboard failed: out of memory"}}},
         // A failed request: its caller shows the reply's error; nothing here.
         {View::Hidden, {"request", "history.pin failed: denied"}, {}, {}},
+        // Why the history settings stand in: a balloon that names them, and a line the list knows
+        // says the pause.
+        {View::Hidden, {"settings", "settings.json was damaged and is kept as settings.damaged.json in C:\\Data."},
+         {"settings.json was damaged and is kept as settings.damaged.json in C:\\Data."},
+         {{"Your history settings couldn't be read",
+           "settings.json was damaged and is kept as settings.damaged.json in C:\\Data."}}},
         // A kind this program doesn't know yet is still shown.
         {View::Hidden, {"", "something new"}, {"something new"},
          {{"The clipboard history ran into a problem", "something new"}}},
@@ -96,10 +102,23 @@ TEST_F(EngineProblems, EachKindHasItsBalloonOncePerRunWhileTheListIsAway) {
     }
 }
 
+// The list says a pause once: the note of the settings is marked as the one that says it.
+TEST_F(EngineProblems, TheNoteOfTheSettingsIsMarkedForTheList) {
+    report_engine_problem(*core_, {"settings", "settings.json was damaged"}, post_);
+    report_engine_problem(*core_, {"open", "history.json was damaged"}, post_);
+    std::vector<std::pair<std::string, bool>> marked;
+    for (const UiEvent& e : rx_.drain()) {
+        const auto* error = std::get_if<ui_event::Error>(&e);
+        if (error != nullptr) marked.emplace_back(error->text, error->about_settings);
+    }
+    EXPECT_EQ(marked, (std::vector<std::pair<std::string, bool>>{{"settings.json was damaged", true},
+                                                                 {"history.json was damaged", false}}));
+}
+
 // Every title fits the balloon's title whole.
 TEST(ProblemNoticeTitles, FitTheBalloon) {
     for (ProblemKind kind : {ProblemKind::Save, ProblemKind::Change, ProblemKind::Open, ProblemKind::Watch,
-                             ProblemKind::Other, ProblemKind::Prefs, ProblemKind::Logs}) {
+                             ProblemKind::Other, ProblemKind::Prefs, ProblemKind::Settings, ProblemKind::Logs}) {
         ASSERT_TRUE(problem_notice_title(kind).has_value());
         EXPECT_LE(utf8_to_utf16(*problem_notice_title(kind)).size(), kBalloonTitleUnits) << *problem_notice_title(kind);
     }

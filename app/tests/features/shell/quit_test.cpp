@@ -146,12 +146,12 @@ TEST(Quit, TheQuestionSaysWhatWouldBeLostAndWhy) {
     EXPECT_EQ(texts.title, "Tavrin Clipboard Manager");
     EXPECT_EQ(texts.instruction, "The history couldn\u2019t be saved");
     EXPECT_EQ(texts.content,
-              "If the program quits now, 300 copied texts and 28 copied pictures are lost: Couldn't write the history "
-              "files in C:\\data: The disk is full.\n\nMake room on the disk, or let the history\u2019s folder be "
-              "written to, then choose Try Again. Until then the program goes on trying, and quits by itself once "
-              "everything is saved.");
+              "If the program quits now, 300 copied texts and 28 copied pictures would be lost: Couldn't write the "
+              "history files in C:\\data: The disk is full.\n\nMake room on the disk, or let the history\u2019s "
+              "folder be written to, then choose Try Again. Until then the program goes on trying, and quits by "
+              "itself once everything is saved.");
     EXPECT_TRUE(unsaved_question_texts({"1 copied picture", false, ""}).content.starts_with(
-        "If the program quits now, 1 copied picture is lost.\n\n"));
+        "If the program quits now, 1 copied picture would be lost.\n\n"));
 }
 
 // Every way out asks; the steps run for the first only.
@@ -171,6 +171,28 @@ TEST(Quit, DoneCanBeWaitedFor) {
     std::thread quitter([&quit] { (void)run_quit(quit, QuitSteps{}); });
     EXPECT_TRUE(quit.done.wait_for(std::chrono::seconds(10)));
     quitter.join();
+}
+
+// The wait for the quit's end gives the steps after the question their whole limit, however long the
+// question was open (one that outlasted a limit while it asked left the steps after it a part of one);
+// without a question the limit holds.
+TEST(Quit, TheEndIsWaitedForItsLimitAfterTheQuestion) {
+    using namespace std::chrono_literals;
+    QuitState quit;
+    quit.asking_user = true;
+    std::thread user([&quit] {
+        std::this_thread::sleep_for(3900ms);
+        quit.asking_user = false;  // answered: the steps after it go on
+        std::this_thread::sleep_for(300ms);
+        quit.done.set();
+    });
+    EXPECT_TRUE(wait_for_quit_steps(quit, 2s));
+    user.join();
+
+    QuitState nobody_asked;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(wait_for_quit_steps(nobody_asked, 300ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
 }
 
 }  // namespace

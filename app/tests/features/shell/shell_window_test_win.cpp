@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -342,6 +345,58 @@ TEST_F(ShellThread, QuitAsksAboutWhatCantBeSavedWhileTheIconIsThere) {
     }
 }
 
+// While Quit asks, a later start finds this copy by its asking title (the plain one is gone for the
+// quit), and the ShowHistory it sends brings the question back in front of the window the user went
+// to; the answer says so. Once the question has gone, so has the title.
+TEST_F(ShellThread, ALaterStartBringsTheQuitsQuestionToTheFront) {
+    Notepad notepad;
+    ASSERT_NE(notepad.window(), nullptr);
+    start(Engine::Fixture);
+    ASSERT_TRUE(settings_set(core_->engine, json::parse(R"({"keep_all":true})").value()).ok());
+    ASSERT_TRUE(core_->engine.engine->wait_for_saves(std::chrono::seconds(10)));
+    const std::filesystem::path block =
+        folders_->data() / ("history.tmp-" + std::to_string(GetCurrentProcessId())) / "x";
+    std::filesystem::create_directories(block);
+    copy_fixture_text("kept in memory only");
+    set_view(*core_, View::Hidden);
+    const std::wstring klass = utf8_to_wide(kShellWindowClass);
+    const std::wstring plain = utf8_to_wide(instance_name());
+    const std::wstring asking = utf8_to_wide(asking_shell_title(instance_name()));
+    std::atomic<HWND> by_plain_title{nullptr};
+    std::atomic<HWND> by_asking_title{nullptr};
+    std::atomic<bool> notepad_in_front{false};
+    std::atomic<LRESULT> answer{-1};
+    std::atomic<HWND> in_front{nullptr};
+    std::atomic<HWND> question{nullptr};
+    {
+        DialogAnswerer answerer([&](HWND dialog) {
+            question = dialog;
+            by_plain_title = FindWindowW(klass.c_str(), plain.c_str());
+            by_asking_title = FindWindowW(klass.c_str(), asking.c_str());
+            notepad_in_front = notepad.to_front();
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(by_asking_title.load(), msg(ShellMessage::ShowHistory), 0, 0, SMTO_ABORTIFHUNG,
+                                    5000, &result) != 0)
+                answer = static_cast<LRESULT>(result);
+            in_front = GetForegroundWindow();
+            std::filesystem::remove_all(block.parent_path());
+        });
+        PostMessageW(shell_, msg(ShellMessage::Quit), 0, 0);
+        ASSERT_TRUE(wait_until([&] { return core_->quit.done.is_set(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(answerer.answered());
+    }
+    EXPECT_EQ(by_plain_title.load(), nullptr);
+    EXPECT_EQ(by_asking_title.load(), shell_);
+    EXPECT_TRUE(notepad_in_front.load());
+    EXPECT_EQ(answer.load(), kQuestionInFront);
+    EXPECT_EQ(in_front.load(), question.load());
+    EXPECT_EQ(FindWindowW(klass.c_str(), asking.c_str()), nullptr);
+    // The history isn't shown: the quit goes on, and the start that asked ends.
+    EXPECT_EQ(current_view(*core_), View::Hidden);
+    ASSERT_TRUE(wait_until([&] { return exit_code_.load() != -1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(exit_code_.load(), 0);
+}
+
 struct EndCase {
     const char* name;
     UINT message;
@@ -454,6 +509,99 @@ TEST_F(ShellThread, ShortcutRecorderTimeOutCancelsAndRegistersTheShortcutsAgain)
     ASSERT_TRUE(key);
     EXPECT_EQ(key->kind, static_cast<std::uint32_t>(ShortcutKeyKind::Cancelled));
     EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
+}
+
+// A global shortcut held by a thread of its own, as another program holds one, until it lets go.
+class HeldShortcut {
+public:
+    explicit HeldShortcut(Shortcut shortcut) {
+        thread_ = std::thread([this, shortcut] {
+            // An id of its own: Wine keeps one shortcut per id among the windowless ones of a process.
+            const int id = static_cast<int>(shortcut.vk);
+            const bool held = RegisterHotKey(nullptr, id, shortcut.mods | MOD_NOREPEAT, shortcut.vk) != FALSE;
+            {
+                std::lock_guard lock(mutex_);
+                held_ = held;
+                answered_ = true;
+            }
+            changed_.notify_all();
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return let_go_; });
+            // A thread's shortcut is let go of by that thread.
+            if (held) UnregisterHotKey(nullptr, id);
+        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return answered_; });
+    }
+    ~HeldShortcut() { let_go(); }
+    HeldShortcut(const HeldShortcut&) = delete;
+    HeldShortcut& operator=(const HeldShortcut&) = delete;
+
+    bool held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    // Returns once the shortcut is free.
+    void let_go() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            let_go_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool answered_ = false;
+    bool held_ = false;
+    bool let_go_ = false;
+    std::thread thread_;
+};
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Shortcuts another program held at the start work once it lets go: the shell tries them again when
+// the list or Settings shows (RetryShortcuts) and by itself every few seconds, and Core's refused
+// list, which the words in the views come from, follows. A try that finds them still held says
+// nothing, and none is taken while a new shortcut is recorded.
+TEST_F(ShellThread, ShortcutsAnotherProgramLetGoOfAreTakenAgain) {
+    const Shortcut history{0x56, kModWin | kModAlt}, record{0x43, kModWin | kModAlt};
+    HeldShortcut history_holder(history), record_holder(record);
+    ASSERT_TRUE(history_holder.held() && record_holder.held());
+    start(Engine::None);
+    ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    EXPECT_EQ(core_->refused.get(), (std::vector<Shortcut>{history, record}));
+    EXPECT_EQ(count_of(app_log(), "shortcuts: 10 registered, refused Win+Alt+V, Win+Alt+C"), 1u) << app_log();
+
+    PostMessageW(shell_, msg(ShellMessage::RetryShortcuts), 0, 0);
+    sync();
+    EXPECT_FALSE(has_shortcuts_changed(events_.drain())) << "still held: nothing new to say";
+    EXPECT_EQ(count_of(app_log(), "shortcuts: "), 1u) << app_log();
+
+    history_holder.let_go();
+    // While a shortcut is recorded the shell holds none, and takes none.
+    ASSERT_TRUE(request_shortcut_recording(*core_));
+    PostMessageW(shell_, msg(ShellMessage::RetryShortcuts), 0, 0);
+    sync();
+    EXPECT_FALSE(has_shortcuts_changed(events_.drain()));
+    PostMessageW(shell_, msg(ShellMessage::ShortcutRecorder), 0, 0);
+    ASSERT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    EXPECT_EQ(core_->refused.get(), std::vector<Shortcut>{record});
+
+    // Let go of, with nobody asking: the shell's own tries take it.
+    record_holder.let_go();
+    EXPECT_TRUE(wait_until([&] { return core_->refused.get().empty(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(next_event<ui_event::ShortcutsChanged>());
+    EXPECT_NE(app_log().find("shortcuts: 12 registered"), std::string::npos) << app_log();
+    HeldShortcut late(record);
+    EXPECT_FALSE(late.held()) << "the shell holds Win+Alt+C now";
 }
 
 // The shortcut recorder's keyboard hook sees every key in the system: another process can't switch it on.

@@ -1,5 +1,6 @@
 // Registering the global shortcuts and recording a new one from the keyboard.
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ TEST(HotkeyRegistration, DuplicatesOfRegisteredAreSkippedButRefusedAreRetried) {
     // 1, 3 (refused), 101 (retried, refused), 102..109.
     EXPECT_EQ(fake.ids_tried, (std::vector<int>{1, 3, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
     EXPECT_EQ(outcome.registered.size(), 8u);
-    EXPECT_EQ(outcome.refused, (std::vector<Shortcut>{{0x31, 9}, {0x31, 9}, {0x35, 9}}));
+    EXPECT_EQ(outcome.refused_shortcuts(), (std::vector<Shortcut>{{0x31, 9}, {0x31, 9}, {0x35, 9}}));
+    EXPECT_EQ(outcome.refused, (std::vector<HotkeyRequest>{{3, {0x31, 9}}, {101, {0x31, 9}}, {105, {0x35, 9}}}));
     EXPECT_EQ(hotkey_log_line(outcome, no_layout),
               "shortcuts: 8 registered, refused Win+Alt+1, Win+Alt+1, Win+Alt+5");
 }
@@ -85,9 +87,52 @@ TEST(HotkeyRegistration, DuplicatesOfRegisteredAreSkippedButRefusedAreRetried) {
 TEST(HotkeyRegistration, LogLineWithOneRefused) {
     HotkeyRegistration outcome;
     outcome.registered.assign(11, Shortcut{0x41, 2});
-    outcome.refused = {{0x56, 9}};
+    outcome.refused = {{1, {0x56, 9}}};
     EXPECT_EQ(hotkey_log_line(outcome, no_layout), "shortcuts: 11 registered, refused Win+Alt+V");
     EXPECT_EQ(hotkey_log_line({}, no_layout), "shortcuts: 0 registered");
+}
+
+// A shortcut another program let go of is taken by the next try, under the id it was refused for;
+// one still held stays refused; a duplicate whose twin is taken now is dropped, as at registration.
+TEST(HotkeyRegistration, RefusedAreTriedAgain) {
+    Prefs prefs;
+    prefs.quick_mods = 9;
+    prefs.recording.shortcut = Shortcut{0x31, 9};  // same as quick paste 1
+    FakeRegistrar held;
+    held.taken = {{0x56, 9}, {0x31, 9}, {0x35, 9}};
+    const HotkeyRegistration first = run(prefs, held);
+    ASSERT_EQ(first.refused_shortcuts(), (std::vector<Shortcut>{{0x56, 9}, {0x31, 9}, {0x31, 9}, {0x35, 9}}));
+
+    struct Case {
+        const char* name;
+        std::vector<Shortcut> still_taken;
+        std::vector<int> ids_tried;
+        std::vector<HotkeyRequest> refused;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"all let go", {}, {1, 3, 105}, {}, "shortcuts: 11 registered"},
+        {"the history shortcut let go", {{0x31, 9}, {0x35, 9}}, {1, 3, 101, 105},
+         {{3, {0x31, 9}}, {101, {0x31, 9}}, {105, {0x35, 9}}},
+         "shortcuts: 9 registered, refused Win+Alt+1, Win+Alt+1, Win+Alt+5"},
+        {"all still held", held.taken, {1, 3, 101, 105}, first.refused,
+         "shortcuts: 8 registered, refused Win+Alt+V, Win+Alt+1, Win+Alt+1, Win+Alt+5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRegistrar fake;
+        fake.taken = c.still_taken;
+        const HotkeyRegistration again = retry_refused(first, std::ref(fake));
+        EXPECT_EQ(fake.ids_tried, c.ids_tried);
+        EXPECT_EQ(again.refused, c.refused);
+        EXPECT_EQ(hotkey_log_line(again, no_layout), c.log);
+    }
+
+    FakeRegistrar none;
+    const HotkeyRegistration nothing_refused = run(Prefs{}, none);
+    FakeRegistrar untouched;
+    EXPECT_EQ(retry_refused(nothing_refused, std::ref(untouched)).registered.size(), 12u);
+    EXPECT_TRUE(untouched.ids_tried.empty()) << "nothing refused: nothing tried";
 }
 
 // Plays key events into the shortcut recorder; returns what it reported and the modifiers left held.

@@ -250,6 +250,52 @@ TEST_F(Check, TheEndOfAnAutomaticCheckSavesTheTimeReportsAndAnnounces) {
                                                 "what's new and restart to update."});
 }
 
+// A check that failed is not the last check that worked: the time stays that of the last one, the
+// failure is remembered for Settings to show, and a failure that may pass is tried again within the
+// hour, not the next day; the next check that works forgets it.
+TEST_F(Check, AFailedCheckIsNotTheLastCheckAndIsTriedAgainSoon) {
+    const double now = 1'800'000'000.25;
+    const double earlier = 1'799'990'000.0;
+    change_prefs(*core_, [&](Prefs& p) { p.last_update_check = earlier; });
+    struct Case {
+        const char* what;
+        Answer manifest;
+        bool asked;
+        double next_after;  // next_auto_check after the check, before it 1'800'050'000
+        FailedCheck failed;
+    };
+    const Case cases[] = {
+        {"no connection", {.unreachable = true}, true, now + 3600, {now, false}},
+        {"the site answers 503", {503}, false, now + 3600, {now, false}},
+        // The site's answer was refused: asking again within the hour would hear the same.
+        {"a manifest that can't be read", {200, "{"}, false, 1'800'050'000.0, {now, false}},
+    };
+    for (const Case& c : cases) {
+        site[kManifestUrl] = c.manifest;
+        core_->update.set(UpdateState{.next_auto_check = 1'800'050'000.0});
+        run_thread(c.asked);
+        const UpdateState s = state();
+        ASSERT_TRUE(std::holds_alternative<update_status::Failed>(s.status)) << c.what;
+        EXPECT_EQ(current_prefs(*core_).last_update_check, earlier) << c.what;
+        EXPECT_EQ(s.last_failed, c.failed) << c.what;
+        EXPECT_EQ(s.next_auto_check, c.next_after) << c.what;
+    }
+    // Found and then failed on its download: the update failed, and is tried again soon.
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kTestSite + kZipPath] = Answer{503};
+    core_->update.set(UpdateState{.next_auto_check = 1'800'050'000.0});
+    run_thread(false);
+    EXPECT_EQ(state().last_failed, (FailedCheck{now, true}));
+    EXPECT_EQ(state().next_auto_check, now + 3600);
+    EXPECT_EQ(current_prefs(*core_).last_update_check, earlier);
+
+    site[kManifestUrl] = Answer{200, manifest_json("1.0.2")};
+    run_thread(false);
+    EXPECT_EQ(state().status, UpdateStatus{update_status::UpToDate{}});
+    EXPECT_FALSE(state().last_failed);
+    EXPECT_EQ(current_prefs(*core_).last_update_check, now);
+}
+
 TEST_F(Check, NoBalloonWhenAskedOrWhileThePageShows) {
     site[kManifestUrl] = Answer{200, manifest_json()};
     site[kTestSite + kZipPath] = Answer{200, "0123456789"};

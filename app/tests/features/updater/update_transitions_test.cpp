@@ -60,14 +60,39 @@ TEST_F(UpdateCore, AThreadThatCantStartClearsTheFlagsAndFails) {
     EXPECT_FALSE(s.asked);
     const UpdateStatus not_started = update_status::Failed{UpdateError{UpdateErrorKind::System, std::string(kCheckNotStarted)}};
     EXPECT_EQ(s.status, not_started);
+    ASSERT_TRUE(s.last_failed);
+    EXPECT_FALSE(s.last_failed->updating);
     // Nothing is left marked as running: the next start launches again.
     check_updates_now_with(core_, source(), keeping());
     EXPECT_EQ(jobs_.size(), 2u);
-    (void)finish_check(*core_, update_status::UpToDate{});
+    (void)finish_check(*core_, update_status::UpToDate{}, 1000.0);
     auto_check_tick_with(core_, AutoCheckEnv{}, 1000.0, source(), keeping(false));
     EXPECT_EQ(jobs_.size(), 3u);
     EXPECT_FALSE(state().checking);
     EXPECT_EQ(state().status, not_started);
+}
+
+// A check whose thread couldn't start is the last check, failed, and is tried again within the hour
+// rather than the next day.
+TEST_F(UpdateCore, AThreadThatCantStartIsTriedAgainSoon) {
+    core_->update.with([](UpdateState& s) { s.next_auto_check = 4'000'000'000.0; });
+    const double before = unix_seconds_now();
+    check_updates_now_with(core_, source(), keeping(false));
+    const UpdateState s = state();
+    ASSERT_TRUE(s.last_failed);
+    EXPECT_GE(s.last_failed->at, before);
+    EXPECT_EQ(s.next_auto_check, s.last_failed->at + kFailedCheckRetrySeconds);
+}
+
+// Which failures may pass within the hour: the site out of reach, an answer it didn't give, a
+// download broken off, a thread that didn't start. The others got the site's answer and refused it.
+TEST(RetryFailedCheckSoon, OnlyWhatMayPassByItself) {
+    for (UpdateErrorKind kind : {UpdateErrorKind::Download, UpdateErrorKind::System})
+        EXPECT_TRUE(retry_failed_check_soon(UpdateError{kind, "x"})) << static_cast<int>(kind);
+    for (UpdateErrorKind kind : {UpdateErrorKind::WrongApp, UpdateErrorKind::Architecture, UpdateErrorKind::Malformed,
+                                 UpdateErrorKind::Size, UpdateErrorKind::Checksum, UpdateErrorKind::Signature,
+                                 UpdateErrorKind::Archive, UpdateErrorKind::Install})
+        EXPECT_FALSE(retry_failed_check_soon(UpdateError{kind, "x"})) << static_cast<int>(kind);
 }
 
 TEST_F(UpdateCore, AutomaticChecksOncePerDayWhenAllowed) {
@@ -128,7 +153,7 @@ TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
     EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
     EXPECT_EQ(state().status, UpdateStatus{update_status::Idle{}});
 
-    const CheckEnd end = finish_check(*core_, ready());
+    const CheckEnd end = finish_check(*core_, ready(), 1000.0);
     EXPECT_EQ(end.status, UpdateStatus{update_status::Idle{}});
     const UpdateState s = state();
     EXPECT_EQ(s.status, UpdateStatus{update_status::Idle{}});
@@ -137,7 +162,7 @@ TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
 
     // The next check is not affected by the earlier skip.
     check_updates_now_with(core_, source(), keeping());
-    EXPECT_EQ(finish_check(*core_, ready()).status, UpdateStatus{ready()});
+    EXPECT_EQ(finish_check(*core_, ready(), 1000.0).status, UpdateStatus{ready()});
 }
 
 TEST_F(UpdateCore, SkipActsOnlyOnAnOfferedRelease) {
@@ -202,7 +227,7 @@ TEST(UpdateStatusWord, OneWordPerStatus) {
 
 TEST_F(UpdateCore, TheEndOfACheckClearsTheFlagsAndReportsAsked) {
     check_updates_now_with(core_, source(), keeping());
-    const CheckEnd end = finish_check(*core_, update_status::UpToDate{});
+    const CheckEnd end = finish_check(*core_, update_status::UpToDate{}, 1000.0);
     EXPECT_TRUE(end.asked);
     const UpdateState s = state();
     EXPECT_FALSE(s.checking);

@@ -156,6 +156,29 @@ TEST(ListModel, APauseStandsFirstOnTheLineAndInTheEmptyList) {
     EXPECT_EQ(empty_state(true, false).line, "What you copy shows up here.");
 }
 
+// The engine's note of why the settings stand in says the pause with what happened: while it is on
+// the line, the line says the pause once; after it, the pause sentence stays.
+TEST(ListModel, TheNoteOfTheStandInSettingsSaysThePauseOnce) {
+    ListState s;
+    s.items = {item("a")};
+    s.paused = true;
+    ListEvents pending;
+    const std::string note = "Nothing is recorded until you choose Resume Recording on the history list. settings.json "
+                             "was damaged and is kept as settings.damaged.json in C:\\Data; meanwhile stand-in "
+                             "settings keep all your items and skip passwords.";
+    take_list_event(s, pending, ui_event::Error{note, {}, true});
+    EXPECT_EQ(footer_text(s, 1).text, note);
+    take_list_event(s, pending, ui_event::Error{"A copied text was left out: texts over 8 MiB aren't recorded", {}});
+    EXPECT_EQ(footer_text(s, 1).text, note + "\nA copied text was left out: texts over 8 MiB aren't recorded");
+    // Gone from the line (seen, or taken away): the pause sentence says it from then on.
+    take_list_event(s, pending, ui_event::Error{"", {}});
+    EXPECT_EQ(footer_text(s, 1).text, kPausedLine);
+    // Not paused (a folder stood in its place): the note alone.
+    s.paused = false;
+    take_list_event(s, pending, ui_event::Error{note, {}, true});
+    EXPECT_EQ(footer_text(s, 1).text, note);
+}
+
 // A balloon's whole text comes to the line as a report: a problem that lasts and says it already
 // isn't doubled, and a report said twice is one line.
 TEST(ListModel, AReportALineAlreadySaysAddsNothing) {

@@ -28,6 +28,50 @@ TEST(SettingsRules, ItemsLadder) {
     }
 }
 
+// How many items a lower "Items to remember" removes, as the engine prunes: the unpinned items past
+// the new count, wherever the pinned ones stand; pinned items are neither counted nor removed.
+TEST(SettingsRules, FewerItemsQuestionCountsTheUnpinnedItemsThatGo) {
+    // The history in list order: 'p' a pinned item, 'u' an unpinned one.
+    const auto history = [](std::string_view shape) {
+        std::vector<ClipItem> items;
+        for (char c : shape) {
+            ClipItem item;
+            item.id = std::to_string(items.size());
+            item.pinned = c == 'p';
+            items.push_back(item);
+        }
+        return items;
+    };
+    struct Case {
+        std::string shape;
+        std::uint64_t to, from;
+        std::optional<std::uint64_t> removed;
+        std::string instruction, content;
+    };
+    const std::string u19(19, 'u');
+    const Case cases[] = {
+        {u19, 10, 20, 9, "Remove the 9 oldest items from the history?",
+         "Only the 10 newest items stay. This can\u2019t be undone; Cancel keeps remembering 20."},
+        {std::string(11, 'u'), 10, 20, 1, "Remove the oldest item from the history?",
+         "Only the 10 newest items stay. This can\u2019t be undone; Cancel keeps remembering 20."},
+        {"pp" + std::string(12, 'u') + "p", 10, 25, 2, "Remove the 2 oldest items from the history?",
+         "Pinned items stay, with the 10 newest others. This can\u2019t be undone; Cancel keeps remembering 25."},
+        {"ppp" + std::string(10, 'u'), 10, 20, std::nullopt, "", ""},  // 13 items, but only 10 count
+        {u19, 20, 30, std::nullopt, "", ""},
+        {"", 10, 20, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape + " to " + std::to_string(c.to));
+        const std::vector<ClipItem> items = history(c.shape);
+        const std::optional<FewerItemsQuestion> q = fewer_items_question(items, c.to, c.from);
+        ASSERT_EQ(q.has_value(), c.removed.has_value());
+        if (!q) continue;
+        EXPECT_EQ(q->removed, *c.removed);
+        EXPECT_EQ(q->instruction, c.instruction);
+        EXPECT_EQ(q->content, c.content);
+    }
+}
+
 TEST(SettingsRules, DelayIndex) {
     const std::pair<std::uint32_t, std::size_t> cases[] = {{0, 0}, {5, 1}, {10, 2}, {15, 3}, {20, 3},
                                                            {30, 4}, {60, 5}, {61, 3}};

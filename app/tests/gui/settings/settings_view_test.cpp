@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "base/atomic_file.hpp"
 #include "base/env.hpp"
@@ -213,6 +214,74 @@ TEST_F(SettingsView, MoreAndFewerFollowTheLadder) {
               std::string::npos);
     click(at("History", "Items to remember", 30 + 8 + 48 + 8 + 15));
     EXPECT_EQ(state_.engine.max_items, start);
+}
+
+// Fewer that would remove items asks first, saying how many of the oldest go; Cancel keeps the limit
+// and every item. Only the confirmed question lowers the limit, and the engine then keeps the newest.
+// Pinned items are never counted. Items copied while the question is open are asked about again.
+TEST_F(SettingsView, FewerAsksBeforeItRemovesItems) {
+    struct Question {
+        std::string title, instruction, content, button;
+        WindowId owner = 0;
+    };
+    std::vector<Question> asked;
+    std::vector<bool> answers;  // of every question in turn; one beyond them is cancelled
+    std::function<void()> while_asked;
+    platform_.confirm = [&](WindowId owner, const std::string& title, const std::string& instruction,
+                            const std::string& content, const std::string& button) {
+        asked.push_back({title, instruction, content, button, owner});
+        if (while_asked) std::exchange(while_asked, {})();
+        return asked.size() <= answers.size() && answers[asked.size() - 1];
+    };
+    core_->window.store(0x1234);
+    const auto copy = [&](const std::string& text) {
+        auto added = fixture_copy_and_poll(core_->engine, "Notes", {}, text, std::nullopt);
+        ASSERT_TRUE(added.ok() && *added) << text;
+    };
+    const auto ids = [&] {
+        std::vector<std::string> out;
+        auto list = history_list(core_->engine);
+        EXPECT_TRUE(list.ok());
+        if (list)
+            for (const ClipItem& item : list->items) out.push_back(item.preview);
+        return out;
+    };
+    ASSERT_TRUE(settings_set(core_->engine, json::parse(R"({"max_items":30})").value()).ok());
+    refresh_settings_state(state_, *core_, platform_);
+    for (int i = 0; i < 19; ++i) copy("item " + std::to_string(i));
+    ASSERT_TRUE(history_pin(core_->engine, history_list(core_->engine)->items.back().id, true).ok());  // "item 0"
+    frame();
+    const ImVec2 fewer = at("History", "Items to remember", 30 + 8 + 48 + 8 + 15);
+
+    click(fewer);  // 30 -> 20: 18 unpinned items, none go
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(state_.engine.max_items, 20u);
+
+    copy("item 19");  // 19 unpinned, one pinned
+    click(fewer);  // 20 -> 10: 9 go
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Tavrin Clipboard Manager");
+    EXPECT_EQ(asked[0].instruction, "Remove the 9 oldest items from the history?");
+    EXPECT_EQ(asked[0].content,
+              "Pinned items stay, with the 10 newest others. This can\u2019t be undone; Cancel keeps remembering 20.");
+    EXPECT_EQ(asked[0].button, "Remove");
+    EXPECT_EQ(asked[0].owner, 0x1234u);
+    EXPECT_EQ(state_.engine.max_items, 20u) << "cancelled: the limit stays";
+    EXPECT_EQ(ids().size(), 20u) << "cancelled: every item stays";
+    EXPECT_TRUE(state_.errors.empty()) << all_error_lines();
+
+    // Confirmed, but a copy came while the question was open: asked again, now with 10.
+    answers = {false, true, true};
+    while_asked = [&] { copy("item 20"); };
+    click(fewer);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].instruction, "Remove the 9 oldest items from the history?");
+    EXPECT_EQ(asked[2].instruction, "Remove the 10 oldest items from the history?");
+    EXPECT_EQ(state_.engine.max_items, 10u);
+    std::vector<std::string> kept;
+    for (int i = 20; i >= 11; --i) kept.push_back("item " + std::to_string(i));
+    kept.insert(kept.begin(), "item 0");  // pinned, first in the list
+    EXPECT_EQ(ids(), kept);
 }
 
 // More's hover text stands clear of the switch in the row below it and of the other buttons.

@@ -265,19 +265,41 @@ TEST_F(PageActions, TheViewTakesTheKeyboard) {
 
 TEST(UpdateStatusLine, ByStatus) {
     const UpdateError e{UpdateErrorKind::Download, "x"};
-    EXPECT_EQ(status_line_for(update_status::Checking{}, 0, 0, 0), (UpdateStatusLine{"Checking…"}));
-    EXPECT_EQ(status_line_for(update_status::UpToDate{}, 0, 0, 0), (UpdateStatusLine{"Up to date"}));
-    EXPECT_EQ(status_line_for(update_status::Downloading{release()}, 0, 0, 0), (UpdateStatusLine{"Downloading 1.0.3…"}));
-    EXPECT_EQ(status_line_for(update_status::Ready{release(), "x", ""}, 0, 0, 0),
+    EXPECT_EQ(status_line_for(update_status::Checking{}, 0, {}, 0, 0), (UpdateStatusLine{"Checking…"}));
+    EXPECT_EQ(status_line_for(update_status::UpToDate{}, 0, {}, 0, 0), (UpdateStatusLine{"Up to date"}));
+    EXPECT_EQ(status_line_for(update_status::Downloading{release()}, 0, {}, 0, 0), (UpdateStatusLine{"Downloading 1.0.3…"}));
+    EXPECT_EQ(status_line_for(update_status::Ready{release(), "x", ""}, 0, {}, 0, 0),
               (UpdateStatusLine{"1.0.3 is ready", true}));
     // Failed says why, as the Software Update page does.
     const UpdateError site{UpdateErrorKind::Download, "The update site can\u2019t be reached: the connection timed out."};
-    EXPECT_EQ(status_line_for(update_status::Failed{site}, 0, 0, 0),
+    EXPECT_EQ(status_line_for(update_status::Failed{site}, 0, {}, 0, 0),
               (UpdateStatusLine{"The check failed: The update site can\u2019t be reached: the connection timed out."}));
-    EXPECT_EQ(status_line_for(update_status::Failed{e, true}, 0, 0, 0), (UpdateStatusLine{"The update failed: x"}));
-    EXPECT_EQ(status_line_for(update_status::Failed{UpdateError{UpdateErrorKind::Download, " "}}, 0, 0, 0),
+    EXPECT_EQ(status_line_for(update_status::Failed{e, true}, 0, {}, 0, 0), (UpdateStatusLine{"The update failed: x"}));
+    EXPECT_EQ(status_line_for(update_status::Failed{UpdateError{UpdateErrorKind::Download, " "}}, 0, {}, 0, 0),
               (UpdateStatusLine{"The check failed"}));
-    EXPECT_EQ(status_line_for(update_status::Idle{}, 0, 1'800'000'000, 0), (UpdateStatusLine{""}));
+    EXPECT_EQ(status_line_for(update_status::Idle{}, 0, {}, 1'800'000'000, 0), (UpdateStatusLine{""}));
+    // The system's words, not its codes (those are in updates.log with the whole message).
+    const UpdateError staging{UpdateErrorKind::Install,
+                              "The update couldn\u2019t be unpacked: Access is denied. (os error 5)."};
+    EXPECT_EQ(status_line_for(update_status::Failed{staging, true}, 0, {}, 0, 0),
+              (UpdateStatusLine{"The update failed: The update couldn\u2019t be unpacked: Access is denied."}));
+}
+
+// Once a failed check is dismissed, the line says the last check failed, not when the last one that
+// worked was: a failed check is never shown as if it had worked.
+TEST(UpdateStatusLine, AFailedLastCheckSaysSo) {
+    // 2026-12-14 09:05:30 UTC
+    const std::int64_t now = 1'797'239'130;
+    const double worked = now - 86'400.0 * 3;
+    EXPECT_EQ(status_line_for(update_status::Idle{}, worked, FailedCheck{now - 60.0, false}, now, 0),
+              (UpdateStatusLine{"Last check failed today at 09:04"}));
+    EXPECT_EQ(status_line_for(update_status::Idle{}, 0, FailedCheck{now - 10 * 3600.0, true}, now, 0),
+              (UpdateStatusLine{"Last update failed 13 Dec 2026, 23:05"}));
+    EXPECT_EQ(status_line_for(update_status::Idle{}, worked, std::nullopt, now, 0),
+              (UpdateStatusLine{"Last checked 11 Dec 2026, 09:05"}));
+    // While a status is shown, it is what the line says.
+    EXPECT_EQ(status_line_for(update_status::UpToDate{}, worked, FailedCheck{now - 60.0, false}, now, 0),
+              (UpdateStatusLine{"Up to date"}));
 }
 
 TEST(UpdateStatusLine, LastCheckedTodayOrOnADate) {

@@ -146,6 +146,43 @@ TEST_F(FoldersTest, OneFolderReachedThroughALinkGivesOneInstanceId) {
     EXPECT_NE(instance_name(), id);
 }
 
+// The variable naming the default folder, however it spells it or reaches it, gives the plain id a
+// copy started without the variable holds: the two never run side by side on one folder.
+TEST_F(FoldersTest, TheDefaultFolderNamedByTheVariableHasThePlainInstanceId) {
+    const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(in_scratch({"roaming"}), in_scratch({"Link"}), ec);
+    const bool links = !ec;
+    for (const bool appdata_set : {true, false}) {
+        SCOPED_TRACE(appdata_set ? "APPDATA set" : "APPDATA unset");
+        set_env_var("APPDATA", appdata_set ? std::optional<std::string>(path_to_utf8(in_scratch({"roaming"})))
+                                           : std::nullopt);
+        set_env_var(kTempVar, path_to_utf8(in_scratch({"roaming"})));
+        set_env_var("CLIPBOARD_MANAGER_DATA_DIR", std::nullopt);
+        const std::string folder = path_to_utf8(data_dir());
+        ASSERT_EQ(instance_name(), "Tavrin.ClipboardManager");
+        std::vector<std::string> spellings = {
+            folder, folder + sep, folder + sep + sep, folder + sep + ".",
+            "roaming" + sep + "Tavrin" + sep + "Clipboard Manager" + sep,
+        };
+        if (links) spellings.push_back(path_to_utf8(in_scratch({"Link", "Tavrin", "Clipboard Manager"})));
+#ifdef _WIN32
+        std::string upper = folder;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        spellings.insert(spellings.end(), {upper, upper + "\\", "ROAMING/tavrin/clipboard manager/"});
+#endif
+        for (const std::string& value : spellings) {
+            set_env_var("CLIPBOARD_MANAGER_DATA_DIR", value);
+            EXPECT_EQ(instance_name(), "Tavrin.ClipboardManager") << value;
+        }
+        // A folder beside it, or inside it, is another.
+        for (const std::string& other : {folder + " 2", folder + sep + "Tavrin"}) {
+            set_env_var("CLIPBOARD_MANAGER_DATA_DIR", other);
+            EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(path_from_utf8(other)))) << other;
+        }
+    }
+}
+
 TEST_F(FoldersTest, AppDataEmptyGivesRelativeFolderAndUnsetGivesTemporaryFolder) {
     set_env_var("CLIPBOARD_MANAGER_DATA_DIR", std::nullopt);
     set_env_var("APPDATA", "");

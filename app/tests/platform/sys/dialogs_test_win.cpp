@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/text.hpp"
 #include "support/dialog_answerer_win.hpp"
@@ -135,7 +137,7 @@ SelfEndingQuestion question_with(std::function<bool()> ends_by_itself) {
     SelfEndingQuestion question;
     question.title = "Tavrin Clipboard Manager";
     question.instruction = "The history couldn\u2019t be saved";
-    question.content = "If the program quits now, 1 copied text is lost.";
+    question.content = "If the program quits now, 1 copied text would be lost.";
     question.buttons = {{101, "Try Again"}, {102, "Quit Anyway"}};
     question.ends_by_itself = std::move(ends_by_itself);
     return question;
@@ -151,6 +153,32 @@ TEST(SelfEndingQuestionWinTest, TheButtonPressedIsTheAnswer) {
         ASSERT_TRUE(answerer.answered());
         EXPECT_EQ(answerer.dialog_title(), L"Tavrin Clipboard Manager");
     }
+}
+
+// The question says which window it is once on screen, on its own thread, and that it has gone.
+TEST(SelfEndingQuestionWinTest, ItSaysItsWindowOnScreenAndItsEnd) {
+    const Library comctl32 = load_system_comctl32();
+    const auto task_dialog = comctl32.function<TaskDialogIndirectFn>("TaskDialogIndirect");
+    ASSERT_NE(task_dialog, nullptr);
+    const DWORD asker = GetCurrentThreadId();
+    std::vector<HWND> shown;
+    bool on_its_thread = true;
+    std::atomic<HWND> answered{nullptr};
+    SelfEndingQuestion question = question_with([] { return false; });
+    question.shown = [&](WindowHandle dialog) {
+        on_its_thread = on_its_thread && GetCurrentThreadId() == asker;
+        shown.push_back(dialog);
+    };
+    {
+        DialogAnswerer answerer([&](HWND dialog) {
+            answered = dialog;
+            SendMessageW(dialog, TDM_CLICK_BUTTON, 102, 0);
+        });
+        EXPECT_EQ(ask_until_answered_with(nullptr, question, task_dialog), 102);
+    }
+    ASSERT_NE(answered.load(), nullptr);
+    EXPECT_EQ(shown, (std::vector<HWND>{answered.load(), nullptr}));
+    EXPECT_TRUE(on_its_thread);
 }
 
 // Asked about four times a second, on the dialog's thread, whether it ends: once it does, the

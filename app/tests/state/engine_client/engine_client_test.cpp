@@ -158,9 +158,9 @@ TEST(SkippedCopyText, SaysWhatWasLeftOutAndWhy) {
         Skipped skipped;
         std::optional<std::string> text;
     } cases[] = {
-        {Skipped{"too_large", "text", 8388608, ""}, "A copied text was left out: texts over 8 MB aren't recorded"},
+        {Skipped{"too_large", "text", 8388608, ""}, "A copied text was left out: texts over 8 MiB aren't recorded"},
         {Skipped{"too_large", "picture", 67108864, ""},
-         "A copied picture was left out: pictures over 64 MB aren't recorded"},
+         "A copied picture was left out: pictures over 64 MiB aren't recorded"},
         {Skipped{"too_large", "text", 1000, ""}, "A copied text was left out: texts over 1000 bytes aren't recorded"},
         {Skipped{"too_large", "file", 8388608, ""}, "A copy was left out for its size"},
         {Skipped{"too_large"}, "A copy was left out for its size"},

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -146,7 +149,7 @@ TEST_F(CoreFixture, CopiesLeftOutAreToldInTheLogAndOnTheList) {
     on_engine_event_in(slot, engine_event::Skipped{"files"});
     on_engine_event_in(slot, engine_event::Skipped{"too_large", "text", 8388608, ""});
     on_engine_event_in(slot, engine_event::Skipped{"unreadable", "", 0, "A copy was left out: it was held"});
-    const std::string too_large = "A copied text was left out: texts over 8 MB aren't recorded";
+    const std::string too_large = "A copied text was left out: texts over 8 MiB aren't recorded";
     EXPECT_EQ(rx_.drain(), (std::vector<UiEvent>{ui_event::Error{too_large, {}},
                                                  ui_event::Error{"A copy was left out: it was held", {}}}));
     const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
@@ -174,6 +177,10 @@ TEST_F(CoreFixture, ConcurrentEngineEventsAllArrive) {
 
 TEST_F(CoreFixture, ProcessWideSlotIsFilledOnce) {
     // The only test that touches the process-wide slot.
+    const auto published_core = [] {
+        const std::shared_ptr<Core>* core = process_core_slot().get();
+        return core ? core->get() : nullptr;
+    };
     EXPECT_EQ(published_core(), nullptr);
     on_engine_event(engine_event::HistoryChanged{1, "copied"});  // does nothing, no failure
 
@@ -243,6 +250,71 @@ TEST_F(CoreFixture, FailedSaveIsLoggedAndTheChangeStays) {
     ASSERT_FALSE(written->error.empty());
     const std::string log = read_file(root_ / "cache" / "Logs" / "app.log");
     EXPECT_NE(log.find(" couldn't save the preferences: " + written->error + "\n"), std::string::npos) << log;
+}
+
+// With no thread to write on, the thread that changes a preference writes, logs and tells the GUI,
+// all after letting the preferences' lock go: the GUI reads the preferences meanwhile, and another
+// thread's change goes on while that report is still under way.
+TEST_F(CoreFixture, PreferenceWritesRunOutsideThePreferencesLock) {
+    auto [sender, receiver] = make_ui_event_channel();
+    auto core = std::make_shared<Core>(data_dir(), EngineClient{}, Prefs{}, std::move(sender), false, std::nullopt,
+                                       [](std::function<void()>) { return false; });
+    // The report's repaint: the first one is held until let go, as a slow one would be; each looks
+    // from another thread whether the preferences can be read meanwhile.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool let_go = false;
+    int reports = 0;
+    std::vector<bool> read_meanwhile;
+    std::vector<std::thread> readers;
+    set_repaint_request(*core, [&] {
+        auto read = std::make_shared<std::promise<void>>();
+        std::future<void> done = read->get_future();
+        {
+            std::lock_guard lock(mutex);
+            readers.emplace_back([&core, read] {
+                (void)current_prefs(*core);
+                read->set_value();
+            });
+        }
+        const bool free = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        std::unique_lock lock(mutex);
+        read_meanwhile.push_back(free);
+        if (++reports == 1) cv.wait(lock, [&] { return let_go; });
+    });
+
+    std::thread first([&] { change_prefs(*core, [](Prefs& p) { p.placement = Placement::Center; }); });
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return reports == 1; }))
+            << "the first change was never reported";
+    }
+    // A second change while the first one's report waits: it returns at once, its write left to the
+    // writer that runs.
+    auto second = std::async(std::launch::async,
+                             [&] { change_prefs(*core, [](Prefs& p) { p.paste_after = false; }); });
+    const bool second_returned = second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    {
+        std::lock_guard lock(mutex);
+        let_go = true;
+    }
+    cv.notify_all();
+    first.join();
+    second.wait();
+    for (auto& reader : readers) reader.join();
+
+    EXPECT_TRUE(second_returned) << "a change waited for another change's write";
+    ASSERT_FALSE(read_meanwhile.empty());
+    EXPECT_EQ(read_meanwhile, std::vector<bool>(read_meanwhile.size(), true))
+        << "the preferences' lock was held while a write was told";
+    ASSERT_TRUE(core->prefs_writes.wait_written(std::chrono::seconds(10)));
+    // Both changes are in the file, written in their order.
+    const Prefs saved = load_prefs(data_dir());
+    EXPECT_EQ(saved.placement, Placement::Center);
+    EXPECT_FALSE(saved.paste_after);
+    int told = 0;
+    while (auto event = receiver.try_recv()) told += std::holds_alternative<ui_event::PrefsWritten>(*event) ? 1 : 0;
+    EXPECT_GE(told, 1);
 }
 
 TEST_F(CoreFixture, SnapshotModeWritesNoPreferences) {

@@ -3,8 +3,11 @@
 // every change had its write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -91,6 +94,77 @@ TEST(PrefsWrites, WithoutAThreadTheWriteRunsAtOnce) {
     writes.ask(version("a"));
     EXPECT_EQ(written, std::vector<std::string>{"a"});
     EXPECT_TRUE(writes.wait_written(0ms));
+}
+
+// Changes are numbered in their order under the preferences' lock and asked after it: an ask older
+// than one already asked is dropped, and a numbered change is waited for before it is asked.
+TEST(PrefsWrites, AnOlderChangeAskedLateIsDropped) {
+    std::vector<std::string> written;
+    PrefsWrites writes([](std::function<void()>) { return false; },
+                       [&](const Prefs& p) -> Status<std::string> {
+                           written.push_back(p.skipped_version);
+                           return ok_unit;
+                       },
+                       [](const Status<std::string>&) {});
+    const std::uint64_t first = writes.number_change();
+    const std::uint64_t second = writes.number_change();
+    EXPECT_FALSE(writes.wait_written(0ms)) << "a numbered change not asked yet is not written";
+    writes.ask(version("second"), second);
+    writes.ask(version("first"), first);
+    EXPECT_EQ(written, std::vector<std::string>{"second"});
+    EXPECT_TRUE(writes.wait_written(0ms));
+}
+
+// With no thread to write on, whoever asks writes, but never beside a write that runs: that one
+// takes the change when it is done, and the ask returns at once.
+TEST(PrefsWrites, WithoutAThreadOneWriteRunsAtATime) {
+    HeldFile file;
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::atomic<bool> started{false};
+    PrefsWrites writes([](std::function<void()>) { return false; },
+                       [&](const Prefs& p) {
+                           most = std::max(most.load(), ++running);
+                           started = true;
+                           auto written = file.write(p);
+                           --running;
+                           return written;
+                       },
+                       [&](const Status<std::string>&) { ++file.told; });
+    std::thread first([&] { writes.ask(version("1")); });
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!started && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    EXPECT_TRUE(started.load()) << "the first write never began";
+    auto second = std::async(std::launch::async, [&] { writes.ask(version("2")); });
+    const bool returned = second.wait_for(10s) == std::future_status::ready;
+    file.release();
+    first.join();
+    second.wait();
+    EXPECT_TRUE(returned) << "an ask waited for another's write";
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_EQ(file.written, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(file.told.load(), 2);
+    EXPECT_TRUE(writes.wait_written(0ms));
+}
+
+// A write that outlasts the owner's wait ends on its own and reports to nobody: the report's owner
+// has gone.
+TEST(PrefsWrites, AWriteThatOutlastsTheOwnersWaitIsToldToNobody) {
+    HeldFile file;
+    std::vector<std::thread> workers;
+    {
+        PrefsWrites writes(
+            [&](std::function<void()> work) {
+                workers.emplace_back(std::move(work));
+                return true;
+            },
+            [&](const Prefs& p) { return file.write(p); }, [&](const Status<std::string>&) { ++file.told; }, 20ms);
+        writes.ask(version("late"));
+    }
+    file.release();
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(file.written, std::vector<std::string>{"late"});
+    EXPECT_EQ(file.told.load(), 0);
 }
 
 // What is asked is written before the writer goes.
