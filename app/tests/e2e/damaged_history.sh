@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a start finds in the data folder in place of the history's files. A history.json and a
 # pinned.json cut short (as a disk error, a sync tool or a restore leave them) are kept aside byte
-# for byte, and the items whole before the cut come back and are saved at once. Folders named
+# for byte, and the items whole before the cut come back and are saved at once. A mark.key that
+# holds no key is kept aside byte for byte too, and told once: the key made instead is kept. Folders named
 # settings.json, history.json and windows-settings.json are moved aside with what they hold, said in
 # plain words, and the history goes on recording. A folder made in history.json's place while the
 # program runs is moved aside by the next save.
@@ -51,6 +52,8 @@ write_cut "$data/history.json" 5 False 3
 write_cut "$data/pinned.json" 2 True 1
 cp "$data/history.json" "$scratch/history.cut"
 cp "$data/pinned.json" "$scratch/pinned.cut"
+printf 'the user'"'"'s notes, not a key\r\n' >"$data/mark.key"
+cp "$data/mark.key" "$scratch/mark.damaged"
 start_bg --background
 expect_true "starts with both item files cut short" wait_for_text "$app_log" "$started" 60
 expect_true "says how many recent items came back and where the file is kept" file_has "$app_log" \
@@ -62,6 +65,12 @@ expect_true "pinned.json is kept aside byte for byte" cmp -s "$scratch/pinned.cu
 expect_eq "the recent items that came back are saved at once" "recent 0 recent 1 recent 2" \
   "$(texts_in "$data/history.json" | xargs)"
 expect_eq "the pinned item that came back is saved at once" "pin 0" "$(texts_in "$data/pinned.json" | xargs)"
+expect_true "a damaged mark.key is told, and what a new key means" file_has "$app_log" \
+  "mark.key was damaged and is kept as mark.damaged.key in $dir; a new key is made, so what the program put on the clipboard before this start is taken for a new copy."
+expect_true "how it is damaged goes to the log" file_has "$app_log" \
+  "mark.key in $dir is damaged: it doesn't hold 64 hexadecimal digits"
+expect_true "mark.key is kept aside byte for byte" cmp -s "$scratch/mark.damaged" "$data/mark.damaged.key"
+expect_true "and a new key is written in its place" grep -qxE '[0-9a-f]{64}' "$data/mark.key"
 quit_and_wait "cut short"
 expect_eq "the next start keeps them" "recent 0 recent 1 recent 2" "$(texts_in "$data/history.json" | xargs)"
 
@@ -74,6 +83,7 @@ done
 : >"$app_log"
 start_bg --background
 expect_true "starts with folders in the files' places" wait_for_text "$app_log" "$started" 60
+expect_eq "the new key is kept: nothing said of mark.key" 0 "$(grep -c 'mark\.' "$app_log")"
 moved=" was in the way in $dir: it is kept, with everything in it, as "
 expect_true "the settings folder is said in plain words" file_has "$app_log" \
   "A folder named settings.json${moved}settings.folder.json. Until you choose Keep These Settings in the History \

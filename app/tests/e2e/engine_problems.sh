@@ -11,6 +11,9 @@ begin_script
 
 real_clipboard_keeping_all
 mkdir -p "$data/images"
+# The key an earlier start kept: without it a start on a folder that can't be written says that no
+# key can be kept, with a balloon of its own.
+printf '%064x\n' 7 >"$data/mark.key"
 lock_data_folder
 
 copy() { printf '%s' "$1" | xclip_copy; }

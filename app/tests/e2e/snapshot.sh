@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Snapshot mode draws the six pictures of the main window: names, order, sizes, "snapshot: done",
-# exit 0, and the background and selected-row colours of the light and dark theme, also at 144 DPI.
+# exit 0, and the background and selected-row colours of the light and dark theme, also at 144 DPI;
+# and the run leaves no data folder of its own behind.
 set -u
 source "$(dirname "$0")/lib.sh"
 ensure_display
@@ -75,8 +76,10 @@ sys.exit(crop(738) != crop(926))' "$(dirname "$pixels")" "$shots/settings-light.
 
 restore_dpi
 check_run 96dpi
-expect_true "demo history in the snapshot data folder" \
-  grep -qF "221 Harbour Street, Glasgow" "$scratch"/cache/SelfTest/snapshot-*/*.json
+# The run's own data folder (its demo history) goes when it ends, and SelfTest with it when empty.
+leftovers() { find "$scratch/cache" -path '*SelfTest*' 2>/dev/null; }
+expect_eq "no snapshot data folder is left behind" "" "$(leftovers)"
 "$WINE_RUN" --prefix="$PREFIX" reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 check_run 144dpi
+expect_eq "no snapshot data folder is left behind at 144 DPI either" "" "$(leftovers)"
 finish

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "base/env.hpp"
+#include "base/folder_entries.hpp"
+#include "base/os_error.hpp"
 #include "base/text.hpp"
 
 namespace tavrin {
@@ -18,11 +20,7 @@ std::filesystem::path pid_suffix(std::string_view prefix) {
 // After a failed save the temporary file is this process's own leftover: removed, so that it
 // neither fills a disk that is already full nor is taken at the next start for a save that was
 // cut off. Only a plain file: whatever else stands at that name (a folder, a link) isn't ours.
-void discard_temporary(const std::filesystem::path& temp) {
-    std::error_code ec;
-    if (std::filesystem::symlink_status(temp, ec).type() != std::filesystem::file_type::regular) return;
-    std::filesystem::remove(temp, ec);
-}
+void discard_temporary(const std::filesystem::path& temp) { (void)remove_file_only(temp); }
 
 }  // namespace
 
@@ -47,10 +45,20 @@ std::optional<std::string_view> unfinished_save_of(std::string_view name) {
     return name.substr(0, mark);
 }
 
+Status<std::string> write_file_anew(const std::filesystem::path& path, std::string_view bytes, FlushMode mode) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const CreateOutcome made = create_new_file(path, bytes, mode);
+        if (made.created) return ok_unit;
+        if (!made.name_taken) return err(made.error_text);
+        if (!remove_file_only(path)) break;
+    }
+    return err(os_error_text(kFileExistsCode));
+}
+
 Status<std::string> write_file_atomic(const std::filesystem::path& target,
                                       const std::filesystem::path& temp, std::string_view bytes,
                                       FlushMode mode) {
-    auto done = write_whole_file(temp, bytes, mode);
+    auto done = write_file_anew(temp, bytes, mode);
     if (done) done = replace_file(temp, target, mode);
     if (!done) discard_temporary(temp);
     return done;
@@ -66,12 +74,12 @@ Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem
         const std::string suffix = n == 1 ? fmt::format(".{}", word) : fmt::format(".{}-{}", word, n);
         std::filesystem::path aside = file;
         aside.replace_filename(path_from_utf8(stem + suffix + extension));
-        auto moved = move_file_no_replace(file, aside, hold_wait);
+        // The entry itself: a link goes aside as a link, and what it leads to stays where it is.
+        auto moved = move_entry_no_replace(file, aside, hold_wait);
         if (moved) return aside;
         last_error = std::move(moved).error();
         // Only a taken name is worth another try; a missing or held file fails the same every time.
-        std::error_code ec;
-        if (!std::filesystem::exists(aside, ec)) break;
+        if (!entry_kind(aside)) break;
     }
     return err(std::move(last_error));
 }

@@ -30,15 +30,16 @@ std::filesystem::path temp_path_appending(const std::filesystem::path& target);
 // found at a start is a save that never finished (only one copy of the program uses a folder).
 std::optional<std::string_view> unfinished_save_of(std::string_view name);
 
-// Writes `bytes` to `temp` (created or emptied), optionally flushes, closes and moves it
-// over `target`. The error is the system's error text (os_error_text). After a failure the
-// target keeps its old content and the temporary file is removed. On Windows a file that
-// another process holds for a moment is tried again for up to kFileHoldWait.
+// Writes `bytes` to `temp`, optionally flushes, closes and moves it over `target`. The temporary
+// is made anew (write_file_anew), so nothing is written through a link or a hard link at its name. The error is the system's error text (os_error_text). After a failure the target keeps
+// its old content and the temporary file is removed. On Windows a target that another process
+// holds for a moment is tried again for up to kFileHoldWait.
 Status<std::string> write_file_atomic(const std::filesystem::path& target,
                                       const std::filesystem::path& temp, std::string_view bytes,
                                       FlushMode mode);
 
-// The three steps, for callers and tests that need them apart.
+// A file written whole at its name, created or emptied (through a link there, as any program
+// writes a file the user names), and a move over a target: for callers and tests that need them.
 Status<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                      FlushMode mode);
 Status<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -58,6 +59,13 @@ struct CreateOutcome {
 // deleted again.
 CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes,
                               FlushMode mode = FlushMode::no_flush);
+
+// Writes `bytes` to a file made anew at `path` (create_new_file), never through a link or into
+// another name of a file (a hard link) that stands there: a plain file there, a leftover of ours,
+// goes first (remove_file_only, its own name only); anything else there fails the write with the
+// system's text for "the file exists".
+Status<std::string> write_file_anew(const std::filesystem::path& path, std::string_view bytes,
+                                    FlushMode mode = FlushMode::no_flush);
 
 // Moves `from` to `to` only when nothing is there yet; the error is the system's text. On Windows a
 // `from` that another process holds is tried again for up to `hold_wait`.

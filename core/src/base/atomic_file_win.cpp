@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/file_read.hpp"
+#include "base/folder_entries.hpp"
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 
@@ -50,8 +51,9 @@ const int kFileExistsCode = ERROR_FILE_EXISTS;
 
 CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes, FlushMode mode) {
     CreateOutcome outcome;
-    // CREATE_NEW claims the name in one step: a file made meanwhile by anyone is never replaced.
-    KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    // CREATE_NEW claims the name in one step: a file made meanwhile by anyone is never replaced,
+    // and a link there (a dangling one too) is never followed.
+    KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD code = GetLastError();
@@ -64,8 +66,16 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
     }
     if (!write_all(file.get(), bytes) || (mode == FlushMode::flush && !FlushFileBuffers(file.get()))) {
         outcome.error_text = last_os_error_text();
-        file.reset();
-        DeleteFileW(path.c_str());
+        // Deleted through the handle: the file this call made, whatever has its name by now.
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
+        return outcome;
+    }
+    // A failed close is a failed write.
+    if (CloseHandle(file.release()) == 0) {
+        outcome.error_text = last_os_error_text();
+        (void)remove_file_only(path);
         return outcome;
     }
     outcome.created = true;

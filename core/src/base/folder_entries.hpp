@@ -2,11 +2,14 @@
 // program's own folders must not reach through a symbolic link or junction into another folder.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/file_read.hpp"
 #include "base/result.hpp"
 
 namespace tavrin {
@@ -33,6 +36,22 @@ Result<std::vector<FolderEntry>, std::string> list_folder(const std::filesystem:
 // a host link to a file reads as a plain file, and only where the open file is shows the link.
 bool remove_file_only(const std::filesystem::path& path);
 
+// Whether the entry is a plain file of its own: not a link, nor (on Windows, where a host link
+// under Wine reads as a plain file) what one leads to, and its only name (no hard link of a file
+// that has another). False when there is nothing there or it can't be looked at.
+bool is_plain_file(const std::filesystem::path& path);
+
+// What a move of an entry that only leads to another place answers: that place stays as it is.
+inline constexpr std::string_view kLeadsElsewhereText = "it is a link, and what it leads to stays where it is";
+
+// Moves the entry itself to `to` when nothing is there yet: a file, a folder with all it holds, or
+// a link as a link. Never what a link leads to: where the system can't move a link itself (a host
+// link under Wine reads as a plain file), the entry stays and the error is kLeadsElsewhereText.
+// Otherwise the error is the system's text; on Windows a `from` another process holds is tried
+// again for up to `hold_wait`.
+Status<std::string> move_entry_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                          std::chrono::milliseconds hold_wait = kFileHoldWait);
+
 #ifdef _WIN32
 // "." or "..", which a listing of a folder names beside its entries.
 bool is_dot_entry(const wchar_t* name);
@@ -42,6 +61,14 @@ bool is_dot_entry(const wchar_t* name);
 std::optional<std::wstring> final_path_of(void* handle);
 // The same of an existing file or folder by its name; none when it can't be opened either.
 std::optional<std::wstring> final_path_of(const std::filesystem::path& path);
+
+// Whether the open `handle` is a plain file of its own at `path`: the entry itself (no link, nor
+// what one leads to) and its only name (no hard link of a file that has another).
+bool is_plain_file_at(void* handle, const std::filesystem::path& path);
+
+// Renames the open file or folder itself (not whatever has its name by now) to `to`; a file at
+// `to` is replaced only when `replace` says so. False with the thread's last error set otherwise.
+bool rename_open_entry(void* handle, const std::filesystem::path& to, bool replace);
 #endif
 
 }  // namespace tavrin

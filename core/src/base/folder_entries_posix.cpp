@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/atomic_file.hpp"
 #include "base/os_error.hpp"
 
 namespace tavrin {
@@ -68,6 +69,17 @@ bool remove_file_only(const std::filesystem::path& path) {
     // unlink never follows a link and refuses folders; the check keeps links in place too.
     if (entry_kind(path) != EntryKind::file) return false;
     return ::unlink(path.c_str()) == 0;
+}
+
+bool is_plain_file(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+Status<std::string> move_entry_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                          std::chrono::milliseconds hold_wait) {
+    // link() and rename() act on a link itself, never on what it leads to.
+    return move_file_no_replace(from, to, hold_wait);
 }
 
 }  // namespace tavrin

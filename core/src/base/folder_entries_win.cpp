@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "base/file_read.hpp"
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
@@ -69,6 +71,13 @@ bool is_entry_itself(HANDLE file, const std::filesystem::path& path) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+// The entry itself, opened to be moved or deleted: a link as a link, where the system can tell.
+KernelHandle open_entry_itself(const std::filesystem::path& path, DWORD access) {
+    return KernelHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr));
+}
+
 }  // namespace
 
 bool is_dot_entry(const wchar_t* name) {
@@ -125,9 +134,7 @@ Result<std::vector<FolderEntry>, std::string> list_folder(const std::filesystem:
 bool remove_file_only(const std::filesystem::path& path) {
     // Opened as the entry itself (never what a link leads to) and checked on the handle, so a
     // name swapped for a link after a check can't redirect the deletion.
-    KernelHandle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const KernelHandle file = open_entry_itself(path, DELETE | FILE_READ_ATTRIBUTES);
     if (!file.valid()) return false;
     FILE_ATTRIBUTE_TAG_INFO info{};
     if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info)) return false;
@@ -136,6 +143,48 @@ bool remove_file_only(const std::filesystem::path& path) {
     FILE_DISPOSITION_INFO dispose{};
     dispose.DeleteFile = TRUE;
     return SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
+}
+
+bool is_plain_file_at(void* handle, const std::filesystem::path& path) {
+    BY_HANDLE_FILE_INFORMATION about{};
+    if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &about)) return false;
+    return kind_of(about.dwFileAttributes) == EntryKind::file && about.nNumberOfLinks == 1 &&
+           is_entry_itself(static_cast<HANDLE>(handle), path);
+}
+
+bool is_plain_file(const std::filesystem::path& path) {
+    const KernelHandle entry = open_entry_itself(path, FILE_READ_ATTRIBUTES);
+    return entry.valid() && is_plain_file_at(entry.get(), path);
+}
+
+bool rename_open_entry(void* handle, const std::filesystem::path& to, bool replace) {
+    const std::wstring& name = to.native();
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    return SetFileInformationByHandle(static_cast<HANDLE>(handle), FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+Status<std::string> move_entry_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                          std::chrono::milliseconds hold_wait) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        // Moved through the handle that was checked: a name swapped for a link meanwhile can't
+        // redirect the move.
+        const KernelHandle entry = open_entry_itself(from, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
+        if (entry.valid()) {
+            if (!is_entry_itself(entry.get(), from)) return err(std::string(kLeadsElsewhereText));
+            if (rename_open_entry(entry.get(), to, false)) return ok_unit;
+        }
+        const DWORD code = GetLastError();
+        if (!is_brief_file_hold(code, from) || !wait_out_file_hold(start, hold_wait)) {
+            return err(os_error_text(static_cast<int>(code)));
+        }
+    }
 }
 
 }  // namespace tavrin

@@ -37,6 +37,12 @@ std::string os_error_words(std::string_view text) {
     return words;
 }
 
+std::string os_error_phrase(std::string_view text) {
+    std::string words = os_error_words(text);
+    while (!words.empty() && words.back() == '.') words.pop_back();
+    return words;
+}
+
 std::string error_code_text(const std::error_code& ec) {
     if (ec.category() == std::system_category()) return os_error_text(ec.value());
     return fmt::format("{} (os error {})", ec.message(), ec.value());

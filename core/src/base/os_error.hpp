@@ -25,6 +25,9 @@ std::string hresult_text(std::int32_t hr);
 // start, stays: the code is then all there is to go by.
 std::string os_error_words(std::string_view text);
 
+// The same without the words' own full stop, to end a sentence of the program's with.
+std::string os_error_phrase(std::string_view text);
+
 // The system's message for a code without the line break, or empty when there is none.
 std::string system_message(std::uint32_t code);
 

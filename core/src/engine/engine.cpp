@@ -109,7 +109,10 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
         shared->pasteboard = std::move(system).value();
     }
     // The engine's writes of earlier runs carry the mark of this folder's key.
-    shared->pasteboard->set_mark_key(data_folder_mark_key(config->data_dir));
+    FolderMarkKey mark = data_folder_mark_key(config->data_dir);
+    shared->pasteboard->set_mark_key(mark.key);
+    if (mark.log) store->open_log.push_back(std::move(*mark.log));
+    if (mark.note) store->open_notes.push_back(std::move(*mark.note));
     shared->poll_interval = clamp_poll_interval(config->poll_ms);
     shared->history = std::move(store).value();
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));

@@ -51,13 +51,6 @@ constexpr std::string_view kPinnedName = "pinned.json";
 constexpr std::string_view kHistoryName = "history.json";
 constexpr std::string_view kClipboardName = "clipboard.json";
 
-// The system's words for a failure (no error number), to end a sentence with: without their own full stop.
-std::string sentence_words(std::string_view system_text) {
-    std::string words = os_error_words(system_text);
-    while (!words.empty() && words.back() == '.') words.pop_back();
-    return words;
-}
-
 // A file opening could not use: kept aside under a name that says so, so that no save replaces it.
 // The error is the system's text when it can't be moved.
 Result<std::string, std::string> set_damaged_file_aside(const std::string& path,
@@ -101,7 +94,7 @@ std::string folder_moved_text(std::string_view name, std::string_view aside, std
 
 std::string folder_stays_text(std::string_view name, std::string_view data_dir, std::string_view system_text) {
     return fmt::format("A folder named {} is in the way in {} and couldn't be moved aside ({})", name, data_dir,
-                       sentence_words(system_text));
+                       os_error_phrase(system_text));
 }
 
 // Which items an item file holds, as the user knows them.
@@ -188,7 +181,7 @@ void take_settings_file(HistoryStore& store, Result<std::optional<std::string>, 
         use_stand_in_settings(store);
         notes.push_back(stand_in_note(fmt::format("{} can be read", kSettingsName),
                                       fmt::format("{} couldn't be read: {}. It is left as it is and not saved over",
-                                                  name, sentence_words(bytes.error()))));
+                                                  name, os_error_phrase(bytes.error()))));
         return;
     }
     store.settings_file = LeftFile::none;
@@ -287,7 +280,7 @@ ItemFileRead take_item_file(const std::string& path, std::string_view file_name,
         out.left = LeftFile::unread;
         out.note = fmt::format("{} couldn't be read: {}. It is left as it is and not saved over; {} come back once it "
                                "can be read",
-                               name, sentence_words(bytes.error()), lost_items);
+                               name, os_error_phrase(bytes.error()), lost_items);
         return out;
     }
     if (!*bytes) return out;
@@ -463,7 +456,8 @@ std::size_t remove_unfinished_saves(const HistoryStore& store, std::vector<fs::p
         if (is_kept_aside(entry.name, "pinned") || is_kept_aside(entry.name, "history"))
             kept_aside.push_back(path_from_utf8(data_file(store.data_dir, entry.name)));
         const std::optional<std::string_view> of = unfinished_save_of(entry.name);
-        const bool ours = of && (*of == "pinned" || *of == "history" || *of == "settings" || *of == "clipboard");
+        const bool ours =
+            of && (*of == "pinned" || *of == "history" || *of == "settings" || *of == "clipboard" || *of == "mark");
         if (ours && remove_file_only(path_from_utf8(data_file(store.data_dir, entry.name)))) ++removed;
     }
     return removed;

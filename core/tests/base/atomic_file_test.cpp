@@ -80,6 +80,27 @@ TEST_F(AtomicFileTest, WhatStandsAtTheTemporaryNameAndIsNotAFileStays) {
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+// The temporary is made anew: a second name of a user's file (a hard link) at its name is never
+// written through, and a leftover of a save cut off goes first.
+TEST_F(AtomicFileTest, TheTemporaryIsMadeAnewNeverWrittenThroughAHardLink) {
+    const auto target = dir_ / "pinned.json";
+    const auto temp = temp_path_replacing_extension(target);
+    std::ofstream(dir_ / "mine.txt", std::ios::binary) << "the user's";
+    std::error_code ec;
+    std::filesystem::create_hard_link(dir_ / "mine.txt", temp, ec);
+    if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+    const auto written = write_file_atomic(target, temp, "ours", FlushMode::flush);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(read(dir_ / "mine.txt"), "the user's");
+    EXPECT_EQ(read(target), "ours");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+
+    std::ofstream(temp, std::ios::binary) << "a save cut off, longer than the next";
+    ASSERT_TRUE(write_file_atomic(target, temp, "ours again", FlushMode::no_flush).ok());
+    EXPECT_EQ(read(target), "ours again");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
 TEST_F(AtomicFileTest, FailedCreateLeavesNothing) {
     const auto target = dir_ / "missing-folder" / "settings.json";
     const auto written = write_file_atomic(target, temp_path_appending(target), "x", FlushMode::no_flush);

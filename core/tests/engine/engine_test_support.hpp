@@ -172,7 +172,7 @@ inline std::unique_ptr<Engine> engine_with_pasteboard(const ScratchDir& dir, std
     EXPECT_TRUE(store.ok());
     auto shared = std::make_shared<EngineShared>();
     shared->pasteboard = std::move(pasteboard);
-    shared->pasteboard->set_mark_key(data_folder_mark_key(dir.utf8()));
+    shared->pasteboard->set_mark_key(data_folder_mark_key(dir.utf8()).key);
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
     if (store) shared->history = std::move(store).value();
     pass_over_removed_change(*shared);

@@ -3,6 +3,10 @@
 // used, a failed request (whose caller also has the error).
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "base/env.hpp"
 #include "engine_test_support.hpp"
 #include "history/store.hpp"
@@ -41,6 +45,24 @@ TEST(ProblemKinds, DamagedFilesAtOpeningAreOpen) {
     write_file(dir / "pinned.json", "not json");
     TestEngine engine(dir);
     EXPECT_EQ(kinds(engine.events.take()), (std::vector<std::string>{"open", "open"}));
+}
+
+// The key of the engine's mark is one of its files too: a damaged one is kept aside and told, and
+// how it is damaged goes to the log.
+TEST(ProblemKinds, ADamagedMarkKeyIsOpenAndLogged) {
+    ScratchDir dir;
+    write_file(dir / "mark.key", "not a key");
+    TestEngine engine(dir);
+    const std::vector<std::string> events = engine.events.take();
+    EXPECT_EQ(kinds(events), (std::vector<std::string>{"open"}));
+    const auto told = [&](std::string_view type, std::string_view text) {
+        return std::any_of(events.begin(), events.end(), [&](const std::string& e) {
+            return e.find(fmt::format("\"type\":\"{}\"", type)) != std::string::npos && e.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(told("problem", "mark.key was damaged and is kept as mark.damaged.key")) << ::testing::PrintToString(events);
+    EXPECT_TRUE(told("log", "is damaged: it doesn't hold 64 hexadecimal digits")) << ::testing::PrintToString(events);
+    EXPECT_EQ(testing::read_file(dir / "mark.damaged.key"), "not a key");
 }
 
 // A settings file that can't be used has a kind of its own, told first: the history stands still

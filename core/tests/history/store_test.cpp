@@ -809,9 +809,10 @@ TEST_F(StoreTest, PicturesNamedByAFileKeptAsideStayAndTheOthersGo) {
 }
 
 TEST_F(StoreTest, UnfinishedSavesOfTheHistoryFilesAreRemovedAndNothingElse) {
-    const std::vector<std::string> ours = {"pinned.tmp-123", "history.tmp-9", "settings.tmp-40000"};
+    const std::vector<std::string> ours = {"pinned.tmp-123", "history.tmp-9", "settings.tmp-40000", "mark.tmp-8"};
     const std::vector<std::string> others = {"windows-settings.json.tmp-5", "pinned.tmp-", "pinned.tmp-1x",
-                                             "notes.tmp-3",  "pinned.tmp-12.bak",           "xpinned.tmp-1"};
+                                             "notes.tmp-3",  "pinned.tmp-12.bak",           "xpinned.tmp-1",
+                                             "mark.key.tmp-4"};
     for (const auto& name : ours) write_file(file(name), "partial");
     for (const auto& name : others) write_file(file(name), "keep");
     fs::create_directories(file("history.tmp-77"));
@@ -820,7 +821,7 @@ TEST_F(StoreTest, UnfinishedSavesOfTheHistoryFilesAreRemovedAndNothingElse) {
     for (const auto& name : others) EXPECT_TRUE(path_exists(file(name))) << name;
     EXPECT_TRUE(fs::is_directory(file("history.tmp-77")));
     ASSERT_EQ(store.open_notes.size(), 1u);
-    EXPECT_TRUE(store.open_notes[0].starts_with("3 temporary files")) << store.open_notes[0];
+    EXPECT_TRUE(store.open_notes[0].starts_with("4 temporary files")) << store.open_notes[0];
 }
 
 TEST_F(StoreTest, ImagesFolderThatIsALinkIsRefusedAndItsTargetUntouched) {

@@ -80,4 +80,18 @@ bool remove_symlink(const std::wstring& link) {
     return !exists(link);
 }
 
+ScopedLinks::~ScopedLinks() {
+    for (const std::filesystem::path& link : links_) remove_symlink(link.native());
+}
+
+bool ScopedLinks::make(const std::filesystem::path& link, const std::filesystem::path& target, bool folder) {
+    if (!make_symlink(link.native(), target.native(), folder)) return false;
+    links_.push_back(link);
+    return true;
+}
+
+bool make_hard_link(const std::filesystem::path& link, const std::filesystem::path& target) {
+    return CreateHardLinkW(link.c_str(), target.c_str(), nullptr) != FALSE && exists(link.native());
+}
+
 }  // namespace tavrin::testing

@@ -4,6 +4,7 @@
 // with the host's ln and rm.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,24 @@ bool make_symlink(const std::wstring& link, const std::wstring& target, bool dir
 
 // Removes a link make_symlink made, never what it leads to; false when it is still there.
 bool remove_symlink(const std::wstring& link);
+
+// Symbolic links made for one test, removed at its end (the scratch folder's removal would look
+// through them).
+class ScopedLinks {
+public:
+    ScopedLinks() = default;
+    ~ScopedLinks();
+    ScopedLinks(const ScopedLinks&) = delete;
+    ScopedLinks& operator=(const ScopedLinks&) = delete;
+
+    // make_symlink; false when this system can't make one.
+    bool make(const std::filesystem::path& link, const std::filesystem::path& target, bool folder = false);
+
+private:
+    std::vector<std::filesystem::path> links_;
+};
+
+// A second name `link` of the file `target` (a hard link); false when this system can't make one.
+bool make_hard_link(const std::filesystem::path& link, const std::filesystem::path& target);
 
 }  // namespace tavrin::testing

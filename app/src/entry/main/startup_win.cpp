@@ -12,13 +12,16 @@
 #include <variant>
 #include <vector>
 
+#include "base/folder_entries.hpp"
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/start_thread.hpp"
 #include "base/text.hpp"
+#include "engine/engine.hpp"
 #include "entry/main/startup.hpp"
 #include "entry/main/startup_win.hpp"
 #include "entry/selftest/selftest.hpp"
+#include "features/capture/capture_files.hpp"
 #include "features/shell/engine_problems.hpp"
 #include "features/shell/quit_win.hpp"
 #include "features/shell/shell_ids.hpp"
@@ -64,11 +67,16 @@ void remove_update_leftovers() {
     // Not cache_subdir: a missing Updates folder is no error and needn't be made.
     const std::filesystem::path updates = join_path(cache, "Updates");
     std::vector<std::string> removed;
-    if (DeleteFileW(installed_json_path().c_str())) removed.emplace_back("installed.json");
+    // Only the file itself: never what a link of that name leads to.
+    if (remove_file_only(installed_json_path())) removed.emplace_back("installed.json");
     // Another copy on another data folder may share the cache folder, and its staged update lies in
-    // Updates: only the first copy on the folder clears it.
+    // Updates, its save of the kept copies' list in Captures: only the first copy on the folder
+    // clears them.
     if (first_on_cache_folder(cache)) {
         for (std::string& name : remove_staged_programs(updates)) removed.push_back(std::move(name));
+        const std::filesystem::path captures = join_path(cache, kKeptCapturesFolder);
+        if (const std::vector<std::string> unfinished = remove_unfinished_list_saves(captures); !unfinished.empty())
+            log_line(kCaptureLog, cleanup_log_line(path_to_utf8(captures), unfinished));
     } else {
         log_line(kUpdatesLog, fmt::format("another copy uses the cache folder {}; its Updates folder is left alone",
                                           path_to_utf8(cache)));
@@ -158,6 +166,17 @@ Result<Started, std::string> start_normal(UiEventSender sender) {
         [&data](const Prefs& p) { (void)save_prefs(p, data); });
     auto core = new_core(std::move(*engine), std::move(prefs), data, std::move(sender), false);
     return Started{std::move(core), fixture, std::move(relay), std::move(loaded.problem)};
+}
+
+// How long the end of a snapshot run waits for the engine to let go of its data folder.
+constexpr std::chrono::milliseconds kSnapshotEngineClose{5000};
+
+// The snapshot's own data folder (SelfTest\snapshot-<pid>) goes once the engine has let go of it,
+// never following a link out of it; SelfTest too when that left it empty.
+void remove_snapshot_data(const Core& core) {
+    if (core.engine.engine != nullptr && !core.engine.engine->close(kSnapshotEngineClose)) return;
+    remove_test_folder(core.data_dir);
+    remove_test_folders(self_test_folder());
 }
 
 Result<Started, std::string> start_snapshot(const std::string& folder, UiEventSender sender) {
@@ -288,6 +307,7 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
         using namespace std::chrono;
         const auto start_ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
         auto run = gui::make_snapshot_run(path_from_utf8(*snapshot_folder), start_ms);
+        run.at_end = [core] { remove_snapshot_data(*core); };
         return gui::run_gui(core, std::move(receiver), std::move(run));
     }
     if (!started->fixture) {
@@ -302,6 +322,14 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
         report_prefs_problem(*core, *started->prefs_problem, [](const Core& c, std::string_view title, std::string_view text) {
             post_notice(c, title, text, notice_action::OpenSettings{});
         });
+    }
+    // A log that is someone else's file is passed by: said once, since its lines would say nothing.
+    const std::filesystem::path logs = join_path(cache_dir(), "Logs");
+    if (const std::vector<std::string> left = logs_left_alone(logs); !left.empty()) {
+        report_logs_problem(*core, logs_left_alone_text(left, path_to_utf8(logs)),
+                            [](const Core& c, std::string_view title, std::string_view text) {
+                                post_notice(c, title, text, notice_action::None{});
+                            });
     }
     log_line(kAppLog, started_line());
     auto ended = gui::run_gui(core, std::move(receiver), std::nullopt);

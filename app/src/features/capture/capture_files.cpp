@@ -209,6 +209,17 @@ std::vector<std::string> remove_old_captures(const std::filesystem::path& folder
     return removed;
 }
 
+std::vector<std::string> remove_unfinished_list_saves(const std::filesystem::path& folder) {
+    std::vector<std::string> removed;
+    auto entries = list_folder(folder);
+    if (!entries) return removed;
+    for (const FolderEntry& entry : *entries) {
+        if (entry.kind != EntryKind::file || unfinished_save_of(entry.name) != kKeptCapturesList) continue;
+        if (remove_file_only(folder / path_from_utf8(entry.name))) removed.push_back(entry.name);
+    }
+    return removed;
+}
+
 bool is_blank_folder_setting(std::string_view setting) { return trim_white_space(setting).empty(); }
 
 std::filesystem::path capture_folder(std::string_view setting,

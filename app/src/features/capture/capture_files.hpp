@@ -94,6 +94,12 @@ Result<std::filesystem::path, std::string> keep_capture_file(const std::filesyst
 // Answers the names deleted; a folder that can't be listed gives none.
 std::vector<std::string> remove_old_captures(const std::filesystem::path& folder, std::uint64_t now);
 
+// Deletes the temporary files of saves of the list that never finished ("kept-copies.txt.tmp-<pid>",
+// unfinished_save_of): plain files only, a link or a folder of that name stays. Another copy of the
+// program on the cache folder may be saving the list: call it only when none can be. Answers the
+// names deleted.
+std::vector<std::string> remove_unfinished_list_saves(const std::filesystem::path& folder);
+
 // The current system time as a Windows file time.
 std::uint64_t file_time_now();
 

@@ -41,6 +41,7 @@ std::optional<std::string_view> problem_notice_title(ProblemKind kind) {
         case ProblemKind::Request: return std::nullopt;
         case ProblemKind::Prefs: return "Your preferences couldn't be read";
         case ProblemKind::Settings: return "Your history settings couldn't be read";
+        case ProblemKind::Logs: return "A log is left as it is";
         case ProblemKind::Other: break;
     }
     return "The clipboard history ran into a problem";
@@ -64,6 +65,10 @@ void report_engine_resolved(Core& core, const engine_event::Resolved& resolved, 
 
 void report_prefs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post) {
     report_problem(core, ProblemKind::Prefs, {}, message, post);
+}
+
+void report_logs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post) {
+    report_problem(core, ProblemKind::Logs, {}, message, post);
 }
 
 void EngineEventRelay::report(Core& core, const Told& event) {

@@ -21,9 +21,10 @@
 namespace tavrin {
 
 // Save: a copy not recorded or not saved; Change: a change the user made, in force but not saved;
-// Settings: settings.json couldn't be used, so stand-ins are in force. Prefs is the application's
-// own: windows-settings.json couldn't be used at start.
-enum class ProblemKind : std::uint8_t { Save, Change, Open, Watch, Request, Other, Prefs, Settings };
+// Settings: settings.json couldn't be used, so stand-ins are in force. Prefs and Logs are the
+// application's own: windows-settings.json couldn't be used at start, and a log of the Logs folder
+// is someone else's file.
+enum class ProblemKind : std::uint8_t { Save, Change, Open, Watch, Request, Other, Prefs, Settings, Logs };
 
 // The kind of an event's "kind" text; an unknown or missing one is Other (still shown).
 ProblemKind problem_kind_of(std::string_view kind);
@@ -53,6 +54,9 @@ void report_engine_resolved(Core& core, const engine_event::Resolved& resolved, 
 // The preferences file found unusable at start (load_prefs_reporting), told the same way once the
 // shell window exists: the list's error line, and a balloon of its own.
 void report_prefs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post);
+
+// The logs found at start to be no logs of the program's own (logs_left_alone), told the same way.
+void report_logs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post);
 
 // The engine's event handler from the moment the engine opens: every event goes to `plain`
 // (on_engine_event: app.log, HistoryChanged) at once; the problems and their ends also reach the

@@ -6,6 +6,7 @@
 #include "base/atomic_file.hpp"
 #include "base/env.hpp"
 #include "base/file_read.hpp"
+#include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/updater/install.hpp"
@@ -37,10 +38,14 @@ Status<std::string> start_program(const std::filesystem::path& program, std::uin
 
 InstallSteps real_install_steps() {
     InstallSteps steps;
+    // The file itself: a link of its name stays, and so does what it leads to.
     steps.delete_file = [](const std::filesystem::path& file) -> Status<std::string> {
-        if (DeleteFileW(file.c_str()) != FALSE) return ok_unit;
+        if (remove_file_only(file)) return ok_unit;
         const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return ok_unit;
+        if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            const DWORD missing = GetLastError();
+            if (missing == ERROR_FILE_NOT_FOUND || missing == ERROR_PATH_NOT_FOUND) return ok_unit;
+        }
         return err(os_error_text(static_cast<int>(code)));
     };
     steps.copy_file = [](const std::filesystem::path& from, const std::filesystem::path& to) -> Status<std::string> {
@@ -52,8 +57,9 @@ InstallSteps real_install_steps() {
         return move_file_no_replace(from, to);
     };
     steps.read_file = [](const std::filesystem::path& file) { return read_file_bytes(file); };
+    // Made anew, never written through a link of its name.
     steps.write_file = [](const std::filesystem::path& file, std::string_view bytes) {
-        return write_whole_file(file, bytes, FlushMode::no_flush);
+        return write_file_anew(file, bytes, FlushMode::no_flush);
     };
     steps.start_program = start_program;
     steps.log = [](std::string_view line) { log_line(kUpdatesLog, line); };

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/atomic_file.hpp"
+#include "base/folder_entries.hpp"
 #include "base/text.hpp"
 #include "platform/folders/folders.hpp"
 
@@ -19,12 +20,11 @@ std::filesystem::path path_with_suffix(const std::filesystem::path& path, std::s
 }
 
 bool delete_file_if_present(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::remove(file, ec)) return true;
-    if (!ec) return true;  // nothing was there
+    // The file itself: a link of its name stays, and so does what it leads to.
+    if (remove_file_only(file)) return true;
+    // Only a name known to be missing counts as gone; one that can't be looked at may be there.
     std::error_code probe;
-    const auto state = std::filesystem::symlink_status(file, probe);
-    return !probe && state.type() == std::filesystem::file_type::not_found;
+    return std::filesystem::symlink_status(file, probe).type() == std::filesystem::file_type::not_found;
 }
 
 RetrySteps real_retry_steps() {

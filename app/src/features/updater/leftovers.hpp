@@ -30,7 +30,8 @@ struct RetrySteps {
 // The real steps: sleep, delete the file, append to updates.log.
 RetrySteps real_retry_steps();
 
-// Deletes the file; true when it is gone afterwards (also when it was already missing).
+// Deletes the file itself, a plain file only (a link of its name stays, and so does what it leads
+// to); true when nothing is there afterwards (also when it was already missing).
 bool delete_file_if_present(const std::filesystem::path& file);
 
 // Up to 120 times: pause 500 ms, then try the deletion; logs "removed the previous program {}"

@@ -5,6 +5,7 @@
 
 #include "base/atomic_file.hpp"
 #include "base/file_read.hpp"
+#include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/picture.hpp"
 #include "features/capture/capture_files.hpp"
@@ -51,30 +52,29 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 Status<std::string> write_beside_and_move(const std::filesystem::path& target, std::string_view bytes) {
+    // A failed write removes its own temporary.
     auto written = write_file_atomic(target, temp_path_appending(target), bytes, FlushMode::flush);
-    if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(temp_path_appending(target), ignored);
-        return err(cant_be_saved_message(target, written.error()));
-    }
+    if (!written) return err(cant_be_saved_message(target, written.error()));
     return ok_unit;
 }
 
 // A recording may be hundreds of megabytes: copied by the file system, not through memory.
 Status<std::string> copy_beside_and_move(const std::filesystem::path& source, const std::filesystem::path& target) {
     const std::filesystem::path temp = temp_path_appending(target);
+    // The temporary is made anew, as write_file_anew makes one: a leftover file of that name goes
+    // first, and a link there is never copied through.
+    (void)remove_file_only(temp);
     std::error_code ec;
-    std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(source, temp, std::filesystem::copy_options::none, ec);
     if (ec) {
+        (void)remove_file_only(temp);
         std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
         if (!std::filesystem::exists(source, ignored)) return err(cant_be_read_message(source, error_code_text(ec)));
         return err(cant_be_saved_message(target, error_code_text(ec)));
     }
     auto moved = replace_file(temp, target, FlushMode::flush);
     if (!moved) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+        (void)remove_file_only(temp);
         return err(cant_be_saved_message(target, moved.error()));
     }
     return ok_unit;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,7 @@ struct SnapshotRun {
     std::size_t next = 0;
     int retries = 0;  // set-ups of the current shot after its first
     std::int64_t clock_ms = 30'000;  // the fixed "now" of every item age in the pictures
+    std::function<void()> at_end;    // before the process ends: what the run made for itself goes
 };
 
 // The main window in snapshot mode: the view's width in pixels and twice the smaller of the view's

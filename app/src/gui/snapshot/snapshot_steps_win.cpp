@@ -87,6 +87,7 @@ std::optional<View> run_snapshot_step(SnapshotRun& run, const SnapshotViews& vie
     views.host.repaint_now(SurfaceId::Main);
     const SnapshotStep step = advance_snapshot(run, views.host.now_ms(), shot_in_place(run, views.host));
     if (const auto* finish = std::get_if<snapshot_step::Finish>(&step)) {
+        if (run.at_end) run.at_end();
         console_write("snapshot: done\n");
         end_process(finish->exit_code);
     }

@@ -24,7 +24,8 @@ struct SnapshotViews {
 };
 
 // One frame's step of the run: a shot set up, a picture asked for, "snapshot: no picture for …"
-// printed, or "snapshot: done" printed and the process ended with the run's code. Answers the view
+// printed, or the run's `at_end` called, "snapshot: done" printed and the process ended with the
+// run's code. Answers the view
 // the main window was placed for when this frame set up a shot.
 std::optional<View> run_snapshot_step(SnapshotRun& run, const SnapshotViews& views);
 

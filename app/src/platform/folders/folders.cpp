@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/env.hpp"
+#include "base/folder_entries.hpp"
 #include "base/fnv.hpp"
 #include "base/text.hpp"
 
@@ -102,6 +103,33 @@ std::filesystem::path older_log_path(const std::filesystem::path& file) {
 void log_line(std::string_view file_name, std::string_view message) {
     const std::filesystem::path file = join_path(cache_subdir("Logs"), file_name);
     (void)append_to_file(file, format_log_line(local_time_now(), message), kLogFileLimit);
+}
+
+std::vector<std::string> logs_left_alone(const std::filesystem::path& logs_folder) {
+    std::vector<std::string> names;
+    for (const std::string_view name : {kAppLog, kCaptureLog, kUpdatesLog}) {
+        const std::filesystem::path file = join_path(logs_folder, name);
+        if (entry_kind(file) && !is_plain_file(file)) names.emplace_back(name);
+    }
+    return names;
+}
+
+std::string logs_left_alone_text(const std::vector<std::string>& names, std::string_view folder) {
+    std::string listed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) listed += i + 1 == names.size() ? " and " : ", ";
+        listed += names[i];
+    }
+    if (names.size() == 1) {
+        return fmt::format("{} in {} is a link or a file with another name too, not a log of the program's own: it is "
+                           "left as it is, and the program writes nothing to it. Remove it, and the program starts a "
+                           "new log there.",
+                           listed, folder);
+    }
+    return fmt::format("{} in {} are links or files with other names too, not logs of the program's own: they are "
+                       "left as they are, and the program writes nothing to them. Remove them, and the program starts "
+                       "new logs there.",
+                       listed, folder);
 }
 
 }  // namespace tavrin

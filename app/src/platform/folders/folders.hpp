@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -86,7 +87,9 @@ std::filesystem::path older_log_path(const std::filesystem::path& file);
 // Appends `bytes` to the file with one write (created when missing, shared for reading,
 // writing and deleting). When the file already holds `limit` bytes or more, it is first moved to
 // older_log_path (replacing the one there), so that the line begins a new file; writers in other
-// threads and processes move it once. False when the file cannot be opened or the write fails.
+// threads and processes move it once. Only a log of the program's own is written or moved: a name
+// that holds anything but a plain file of its own (a link, what one leads to, a file with another
+// name too) is left as it is. False then, and when the file cannot be opened or the write fails.
 bool append_to_file(const std::filesystem::path& file, std::string_view bytes, std::uint64_t limit);
 
 // The logs in the Logs folder: the program's, the updater's and the screenshots' and recordings'.
@@ -96,5 +99,13 @@ inline constexpr std::string_view kCaptureLog = "capture.log";
 
 // Appends the line for `message` to Logs/<file_name>; every failure is ignored.
 void log_line(std::string_view file_name, std::string_view message);
+
+// The logs in `logs_folder` that log_line leaves as they are, since they are no logs of the
+// program's own (is_plain_file): their names, in the order above.
+std::vector<std::string> logs_left_alone(const std::filesystem::path& logs_folder);
+
+// What the user is told of them: "app.log in <folder> is a link or a file with another name too,
+// not a log of the program's own: it is left as it is, ..."
+std::string logs_left_alone_text(const std::vector<std::string>& names, std::string_view folder);
 
 }  // namespace tavrin

@@ -38,9 +38,26 @@ LocalTime local_time_now() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+namespace {
+
+// Only a log of the program's own is written and moved: never through a link (O_NOFOLLOW), and
+// never into a file with another name too.
+int open_own_log(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 bool append_to_file(const std::filesystem::path& file, std::string_view bytes, std::uint64_t limit) {
     // O_APPEND makes the seek to the end and the write one step, so lines never mix.
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open_own_log(file);
     if (fd < 0) return false;
     // Under the lock, and only while the name still leads to the file this writer holds: a log
     // that another writer moved aside meanwhile isn't moved again over the older one.
@@ -48,10 +65,10 @@ bool append_to_file(const std::filesystem::path& file, std::string_view bytes, s
     struct stat held {};
     struct stat named {};
     if (locked && ::fstat(fd, &held) == 0 && static_cast<std::uint64_t>(held.st_size) >= limit &&
-        ::stat(file.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev &&
+        ::lstat(file.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev &&
         ::rename(file.c_str(), older_log_path(file).c_str()) == 0) {
         ::close(fd);
-        fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = open_own_log(file);
         if (fd < 0) return false;
     }
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());

@@ -67,10 +67,32 @@ namespace {
 // A byte far beyond any log's end: locking it serialises writers without blocking readers.
 constexpr DWORD kLockOffsetHigh = 0x40000000;
 
-HANDLE open_for_append(const std::filesystem::path& file, DWORD extra_access) {
-    return CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE | extra_access,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+// A link is opened as itself where the system can tell one (and then left alone), never followed.
+HANDLE open_for_append(const std::filesystem::path& file, DWORD extra_access, DWORD disposition) {
+    return CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE | extra_access,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+HANDLE open_with_access_at_hand(const std::filesystem::path& file, DWORD disposition) {
+    // DELETE lets the holder of the lock move a full log aside; without it (or read access, which
+    // the lock needs) the line goes all the same.
+    HANDLE h = open_for_append(file, FILE_READ_DATA | DELETE, disposition);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        h = open_for_append(file, FILE_READ_DATA, disposition);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) h = open_for_append(file, 0, disposition);
+    return h;
+}
+
+// The log as it is, or made anew when missing: never made at the end of a link that leads nowhere.
+HANDLE open_log(const std::filesystem::path& file) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        HANDLE h = open_with_access_at_hand(file, OPEN_EXISTING);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return h;
+        h = open_with_access_at_hand(file, CREATE_NEW);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -83,18 +105,6 @@ LocalTime local_time_now() {
 
 namespace {
 
-// Renames the open file itself (not whatever has its name by now) to `to`, replacing a file there.
-bool rename_open_file(HANDLE h, const std::filesystem::path& to) {
-    const std::wstring& name = to.native();
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = TRUE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-    std::copy(name.begin(), name.end(), info->FileName);
-    return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
-}
-
 // The file opened for appending, locked when it can be; the lock goes with the handle.
 struct AppendHandle {
     KernelHandle file;
@@ -106,16 +116,17 @@ struct AppendHandle {
     }
 };
 
+// Only a log of the program's own is written and moved: a link there, what one leads to under Wine
+// (where it reads as a plain file) and a file with another name too are someone else's.
 void open_locked(const std::filesystem::path& file, AppendHandle& out) {
-    // DELETE lets the holder of the lock move a full log aside; without it (or read access, which
-    // the lock needs) the line goes all the same.
-    HANDLE h = open_for_append(file, FILE_READ_DATA | DELETE);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) h = open_for_append(file, FILE_READ_DATA);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) h = open_for_append(file, 0);
-    out.file.reset(h);
+    out.file.reset(open_log(file));
     if (!out.file.valid()) return;
+    if (!is_plain_file_at(out.file.get(), file)) {
+        out.file.reset();
+        return;
+    }
     out.lock_at.OffsetHigh = kLockOffsetHigh;
-    out.locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &out.lock_at) != 0;
+    out.locked = LockFileEx(out.file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &out.lock_at) != 0;
 }
 
 }  // namespace
@@ -132,7 +143,7 @@ bool append_to_file(const std::filesystem::path& file, std::string_view bytes, s
     // Checked under the lock on the file this writer holds: one that another writer moved aside
     // meanwhile is moved again onto its own name, and the line goes to the new file all the same.
     if (handle->locked && GetFileSizeEx(handle->file.get(), &size) && static_cast<std::uint64_t>(size.QuadPart) >= limit &&
-        rename_open_file(handle->file.get(), older_log_path(file))) {
+        rename_open_entry(handle->file.get(), older_log_path(file), true)) {
         handle = std::make_unique<AppendHandle>();
         open_locked(file, *handle);
         if (!handle->file.valid()) return false;

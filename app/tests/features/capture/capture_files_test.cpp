@@ -504,6 +504,25 @@ TEST(RemoveOldCaptures, MissingFolderGivesZero) {
     EXPECT_TRUE(remove_old_captures(dir / "missing", file_time_now()).empty());
 }
 
+// A save of the list cut off by the end of the program leaves its temporary: only such files go, a
+// user's file of another name and a folder of that name stay.
+TEST(RemoveUnfinishedListSaves, OnlyTheListsTemporariesGo) {
+    ScratchDir dir("kept-\xC3\xA9t\xC3\xA9");
+    const std::vector<std::string> ours = {"kept-copies.txt.tmp-4242", "kept-copies.txt.tmp-7"};
+    const std::vector<std::string> others = {"kept-copies.txt",      "kept-copies.txt.tmp-",  "kept-copies.txt.tmp-1x",
+                                             "kept-copies.tmp-12",   "notes.txt.tmp-12",      "Screenshot 2020-01-01 101010.png"};
+    for (const std::string& name : ours) write_file(dir / name, "partial");
+    for (const std::string& name : others) write_file(dir / name, "mine");
+    std::filesystem::create_directories(dir / "kept-copies.txt.tmp-9" / "inside");
+    std::vector<std::string> removed = remove_unfinished_list_saves(dir.path());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"kept-copies.txt.tmp-4242", "kept-copies.txt.tmp-7"}));
+    for (const std::string& name : ours) EXPECT_FALSE(path_exists(dir / name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(read_file(dir / name), "mine") << name;
+    EXPECT_TRUE(path_exists(dir / "kept-copies.txt.tmp-9" / "inside"));
+    EXPECT_TRUE(remove_unfinished_list_saves(dir / "missing").empty());
+}
+
 // --- folder settings -----------------------------------------------------------------------------
 
 TEST(CaptureFolder, BlankSettingMeansTheDefaultOtherwiseUnchanged) {

@@ -118,7 +118,7 @@ TEST_F(EngineProblems, TheNoteOfTheSettingsIsMarkedForTheList) {
 // Every title fits the balloon's title whole.
 TEST(ProblemNoticeTitles, FitTheBalloon) {
     for (ProblemKind kind : {ProblemKind::Save, ProblemKind::Change, ProblemKind::Open, ProblemKind::Watch,
-                             ProblemKind::Other, ProblemKind::Prefs, ProblemKind::Settings}) {
+                             ProblemKind::Other, ProblemKind::Prefs, ProblemKind::Settings, ProblemKind::Logs}) {
         ASSERT_TRUE(problem_notice_title(kind).has_value());
         EXPECT_LE(utf8_to_utf16(*problem_notice_title(kind)).size(), kBalloonTitleUnits) << *problem_notice_title(kind);
     }

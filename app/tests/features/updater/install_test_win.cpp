@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/text.hpp"
+#include "features/updater/leftovers.hpp"
+#include "support/files.hpp"
+#include "support/links_win.hpp"
+#include "support/scratch_dir.hpp"
 #include "install_fixture.hpp"
 
 namespace tavrin {
@@ -112,6 +117,41 @@ TEST(InstallHeld, APutBackThatNeverWorksLeavesTheOldFileAndTheNextStartPutsItBac
     EXPECT_EQ(read_file(t.program), "old program");
     EXPECT_FALSE(fs::exists(t.old_path));
     EXPECT_EQ(start_log, std::vector<std::string>{"put the previous program back: done"});
+}
+
+// The after-update note and the leftovers beside the program are the program's own files: a link
+// of one of their names to a file of the user's is neither written through nor deleted (under Wine a
+// host link reads as a plain file), and the link stays.
+TEST(InstallLinks, TheRealFileStepsNeverReachThroughALink) {
+    testing::ScratchDir dir("install-links-\xC3\xA9t\xC3\xA9");
+    const fs::path document = dir / "Documents" / "notes.txt";
+    testing::write_file(document, "the user's");
+    fs::create_directories(dir / "Updates");
+    const fs::path note = dir / "Updates" / "installed.json";
+    testing::ScopedLinks links;
+    if (!links.make(note, document)) GTEST_SKIP() << "no symbolic links here";
+    const InstallSteps steps = real_install_steps();
+    struct Case {
+        const char* what;
+        std::function<bool()> act;  // whether the step said it was done
+    };
+    const Case cases[] = {
+        {"write_file", [&] { return steps.write_file(note, R"({"to":"1.0.3"})").ok(); }},
+        {"delete_file", [&] { return steps.delete_file(note).ok(); }},
+        {"delete_file_if_present", [&] { return delete_file_if_present(note); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.act()) << c.what;
+        EXPECT_EQ(read_file(document), "the user's") << c.what;
+        EXPECT_EQ(read_file(note), "the user's") << c.what << ": the link stays";
+    }
+    const fs::path plain = dir / "Updates" / "plain.json";
+    testing::write_file(plain, "an earlier note");
+    ASSERT_TRUE(steps.write_file(plain, "the new note").ok());
+    EXPECT_EQ(read_file(plain), "the new note");
+    ASSERT_TRUE(steps.delete_file(plain).ok());
+    EXPECT_FALSE(fs::exists(plain));
+    EXPECT_TRUE(steps.delete_file(plain).ok()) << "a missing file is no failure";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/atomic_file.hpp"
 #include "base/picture.hpp"
 #include "features/capture/capture_files.hpp"
 #include "gui/preview/preview_files.hpp"
@@ -122,6 +123,31 @@ TEST(SaveCaptureAs, AFailedSaveSaysWhereAndKeepsTheTarget) {
     auto gone = save_capture_as(dir / "missing.png", dir / "copy.png");
     ASSERT_FALSE(gone.ok());
     EXPECT_FALSE(testing::path_exists(dir / "copy.png"));
+}
+
+// The file a save writes before it moves it into place is made anew: a second name of a user's file
+// (a hard link) at its name is never written through, by a copy or by a converted picture.
+TEST(SaveCaptureAs, TheTemporaryIsNeverWrittenThroughAHardLink) {
+    ScratchDir dir("preview-\xC3\xA9t\xC3\xA9");
+    write_file(dir / "clip.mp4", "the recording");
+    write_file(dir / "shot.png", encoded(PictureFormat::Png));
+    write_file(dir / "mine.txt", "the user's");
+    for (const char* target : {"Copy.mp4", "Copy.jpg"}) {
+        SCOPED_TRACE(target);
+        std::error_code ec;
+        std::filesystem::create_hard_link(dir / "mine.txt", temp_path_appending(dir / target), ec);
+        if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+        const bool copy = std::string_view(target).ends_with(".mp4");
+        const auto saved = save_capture_as(dir / (copy ? "clip.mp4" : "shot.png"), dir / target);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        EXPECT_EQ(read_file(dir / "mine.txt"), "the user's");
+        if (copy) {
+            EXPECT_EQ(read_file(dir / target), "the recording");
+        } else {
+            EXPECT_TRUE(starts_with_bytes(read_file(dir / target), {0xFF, 0xD8}));
+        }
+        EXPECT_FALSE(testing::path_exists(temp_path_appending(dir / target)));
+    }
 }
 
 TEST(SaveCaptureAs, AnUndecodableSourceIsNotConverted) {

@@ -378,6 +378,29 @@ TEST_F(FoldersTest, ALogThatReachedItsLimitIsMovedAsideBeforeTheNextLine) {
     EXPECT_EQ(read(in_scratch({"app.old.log"})), d + e + e);
 }
 
+// A log that is a second name of another file (a hard link to a user's document) is not the
+// program's: no line goes into the document, it is not moved aside, and the start can tell it.
+TEST_F(FoldersTest, ALogWithAnotherNameIsNeitherWrittenNorMovedAside) {
+    const std::filesystem::path logs = in_scratch({kNonAsciiFolder, "Logs"});
+    const std::string letter(120, 'l');  // past the limit below: a log of ours would be moved aside
+    write_file(in_scratch({"letter.txt"}), letter);
+    std::filesystem::create_directories(logs);
+    std::error_code ec;
+    std::filesystem::create_hard_link(in_scratch({"letter.txt"}), logs / "capture.log", ec);
+    if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+    EXPECT_FALSE(append_to_file(logs / "capture.log", "a line\n", 100));
+    EXPECT_EQ(read(in_scratch({"letter.txt"})), letter);
+    EXPECT_FALSE(std::filesystem::exists(logs / "capture.old.log"));
+    EXPECT_EQ(logs_left_alone(logs), std::vector<std::string>{"capture.log"});
+    EXPECT_EQ(logs_left_alone_text({"capture.log"}, "L"),
+              "capture.log in L is a link or a file with another name too, not a log of the program's own: it is left "
+              "as it is, and the program writes nothing to it. Remove it, and the program starts a new log there.");
+    std::filesystem::remove(logs / "capture.log");
+    EXPECT_TRUE(append_to_file(logs / "capture.log", "a line\n", 100));
+    EXPECT_TRUE(logs_left_alone(logs).empty());
+    EXPECT_EQ(read(in_scratch({"letter.txt"})), letter);
+}
+
 TEST_F(FoldersTest, ConcurrentWritersMoveAFullLogAsideOnceAndSplitNoLine) {
     const std::filesystem::path log = in_scratch({"updates.log"});
     constexpr int kThreads = 8;

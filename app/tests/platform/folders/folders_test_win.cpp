@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "folders_fixture.hpp"
+#include "support/links_win.hpp"
 
 namespace tavrin::testing {
 namespace {
@@ -86,6 +87,47 @@ TEST_F(FoldersTest, LogLineIsQuietWhenTheFileIsLocked) {
     log_line("app.log", "lost");
     CloseHandle(exclusive);
     EXPECT_EQ(read(file).substr(20), "kept\n");
+}
+
+// A log whose name is a link, to a user's document or leading nowhere, is not the program's: no
+// line is written to it, it is not moved aside into Logs however large it is, nothing is made where
+// the link leads, and the start can say which ones are passed by. (Under Wine a host link to a file
+// reads as a plain file.)
+TEST_F(FoldersTest, ALogThatIsALinkIsNeitherWrittenNorMovedAside) {
+    const std::filesystem::path logs = in_scratch({kNonAsciiFolder, "Logs"});
+    const std::filesystem::path documents = in_scratch({"Documents"});
+    const std::string report(300, 'r');  // past the limit below: a log of ours would be moved aside
+    write_file(documents / "report.docx", report);
+    std::filesystem::create_directories(logs);
+    ScopedLinks links;
+    if (!links.make(logs / "app.log", documents / "report.docx")) GTEST_SKIP() << "no symbolic links here";
+    // A link that leads nowhere: made to a file that then goes.
+    write_file(documents / "missing.txt", "gone");
+    ASSERT_TRUE(links.make(logs / "updates.log", documents / "missing.txt"));
+    std::filesystem::remove(documents / "missing.txt");
+
+    for (const char* name : {"app.log", "updates.log"}) {
+        const std::filesystem::path log = logs / name;
+        EXPECT_FALSE(append_to_file(log, "a line\n", 100)) << name;
+        EXPECT_FALSE(path_exists(older_log_path(log))) << name;
+    }
+    EXPECT_EQ(read(documents / "report.docx"), report);
+    EXPECT_FALSE(path_exists(documents / "missing.txt")) << "nothing is made where a link leads";
+    // Under Wine a host link that leads nowhere looks missing to the system: only Windows tells it.
+    const std::vector<std::string> left = logs_left_alone(logs);
+    const std::vector<std::string> expected =
+        under_wine() ? std::vector<std::string>{"app.log"} : std::vector<std::string>{"app.log", "updates.log"};
+    EXPECT_EQ(left, expected);
+    const std::string told = logs_left_alone_text(left, path_to_utf8(logs));
+    EXPECT_TRUE(told.starts_with("app.log in " + path_to_utf8(logs) + " is a link or a file with another name too"))
+        << told;
+
+    // Once the user removed them, the program's own logs are made and written as before.
+    for (const char* name : {"app.log", "updates.log"}) ASSERT_TRUE(remove_symlink((logs / name).native()));
+    EXPECT_TRUE(append_to_file(logs / "app.log", "a line\n", 100));
+    EXPECT_EQ(read(logs / "app.log"), "a line\n");
+    EXPECT_TRUE(logs_left_alone(logs).empty());
+    EXPECT_EQ(read(documents / "report.docx"), report);
 }
 
 }  // namespace

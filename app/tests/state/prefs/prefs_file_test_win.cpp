@@ -9,15 +9,18 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/env.hpp"
 #include "base/file_read.hpp"
+#include "base/folder_entries.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "state/prefs/prefs.hpp"
 #include "support/app_core.hpp"
 #include "support/files.hpp"
+#include "support/links_win.hpp"
 
 namespace tavrin {
 namespace {
@@ -109,6 +112,32 @@ TEST_F(PrefsHeldFile, FileThatStaysHeldIsNotSavedOverUntilItCanBeMovedAside) {
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_EQ(read_file(dir() / "windows-settings.damaged.json"), kChosen);
     EXPECT_EQ(load_prefs(dir()), p);
+}
+
+// A windows-settings.json that is a link to a file of the user's, which doesn't read as preferences:
+// what it leads to is never moved into the data folder nor written. The link goes aside as a link
+// where the system can tell one; otherwise (a host link under Wine) it stays, told, and is never
+// saved over.
+TEST(PrefsLinks, ADamagedFileThatIsALinkNeverBringsWhatItLeadsToIntoTheDataFolder) {
+    testing::ScratchAppFolders folders("prefs-links-\xC3\xA9t\xC3\xA9");
+    const fs::path data = folders.root() / path_from_utf8("Donn\xC3\xA9" "es");
+    const fs::path document = folders.root() / "Documents" / "notes.txt";
+    testing::write_file(document, "the user's notes");
+    fs::create_directories(data);
+    testing::ScopedLinks links;
+    if (!links.make(data / "windows-settings.json", document)) GTEST_SKIP() << "no symbolic links here";
+    const PrefsLoad loaded = load_prefs_reporting(data);
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_EQ(read_file(document), "the user's notes");
+    const std::optional<EntryKind> aside = entry_kind(data / "windows-settings.damaged.json");
+    EXPECT_TRUE(!aside || aside == EntryKind::link) << "what the link led to is in the data folder";
+    if (!aside) {
+        EXPECT_NE(loaded.problem->find(std::string(kLeadsElsewhereText)), std::string::npos) << *loaded.problem;
+        EXPECT_FALSE(save_prefs(loaded.prefs, data).ok()) << "never saved over";
+    } else {
+        testing::remove_symlink((data / "windows-settings.damaged.json").native());
+    }
+    EXPECT_EQ(read_file(document), "the user's notes");
 }
 
 }  // namespace

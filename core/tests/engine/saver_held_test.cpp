@@ -1,15 +1,14 @@
-// Reading never waits for writing: while a save of history.json is held up (its temporary file is a
-// pipe nobody reads yet, a disk that doesn't answer), copies are still taken as they come and requests
+// Reading never waits for writing: while a save of the item files is held up (a write that doesn't
+// return, as on a disk that doesn't answer), copies are still taken as they come and requests
 // answered, and the closing's wait has its limit.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
-#include "base/env.hpp"
+#include "base/text.hpp"
 #include "engine_test_support.hpp"
 #include "history/files.hpp"
 #include "support/item_files.hpp"
@@ -17,33 +16,59 @@
 namespace tavrin::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// Lets the write held at `pipe` go on: the writer, waiting in its open, gets a reader; the pipe's name
-// goes at once, so that a later try writes a plain file; what is written is read to its end. A pipe
-// can't be flushed, so the held save fails.
-void release_held_write(const fs::path& pipe) {
-    const int reader = ::open(pipe.c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
-    fs::remove(pipe);
-    char buffer[65536];
-    while (::read(reader, buffer, sizeof buffer) > 0) {
+// Holds the saver's next write of the item files until let go: the round waits in it outside the
+// history lock, where a write to a disk that doesn't answer would wait. Made while no round runs.
+class HeldWrite {
+public:
+    explicit HeldWrite(TestEngine& t) {
+        SaverState& saver = t.engine->shared().saver;
+        std::lock_guard lock(saver.mutex);
+        saver.before_write = [state = state_] {
+            std::unique_lock hold(state->mutex);
+            state->entered = true;
+            state->changed.notify_all();
+            state->changed.wait(hold, [&] { return state->released; });
+        };
     }
-    ::close(reader);
-}
+    ~HeldWrite() { release(); }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+
+    // Whether a write is held (or was) by the end of `limit`.
+    bool entered(milliseconds limit) {
+        std::unique_lock hold(state_->mutex);
+        return state_->changed.wait_for(hold, limit, [&] { return state_->entered; });
+    }
+    // The held write goes on, and so does every later one.
+    void release() {
+        std::lock_guard hold(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 TEST(SaverHeldUp, CopiesAndRequestsDontWaitForAWrite) {
     ScratchDir dir("held-write");
     TestEngine t(dir);
-    t.set_first_save_retry(milliseconds(20));
     t.ok("settings.set", R"({"settings":{"keep_all":true}})");
     t.copy_text("before");
     t.saved();
-    const fs::path pipe = dir / ("history.tmp-" + std::to_string(current_process_id()));
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    HeldWrite held(t);
+    // The save of the next copy waits in its write.
+    t.copy_text("held up");
+    ASSERT_TRUE(held.entered(std::chrono::seconds(10)));
 
-    // The save of the first copy opens the pipe and waits there for a reader.
     std::future<std::vector<std::string>> copying = std::async(std::launch::async, [&] {
         std::vector<std::string> replies;
         for (int i = 0; i < 20; ++i) {
@@ -55,22 +80,19 @@ TEST(SaverHeldUp, CopiesAndRequestsDontWaitForAWrite) {
     });
     const bool answered = copying.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
 
-    release_held_write(pipe);
+    held.release();
     ASSERT_TRUE(answered) << "a copy or a request waited for the held write";
 
     const std::vector<std::string> replies = copying.get();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(replies[i], R"({"ok":{"added":true}})") << i;
     EXPECT_EQ(replies[20], "{\"ok\":{}}");
-    EXPECT_EQ(t.ids().size(), 21u);
+    EXPECT_EQ(t.ids().size(), 22u);
 
     // Everything is on disk once the write can be made.
-    ASSERT_TRUE(t.events.wait_for(
-        R"({"kind":"save","message":"The history is saved again, with the copies that couldn't be saved before.","type":"resolved"})",
-        std::chrono::seconds(30))) << ::testing::PrintToString(t.events.take());
     t.saved();
     auto history = testing::read_item_file(path_to_utf8(dir / "history.json"));
     ASSERT_TRUE(history.ok() && history->has_value());
-    EXPECT_EQ((*history)->items.size(), 20u);
+    EXPECT_EQ((*history)->items.size(), 21u);
     auto pins = testing::read_item_file(path_to_utf8(dir / "pinned.json"));
     ASSERT_TRUE(pins.ok() && pins->has_value());
     ASSERT_EQ((*pins)->items.size(), 1u);
@@ -83,13 +105,13 @@ TEST(SaverHeldUp, TheClosingWaitsForAHeldWriteNoLongerThanItsLimit) {
     TestEngine t(dir);
     t.ok("settings.set", R"({"settings":{"keep_all":true}})");
     t.saved();
-    const fs::path pipe = dir / ("history.tmp-" + std::to_string(current_process_id()));
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    HeldWrite held(t);
     t.copy_text("held");
+    ASSERT_TRUE(held.entered(std::chrono::seconds(10)));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(t.engine->close(milliseconds(300)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    release_held_write(pipe);  // so that the engine can end
+    held.release();  // so that the engine can end
 }
 
 }  // namespace
