@@ -1,7 +1,6 @@
 #include "gui/theme/font_fallback.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -98,10 +97,7 @@ FontFileAccess real_font_file_access() {
         return stream;
     };
     access.read_whole = real_file_reader();
-    access.now_ms = [] {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    };
+    access.now_ms = steady_ms;
     return access;
 }
 

@@ -60,6 +60,11 @@ struct GlyphChecker::State {
     int trials_given_up = 0;  // of those, checks of fonts tried for a search
 };
 
+std::int64_t steady_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool glyph_work_fits(std::int64_t work_us, std::size_t glyphs) {
     return work_us <= (kGlyphWorkMs + static_cast<std::int64_t>(glyphs) * kGlyphWorkEachMs) * 1000;
 }
@@ -179,10 +184,7 @@ GlyphChecker::GlyphChecker(std::function<ThreadTime()> clock, GlyphWaits waits, 
     : state_(std::make_shared<State>()) {
     state_->make_clock = std::move(clock);
     state_->waits = waits;
-    state_->wall_ms = wall_ms ? std::move(wall_ms) : [] {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    };
+    state_->wall_ms = wall_ms ? std::move(wall_ms) : steady_ms;
 }
 
 GlyphChecker::~GlyphChecker() {

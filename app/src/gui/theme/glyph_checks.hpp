@@ -53,6 +53,9 @@ struct GlyphWaits {
 // for a thread that gets no time at all.
 inline constexpr GlyphWaits kWaitForVerdicts{20'000, true};
 
+// The steady clock in milliseconds: the wall clock the waits are measured on unless a test gives another.
+std::int64_t steady_ms();
+
 struct GlyphQuery {
     char32_t c = 0;
     int pixel_height = 0;  // 0: whether it has an outline at all (GlyphFace::has_outline)

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "gui/theme/glyph_checks.hpp"
 #include "platform/sys/thread_time.hpp"
 
 namespace tavrin::testing {
@@ -33,10 +34,7 @@ struct GlyphClocks {
     std::atomic<std::int64_t> wall_gone_ms{0};
 
     std::function<std::int64_t()> wall() {
-        return [this] {
-            using namespace std::chrono;
-            return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + wall_gone_ms.load();
-        };
+        return [this] { return gui::steady_ms() + wall_gone_ms.load(); };
     }
 
     std::function<ThreadTime()> factory() {
