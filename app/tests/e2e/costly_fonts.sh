@@ -7,8 +7,9 @@
 # emoji U+1F389 (the last one only the emoji). Alone in the folder, each lets snapshot mode write its
 # six pictures and end with 0, with the list's text drawn; the glyph that costs a second is never
 # drawn: its pictures show the mark of a missing character where the icons go, as those of the font
-# FreeType never opens. All there, the list of a running copy shows a copied text with the emoji and
-# answers its keys.
+# FreeType never opens. So do they with eight copies of it on a busy machine (more checks given up on
+# than may run at once, and every core wanted), where the text font once drew every character as that
+# mark. All there, the list of a running copy shows a copied text with the emoji and answers its keys.
 set -u
 source "$(dirname "$0")/lib.sh"
 begin_script
@@ -24,6 +25,32 @@ for font in "${costly[@]}"; do snapshot_with_user_font "$font"; done
 for name in list-light settings-light; do
   expect_true "cff-subrs.otf: $name.png as with no font for the icons" \
     cmp -s "$scratch/shots-cmap-records.ttf/$name.png" "$scratch/shots-cff-subrs.otf/$name.png"
+done
+
+# Eight copies, and the snapshot sharing two of this script's cores with four busy loops.
+mkdir -p "$scratch/copies"
+copies=()
+for i in 1 2 3 4 5 6 7 8; do
+  cp "$test_fonts/costly/cff-subrs.otf" "$scratch/copies/cff-subrs-$i.otf"
+  copies+=("$scratch/copies/cff-subrs-$i.otf")
+done
+cores=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
+busy=()
+stop_busy() { [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null; busy=(); }
+trap 'stop_busy; cleanup_started' EXIT
+for _ in 1 2 3 4; do
+  taskset -c "$cores" bash -c 'while :; do :; done' &
+  busy+=($!)
+done
+snapshot_through=(taskset -c "$cores")
+snapshot_limit=300
+snapshot_with_user_fonts eight-copies-busy "${copies[@]}"
+stop_busy
+snapshot_through=()
+snapshot_limit=120
+for name in list-light settings-light list-dark settings-dark; do
+  expect_true "eight copies on a busy machine: $name.png as with no font for the icons" \
+    cmp -s "$scratch/shots-cmap-records.ttf/$name.png" "$scratch/shots-eight-copies-busy/$name.png"
 done
 # For a look at the pictures: COSTLY_FONTS_SHOTS=FOLDER ctest -R e2e_costly_fonts
 [ -n "${COSTLY_FONTS_SHOTS:-}" ] && cp -r "$scratch"/shots-* "$COSTLY_FONTS_SHOTS/" 2>/dev/null

@@ -323,26 +323,34 @@ user_fonts_dir() { echo "$PREFIX/drive_c/users/$(id -un)/AppData/Local/Microsoft
 # snapshot_with_user_font FONT: with FONT alone in the user's fonts folder, snapshot mode writes its
 # six pictures, prints "snapshot: done" last and ends with 0, and the light list's text colour
 # (#1b1b1b) fills the stems of its letters. The font is taken out again.
-snapshot_with_user_font() {
-  local font=${1##*/} folder out rc shots name text
+snapshot_with_user_font() { snapshot_with_user_fonts "${1##*/}" "$1"; }
+
+# snapshot_with_user_fonts LABEL FONT...: the same with the FONTs in the folder, the pictures in
+# $scratch/shots-LABEL. The program is started through the command in the array $snapshot_through
+# (say, taskset), when set, and given $snapshot_limit seconds (120 when unset).
+snapshot_through=()
+snapshot_limit=120
+snapshot_with_user_fonts() {
+  local label=$1 folder out rc shots name text font
+  shift
   folder=$(user_fonts_dir)
   mkdir -p "$folder"
-  cp "$1" "$folder/"
-  shots="$scratch/shots-$font"
-  out=$(set -o pipefail; timeout 120 "$WINE_RUN" --prefix="$PREFIX" "$EXE" --snapshot "$(win_path "$shots")" \
-        </dev/null 2>"$scratch/wine-$font.log" | tr -d '\r')
+  cp "$@" "$folder/"
+  shots="$scratch/shots-$label"
+  out=$(set -o pipefail; timeout "$snapshot_limit" "${snapshot_through[@]}" "$WINE_RUN" --prefix="$PREFIX" "$EXE" \
+        --snapshot "$(win_path "$shots")" </dev/null 2>"$scratch/wine-$label.log" | tr -d '\r')
   rc=$?
-  expect_eq "$font: exit code" 0 "$rc"
-  expect_eq "$font: the last line" "snapshot: done" "$(tail -n 1 <<<"$out")"
+  expect_eq "$label: exit code" 0 "$rc"
+  expect_eq "$label: the last line" "snapshot: done" "$(tail -n 1 <<<"$out")"
   for name in list-light settings-light preview-light list-dark settings-dark preview-dark; do
-    expect_true "$font: $name.png written" test -s "$shots/$name.png"
+    expect_true "$label: $name.png written" test -s "$shots/$name.png"
   done
   if [ -s "$shots/list-light.png" ]; then
     text=$(python3 "$e2e_dir/png_pixels.py" "$shots/list-light.png" 1b1b1b | sed -n 2p)
-    expect_true "$font: the list's text is drawn (${text} px of #1b1b1b)" test "${text:-0}" -gt 1500
+    expect_true "$label: the list's text is drawn (${text} px of #1b1b1b)" test "${text:-0}" -gt 1500
   fi
-  [ "$rc" -eq 0 ] || tail -n 20 "$scratch/wine-$font.log"
-  rm -f "$folder/$font"
+  [ "$rc" -eq 0 ] || tail -n 20 "$scratch/wine-$label.log"
+  for font in "$@"; do rm -f "$folder/${font##*/}"; done
 }
 
 # The history files hold TEXT.

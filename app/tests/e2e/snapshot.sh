@@ -47,6 +47,12 @@ check_run() {
   dark=$(python3 "$pixels" "$shots/list-dark.png" 272727 1e4a3d ffffff | tr '\n' ' ')
   read -r size bg sel other <<<"$light"
   expect_eq "$label: list-light size" "920x$(height_for 540)" "$size"
+  # The search field has the keyboard: its caret is in the picture, steady, whenever it is taken.
+  expect_true "$label: list-light shows the search field's caret" python3 -c '
+import sys; sys.path.insert(0, sys.argv[1]); from png_pixels import read_png
+w, h, c, rows = read_png(sys.argv[2])
+sys.exit(not any(all(max(rows[y][x * c:x * c + 3]) < 128 for y in range(46, 65)) for x in range(78, 92)))' \
+    "$(dirname "$pixels")" "$shots/list-light.png"
   expect_true "$label: list-light background is #ffffff (${bg} px)" test "$bg" -gt 400000
   expect_true "$label: list-light selected row is #d3eee5 (${sel} px)" test "$sel" -gt 40000
   # Antialiased text may hit the other colour now and then; a background would be hundreds of thousands.

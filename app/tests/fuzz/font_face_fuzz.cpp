@@ -117,7 +117,7 @@ void check_and_draw(const std::string_view bytes, const FaceInfo& info) {
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     for (std::size_t i = 0; i < queries.size(); ++i) {
         if (queries[i].pixel_height == 0 || checked.draws[i] == GlyphDraw::None) continue;
-        render_as_the_builder(face, queries[i].c, queries[i].pixel_height, checked.draws[i]);
+        render_as_the_builder(face, queries[i].c, queries[i].pixel_height, *checked.draws[i]);
     }
 }
 

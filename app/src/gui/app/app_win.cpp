@@ -180,6 +180,9 @@ std::unique_ptr<App> create_app(Host& host, std::shared_ptr<Core> core, UiEventR
     preview_surface.close_requested = [a = app.get()] { a->preview.close_requested = true; };
     host.prepare(host.main());
     if (app->snapshot) {
+        // A blinking caret would be in the picture or not as the machine's speed placed its frame.
+        ImGui::SetCurrentContext(host.main().context());
+        ImGui::GetIO().ConfigInputTextCursorBlink = false;
         // Snapshot mode draws from the start: the first shot places the window properly.
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         host.repaint_now(SurfaceId::Main);

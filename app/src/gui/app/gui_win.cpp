@@ -53,8 +53,11 @@ Status<std::string> run_gui(std::shared_ptr<Core> core, UiEventReceiver events, 
     set_toolkit_check_sink(&log_toolkit_check);
     HostOptions options;
     options.icon = make_window_icon();
-    // Snapshot pictures are drawn at two pixels a point on any monitor.
-    if (snapshot) options.fixed_scale = 2.0;
+    // Snapshot pictures are drawn at two pixels a point on any monitor, and the same on a busy machine.
+    if (snapshot) {
+        options.fixed_scale = 2.0;
+        options.steady_fonts = true;
+    }
     auto host = Host::create(options);
     if (!host) return err(std::move(host).error());
     Host& h = **host;

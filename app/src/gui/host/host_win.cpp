@@ -144,7 +144,8 @@ Result<std::unique_ptr<Host>, std::string> Host::create(const HostOptions& optio
     const auto system_dir = system_fonts_dir(env_var("WINDIR"));
     const auto user_dir = user_fonts_dir(env_var("LOCALAPPDATA"));
     host->fonts_ = FontCatalogue(build_font_set(system_dir, user_dir, real_file_reader()), system_dir, user_dir,
-                                 user_locale_name(), real_font_file_access());
+                                 user_locale_name(),
+                                 options.steady_fonts ? steady_font_file_access() : real_font_file_access());
     SurfaceOptions main_options{SurfaceId::Main, kWindowClass, kProductNameWide.data(),
                                 WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_TOOLWINDOW, 460, 540, 0, 0,
                                 options.icon};
@@ -429,7 +430,8 @@ void Host::run_frame(Surface& s) {
     ++frame_counts_[static_cast<std::size_t>(s.id())];
     // Characters still wanted after the last pass get their glyphs in the next frame.
     if (s.sink.has_wanted()) pace_now(s.pacing, now_ms());
-    // A face or a search that ran out of time is tried again in a frame once its time has come.
+    // A face or a search that ran out of time is tried again, and a late glyph check looked at, in a
+    // frame once its time has come.
     if (const auto retry_at = fonts_.next_retry_ms())
         pace_after(s.pacing, now_ms(), std::max<std::int64_t>(*retry_at - fonts_.now_ms(), 0));
 }

@@ -28,6 +28,8 @@ inline constexpr const wchar_t* kWindowClass = L"TavrinClipboardManagerWindow";
 struct HostOptions {
     HICON icon = nullptr;
     double fixed_scale = 0;  // snapshot mode draws every window at scale 2
+    // Snapshot mode's fonts draw the same on a busy machine (steady_font_file_access).
+    bool steady_fonts = false;
 };
 
 class Host {
@@ -84,8 +86,8 @@ private:
     void run_frame(Surface& s);
     void build_frame(Surface& s, int w, int h);
     bool rebuild_fonts(Surface& s);  // false: the atlas could not be built at all
-    // Faces read in time again make every atlas be built again; they and searches due again
-    // forgive what the sinks gave up on.
+    // Faces read in time again, or whose late glyph checks ended, make every atlas be built again;
+    // they and searches due again forgive what the sinks gave up on.
     void take_font_retries();
     void clear_mouse_buttons();
 

@@ -62,8 +62,10 @@ SnapshotStep advance_snapshot(SnapshotRun& run, std::int64_t now_ms, bool in_pla
         run.phase = snapshot_phase::Shown{now_ms};
         return snapshot_step::SetUp{run.next};
     }
-    if (const auto* shown = std::get_if<snapshot_phase::Shown>(&run.phase)) {
-        if (elapsed(shown->at_ms, now_ms) <= kSnapshotSettleMs) return snapshot_step::Wait{};
+    if (auto* shown = std::get_if<snapshot_phase::Shown>(&run.phase)) {
+        ++shown->frames;
+        if (elapsed(shown->at_ms, now_ms) <= kSnapshotSettleMs || shown->frames < kSnapshotSettleFrames)
+            return snapshot_step::Wait{};
         // Wine may apply a late configure event of the window's earlier size after the shot's own:
         // set the shot up again rather than picture the wrong size.
         if (!in_place && run.retries < kSnapshotSetUpRetries) return set_up_again(run, now_ms);

@@ -1,5 +1,5 @@
 // Snapshot mode's sequence: six shots (list, settings, preview; light, then dark), each set up,
-// left to settle for 1.2 s, pictured, and waited for at most 11 s. The state machine is pure and
+// left to settle for 1.2 s and three frames, pictured, and waited for at most 11 s. The state machine is pure and
 // takes the time; the App carries out what each step returns. GUI thread only (the flags are
 // shared with the picture callbacks).
 #pragma once
@@ -37,6 +37,10 @@ inline constexpr std::array<SnapshotShot, 6> kSnapshotShots{{
 }};
 
 inline constexpr std::int64_t kSnapshotSettleMs = 1200;
+// Frames after a shot's set-up before it is pictured, however long they took: the set-up's own frame
+// is laid out at the window's earlier size, and the toolkit sizes the next frame's scroll bars by
+// the frame before (a frame held up on a busy machine must not put either in the picture).
+inline constexpr int kSnapshotSettleFrames = 3;
 inline constexpr std::int64_t kSnapshotPictureWaitMs = 11000;
 // Times a shot found out of place after its settling is set up again before it is pictured anyway.
 inline constexpr int kSnapshotSetUpRetries = 3;
@@ -51,6 +55,7 @@ namespace snapshot_phase {
 struct Idle {};
 struct Shown {
     std::int64_t at_ms = 0;
+    int frames = 0;  // since the set-up
 };
 struct Requested {
     SharedPictureState state;

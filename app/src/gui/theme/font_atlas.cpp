@@ -6,6 +6,8 @@
 #include <imgui_freetype.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 
 #include "gui/theme/points.hpp"
@@ -51,11 +53,22 @@ const ImWchar* keep_ranges(const std::vector<char32_t>& chars, AtlasRanges& rang
     return ranges.lists.emplace_back(pairs.begin(), pairs.end()).data();
 }
 
+// A face whose every character waits for a late check still needs a font to hold their blanks:
+// ImGui's own, with nothing but its space.
+ImFont* add_blank_face(ImFontAtlas& atlas, float size_px) {
+    static const ImWchar kSpaceOnly[] = {0x20, 0x20, 0};
+    ImFontConfig config;
+    config.SizePixels = size_px;
+    config.GlyphRanges = kSpaceOnly;
+    return atlas.AddFontDefault(&config);
+}
+
 // Each character of the face from the first font of its family that draws it, in colour or not, as
 // the builder would draw it (FontCatalogue::glyph_draws); a character no font draws is left out. A
-// font that draws none is left out too: 1.86 never sets up a face whose first font gave none.
+// font that draws none is left out too: 1.86 never sets up a face whose first font gave none. A
+// character whose font's check is late goes to `late`: no later font draws it meanwhile.
 ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const GlyphSet& chars, double scale,
-                  AtlasRanges& ranges, std::vector<AddedFont>& added) {
+                  AtlasRanges& ranges, std::vector<AddedFont>& added, std::vector<char32_t>& late) {
     const FaceSpec spec = face_spec(face);
     const float size_px = baked_font_size(spec.size_pt, scale);
     const int pixel_height = static_cast<int>(size_px);  // the builder bakes at whole pixels
@@ -67,12 +80,14 @@ ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const Gly
         if (it == set.data.end() || !it->second || it->second->empty() || left.empty()) continue;
         std::vector<char32_t> drawn[2];  // as outlines, in colour
         std::vector<char32_t> still_left;
-        const std::vector<GlyphDraw> draws = fonts.glyph_draws(name, left, pixel_height);
+        const std::vector<std::optional<GlyphDraw>> draws = fonts.glyph_draws(name, left, pixel_height);
         for (std::size_t i = 0; i < left.size(); ++i) {
-            if (draws[i] == GlyphDraw::None) {
+            if (!draws[i]) {
+                late.push_back(left[i]);
+            } else if (*draws[i] == GlyphDraw::None) {
                 still_left.push_back(left[i]);
             } else {
-                drawn[draws[i] == GlyphDraw::Colour ? 1 : 0].push_back(left[i]);
+                drawn[*draws[i] == GlyphDraw::Colour ? 1 : 0].push_back(left[i]);
             }
         }
         left = std::move(still_left);
@@ -88,6 +103,7 @@ ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const Gly
                 added.push_back({name, size_px, glyphs, colour});
         }
     }
+    if (font == nullptr && !late.empty()) font = add_blank_face(atlas, size_px);
     return font;
 }
 
@@ -103,13 +119,18 @@ bool builds_alone(const ImFontAtlas& like, FontCatalogue& fonts, const AddedFont
     return trial.Build();
 }
 
-// Ignorable characters no font drew: nothing, with no width.
-void add_invisible_glyphs(ImFont* font, const GlyphSet& glyphs) {
+// Ignorable characters no font drew: nothing, with no width. Characters whose font's check is late:
+// nothing for now, half the size wide, never the mark of a missing character.
+void add_blank_glyphs(ImFont* font, const GlyphSet& glyphs, const std::vector<char32_t>& late) {
     bool added = false;
-    for (char32_t c : glyphs.chars()) {
-        if (!is_default_ignorable(c) || font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr) continue;
-        font->AddGlyph(nullptr, static_cast<ImWchar>(c), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const auto blank = [&](char32_t c, float advance) {
+        if (font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr) return;
+        font->AddGlyph(nullptr, static_cast<ImWchar>(c), 0, 0, 0, 0, 0, 0, 0, 0, advance);
         added = true;
+    };
+    for (char32_t c : late) blank(c, font->FontSize * 0.5f);
+    for (char32_t c : glyphs.chars()) {
+        if (is_default_ignorable(c)) blank(c, 0);
     }
     if (added) font->BuildLookupTable();
 }
@@ -134,15 +155,16 @@ Fonts build_font_atlas(ImFontAtlas& atlas, FontCatalogue& fonts, const FaceGlyph
         ranges.lists.clear();
         Fonts f;
         std::vector<AddedFont> added;
+        std::array<std::vector<char32_t>, kFaceCount> late;
         // The first face added is ImGui's default: ordinary text at 13 points.
-        f.text13 = bake_face(atlas, fonts, Face::Text13, glyphs[kText13], scale, ranges, added);
+        f.text13 = bake_face(atlas, fonts, Face::Text13, glyphs[kText13], scale, ranges, added, late[kText13]);
         if (f.text13 == nullptr) {
             build_default_font(atlas, scale);
             return {};
         }
         for (std::size_t i = 0; i < kFaceCount; ++i) {
             const Face face = static_cast<Face>(i);
-            if (face != Face::Text13) f[face] = bake_face(atlas, fonts, face, glyphs[i], scale, ranges, added);
+            if (face != Face::Text13) f[face] = bake_face(atlas, fonts, face, glyphs[i], scale, ranges, added, late[i]);
         }
         if (!atlas.Build()) {
             // Never drawn on: built again without the font that failed. When none fails alone (the
@@ -166,7 +188,7 @@ Fonts build_font_atlas(ImFontAtlas& atlas, FontCatalogue& fonts, const FaceGlyph
                 font = nullptr;
                 continue;
             }
-            add_invisible_glyphs(font, glyphs[i]);
+            add_blank_glyphs(font, glyphs[i], late[i]);
         }
         // The fonts' copies, the ranges and the sizes were for the build only.
         atlas.ClearInputData();

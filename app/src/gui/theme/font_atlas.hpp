@@ -32,13 +32,15 @@ struct AtlasRanges {
 // comes from the first font of the face's family that draws it as the builder would
 // (FontCatalogue::glyph_draws): in colour from a fall-back found for an emoji, when its layers are
 // few and near; never a glyph whose box is out of all proportion to the size, nor one of a font whose
-// glyphs cost too much to tell (gui/theme/glyph_checks.hpp), so the builder's own loads of them on the
-// GUI thread stay within what they cost the check. A default-ignorable
-// character (a variation selector, a zero-width joiner) that no font has becomes an empty glyph
-// rather than the fallback mark. A build that fails is made again without the font that fails
-// alone, which `fonts` refuses from then on. With no font at all, or when the build fails with
-// every font fine alone, ImGui's own font stands in and every face is null; should even that fail,
-// the atlas is left unbuilt (atlas.IsBuilt()) and must not be drawn with.
+// glyphs cost too much to tell (gui/theme/glyph_checks.hpp), nor one not told yet, so the builder's
+// own loads of them on the GUI thread stay within what they cost the check. A character whose font's
+// check is late is drawn as a blank half the size wide until the atlas is built again once it has
+// ended (never as the fallback mark, nor from a later font; a face with nothing else is ImGui's own
+// font's space). A default-ignorable character (a variation selector, a zero-width joiner) that no
+// font has becomes an empty glyph rather than the fallback mark. A build that fails is made again
+// without the font that fails alone, which `fonts` refuses from then on. With no font at all, or
+// when the build fails with every font fine alone, ImGui's own font stands in and every face is
+// null; should even that fail, the atlas is left unbuilt (atlas.IsBuilt()) and must not be drawn with.
 Fonts build_font_atlas(ImFontAtlas& atlas, FontCatalogue& fonts, const FaceGlyphs& glyphs, double scale,
                        AtlasRanges& ranges);
 

@@ -1,7 +1,6 @@
 #include "gui/theme/font_fallback.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -98,10 +97,14 @@ FontFileAccess real_font_file_access() {
         return stream;
     };
     access.read_whole = real_file_reader();
-    access.now_ms = [] {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    };
+    access.now_ms = steady_ms;
+    return access;
+}
+
+FontFileAccess steady_font_file_access() {
+    FontFileAccess access = real_font_file_access();
+    access.now_ms = [own = this_thread_time()] { return own() / 1000; };
+    access.glyph_waits = kWaitForVerdicts;
     return access;
 }
 
@@ -172,7 +175,7 @@ FontCatalogue::FontCatalogue(FontSet set, std::filesystem::path system_dir, std:
       user_dir_(std::move(user_dir)),
       language_(std::move(language)),
       access_(std::move(access)),
-      checker_(std::make_unique<GlyphChecker>(access_.glyph_clock, access_.glyph_wait_ms)) {}
+      checker_(std::make_unique<GlyphChecker>(access_.glyph_clock, access_.glyph_waits, access_.glyph_wall_ms)) {}
 
 FontCatalogue::Late FontCatalogue::after_misses(int misses_so_far) const {
     const int misses = std::min(misses_so_far + 1, 20);
@@ -197,9 +200,9 @@ const FaceInfo& FontCatalogue::loaded_face(const std::string& name) {
 
 void FontCatalogue::refuse(const std::string& name) { loaded_.insert_or_assign(name, LoadedFont{}); }
 
-std::vector<GlyphDraw> FontCatalogue::glyph_draws(const std::string& name, std::span<const char32_t> chars,
-                                                  int pixel_height) {
-    std::vector<GlyphDraw> out(chars.size(), GlyphDraw::None);
+std::vector<std::optional<GlyphDraw>> FontCatalogue::glyph_draws(const std::string& name,
+                                                                 std::span<const char32_t> chars, int pixel_height) {
+    std::vector<std::optional<GlyphDraw>> out(chars.size(), GlyphDraw::None);
     const auto data = set_.data.find(name);
     if (pixel_height <= 0 || !checker_ || data == set_.data.end() || !data->second) return out;
     const FaceInfo& face = loaded_face(name);
@@ -213,7 +216,7 @@ std::vector<GlyphDraw> FontCatalogue::glyph_draws(const std::string& name, std::
     }
     if (queries.empty()) return out;
     const GlyphCheck check = checker_->check(name, data->second, queries);
-    if (check.end != GlyphCheckEnd::Done) {
+    if (check.end == GlyphCheckEnd::TooCostly) {
         // Passed over for now, as a face too slow to read: each time again waits longer.
         LoadedFont& font = loaded_[name];
         font.face = {};
@@ -221,16 +224,20 @@ std::vector<GlyphDraw> FontCatalogue::glyph_draws(const std::string& name, std::
         font.costly_misses = font.late->misses;
         return out;
     }
+    // Late is no verdict: what is not told yet is drawn once its check has ended.
+    if (check.end == GlyphCheckEnd::Late) late_glyphs_.insert(name);
     for (std::size_t k = 0; k < asked.size(); ++k) out[asked[k]] = check.draws[k];
     return out;
 }
 
-std::optional<bool> FontCatalogue::whole_file_draws(const std::string& name, const FontBytes& bytes, char32_t c) {
-    if (!checker_) return std::nullopt;
+FontCatalogue::WholeFile FontCatalogue::whole_file_draws(const std::string& name, const FontBytes& bytes, char32_t c) {
+    if (!checker_) return WholeFile::Late;
     const GlyphQuery outline{c, 0, false};
-    const GlyphCheck check = checker_->check(name, bytes, std::span<const GlyphQuery>(&outline, 1));
-    if (check.end != GlyphCheckEnd::Done) return std::nullopt;
-    return check.draws[0] != GlyphDraw::None;
+    const GlyphCheck check =
+        checker_->check(name, bytes, std::span<const GlyphQuery>(&outline, 1), GlyphCheckOf::Trial);
+    if (check.end == GlyphCheckEnd::TooCostly) return WholeFile::TooCostly;
+    if (check.end == GlyphCheckEnd::Late) return WholeFile::Late;
+    return check.draws[0] != GlyphDraw::None ? WholeFile::Draws : WholeFile::Lacks;
 }
 
 RetriesDue FontCatalogue::retry_due() {
@@ -239,6 +246,14 @@ RetriesDue FontCatalogue::retry_due() {
         if (!is_due(font.late)) continue;
         loaded_face(name);
         due.faces = due.faces || !font.late;
+    }
+    for (auto it = late_glyphs_.begin(); it != late_glyphs_.end();) {
+        if (checker_ && checker_->running(*it)) {
+            ++it;
+            continue;
+        }
+        it = late_glyphs_.erase(it);
+        due.faces = true;
     }
     for (auto& [c, search] : searched_) {
         if (search.settled || search.told || now_ms() < search.late.retry_at) continue;
@@ -257,6 +272,7 @@ std::optional<std::int64_t> FontCatalogue::next_retry_ms() const {
     for (const auto& [c, search] : searched_) {
         if (!search.settled && !search.told) consider(search.late.retry_at);
     }
+    if (!late_glyphs_.empty()) consider(now_ms() + kLateGlyphsLookMs);
     return next;
 }
 
@@ -283,15 +299,14 @@ bool FontCatalogue::is_loaded_file(std::string_view file_name) const {
     return false;
 }
 
-std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find_file(char32_t c,
-                                                                                       const Deadline& deadline,
-                                                                                       bool& cut_short) {
+std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find_file(
+    char32_t c, const Deadline& deadline, const std::set<std::string>& skipped, bool& cut_short) {
     std::vector<std::filesystem::path> dirs;
     for (const auto* dir : {&system_dir_, &user_dir_}) {
         if (!dir->empty()) dirs.push_back(*dir);
     }
     const auto covers = [&](const std::filesystem::path& file, std::string_view name) {
-        if (is_loaded_file(name)) return false;
+        if (is_loaded_file(name) || skipped.count(path_to_utf8(file)) != 0) return false;
         const FontFile& font = font_file(file);
         // Passed over for now: the search is made again once the file may be read again.
         if (font.late) cut_short = true;
@@ -349,26 +364,36 @@ bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
     }
     // The fonts folders: once a character, and again later when the search was cut short.
     Search& search = searched_[c];
-    if (search.settled || (search.late.misses > 0 && now_ms() < search.late.retry_at)) return false;
+    if (search.settled || now_ms() < search.late.retry_at) return false;
     const Deadline deadline = deadline_in(kFontSearchBudgetMs);
     bool cut_short = false;
-    while (auto found = find_file(c, deadline, cut_short)) {
+    std::set<std::string> waited_for;  // files whose glyph check runs late: this search passes them by
+    while (auto found = find_file(c, deadline, waited_for, cut_short)) {
         const std::string key = path_to_utf8(found->second);
         const std::string name = found->first;
         // The whole file must draw what its slices promised: one that doesn't is passed over for good,
-        // one whose glyph costs too much or wasn't told in time for now.
+        // one whose glyph costs too much for now; one whose check is late is looked at again next time
+        // (not read again while its last check runs, unless the checks are waited for).
+        if (!access_.glyph_waits.for_threads && checker_ && checker_->running(name)) {
+            waited_for.insert(key);
+            continue;
+        }
         auto whole = access_.read_whole ? access_.read_whole(found->second) : std::nullopt;
         const FontBytes bytes = whole ? std::make_shared<const std::string>(std::move(*whole)) : nullptr;
-        const std::optional<bool> draws = bytes ? whole_file_draws(name, bytes, c) : false;
-        if (!draws) {
+        const WholeFile draws = bytes ? whole_file_draws(name, bytes, c) : WholeFile::Lacks;
+        if (draws == WholeFile::Late) {
+            waited_for.insert(key);
+            continue;
+        }
+        if (draws == WholeFile::TooCostly) {
             FontFile& file = files_[key];
             file.chars.reset();
             file.late = next_try(file.late);
             cut_short = true;
-        } else if (!*draws) {
+        } else if (draws == WholeFile::Lacks) {
             files_.insert_or_assign(key, FontFile{});
         }
-        if (!draws.value_or(false)) {
+        if (draws != WholeFile::Draws) {
             if (bytes && checker_) checker_->forget(name);
             continue;
         }
@@ -385,6 +410,8 @@ bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
     search.told = false;
     if (cut_short) {
         search.late = next_try(search.late);
+    } else if (!waited_for.empty()) {
+        search.late = Late{search.late.misses, now_ms() + kFontRetryMs};
     } else {
         search.settled = true;
     }

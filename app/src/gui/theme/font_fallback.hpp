@@ -8,7 +8,8 @@
 // files are read up to kMaxFontFileBytes, and a search is bounded in time and made once a character
 // (again later when it ran out of time). How the atlas would draw a font's glyphs is told on threads
 // of their own (gui/theme/glyph_checks.hpp): a font whose glyphs cost too much is passed over for now,
-// as a face too slow to read. Colour is drawn only for the faces found for emoji. Pure apart from the
+// as a face too slow to read; one whose check is late is not: what was told of it is drawn, and the
+// rest once its check ends. Colour is drawn only for the faces found for emoji. Pure apart from the
 // file access, the checking threads and the clocks, which tests replace. GUI thread only (one
 // catalogue per host).
 #pragma once
@@ -37,10 +38,13 @@ inline constexpr std::int64_t kFontSearchBudgetMs = 1000;
 // A face that takes longer than this to open and tell its characters (a damaged character map, or a
 // machine busy at sign-in; a real font takes milliseconds) is passed over for now and read again
 // after kFontRetryMs, twice as long after each further miss, at most kFontRetryMaxMs. So is a search
-// of the folders that ran out of time, and a face whose glyphs cost too much or were not told in time.
+// of the folders that ran out of time, and a face whose glyphs cost too much. A search that waited
+// only for glyph checks still running (of fonts it tried) is made again after kFontRetryMs.
 inline constexpr std::int64_t kFontFileBudgetMs = 250;
 inline constexpr std::int64_t kFontRetryMs = 2000;
 inline constexpr std::int64_t kFontRetryMaxMs = 300'000;
+// While a glyph check of a font in use runs late, whether it ended is looked at this often.
+inline constexpr std::int64_t kLateGlyphsLookMs = 100;
 // Font files listed in one folder, at most.
 inline constexpr std::size_t kMaxFolderFonts = 4096;
 
@@ -53,11 +57,18 @@ struct FontFileAccess {
     std::function<std::optional<FontStream>(const std::filesystem::path& file)> open;
     FileReader read_whole;  // up to kMaxFontFileBytes
     std::function<std::int64_t()> now_ms;  // the clock the time limits are measured on
-    // The clock of a checking thread's own time, made on that thread, and the longest wait for a check.
+    // The clock of a checking thread's own time, made on that thread, the waits for a check, and the
+    // wall clock they are measured on (the steady clock when empty).
     std::function<ThreadTime()> glyph_clock = this_thread_time;
-    std::int64_t glyph_wait_ms = kGlyphCheckWaitMs;
+    GlyphWaits glyph_waits;
+    std::function<std::int64_t()> glyph_wall_ms;
 };
+// The time limits on the wall clock, and glyph checks waited for at most kGlyphCheckWaitMs.
 FontFileAccess real_font_file_access();
+// Snapshot mode's, which must draw the same pictures on a busy machine: the time limits measured in
+// the calling thread's own time (what reading and searching cost the GUI thread, not how long the
+// machine took), and every glyph check waited for until its verdict (kWaitForVerdicts).
+FontFileAccess steady_font_file_access();
 
 // The Windows fonts made for the script of `c`, best first; `language` (a locale name such as
 // "ja-JP") orders the CJK fonts for Han characters. Empty for scripts the UI fonts cover.
@@ -70,9 +81,9 @@ bool is_default_ignorable(char32_t c);
 // Emoji and pictographs: the characters a colour font is worth drawing.
 bool is_emoji(char32_t c);
 
-// What retry_due found: faces read in time now (the atlases must be built again, and characters
-// given up on asked for again), and searches of the folders that may be made again (characters given
-// up on must be asked for again).
+// What retry_due found: faces read in time now, or whose late glyph checks ended (the atlases must be
+// built again, and characters given up on asked for again), and searches of the folders that may be
+// made again (characters given up on must be asked for again).
 struct RetriesDue {
     bool faces = false;
     bool searches = false;
@@ -99,13 +110,17 @@ public:
     bool font_has(const std::string& name, char32_t c) { return loaded_face(name).chars.has(c); }
     // How the atlas's builder draws each character from that font at `pixel_height`
     // (gui/theme/font_face.hpp): in colour only from a fall-back found for an emoji. None for every
-    // one when the check costs too much or isn't told in time: the font is then passed over for now.
-    std::vector<GlyphDraw> glyph_draws(const std::string& name, std::span<const char32_t> chars, int pixel_height);
+    // one when the check costs too much: the font is then passed over for now. When the check is late,
+    // those not told yet are unknown: the font is not passed over, and retry_due() says when the
+    // atlas may be built again with them.
+    std::vector<std::optional<GlyphDraw>> glyph_draws(const std::string& name, std::span<const char32_t> chars,
+                                                      int pixel_height);
 
     // The atlas could not be built with that font: it draws nothing from now on.
     void refuse(const std::string& name);
 
-    // Reads again the faces that ran out of time whose time has come, and tells what that changed.
+    // Reads again the faces that ran out of time whose time has come, looks whether late glyph checks
+    // ended, and tells what that changed.
     RetriesDue retry_due();
     // When retry_due() has something to do next (the clock's time), if anything.
     std::optional<std::int64_t> next_retry_ms() const;
@@ -136,19 +151,22 @@ private:
         Late late;
         bool told = false;     // retry_due() said it is due; it waits for the character to be asked for
     };
+    // What a search found a file that has the character to draw, as the whole file.
+    enum class WholeFile { Draws, Lacks, TooCostly, Late };
 
     const FaceInfo& loaded_face(const std::string& name);
     const FontFile& font_file(const std::filesystem::path& file);
     bool is_loaded_file(std::string_view file_name) const;
+    // The first file of the folders that has c, but for those `skipped`.
     std::optional<std::pair<std::string, std::filesystem::path>> find_file(char32_t c, const Deadline& deadline,
+                                                                           const std::set<std::string>& skipped,
                                                                            bool& cut_short);
     Deadline deadline_in(std::int64_t ms) const { return Deadline{access_.now_ms, now_ms() + ms}; }
     bool is_due(const std::optional<Late>& late) const { return late && now_ms() >= late->retry_at; }
     Late next_try(const std::optional<Late>& late) const { return after_misses(late ? late->misses : 0); }
     Late after_misses(int misses) const;
-    // Whether the whole file of a font found for c draws it, told by a glyph check; none when the
-    // check cost too much or wasn't told in time.
-    std::optional<bool> whole_file_draws(const std::string& name, const FontBytes& bytes, char32_t c);
+    // Whether the whole file of a font found for c draws it, told by a glyph check.
+    WholeFile whole_file_draws(const std::string& name, const FontBytes& bytes, char32_t c);
     // c is drawn from that font: a fall-back found for an emoji draws in colour.
     void drawn_from(const std::string& name, char32_t c);
 
@@ -165,6 +183,7 @@ private:
     std::map<std::string, FontFile, std::less<>> files_;  // by path text
     std::optional<std::vector<std::filesystem::path>> listing_;
     std::map<char32_t, Search> searched_;
+    std::set<std::string, std::less<>> late_glyphs_;  // fonts in use whose glyph check runs late
 };
 
 }  // namespace tavrin::gui

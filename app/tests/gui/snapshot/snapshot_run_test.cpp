@@ -69,6 +69,19 @@ TEST(SnapshotRun, SettlesMoreThan1200MsAndWaits11Seconds) {
     EXPECT_EQ(run.next, 1u);
 }
 
+// A frame held up on a busy machine: the shot is pictured in the third frame after its set-up at the
+// earliest, however long the frames took.
+TEST(SnapshotRun, SettlesForFramesTooWhenFramesAreSlow) {
+    SnapshotRun run = make_snapshot_run("out", 0);
+    std::int64_t now = 0;
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::SetUp>(advance_snapshot(run, now, true)));
+    for (int frame = 1; frame < kSnapshotSettleFrames; ++frame) {
+        now += 5000;
+        EXPECT_TRUE(std::holds_alternative<snapshot_step::Wait>(advance_snapshot(run, now, true))) << frame;
+    }
+    EXPECT_TRUE(std::holds_alternative<snapshot_step::TakePicture>(advance_snapshot(run, now + 5000, true)));
+}
+
 // A window that Wine put back at its earlier size is set up again after each settling, three
 // times at most, and then pictured as it is (the size the picture reports tells).
 TEST(SnapshotRun, AShotOutOfPlaceIsSetUpAgain) {

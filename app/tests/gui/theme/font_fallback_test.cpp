@@ -3,16 +3,20 @@
 // a character is searched for once, and a search is bounded in time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include <imgui.h>
 
 #include "base/text.hpp"
 #include "gui/theme/font_atlas.hpp"
 #include "gui/theme/font_fallback.hpp"
+#include "gui/theme/points.hpp"
+#include "glyph_clocks.hpp"
 #include "sfnt_builder.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -36,6 +40,8 @@ struct FakeFolder {
     std::int64_t now = 0;
     std::int64_t open_ms = 0;
     std::int64_t tick_ms = 0;  // at each reading of the clock
+    // The checking threads' clocks and the checks' wall clock, held as the test says.
+    testing::GlyphClocks* clocks = nullptr;
 
     void put(const std::filesystem::path& dir, const std::string& name, std::string bytes) {
         files[path_to_utf8(dir) + "\\" + name] = std::move(bytes);
@@ -76,7 +82,11 @@ struct FakeFolder {
             return it->second;
         };
         a.now_ms = [this] { return now += tick_ms; };
-        a.glyph_wait_ms = 60'000;  // a limit that holds on a busy machine
+        a.glyph_waits = {60'000, false};  // a limit that holds on a busy machine
+        if (clocks != nullptr) {
+            a.glyph_clock = clocks->factory();
+            a.glyph_wall_ms = clocks->wall();
+        }
         return a;
     }
 };
@@ -110,8 +120,8 @@ std::string slow_font(bool latin = false) {
 // ten times what a glyph may cost.
 SfntSpec costly_icons() { return testing::cff_subroutine_tree({{0xE700, 0xEDFF}}, 10, 5); }
 
-// How the atlas's builder draws one character from the font.
-GlyphDraw glyph_draw(FontCatalogue& fonts, const std::string& name, char32_t c, int pixel_height) {
+// How the atlas's builder draws one character from the font; none while its check is late.
+std::optional<GlyphDraw> glyph_draw(FontCatalogue& fonts, const std::string& name, char32_t c, int pixel_height) {
     return fonts.glyph_draws(name, std::span<const char32_t>(&c, 1), pixel_height)[0];
 }
 
@@ -402,9 +412,17 @@ TEST(FontFallback, AFontWhoseGlyphsCostTooMuchIsPassedOverForNow) {
     FontCatalogue fonts(set, kSys, kUser, "", folder.access());
     EXPECT_TRUE(fonts.font_has("icons", 0xE711));
     const char32_t chars[] = {0xE711, 0xE712};
-    EXPECT_EQ(fonts.glyph_draws("icons", chars, 14), (std::vector<GlyphDraw>{GlyphDraw::None, GlyphDraw::None}));
+    EXPECT_EQ(fonts.glyph_draws("icons", chars, 14),
+              (std::vector<std::optional<GlyphDraw>>{GlyphDraw::None, GlyphDraw::None}));
     EXPECT_FALSE(fonts.font_has("icons", 0xE711));
     EXPECT_EQ(glyph_draw(fonts, "text", U'A', 14), GlyphDraw::Outline);
+    // The clock jumps: the last check, still in its glyph, is waited for (late, no verdict).
+    const auto told_draw = [&] {
+        std::optional<GlyphDraw> draw = glyph_draw(fonts, "icons", 0xE711, 14);
+        while (!draw && testing::eventually([&] { return fonts.retry_due().faces; }))
+            draw = glyph_draw(fonts, "icons", 0xE711, 14);
+        return draw;
+    };
     std::vector<std::int64_t> waits;
     for (int miss = 0; miss < 3; ++miss) {
         const auto at = fonts.next_retry_ms();
@@ -412,7 +430,7 @@ TEST(FontFallback, AFontWhoseGlyphsCostTooMuchIsPassedOverForNow) {
         waits.push_back(*at - folder.now);
         folder.now = *at;
         EXPECT_TRUE(fonts.retry_due().faces) << "its characters are read again";
-        EXPECT_EQ(glyph_draw(fonts, "icons", 0xE711, 14), GlyphDraw::None);
+        EXPECT_EQ(told_draw(), GlyphDraw::None);
         EXPECT_FALSE(fonts.font_has("icons", 0xE711));
     }
     EXPECT_EQ(waits, (std::vector<std::int64_t>{kFontRetryMs, 2 * kFontRetryMs, 4 * kFontRetryMs}));
@@ -431,8 +449,13 @@ TEST(FontFallback, AFallBackWhoseGlyphCostsTooMuchIsPassedOverForNow) {
         ASSERT_TRUE(retry_at);
         folder.now = *retry_at;
         EXPECT_TRUE(fonts.retry_due().searches);
-        EXPECT_FALSE(fonts.cover(kFamilyIcons, 0xE711));
-        EXPECT_EQ(folder.whole_reads.size(), 2u);
+        // Read again once its check given up on has ended: until then the search waits for it.
+        EXPECT_TRUE(testing::eventually([&] {
+            EXPECT_FALSE(fonts.cover(kFamilyIcons, 0xE711));
+            if (const auto at = fonts.next_retry_ms()) folder.now = std::max(folder.now, *at);
+            fonts.retry_due();
+            return folder.whole_reads.size() == 2;
+        }));
         EXPECT_TRUE(fonts.fallbacks().empty());
     }
     // Before another that draws the character: that one is taken.
@@ -443,6 +466,123 @@ TEST(FontFallback, AFallBackWhoseGlyphCostsTooMuchIsPassedOverForNow) {
     EXPECT_TRUE(fonts.cover(kFamilyIcons, 0xE711));
     EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"b-icons.ttf"});
     EXPECT_EQ(glyph_draw(fonts, "b-icons.ttf", 0xE711, 14), GlyphDraw::Outline);
+}
+
+// Whether the face draws each character, and visibly: "V" drawn, "b" a blank, "-" no glyph (the mark).
+std::string drawn(const ImFont* face, std::u32string_view chars) {
+    std::string out;
+    for (char32_t c : chars) {
+        const ImFontGlyph* glyph = face->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        out += glyph == nullptr ? '-' : glyph->Visible ? 'V' : 'b';
+    }
+    return out;
+}
+
+TEST(FontFallback, ALateCheckNeverCostsTheTextFont) {
+    // The text font's check of new characters isn't told in time (a machine too busy to run it):
+    // what was told of it is drawn, the rest as blanks, never as the mark of a missing character nor
+    // from another font; once the check has ended, the atlas is built again with them.
+    testing::GlyphClocks clocks;
+    FakeFolder folder;
+    folder.clocks = &clocks;
+    folder.put(kSys, "DejaVuSans.ttf", make_font(kLatin));  // would draw them, were the text font passed over
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    FaceGlyphs glyphs;
+    GlyphSet& text14 = glyphs[static_cast<std::size_t>(Face::Text14)];
+    text14.add_text("Ab");
+    ImFontAtlas atlas;
+    AtlasRanges ranges;
+    Fonts faces = build_font_atlas(atlas, fonts, glyphs, 1.0, ranges);
+    ASSERT_NE(faces.text14, nullptr);
+    EXPECT_EQ(drawn(faces.text14, U"Ab"), "VV");
+    clocks.passing = 0;
+    clocks.hold_all();
+    text14.add_text("Cd");
+    faces = build_font_atlas(atlas, fonts, glyphs, 1.0, ranges);
+    ASSERT_NE(faces.text14, nullptr);
+    EXPECT_EQ(drawn(faces.text14, U"AbCd"), "VVbb");
+    EXPECT_EQ(faces.text14->FindGlyphNoFallback(U'C')->AdvanceX, faces.text14->FontSize / 2);
+    EXPECT_TRUE(fonts.font_has("text", U'C'));
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, U'C'));
+    EXPECT_TRUE(folder.slice_reads.empty()) << "searched for a fall-back";
+    // Looked at again soon; built again once the check has ended.
+    const auto at = fonts.next_retry_ms();
+    ASSERT_TRUE(at);
+    EXPECT_EQ(*at - folder.now, kLateGlyphsLookMs);
+    EXPECT_FALSE(fonts.retry_due().faces);
+    clocks.release();
+    ASSERT_TRUE(testing::eventually([&] { return fonts.retry_due().faces; }));
+    EXPECT_FALSE(fonts.next_retry_ms());
+    faces = build_font_atlas(atlas, fonts, glyphs, 1.0, ranges);
+    EXPECT_EQ(drawn(faces.text14, U"AbCd"), "VVVV");
+    EXPECT_TRUE(fonts.fallbacks().empty());
+}
+
+TEST(FontFallback, AFaceWithNothingToldYetDrawsBlanksNotTheToolkitsFont) {
+    // The first check of all is late: the faces hold blanks at their own size until it has ended.
+    testing::GlyphClocks clocks;
+    clocks.held = 1;
+    clocks.passing = 0;
+    FakeFolder folder;
+    folder.clocks = &clocks;
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    FaceGlyphs glyphs;
+    glyphs[static_cast<std::size_t>(Face::Text13)].add_text("Ab");
+    ImFontAtlas atlas;
+    AtlasRanges ranges;
+    Fonts faces = build_font_atlas(atlas, fonts, glyphs, 2.0, ranges);
+    ASSERT_NE(faces.text13, nullptr) << "ImGui's own font stands in";
+    EXPECT_EQ(faces.text13->FontSize, baked_font_size(13, 2.0));
+    EXPECT_EQ(drawn(faces.text13, U"Ab?"), "bbb");
+    // Another font's check doesn't wait for it.
+    ASSERT_NE(faces.mono13, nullptr);
+    EXPECT_EQ(drawn(faces.mono13, U"?"), "V");
+    clocks.release();
+    ASSERT_TRUE(testing::eventually([&] { return fonts.retry_due().faces; }));
+    faces = build_font_atlas(atlas, fonts, glyphs, 2.0, ranges);
+    EXPECT_EQ(drawn(faces.text13, U"Ab?"), "VVV");
+}
+
+TEST(FontFallback, AFallBackWhoseCheckIsLateIsTakenOnceItEnds) {
+    // Its check stays with it: not passed over, the next search takes it once it has ended, and
+    // a search that waited only for it is made again after kFontRetryMs, never later.
+    testing::GlyphClocks clocks;
+    clocks.held = 1;
+    clocks.passing = 0;
+    FakeFolder folder;
+    folder.clocks = &clocks;
+    folder.put(kSys, "a-icons.ttf", make_font({{{0xE700, 0xEDFF}}}));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    for (int search = 0; search < 3; ++search) {
+        EXPECT_FALSE(fonts.cover(kFamilyIcons, 0xE711));
+        const auto at = fonts.next_retry_ms();
+        ASSERT_TRUE(at);
+        EXPECT_EQ(*at - folder.now, kFontRetryMs) << search;
+        folder.now = *at;
+        EXPECT_TRUE(fonts.retry_due().searches);
+    }
+    EXPECT_TRUE(fonts.fallbacks().empty());
+    EXPECT_EQ(folder.whole_reads.size(), 1u) << "read again while its check runs";
+    clocks.release();
+    char32_t c = 0xE712;
+    EXPECT_TRUE(testing::eventually([&] { return fonts.cover(kFamilyIcons, c++); }));
+    EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"a-icons.ttf"});
+    EXPECT_TRUE(fonts.cover(kFamilyIcons, 0xE711));
+    EXPECT_EQ(glyph_draw(fonts, "a-icons.ttf", 0xE711, 14), GlyphDraw::Outline);
+}
+
+TEST(FontFallback, SnapshotModesLimitsMeasureWorkNotTime) {
+    const FontFileAccess steady = steady_font_file_access();
+    EXPECT_EQ(steady.glyph_waits.wall_ms, kWaitForVerdicts.wall_ms);
+    EXPECT_TRUE(steady.glyph_waits.for_threads);
+    const std::int64_t before = steady.now_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(steady.now_ms() - before, 100) << "the wall clock";
+    // This thread's work moves it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (steady.now_ms() - before < 50 && std::chrono::steady_clock::now() < until) {
+    }
+    EXPECT_GE(steady.now_ms() - before, 50);
 }
 
 TEST(FontFallback, FacesFreeTypeRefusesArePassedOver) {

@@ -1,17 +1,19 @@
 // Glyphs told on threads of their own: what a check learns is kept; a font whose glyphs cost more
 // than they may draws nothing until forgotten; a check whose thread is stuck in a glyph is given up
-// while the GUI thread waits, and another thread takes the next check. The stuck glyph is a clock
-// that holds the checking thread until the test lets it go.
+// while the GUI thread waits, and another thread takes the next check; one not told in time is late,
+// no verdict. The stuck glyph is a clock that holds the checking thread until the test lets it go
+// (glyph_clocks.hpp).
 #include "gui/theme/glyph_checks.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "glyph_clocks.hpp"
 #include "sfnt_builder.hpp"
 
 namespace tavrin::gui {
@@ -30,64 +32,14 @@ FontBytes plain_font() { return bytes_of({{{0xE700, 0xEDFF}}}); }
 // half a second natively, ten times what a glyph may cost.
 FontBytes costly_font() { return bytes_of(testing::cff_subroutine_tree({{0xE700, 0xEDFF}}, 10, 5)); }
 
-// Clocks of the checking threads as the test makes them: the real one, counting its readings on the
-// threads it was made on; or, for the first `held` threads, a clock that keeps its thread waiting at
-// its first reading there until let go, and tells any other thread that reads it that `passing` µs
-// more of the held thread's time have gone. Tests end once the threads given up on have ended.
-struct Clocks {
-    std::mutex lock;
-    std::condition_variable let_go;
-    int held = 0;
-    std::int64_t passing = 20'000;
-    bool holding = true;
-    std::atomic<int> thread_readings{0};
-    std::atomic<int> made{0};
-
-    std::function<ThreadTime()> factory() {
-        return [this]() -> ThreadTime {
-            ++made;
-            const std::thread::id owner = std::this_thread::get_id();
-            bool hold = false;
-            {
-                std::lock_guard<std::mutex> g(lock);
-                if (held > 0) {
-                    --held;
-                    hold = true;
-                }
-            }
-            if (!hold) {
-                ThreadTime real = this_thread_time();
-                return [this, owner, real] {
-                    if (std::this_thread::get_id() == owner) ++thread_readings;
-                    return real();
-                };
-            }
-            auto spent = std::make_shared<std::atomic<std::int64_t>>(0);
-            return [this, owner, spent] {
-                if (std::this_thread::get_id() != owner) return spent->fetch_add(passing) + passing;
-                std::unique_lock<std::mutex> g(lock);
-                let_go.wait(g, [this] { return !holding; });
-                return spent->load();
-            };
-        };
-    }
-    void release() {
-        {
-            std::lock_guard<std::mutex> g(lock);
-            holding = false;
-        }
-        let_go.notify_all();
-    }
-};
+using Clocks = testing::GlyphClocks;
 
 // Waits until the checks given up on have ended, for at most a minute.
 bool given_up_end(const GlyphChecker& checker) {
-    for (int i = 0; i < 6000 && checker.given_up_running() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return checker.given_up_running() == 0;
+    return testing::eventually([&] { return checker.given_up_running() == 0; });
 }
 
-constexpr std::int64_t kLongWait = 60'000;  // a limit that holds on a busy machine
+constexpr GlyphWaits kLongWait{60'000, false};  // a limit that holds on a busy machine
 
 TEST(GlyphChecks, WorkFitsItsGlyphs) {
     struct Case {
@@ -112,8 +64,8 @@ TEST(GlyphChecks, TellsHowGlyphsDrawAndKeepsWhatItLearnt) {
     const GlyphQuery queries[] = {{kBox, 10, false}, {kBox, 40, true}, {U'A', 10, false}, {kBox, 0, false}, {U'A', 0, false}};
     const GlyphCheck first = checker.check("icons", font, queries);
     ASSERT_EQ(first.end, GlyphCheckEnd::Done);
-    EXPECT_EQ(first.draws, (std::vector<GlyphDraw>{GlyphDraw::Outline, GlyphDraw::Outline, GlyphDraw::None,
-                                                  GlyphDraw::Outline, GlyphDraw::None}));
+    EXPECT_EQ(first.draws, (std::vector<std::optional<GlyphDraw>>{GlyphDraw::Outline, GlyphDraw::Outline, GlyphDraw::None,
+                                                                 GlyphDraw::Outline, GlyphDraw::None}));
     const int readings = clocks.thread_readings;
     EXPECT_GT(readings, 0);
     EXPECT_EQ(checker.check("icons", font, queries).draws, first.draws);
@@ -162,7 +114,7 @@ TEST(GlyphChecks, ColourLayersCountWithTheirGlyph) {
     Clocks clocks;
     GlyphChecker checker(clocks.factory(), kLongWait);
     const GlyphQuery plain{0x1F600, 14, false};
-    EXPECT_EQ(checker.check("emoji", font, std::span(&plain, 1)).draws, std::vector<GlyphDraw>{GlyphDraw::Outline});
+    EXPECT_EQ(checker.check("emoji", font, std::span(&plain, 1)).draws[0], GlyphDraw::Outline);
     const GlyphQuery colour{0x1F600, 14, true};
     EXPECT_EQ(checker.check("emoji", font, std::span(&colour, 1)).end, GlyphCheckEnd::TooCostly);
     ASSERT_TRUE(given_up_end(checker));
@@ -197,34 +149,146 @@ TEST(GlyphChecks, AStuckCheckIsGivenUpAndAnotherThreadTakesTheNext) {
     EXPECT_EQ(clocks.made, threads) << "told again";
 }
 
-TEST(GlyphChecks, AThreadGivenNoTimeIsGivenUpAfterTheLongestWait) {
-    // Held, and its clock still: the machine runs something else. The wait ends on the wall clock.
+TEST(GlyphChecks, AThreadGivenNoTimeIsLateNoVerdict) {
+    // Held, and its clock still: the machine runs something else. The wait ends on the wall clock,
+    // with what was told before; the check goes on, and the font's next one waits for it.
     Clocks clocks;
-    clocks.held = 1;
+    const FontBytes font = plain_font();
+    GlyphChecker checker(clocks.factory(), kLongWait, clocks.wall());
+    const GlyphQuery told{kBox, 14, false};
+    ASSERT_EQ(checker.check("slow", font, std::span(&told, 1)).end, GlyphCheckEnd::Done);
     clocks.passing = 0;
-    GlyphChecker checker(clocks.factory(), 100);
-    const GlyphQuery box{kBox, 14, false};
-    EXPECT_EQ(checker.check("slow", plain_font(), std::span(&box, 1)).end, GlyphCheckEnd::Late);
+    clocks.hold_all();
+    const GlyphQuery queries[] = {told, {kBox, 20, false}, {U'A', 20, false}};
+    const GlyphCheck late = checker.check("slow", font, queries);
+    EXPECT_EQ(late.end, GlyphCheckEnd::Late);
+    EXPECT_EQ(late.draws, (std::vector<std::optional<GlyphDraw>>{GlyphDraw::Outline, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(checker.running("slow"));
     EXPECT_EQ(checker.given_up_running(), 1);
+    EXPECT_EQ(checker.check("slow", font, queries).end, GlyphCheckEnd::Late);
+    EXPECT_EQ(clocks.made, 1) << "a second check of the font";
+    // Let go, it tells the font.
     clocks.release();
     ASSERT_TRUE(given_up_end(checker));
+    EXPECT_FALSE(checker.running("slow"));
+    const GlyphCheck later = checker.check("slow", font, queries);
+    ASSERT_EQ(later.end, GlyphCheckEnd::Done);
+    EXPECT_EQ(later.draws,
+              (std::vector<std::optional<GlyphDraw>>{GlyphDraw::Outline, GlyphDraw::Outline, GlyphDraw::None}));
+    EXPECT_EQ(clocks.made, 1) << "told again";
 }
 
-TEST(GlyphChecks, NoMoreThanSoManyChecksGivenUpRunAtOnce) {
+TEST(GlyphChecks, ANewThreadThatGetsNoTimeIsHandedTheCheckAllTheSame) {
+    std::mutex lock;
+    std::condition_variable started;
+    bool start = false;
+    int made = 0;
+    // The thread's clock is made only once the test lets it run.
+    GlyphChecker checker(
+        [&] {
+            std::unique_lock<std::mutex> g(lock);
+            ++made;
+            started.wait(g, [&] { return start; });
+            return this_thread_time();
+        },
+        {100, false});
+    const FontBytes font = plain_font();
+    const GlyphQuery box{kBox, 14, false};
+    EXPECT_EQ(checker.check("slow", font, std::span(&box, 1)).end, GlyphCheckEnd::Late);
+    EXPECT_TRUE(checker.running("slow"));
+    {
+        std::lock_guard<std::mutex> g(lock);
+        start = true;
+    }
+    started.notify_all();
+    ASSERT_TRUE(given_up_end(checker));
+    const GlyphCheck later = checker.check("slow", font, std::span(&box, 1));
+    ASSERT_EQ(later.end, GlyphCheckEnd::Done);
+    EXPECT_EQ(later.draws[0], GlyphDraw::Outline);
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(made, 1) << "told again";
+}
+
+TEST(GlyphChecks, TrialsGivenUpOnHoldUpOtherTrialsButNeverAFontInUse) {
     Clocks clocks;
-    clocks.held = kMaxGivenUpChecks;
+    clocks.held = kMaxGivenUpChecks + 1;
     GlyphChecker checker(clocks.factory(), kLongWait);
     const GlyphQuery box{kBox, 14, false};
+    // A font in use and as many fonts tried for a search as may run, each stuck in a glyph.
+    EXPECT_EQ(checker.check("icons", plain_font(), std::span(&box, 1)).end, GlyphCheckEnd::TooCostly);
     for (int i = 0; i < kMaxGivenUpChecks; ++i) {
-        EXPECT_EQ(checker.check("font" + std::to_string(i), plain_font(), std::span(&box, 1)).end,
+        EXPECT_EQ(checker.check("font" + std::to_string(i), plain_font(), std::span(&box, 1), GlyphCheckOf::Trial).end,
                   GlyphCheckEnd::TooCostly);
     }
-    EXPECT_EQ(checker.given_up_running(), kMaxGivenUpChecks);
-    EXPECT_EQ(checker.check("one more", plain_font(), std::span(&box, 1)).end, GlyphCheckEnd::Late);
-    EXPECT_EQ(clocks.made, kMaxGivenUpChecks) << "a thread started past the limit";
+    EXPECT_EQ(checker.given_up_running(), kMaxGivenUpChecks + 1);
+    EXPECT_EQ(checker.check("one more", plain_font(), std::span(&box, 1), GlyphCheckOf::Trial).end,
+              GlyphCheckEnd::Late);
+    EXPECT_EQ(clocks.made, kMaxGivenUpChecks + 1) << "a thread started past the limit";
+    // The text font is told meanwhile, on a thread of its own.
+    const GlyphCheck text = checker.check("text", plain_font(), std::span(&box, 1));
+    ASSERT_EQ(text.end, GlyphCheckEnd::Done);
+    EXPECT_EQ(text.draws[0], GlyphDraw::Outline);
     clocks.release();
     ASSERT_TRUE(given_up_end(checker));
-    EXPECT_EQ(checker.check("one more", plain_font(), std::span(&box, 1)).end, GlyphCheckEnd::Done);
+    EXPECT_EQ(checker.check("one more", plain_font(), std::span(&box, 1), GlyphCheckOf::Trial).end,
+              GlyphCheckEnd::Done);
+}
+
+TEST(GlyphChecks, ATrialOfAFontWhoseLastCheckRunsWaitsForIt) {
+    // A search reads the file again: other bytes under the name, but no second thread while the first
+    // is stuck in its glyph.
+    Clocks clocks;
+    clocks.held = 1;
+    GlyphChecker checker(clocks.factory(), kLongWait);
+    const GlyphQuery box{kBox, 14, false};
+    EXPECT_EQ(checker.check("a.otf", plain_font(), std::span(&box, 1), GlyphCheckOf::Trial).end,
+              GlyphCheckEnd::TooCostly);
+    EXPECT_EQ(checker.check("a.otf", plain_font(), std::span(&box, 1), GlyphCheckOf::Trial).end, GlyphCheckEnd::Late);
+    EXPECT_EQ(clocks.made, 1);
+    clocks.release();
+    ASSERT_TRUE(given_up_end(checker));
+    EXPECT_EQ(checker.check("a.otf", plain_font(), std::span(&box, 1), GlyphCheckOf::Trial).end, GlyphCheckEnd::Done);
+}
+
+// Snapshot mode's waits: the wall clock gives no verdict. Each case holds a thread and lets it go
+// after a while from another thread; waiting for verdicts, the check is told.
+TEST(GlyphChecks, WaitingForVerdictsOutwaitsABusyMachine) {
+    struct Case {
+        const char* what;
+        int held;                // threads held from their start
+        int trials_before;       // trials given up on before the check
+        std::int64_t passing;    // µs of a held thread's time gone at each reading by another thread
+    };
+    const Case cases[] = {
+        {"a thread given no time", 1, 0, 0},
+        {"every thread busy with trials given up on", kMaxGivenUpChecks, kMaxGivenUpChecks, 20'000},
+    };
+    const GlyphQuery box{kBox, 14, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const GlyphWaits waits : {GlyphWaits{100, false}, kWaitForVerdicts}) {
+            Clocks clocks;
+            clocks.held = c.held;
+            clocks.passing = c.passing;
+            GlyphChecker checker(clocks.factory(), waits);
+            for (int i = 0; i < c.trials_before; ++i)
+                checker.check("stuck" + std::to_string(i), plain_font(), std::span(&box, 1), GlyphCheckOf::Trial);
+            ASSERT_EQ(checker.given_up_running(), c.trials_before);
+            std::thread later([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                clocks.release();
+            });
+            const GlyphCheck check = checker.check("font", plain_font(), std::span(&box, 1), GlyphCheckOf::Trial);
+            later.join();
+            EXPECT_EQ(check.end, waits.for_threads ? GlyphCheckEnd::Done : GlyphCheckEnd::Late) << waits.wall_ms;
+            ASSERT_TRUE(given_up_end(checker));
+        }
+    }
+    // A glyph that costs too much is still too costly.
+    Clocks clocks;
+    GlyphChecker checker(clocks.factory(), kWaitForVerdicts);
+    EXPECT_EQ(checker.check("costly", costly_font(), std::span(&box, 1)).end, GlyphCheckEnd::TooCostly);
+    ASSERT_TRUE(given_up_end(checker));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ FontFileAccess test_folder_access(const Folder& folder) {
     // the real clock spread these pages' searches over more frames than they check for. The limits
     // themselves are tested with the fall-back search.
     a.now_ms = [] { return std::int64_t{0}; };
-    a.glyph_wait_ms = 60'000;  // likewise: a check is given up for its glyphs' cost, never for the machine's
+    a.glyph_waits = {60'000, false};  // likewise: a check is given up for its glyphs' cost, never for the machine's
     return a;
 }
 
