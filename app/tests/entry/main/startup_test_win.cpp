@@ -28,6 +28,18 @@ std::string unique_id(const char* what) {
            std::to_string(GetTickCount64());
 }
 
+// A window of the shell's class with that title, as a running copy shows it.
+HWND make_shell_window(const std::string& title) {
+    const std::wstring klass = utf8_to_wide(kShellWindowClass);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = klass.c_str();
+    RegisterClassW(&wc);  // may exist already from an earlier case
+    return CreateWindowExW(WS_EX_TOOLWINDOW, klass.c_str(), utf8_to_wide(title).c_str(), WS_POPUP, 0, 0, 0, 0,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+}
+
 TEST(SingleInstance, TheSecondAskForTheSameIdFindsTheFirst) {
     const std::string name = single_instance_mutex_name(unique_id("mutex"));
     EXPECT_EQ(take_single_instance_name(name).take, NameTake::ours);
@@ -63,15 +75,7 @@ TEST(SingleInstance, TheRunningCopysWindowGetsShowHistory) {
     const std::string id = unique_id("window");
     EXPECT_FALSE(signal_running_copy(id)) << "no window yet";
 
-    const std::wstring klass = utf8_to_wide(kShellWindowClass);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = klass.c_str();
-    RegisterClassW(&wc);  // may exist already from an earlier case
-    const std::wstring title = utf8_to_wide(id);
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, klass.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = make_shell_window(id);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(signal_running_copy(id + "x")) << "another title is another instance";
     EXPECT_TRUE(signal_running_copy(id));
@@ -91,20 +95,10 @@ TEST(SingleInstance, ACopyThatAsksIsFoundByItsAskingTitleAndAnswers) {
     EXPECT_EQ(asking_copy_window(id), nullptr);
     EXPECT_FALSE(bring_question_forward(id)) << "no window";
 
-    const std::wstring klass = utf8_to_wide(kShellWindowClass);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = klass.c_str();
-    RegisterClassW(&wc);  // may exist already from an earlier case
-    const auto make = [&](const std::string& title) {
-        return CreateWindowExW(WS_EX_TOOLWINDOW, klass.c_str(), utf8_to_wide(title).c_str(), WS_POPUP, 0, 0, 0, 0,
-                               nullptr, nullptr, wc.hInstance, nullptr);
-    };
-    HWND running = make(id);
+    HWND running = make_shell_window(id);
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(asking_copy_window(id), nullptr) << "a copy that runs doesn't ask";
-    HWND asking = make(asking_shell_title(id));
+    HWND asking = make_shell_window(asking_shell_title(id));
     ASSERT_NE(asking, nullptr);
     EXPECT_EQ(asking_copy_window(id), asking);
     EXPECT_EQ(asking_copy_window(id + "x"), nullptr) << "another title is another instance";
