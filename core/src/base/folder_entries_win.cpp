@@ -132,8 +132,11 @@ Result<std::vector<FolderEntry>, std::string> list_folder(const std::filesystem:
 }
 
 bool remove_file_only(const std::filesystem::path& path) {
+    // A folder or a link is never opened for deletion at all: held open, a folder couldn't be
+    // removed meanwhile by whoever made it.
+    if (entry_kind(path) != EntryKind::file) return false;
     // Opened as the entry itself (never what a link leads to) and checked on the handle, so a
-    // name swapped for a link after a check can't redirect the deletion.
+    // name swapped for a link after the look above can't redirect the deletion.
     const KernelHandle file = open_entry_itself(path, DELETE | FILE_READ_ATTRIBUTES);
     if (!file.valid()) return false;
     FILE_ATTRIBUTE_TAG_INFO info{};
