@@ -53,7 +53,7 @@ const ImWchar* keep_ranges(const std::vector<char32_t>& chars, AtlasRanges& rang
     return ranges.lists.emplace_back(pairs.begin(), pairs.end()).data();
 }
 
-// A face whose every character waits for a late check still needs a font to hold their blanks:
+// A face whose every character waits for a late check (or read) still needs a font to hold their blanks:
 // ImGui's own, with nothing but its space.
 ImFont* add_blank_face(ImFontAtlas& atlas, float size_px) {
     static const ImWchar kSpaceOnly[] = {0x20, 0x20, 0};
@@ -66,7 +66,7 @@ ImFont* add_blank_face(ImFontAtlas& atlas, float size_px) {
 // Each character of the face from the first font of its family that draws it, in colour or not, as
 // the builder would draw it (FontCatalogue::glyph_draws); a character no font draws is left out. A
 // font that draws none is left out too: 1.86 never sets up a face whose first font gave none. A
-// character whose font's check is late goes to `late`: no later font draws it meanwhile.
+// character whose font's check (or read) is late goes to `late`: no later font draws it meanwhile.
 ImFont* bake_face(ImFontAtlas& atlas, FontCatalogue& fonts, Face face, const GlyphSet& chars, double scale,
                   AtlasRanges& ranges, std::vector<AddedFont>& added, std::vector<char32_t>& late) {
     const FaceSpec spec = face_spec(face);
@@ -119,7 +119,7 @@ bool builds_alone(const ImFontAtlas& like, FontCatalogue& fonts, const AddedFont
     return trial.Build();
 }
 
-// Ignorable characters no font drew: nothing, with no width. Characters whose font's check is late:
+// Ignorable characters no font drew: nothing, with no width. Characters whose font is late:
 // nothing for now, half the size wide, never the mark of a missing character.
 void add_blank_glyphs(ImFont* font, const GlyphSet& glyphs, const std::vector<char32_t>& late) {
     bool added = false;

@@ -201,9 +201,13 @@ FaceReading read_open_face(FT_Face face, const Deadline& deadline) {
     while (glyph != 0 && c <= kLastChar) {
         info.chars.add_range(static_cast<char32_t>(c), static_cast<char32_t>(c));
         if (info.chars.ranges().size() > kMaxCoverageRanges) return out;
-        if ((++steps & 63) == 0 && deadline.passed()) {
-            out.out_of_time = true;
-            return out;
+        if ((++steps & 63) == 0) {
+            const bool spent = deadline.spent();
+            if (spent || deadline.stalled()) {
+                out.out_of_time = true;
+                out.stalled = !spent;
+                return out;
+            }
         }
         const FT_ULong next = FT_Get_Next_Char(face, c, &glyph);
         if (glyph != 0 && next <= c) break;  // the characters only grow; never go round again
@@ -342,20 +346,32 @@ FontLibrary::FontLibrary() {
 }
 
 FaceReading FontLibrary::read_face(const FontStream& file, const Deadline& deadline) {
-    if (handle() == nullptr || file.size == 0 || file.size > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
-        !cheap_to_open(file))
+    if (handle() == nullptr || file.size == 0 ||
+        file.size > static_cast<std::uint64_t>(std::numeric_limits<long>::max()))
         return {};
-    FT_StreamRec stream{};
-    stream.size = static_cast<unsigned long>(file.size);
-    stream.descriptor.pointer = const_cast<FontStream*>(&file);
-    stream.read = read_stream;
-    FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = &stream;
-    FaceOwner face;
-    if (FT_Open_Face(handle(), &args, 0, face.put()) != 0) return {};
-    // The face reads from `stream`: it goes first.
-    return read_open_face(face.get(), deadline);
+    // A file slow to answer: once the wall clock has passed its cap, every read fails and the face is late.
+    bool stalled = false;
+    FontStream capped{file.size, [&file, &deadline, &stalled](std::uint64_t offset, std::span<unsigned char> out) {
+        stalled = stalled || deadline.stalled();
+        return !stalled && file.read && file.read(offset, out);
+    }};
+    const auto read = [&]() -> FaceReading {
+        if (!cheap_to_open(capped)) return {};
+        FT_StreamRec stream{};
+        stream.size = static_cast<unsigned long>(capped.size);
+        stream.descriptor.pointer = &capped;
+        stream.read = read_stream;
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = &stream;
+        FaceOwner face;
+        if (FT_Open_Face(handle(), &args, 0, face.put()) != 0) return {};
+        // The face reads from `stream`: it goes first.
+        return read_open_face(face.get(), deadline);
+    };
+    FaceReading out = read();
+    if (stalled) return FaceReading{std::nullopt, true, true};
+    return out;
 }
 
 FaceReading FontLibrary::read_face(std::string_view bytes, const Deadline& deadline) {

@@ -49,11 +49,17 @@ struct FontStream {
     std::function<bool(std::uint64_t offset, std::span<unsigned char> out)> read;
 };
 
-// When reading a face's characters must stop. Without a clock it never passes.
+// When reading a face's characters must stop: once the clock of its budget (`now_ms`, the reading
+// thread's own time: what the read cost) reaches at_ms, or once the wall clock reaches wall_at_ms,
+// which ends a read that stalls (a file slow to answer, a machine that gives the thread no time)
+// with its budget not spent. Without a clock, that limit never passes.
 struct Deadline {
     std::function<std::int64_t()> now_ms;
     std::int64_t at_ms = 0;
-    bool passed() const { return now_ms && now_ms() >= at_ms; }
+    std::function<std::int64_t()> wall_ms;
+    std::int64_t wall_at_ms = 0;
+    bool spent() const { return now_ms && now_ms() >= at_ms; }
+    bool stalled() const { return wall_ms && wall_ms() >= wall_at_ms; }
 };
 
 struct FaceInfo {
@@ -131,6 +137,7 @@ private:
 struct FaceReading {
     std::optional<FaceInfo> face;  // none: refused
     bool out_of_time = false;      // refused because the deadline passed while its characters were read
+    bool stalled = false;          // of those, on the wall clock alone, the budget not spent: late, no verdict
 };
 
 // More ranges than this is no font anyone draws text with (a real font has a few thousand at most);
@@ -144,7 +151,7 @@ public:
     // Face 0 of a font, as the atlas's builder opens it: a face FreeType may open (cheap_to_open) and
     // opens, with a Unicode character map and outlines (the builder draws no embedded bitmaps).
     // Refused otherwise, or when its map gives more than kMaxCoverageRanges ranges, or when the
-    // deadline passes.
+    // deadline passes (from a file, on the wall clock also as it is read: past its cap, every read fails).
     FaceReading read_face(const FontStream& file, const Deadline& deadline);
     FaceReading read_face(std::string_view bytes, const Deadline& deadline);
 

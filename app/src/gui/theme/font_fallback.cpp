@@ -98,12 +98,13 @@ FontFileAccess real_font_file_access() {
     };
     access.read_whole = real_file_reader();
     access.now_ms = steady_ms;
+    access.work_ms = [own = this_thread_time()] { return own() / 1000; };
     return access;
 }
 
 FontFileAccess steady_font_file_access() {
     FontFileAccess access = real_font_file_access();
-    access.now_ms = [own = this_thread_time()] { return own() / 1000; };
+    access.now_ms = access.work_ms;
     access.glyph_waits = kWaitForVerdicts;
     return access;
 }
@@ -177,9 +178,30 @@ FontCatalogue::FontCatalogue(FontSet set, std::filesystem::path system_dir, std:
       access_(std::move(access)),
       checker_(std::make_unique<GlyphChecker>(access_.glyph_clock, access_.glyph_waits, access_.glyph_wall_ms)) {}
 
+Deadline FontCatalogue::deadline_in(std::int64_t budget_ms) const {
+    const std::function<std::int64_t()>& work = access_.work_ms ? access_.work_ms : access_.now_ms;
+    return Deadline{work, (work ? work() : 0) + budget_ms, access_.now_ms, now_ms() + kFontWallCapTimes * budget_ms};
+}
+
 FontCatalogue::Late FontCatalogue::after_misses(int misses_so_far) const {
     const int misses = std::min(misses_so_far + 1, 20);
     return Late{misses, now_ms() + std::min(kFontRetryMs << (misses - 1), kFontRetryMaxMs)};
+}
+
+FontCatalogue::Late FontCatalogue::again_soon(const std::optional<Late>& late) const {
+    return Late{late ? late->misses : 0, now_ms() + kFontRetryMs, true};
+}
+
+std::optional<FontCatalogue::Late> FontCatalogue::after_reading(const FaceReading& read,
+                                                                const std::optional<Late>& late) const {
+    if (!read.out_of_time) return std::nullopt;
+    // Too slow is a verdict, each time again waiting longer; stalled on the wall clock is none.
+    return read.stalled ? again_soon(late) : next_try(late);
+}
+
+bool FontCatalogue::unread(std::string_view name) const {
+    auto it = loaded_.find(name);
+    return it != loaded_.end() && it->second.late && it->second.late->no_verdict;
 }
 
 const FaceInfo& FontCatalogue::loaded_face(const std::string& name) {
@@ -193,7 +215,7 @@ const FaceInfo& FontCatalogue::loaded_face(const std::string& name) {
     if (auto data = set_.data.find(name); data != set_.data.end() && data->second) {
         FaceReading read = library_.read_face(*data->second, deadline_in(kFontFileBudgetMs));
         if (read.face) font.face = std::move(*read.face);
-        if (read.out_of_time) font.late = next_try(late);
+        font.late = after_reading(read, late);
     }
     return font.face;
 }
@@ -206,6 +228,8 @@ std::vector<std::optional<GlyphDraw>> FontCatalogue::glyph_draws(const std::stri
     const auto data = set_.data.find(name);
     if (pixel_height <= 0 || !checker_ || data == set_.data.end() || !data->second) return out;
     const FaceInfo& face = loaded_face(name);
+    // Its read was late: none is told until it is read again, and none drawn from another font.
+    if (unread(name)) return std::vector<std::optional<GlyphDraw>>(chars.size());
     const bool colour = face.colour_layers && colour_.count(name) != 0;
     std::vector<GlyphQuery> queries;
     std::vector<std::size_t> asked;  // where each query's character is in `chars`
@@ -286,7 +310,7 @@ const FontCatalogue::FontFile& FontCatalogue::font_file(const std::filesystem::p
     if (auto stream = access_.open ? access_.open(file) : std::nullopt) {
         FaceReading read = library_.read_face(*stream, deadline_in(kFontFileBudgetMs));
         if (read.face) entry.chars = std::move(read.face->chars);
-        if (read.out_of_time) entry.late = next_try(late);
+        entry.late = after_reading(read, late);
     }
     return entry;
 }
@@ -300,7 +324,7 @@ bool FontCatalogue::is_loaded_file(std::string_view file_name) const {
 }
 
 std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find_file(
-    char32_t c, const Deadline& deadline, const std::set<std::string>& skipped, bool& cut_short) {
+    char32_t c, const Deadline& deadline, const std::set<std::string>& skipped, bool& cut_short, bool& late) {
     std::vector<std::filesystem::path> dirs;
     for (const auto* dir : {&system_dir_, &user_dir_}) {
         if (!dir->empty()) dirs.push_back(*dir);
@@ -308,14 +332,19 @@ std::optional<std::pair<std::string, std::filesystem::path>> FontCatalogue::find
     const auto covers = [&](const std::filesystem::path& file, std::string_view name) {
         if (is_loaded_file(name) || skipped.count(path_to_utf8(file)) != 0) return false;
         const FontFile& font = font_file(file);
-        // Passed over for now: the search is made again once the file may be read again.
-        if (font.late) cut_short = true;
+        // Passed over for now, or late: the search is made again once the file may be read again.
+        if (font.late) (font.late->no_verdict ? late : cut_short) = true;
         return font.chars && font.chars->has(c);
     };
     const auto out_of_time = [&] {
-        const bool passed = deadline.passed();
-        cut_short = cut_short || passed;
-        return passed;
+        if (deadline.spent()) {
+            cut_short = true;
+        } else if (deadline.stalled()) {
+            late = true;
+        } else {
+            return false;
+        }
+        return true;
     };
     for (std::string_view name : script_font_files(c, language_)) {
         for (const auto& dir : dirs) {
@@ -345,11 +374,13 @@ void FontCatalogue::drawn_from(const std::string& name, char32_t c) {
 
 bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
     auto& family = set_.families[std::string(family_name)];
+    bool waits = false;  // for a font whose read was late, which may have c
     for (const std::string& name : family) {
         if (font_has(name, c)) {
             drawn_from(name, c);
             return true;
         }
+        waits = waits || unread(name);
     }
     // Fonts already in memory: the ordinary text faces, then the fall-backs found so far.
     std::vector<std::string> candidates = set_.family(kFamilyProportional);
@@ -361,14 +392,18 @@ bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
             drawn_from(name, c);
             return true;
         }
+        waits = waits || unread(name);
     }
-    // The fonts folders: once a character, and again later when the search was cut short.
+    // Asked again once that font is read (retry_due() says so).
+    if (waits) return false;
+    // The fonts folders: once a character, and again later when the search was cut short or late.
     Search& search = searched_[c];
     if (search.settled || now_ms() < search.late.retry_at) return false;
     const Deadline deadline = deadline_in(kFontSearchBudgetMs);
     bool cut_short = false;
+    bool late = false;
     std::set<std::string> waited_for;  // files whose glyph check runs late: this search passes them by
-    while (auto found = find_file(c, deadline, waited_for, cut_short)) {
+    while (auto found = find_file(c, deadline, waited_for, cut_short, late)) {
         const std::string key = path_to_utf8(found->second);
         const std::string name = found->first;
         // The whole file must draw what its slices promised: one that doesn't is passed over for good,
@@ -410,8 +445,8 @@ bool FontCatalogue::cover(std::string_view family_name, char32_t c) {
     search.told = false;
     if (cut_short) {
         search.late = next_try(search.late);
-    } else if (!waited_for.empty()) {
-        search.late = Late{search.late.misses, now_ms() + kFontRetryMs};
+    } else if (late || !waited_for.empty()) {
+        search.late = again_soon(search.late);
     } else {
         search.settled = true;
     }

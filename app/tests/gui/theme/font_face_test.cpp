@@ -186,6 +186,55 @@ TEST(FontFace, TheDeadlineEndsReadingAManyCharacterMap) {
     EXPECT_EQ(whole.face->chars.ranges().size(), 0x8000u);
 }
 
+TEST(FontFace, TheWallClocksCapEndsAReadThatStallsAsLate) {
+    // A budget of the reading thread's own time, and a cap on the wall clock: a read that costs its
+    // budget is out of time; one that only stalls (a machine that gives the thread no time, a file
+    // slow to answer, whose every read past the cap fails) is late, in memory and from a file alike.
+    std::vector<std::pair<char32_t, char32_t>> chars;
+    for (char32_t c = 0; c < 0x10000; c += 2) chars.push_back({c, c});
+    const std::string font = make_font({chars, true});
+    struct Case {
+        const char* what;
+        std::int64_t work_each;   // at each reading of its own clock, on the wall clock too
+        std::int64_t stall_each;  // more on the wall clock, at each reading of the thread's
+        std::int64_t slow_read;   // on the wall clock, at each read of the file
+        bool out_of_time;
+        bool stalled;
+    };
+    for (const Case& c : {Case{"in time", 0, 1, 0, false, false}, Case{"its budget spent", 1, 0, 0, true, false},
+                          Case{"the machine gives it no time", 0, 8, 0, true, true},
+                          Case{"both at once: too slow", 1, 9, 0, true, false},
+                          Case{"a file slow to answer", 0, 0, 200, true, true}}) {
+        for (const bool sliced : {false, true}) {
+            std::int64_t work = 0;
+            std::int64_t wall = 0;
+            const Deadline deadline{[&] {
+                                        wall += c.work_each + c.stall_each;
+                                        return work += c.work_each;
+                                    },
+                                    100, [&] { return wall; }, 1000};
+            SliceFile file{font, {}};
+            FontStream stream = file.stream();
+            stream.read = [&, read = stream.read](std::uint64_t offset, std::span<unsigned char> out) {
+                wall += c.slow_read;
+                return read(offset, out);
+            };
+            FontLibrary library;
+            const FaceReading read = sliced ? library.read_face(stream, deadline) : library.read_face(font, deadline);
+            const std::string what = std::string(c.what) + (sliced ? ", in slices" : ", in memory");
+            if (!sliced && c.slow_read > 0) {
+                EXPECT_TRUE(read.face) << what;  // no file to answer slowly
+                continue;
+            }
+            EXPECT_EQ(read.face.has_value(), !c.out_of_time) << what;
+            EXPECT_EQ(read.out_of_time, c.out_of_time) << what;
+            EXPECT_EQ(read.stalled, c.stalled) << what;
+            EXPECT_LE(work, 101) << what;
+            EXPECT_LE(wall, 1000 + std::max(c.slow_read, c.work_each + c.stall_each)) << what;
+        }
+    }
+}
+
 TEST(FontFace, MoreRangesThanAnyFontHasAreRefused) {
     std::vector<std::pair<char32_t, char32_t>> chars;
     for (char32_t c = 0; c <= 2 * kMaxCoverageRanges; c += 2) chars.push_back({c, c});

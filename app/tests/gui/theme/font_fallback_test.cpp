@@ -30,16 +30,19 @@ using testing::SfntSpec;
 const std::filesystem::path kSys = "C:\\Windows\\Fonts";
 const std::filesystem::path kUser = "C:\\Users\\a\\AppData\\Local\\Microsoft\\Windows\\Fonts";
 
-// Font files by full path text, with a record of what was read how, and a clock that moves on
-// `open_ms` at each file opened.
+// Font files by full path text, with a record of what was read how, and the clocks: the wall clock
+// moves as much as the GUI thread's own time, and more where the machine or a file is slow.
 struct FakeFolder {
     std::map<std::string, std::string> files;
     std::vector<std::string> slice_reads;  // files opened to look at their character maps
     std::vector<std::string> whole_reads;
     std::vector<std::string> unreadable;   // slices work, the whole file doesn't
-    std::int64_t now = 0;
-    std::int64_t open_ms = 0;
-    std::int64_t tick_ms = 0;  // at each reading of the clock
+    std::int64_t now = 0;           // the wall clock
+    std::int64_t work = 0;          // the GUI thread's own time
+    std::int64_t open_ms = 0;       // the work of opening a file
+    std::int64_t tick_ms = 0;       // the work done at each reading of the work clock
+    std::int64_t busy_ms = 0;       // more on the wall clock at each such reading: the machine busy elsewhere
+    std::int64_t slow_read_ms = 0;  // on the wall clock at each slice read: a file slow to answer
     // The checking threads' clocks and the checks' wall clock, held as the test says.
     testing::GlyphClocks* clocks = nullptr;
 
@@ -63,10 +66,12 @@ struct FakeFolder {
             if (it == files.end()) return std::nullopt;
             slice_reads.push_back(key);
             now += open_ms;
+            work += open_ms;
             const std::string* bytes = &it->second;
             FontStream stream;
             stream.size = bytes->size();
-            stream.read = [bytes](std::uint64_t offset, std::span<unsigned char> out) {
+            stream.read = [this, bytes](std::uint64_t offset, std::span<unsigned char> out) {
+                now += slow_read_ms;
                 if (offset > bytes->size() || out.size() > bytes->size() - offset) return false;
                 std::memcpy(out.data(), bytes->data() + offset, out.size());
                 return true;
@@ -81,7 +86,11 @@ struct FakeFolder {
             if (it == files.end()) return std::nullopt;
             return it->second;
         };
-        a.now_ms = [this] { return now += tick_ms; };
+        a.now_ms = [this] { return now; };
+        a.work_ms = [this] {
+            now += tick_ms + busy_ms;
+            return work += tick_ms;
+        };
         a.glyph_waits = {60'000, false};  // a limit that holds on a busy machine
         if (clocks != nullptr) {
             a.glyph_clock = clocks->factory();
@@ -280,7 +289,7 @@ TEST(FontFallback, AFaceTooSlowToReadIsPassedOverForNow) {
 }
 
 TEST(FontFallback, AFaceThatRanOutOfTimeIsReadAgainLater) {
-    // The text font, read on a busy machine: its characters took over its time once. Until it is read
+    // The text font: its characters once cost the GUI thread more than their time. Until it is read
     // again the text is drawn in fall-backs; then in the text font again.
     FontSet set = latin_set();
     add_font(set, "text", slow_font(true), kFamilyProportional, true);
@@ -289,7 +298,7 @@ TEST(FontFallback, AFaceThatRanOutOfTimeIsReadAgainLater) {
     folder.tick_ms = 1;
     FontCatalogue fonts(set, kSys, kUser, "", folder.access());
     EXPECT_FALSE(fonts.font_has("text", U'A'));
-    folder.tick_ms = 0;  // the machine is idle again
+    folder.tick_ms = 0;  // cheap again
     EXPECT_FALSE(fonts.font_has("text", U'A')) << "read again at once";
     EXPECT_FALSE(fonts.retry_due().faces);
     const auto retry_at = fonts.next_retry_ms();
@@ -307,7 +316,7 @@ TEST(FontFallback, EachMissWaitsLongerUpToALimit) {
     FontSet set = latin_set();
     add_font(set, "text", slow_font(true), kFamilyProportional, true);
     FakeFolder folder;
-    folder.tick_ms = 1;  // always busy
+    folder.tick_ms = 1;  // always too slow
     FontCatalogue fonts(set, kSys, kUser, "", folder.access());
     EXPECT_FALSE(fonts.font_has("text", U'A'));
     std::vector<std::int64_t> waits;
@@ -321,6 +330,98 @@ TEST(FontFallback, EachMissWaitsLongerUpToALimit) {
     }
     EXPECT_EQ(waits, (std::vector<std::int64_t>{2000, 4000, 8000, 16000, 32000, 64000, 128000, 256000, 300000,
                                                 300000}));
+}
+
+TEST(FontFallback, AFaceIsPassedOverForWhatItsReadCostsNeverForTheMachine) {
+    // The text font's characters, read 64 a clock reading over some 510 readings: what that costs is
+    // the GUI thread's own time, and the wall clock only caps a read that stalls. Late is no verdict:
+    // read again after kFontRetryMs each time, never later; too slow waits longer each time.
+    struct Case {
+        const char* what;
+        std::int64_t tick_ms;
+        std::int64_t busy_ms;
+        std::vector<std::int64_t> waits;  // for the next two reads; none when read in time
+    };
+    const std::int64_t cap = kFontWallCapTimes * kFontFileBudgetMs;
+    for (const Case& c : {Case{"some 510 ms on the wall clock, none of its own", 0, 1, {}},
+                          Case{"stalled past the wall clock's cap", 0, 4, {kFontRetryMs, kFontRetryMs}},
+                          Case{"more of its own time than its budget", 1, 0, {kFontRetryMs, 2 * kFontRetryMs}}}) {
+        FontSet set = latin_set();
+        add_font(set, "text", slow_font(true), kFamilyProportional, true);
+        FakeFolder folder;
+        folder.tick_ms = c.tick_ms;
+        folder.busy_ms = c.busy_ms;
+        FontCatalogue fonts(set, kSys, kUser, "", folder.access());
+        EXPECT_EQ(fonts.font_has("text", U'A'), c.waits.empty()) << c.what;
+        EXPECT_LE(folder.now, cap + c.busy_ms) << c.what;
+        std::vector<std::int64_t> waits;
+        for (std::size_t read = 0; read < c.waits.size(); ++read) {
+            const auto at = fonts.next_retry_ms();
+            ASSERT_TRUE(at) << c.what;
+            waits.push_back(*at - folder.now);
+            folder.now = *at;
+            EXPECT_FALSE(fonts.retry_due().faces) << c.what;
+        }
+        EXPECT_EQ(waits, c.waits) << c.what;
+        // Once the machine gives the thread time again, the late one is read at its next try.
+        if (c.busy_ms == 0) continue;
+        folder.busy_ms = 0;
+        if (const auto at = fonts.next_retry_ms()) folder.now = *at;
+        fonts.retry_due();
+        EXPECT_TRUE(fonts.font_has("text", U'A')) << c.what;
+        EXPECT_FALSE(fonts.next_retry_ms()) << c.what;
+    }
+}
+
+TEST(FontFallback, FilesSlowToAnswerAreLateNotPassedOver) {
+    {
+        // The script's font answers each read in 300 ms: its read ends at the wall clock's cap, and
+        // the search is made again after kFontRetryMs each time, never later, until it answers in time.
+        FakeFolder folder;
+        folder.slow_read_ms = 300;
+        folder.put(kSys, "msyh.ttc", make_font(kCjk));
+        FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+        for (int search = 0; search < 3; ++search) {
+            const std::int64_t started = folder.now;
+            EXPECT_FALSE(fonts.cover(kFamilyProportional, U'日')) << search;
+            EXPECT_LE(folder.now - started, kFontWallCapTimes * kFontFileBudgetMs + folder.slow_read_ms) << search;
+            const auto at = fonts.next_retry_ms();
+            ASSERT_TRUE(at);
+            EXPECT_EQ(*at - folder.now, kFontRetryMs) << search;
+            folder.now = *at;
+            EXPECT_TRUE(fonts.retry_due().searches) << search;
+        }
+        EXPECT_TRUE(folder.whole_reads.empty());
+        folder.slow_read_ms = 0;
+        EXPECT_TRUE(fonts.cover(kFamilyProportional, U'日'));
+        EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"msyh.ttc"});
+    }
+    // Many files, each in time but slow: the search ends at its cap, and is made again after
+    // kFontRetryMs, going on where it stopped.
+    FakeFolder folder;
+    folder.slow_read_ms = 20;
+    for (int i = 0; i < 25; ++i) folder.put(kSys, "latin" + std::to_string(100 + i) + ".ttf", make_font(kLatin));
+    folder.put(kSys, "zcjk.ttf", make_font(kCjk));
+    FontCatalogue fonts(latin_set(), kSys, kUser, "", folder.access());
+    int searches = 0;
+    for (bool found = false; !found && searches < 26;) {
+        const std::int64_t started = folder.now;
+        found = fonts.cover(kFamilyProportional, U'日');
+        ++searches;
+        // Its last file may take its own cap.
+        EXPECT_LE(folder.now - started, kFontWallCapTimes * (kFontSearchBudgetMs + kFontFileBudgetMs)) << searches;
+        if (found) break;
+        const auto at = fonts.next_retry_ms();
+        ASSERT_TRUE(at);
+        EXPECT_EQ(*at - folder.now, kFontRetryMs) << searches;
+        folder.now = *at;
+        EXPECT_TRUE(fonts.retry_due().searches);
+    }
+    EXPECT_GT(searches, 1);
+    EXPECT_EQ(fonts.fallbacks(), std::vector<std::string>{"zcjk.ttf"});
+    std::vector<std::string> opened = folder.slice_reads;
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(std::unique(opened.begin(), opened.end()), opened.end()) << "a file opened twice";
 }
 
 TEST(FontFallback, ASearchCutShortIsMadeAgainLater) {
@@ -543,6 +644,46 @@ TEST(FontFallback, AFaceWithNothingToldYetDrawsBlanksNotTheToolkitsFont) {
     EXPECT_EQ(drawn(faces.text13, U"Ab?"), "VVV");
 }
 
+TEST(FontFallback, ALateReadNeverCostsTheTextFont) {
+    // The text font's read stalls past the wall clock's cap (a machine that gives the GUI thread no
+    // time): nothing is known of it yet, so its characters are drawn as blanks at its size, never in
+    // ImGui's own font nor from a font of the folders, the other fonts draw on, and it is read
+    // again after kFontRetryMs.
+    FontSet set = latin_set();
+    add_font(set, "text", slow_font(true), kFamilyProportional, true);
+    FakeFolder folder;
+    folder.busy_ms = 4;
+    folder.put(kSys, "DejaVuSans.ttf", make_font(kLatin));  // would draw them, were the text font passed over
+    FontCatalogue fonts(set, kSys, kUser, "", folder.access());
+    FaceGlyphs glyphs;
+    glyphs[static_cast<std::size_t>(Face::Text13)].add_text("Ab");
+    ImFontAtlas atlas;
+    AtlasRanges ranges;
+    Fonts faces = build_font_atlas(atlas, fonts, glyphs, 2.0, ranges);
+    ASSERT_NE(faces.text13, nullptr) << "ImGui's own font stands in";
+    EXPECT_EQ(faces.text13->FontSize, baked_font_size(13, 2.0));
+    EXPECT_EQ(drawn(faces.text13, U"Ab?"), "bbb");
+    ASSERT_NE(faces.mono13, nullptr);
+    EXPECT_EQ(drawn(faces.mono13, U"?"), "V");
+    // What the text font may have is not looked for elsewhere meanwhile.
+    EXPECT_FALSE(fonts.cover(kFamilyProportional, U'C'));
+    EXPECT_FALSE(fonts.cover(kFamilySemibold, U'C'));
+    EXPECT_TRUE(folder.slice_reads.empty()) << "searched for a fall-back";
+    const auto at = fonts.next_retry_ms();
+    ASSERT_TRUE(at);
+    EXPECT_LE(*at - folder.now, kFontRetryMs);
+    folder.busy_ms = 0;
+    folder.now = *at;
+    EXPECT_TRUE(fonts.retry_due().faces);
+    EXPECT_TRUE(fonts.cover(kFamilyProportional, U'C'));
+    glyphs[static_cast<std::size_t>(Face::Text13)].add(U'C');
+    faces = build_font_atlas(atlas, fonts, glyphs, 2.0, ranges);
+    ASSERT_NE(faces.text13, nullptr);
+    EXPECT_EQ(drawn(faces.text13, U"AbC?"), "VVVV");
+    EXPECT_TRUE(fonts.fallbacks().empty());
+    EXPECT_TRUE(folder.slice_reads.empty());
+}
+
 TEST(FontFallback, AFallBackWhoseCheckIsLateIsTakenOnceItEnds) {
     // Its check stays with it: not passed over, the next search takes it once it has ended, and
     // a search that waited only for it is made again after kFontRetryMs, never later.
@@ -571,18 +712,37 @@ TEST(FontFallback, AFallBackWhoseCheckIsLateIsTakenOnceItEnds) {
     EXPECT_EQ(glyph_draw(fonts, "a-icons.ttf", 0xE711, 14), GlyphDraw::Outline);
 }
 
-TEST(FontFallback, SnapshotModesLimitsMeasureWorkNotTime) {
+TEST(FontFallback, TheLimitsMeasureWorkNotTime) {
+    // The budgets are this thread's work; the retries and the caps are the wall clock's, but in
+    // snapshot mode, whose every clock is this thread's.
     const FontFileAccess steady = steady_font_file_access();
     EXPECT_EQ(steady.glyph_waits.wall_ms, kWaitForVerdicts.wall_ms);
     EXPECT_TRUE(steady.glyph_waits.for_threads);
-    const std::int64_t before = steady.now_ms();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(steady.now_ms() - before, 100) << "the wall clock";
-    // This thread's work moves it.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (steady.now_ms() - before < 50 && std::chrono::steady_clock::now() < until) {
+    const FontFileAccess real = real_font_file_access();
+    EXPECT_EQ(real.glyph_waits.wall_ms, kGlyphCheckWaitMs);
+    EXPECT_FALSE(real.glyph_waits.for_threads);
+    struct Clock {
+        const char* what;
+        const std::function<std::int64_t()>& clock;
+        bool wall;
+    };
+    for (const Clock& c : {Clock{"the budgets", real.work_ms, false}, Clock{"the retries", real.now_ms, true},
+                           Clock{"snapshot mode's budgets", steady.work_ms, false},
+                           Clock{"snapshot mode's retries", steady.now_ms, false}}) {
+        ASSERT_TRUE(c.clock) << c.what;
+        const std::int64_t before = c.clock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (c.wall) {
+            EXPECT_GE(c.clock() - before, 300) << c.what;
+            continue;
+        }
+        EXPECT_LT(c.clock() - before, 100) << c.what << ": the wall clock";
+        // This thread's work moves it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (c.clock() - before < 50 && std::chrono::steady_clock::now() < until) {
+        }
+        EXPECT_GE(c.clock() - before, 50) << c.what;
     }
-    EXPECT_GE(steady.now_ms() - before, 50);
 }
 
 TEST(FontFallback, FacesFreeTypeRefusesArePassedOver) {

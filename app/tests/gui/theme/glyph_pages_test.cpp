@@ -73,10 +73,11 @@ FontFileAccess test_folder_access(const Folder& folder) {
         const fs::path r = real_path(folder, p);
         return r.empty() ? std::nullopt : real.read_whole(r);
     };
-    // The clock stands still: each round of glyph searches has a time budget, and on a busy machine
+    // The clocks stand still: each round of glyph searches has a time budget, and on a busy machine
     // the real clock spread these pages' searches over more frames than they check for. The limits
     // themselves are tested with the fall-back search.
     a.now_ms = [] { return std::int64_t{0}; };
+    a.work_ms = a.now_ms;
     a.glyph_waits = {60'000, false};  // likewise: a check is given up for its glyphs' cost, never for the machine's
     return a;
 }
