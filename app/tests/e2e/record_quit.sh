@@ -89,8 +89,16 @@ expect_true "the Preview shows its player" wait_until 30 position_shown
 # The pointer rests on the picture, away from the row and its hover texts, but for the one click.
 xdotool mousemove $((x + w / 2)) $((y + h / 3))
 expect_true "the player row stands still" wait_until 10 row_still
+# The picture before it plays: the recording's own first frame, as it was captured.
+picture_shot() { screen_png "$1" "64x32+$((x + w / 4))+$((y + h / 3))" 2>/dev/null; }
+picture_shot "$scratch/picture-still.ppm"
 xdotool mousemove $((x + 30)) $((y + h - 78)) click 1 mousemove $((x + w / 2)) $((y + h / 3))
 expect_true "the play button plays it" wait_until 20 row_moved
+# Decoded, its colours differ from the captured picture by a step or two. Wine's engine takes long
+# over the first frame the GUI thread fetches (0.4 s on an idle machine, seconds on a busy one,
+# measured; the later ones take milliseconds): the quit comes while frames show, not inside that one.
+picture_decoded() { picture_shot "$scratch/picture-now.ppm" && ! cmp -s "$scratch/picture-still.ppm" "$scratch/picture-now.ppm"; }
+expect_true "the Preview shows the video's own frames" wait_until 30 picture_decoded
 post_message 0x8009 5000 >/dev/null
 expect_orderly_quit "Quit during the playback" "$last_pid" 60
 expect_true "no crash" no_crash
