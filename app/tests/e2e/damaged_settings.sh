@@ -15,18 +15,7 @@ unset CLIPBOARD_MANAGER_FIXTURE
 damaged='{"max_items": 200, "keep_all": tru'
 printf '%s' "$damaged" >"$data/settings.json"
 # 120 unpinned items, more than the default limit of 50, and one pinned item.
-python3 - "$data" <<'EOF'
-import json, sys
-def item(n, pinned):
-    return {"id": "%016x" % (0xe2e0000 + n), "kind": "text", "text": "item %d" % n, "bytes": 8,
-            "pinned": pinned, "pinned_at": 5 if pinned else 0, "copied": 1_700_000_000_000 - n,
-            "first_copied": 1_700_000_000_000 - n, "times": 1, "source": "e2e"}
-folder = sys.argv[1]
-with open(folder + "/history.json", "w") as f:
-    json.dump({"version": 1, "items": [item(n, False) for n in range(120)]}, f, indent=2)
-with open(folder + "/pinned.json", "w") as f:
-    json.dump({"version": 1, "items": [item(500, True)]}, f, indent=2)
-EOF
+write_text_items "$data" e2e0000 120 500
 
 # Items in an item file, or "unreadable".
 items_in() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["items"]))' "$1" 2>/dev/null ||

@@ -16,18 +16,7 @@ export CLIPBOARD_MANAGER_FIXTURE=
 pixels="$(dirname "$0")/settings_pixels.py"
 
 printf '{"max_items": 30, "keep_all": true}' >"$data/settings.json"
-python3 - "$data" <<'EOF'
-import json, sys
-def item(n, pinned):
-    return {"id": "%016x" % (0xfe0000 + n), "kind": "text", "text": "item %d" % n, "bytes": 8,
-            "pinned": pinned, "pinned_at": 5 if pinned else 0, "copied": 1_700_000_000_000 - n,
-            "first_copied": 1_700_000_000_000 - n, "times": 1, "source": "e2e"}
-folder = sys.argv[1]
-with open(folder + "/history.json", "w") as f:
-    json.dump({"version": 1, "items": [item(n, False) for n in range(19)]}, f, indent=2)
-with open(folder + "/pinned.json", "w") as f:
-    json.dump({"version": 1, "items": [item(100, True)]}, f, indent=2)
-EOF
+write_text_items "$data" fe0000 19 100
 # The texts of an item file, in its order.
 texts_in() { python3 -c 'import json,sys; print(" ".join(i["text"].split()[1] for i in json.load(open(sys.argv[1]))["items"]))' "$1" 2>/dev/null; }
 texts_are() { [ "$(texts_in "$1")" = "$2" ]; }

@@ -151,6 +151,24 @@ copy_texts() {
   done
 }
 
+# write_text_items FOLDER ID_BASE UNPINNED PINNED: history.json with UNPINNED texts "item 0".. (the
+# newest first) and pinned.json with one pinned "item PINNED", as a kept history holds them; ids are
+# ID_BASE (hex) plus the number.
+write_text_items() {
+  python3 - "$@" <<'EOF_ITEMS'
+import json, sys
+folder, base, unpinned, pinned = sys.argv[1], int(sys.argv[2], 16), int(sys.argv[3]), int(sys.argv[4])
+def item(n, is_pinned):
+    return {"id": "%016x" % (base + n), "kind": "text", "text": "item %d" % n, "bytes": 8,
+            "pinned": is_pinned, "pinned_at": 5 if is_pinned else 0, "copied": 1_700_000_000_000 - n,
+            "first_copied": 1_700_000_000_000 - n, "times": 1, "source": "e2e"}
+with open(folder + "/history.json", "w") as f:
+    json.dump({"version": 1, "items": [item(n, False) for n in range(unpinned)]}, f, indent=2)
+with open(folder + "/pinned.json", "w") as f:
+    json.dump({"version": 1, "items": [item(pinned, True)]}, f, indent=2)
+EOF_ITEMS
+}
+
 # The edit window to paste into: edit-window.exe writes what it holds to $pasted (see pasted_is).
 use_edit_window() {
   editor="$(dirname "$EXE")/edit-window.exe"

@@ -619,6 +619,20 @@ TEST(FontFallback, ALateCheckNeverCostsTheTextFont) {
     EXPECT_TRUE(fonts.fallbacks().empty());
 }
 
+// While nothing is told of the text font: "Ab" and the mark's place are blanks at the text face's
+// own size, never ImGui's font nor marks; the mono face draws on.
+::testing::AssertionResult text_blank_mono_drawn(const Fonts& faces) {
+    if (faces.text13 == nullptr) return ::testing::AssertionFailure() << "no text face: ImGui's own font stands in";
+    if (faces.text13->FontSize != baked_font_size(13, 2.0))
+        return ::testing::AssertionFailure() << "the text face is " << faces.text13->FontSize << " px";
+    if (const std::string text = drawn(faces.text13, U"Ab?"); text != "bbb")
+        return ::testing::AssertionFailure() << "the text face drew \"" << text << "\"";
+    if (faces.mono13 == nullptr) return ::testing::AssertionFailure() << "no mono face";
+    if (const std::string mono = drawn(faces.mono13, U"?"); mono != "V")
+        return ::testing::AssertionFailure() << "the mono face drew \"" << mono << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(FontFallback, AFaceWithNothingToldYetDrawsBlanksNotTheToolkitsFont) {
     // The first check of all is late: the faces hold blanks at their own size until it has ended.
     testing::GlyphClocks clocks;
@@ -632,12 +646,8 @@ TEST(FontFallback, AFaceWithNothingToldYetDrawsBlanksNotTheToolkitsFont) {
     ImFontAtlas atlas;
     AtlasRanges ranges;
     Fonts faces = build_font_atlas(atlas, fonts, glyphs, 2.0, ranges);
-    ASSERT_NE(faces.text13, nullptr) << "ImGui's own font stands in";
-    EXPECT_EQ(faces.text13->FontSize, baked_font_size(13, 2.0));
-    EXPECT_EQ(drawn(faces.text13, U"Ab?"), "bbb");
     // Another font's check doesn't wait for it.
-    ASSERT_NE(faces.mono13, nullptr);
-    EXPECT_EQ(drawn(faces.mono13, U"?"), "V");
+    ASSERT_TRUE(text_blank_mono_drawn(faces));
     clocks.release();
     ASSERT_TRUE(testing::eventually([&] { return fonts.retry_due().faces; }));
     faces = build_font_atlas(atlas, fonts, glyphs, 2.0, ranges);
@@ -660,11 +670,7 @@ TEST(FontFallback, ALateReadNeverCostsTheTextFont) {
     ImFontAtlas atlas;
     AtlasRanges ranges;
     Fonts faces = build_font_atlas(atlas, fonts, glyphs, 2.0, ranges);
-    ASSERT_NE(faces.text13, nullptr) << "ImGui's own font stands in";
-    EXPECT_EQ(faces.text13->FontSize, baked_font_size(13, 2.0));
-    EXPECT_EQ(drawn(faces.text13, U"Ab?"), "bbb");
-    ASSERT_NE(faces.mono13, nullptr);
-    EXPECT_EQ(drawn(faces.mono13, U"?"), "V");
+    ASSERT_TRUE(text_blank_mono_drawn(faces));
     // What the text font may have is not looked for elsewhere meanwhile.
     EXPECT_FALSE(fonts.cover(kFamilyProportional, U'C'));
     EXPECT_FALSE(fonts.cover(kFamilySemibold, U'C'));
