@@ -40,16 +40,12 @@ InstallSteps real_install_steps() {
     InstallSteps steps;
     // The file itself: a link of its name stays, and so does what it leads to.
     steps.delete_file = [](const std::filesystem::path& file) -> Status<std::string> {
-        if (remove_file_only(file)) return ok_unit;
-        const DWORD code = GetLastError();
-        if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            const DWORD missing = GetLastError();
-            if (missing == ERROR_FILE_NOT_FOUND || missing == ERROR_PATH_NOT_FOUND) return ok_unit;
-        }
-        return err(os_error_text(static_cast<int>(code)));
+        if (delete_file_if_present(file)) return ok_unit;
+        return last_error();
     };
+    // Made anew: a link left at its name is never copied through (the plain leftover was deleted).
     steps.copy_file = [](const std::filesystem::path& from, const std::filesystem::path& to) -> Status<std::string> {
-        if (CopyFileW(from.c_str(), to.c_str(), FALSE) == FALSE) return last_error();
+        if (CopyFileW(from.c_str(), to.c_str(), TRUE) == FALSE) return last_error();
         return ok_unit;
     };
     // A plain rename in one folder: never copies, never replaces; a file held for a moment is waited out.

@@ -131,12 +131,15 @@ TEST(InstallLinks, TheRealFileStepsNeverReachThroughALink) {
     testing::ScopedLinks links;
     if (!links.make(note, document)) GTEST_SKIP() << "no symbolic links here";
     const InstallSteps steps = real_install_steps();
+    const fs::path staged = dir / "Updates" / "staged.exe";
+    testing::write_file(staged, "the new program");
     struct Case {
         const char* what;
         std::function<bool()> act;  // whether the step said it was done
     };
     const Case cases[] = {
         {"write_file", [&] { return steps.write_file(note, R"({"to":"1.0.3"})").ok(); }},
+        {"copy_file", [&] { return steps.copy_file(staged, note).ok(); }},
         {"delete_file", [&] { return steps.delete_file(note).ok(); }},
         {"delete_file_if_present", [&] { return delete_file_if_present(note); }},
     };
@@ -152,6 +155,8 @@ TEST(InstallLinks, TheRealFileStepsNeverReachThroughALink) {
     ASSERT_TRUE(steps.delete_file(plain).ok());
     EXPECT_FALSE(fs::exists(plain));
     EXPECT_TRUE(steps.delete_file(plain).ok()) << "a missing file is no failure";
+    ASSERT_TRUE(steps.copy_file(staged, plain).ok());
+    EXPECT_EQ(read_file(plain), "the new program");
 }
 
 }  // namespace
