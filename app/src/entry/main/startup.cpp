@@ -48,8 +48,9 @@ Result<InstanceOutcome, std::string> claim_single_instance(std::string_view mute
             return InstanceOutcome::ours;
         }
         // A copy that asks the user before it quits is no copy that doesn't answer, however long the
-        // answer takes; showing the question is what a start can do for the user meanwhile.
-        if (steps.running_copy_asks()) {
+        // answer takes; showing the question is what a start can do for the user meanwhile. One whose
+        // window stopped answering is waited for as any holder of the name.
+        if (steps.running_copy_asks() == AskingCopy::answers) {
             since = steps.clock();
             if (after_update) {
                 // The copy that installed the update: this one starts once it has quit.

@@ -51,13 +51,19 @@ struct NameAnswer {
     std::function<void()> release;  // ours only: lets go of the name (the quit calls it)
 };
 
+// Whether a copy that quits asks the user what to do with what it couldn't save (its window is
+// found by its asking title), and whether it still answers its messages.
+enum class AskingCopy : std::uint8_t {
+    none,
+    answers,
+    hung,  // its window didn't answer within a few seconds: no longer waited for however long
+};
+
 // The Windows side of the single-instance step, replaceable for tests.
 struct InstanceSteps {
     std::function<NameAnswer()> take;
     std::function<bool()> tell_running_copy;  // its shell window was found and told to show the history
-    // A copy that quits asks the user what to do with what it couldn't save (its window is found by
-    // its asking title).
-    std::function<bool()> running_copy_asks;
+    std::function<AskingCopy()> running_copy_asks;
     // That copy was asked to show itself and answered that its question is in front now.
     std::function<bool()> bring_question_forward;
     std::function<void(std::chrono::milliseconds)> pause;

@@ -221,6 +221,15 @@ HWND__* asking_copy_window(std::string_view instance_id) {
     return shell_window_titled(asking_shell_title(instance_id));
 }
 
+AskingCopy asking_copy(std::string_view instance_id) {
+    HWND window = asking_copy_window(instance_id);
+    if (window == nullptr) return AskingCopy::none;
+    DWORD_PTR answer = 0;
+    const LRESULT sent =
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kQuestionAnswerWaitMs, &answer);
+    return sent != 0 ? AskingCopy::answers : AskingCopy::hung;
+}
+
 bool bring_question_forward(std::string_view instance_id) {
     HWND window = asking_copy_window(instance_id);
     if (window == nullptr) return false;
@@ -260,7 +269,7 @@ InstanceSteps real_instance_steps(std::string_view instance_id, std::shared_ptr<
         return answer;
     };
     steps.tell_running_copy = [id = std::string(instance_id)] { return signal_running_copy(id); };
-    steps.running_copy_asks = [id = std::string(instance_id)] { return asking_copy_window(id) != nullptr; };
+    steps.running_copy_asks = [id = std::string(instance_id)] { return asking_copy(id); };
     steps.bring_question_forward = [id = std::string(instance_id)] { return bring_question_forward(id); };
     steps.pause = [](std::chrono::milliseconds pause) { Sleep(static_cast<DWORD>(pause.count())); };
     steps.clock = [] {

@@ -29,6 +29,9 @@ bool signal_running_copy(std::string_view instance_id);
 // (asking_shell_title), or null.
 HWND__* asking_copy_window(std::string_view instance_id);
 
+// Whether there is such a window, and whether it answers a message within a few seconds.
+AskingCopy asking_copy(std::string_view instance_id);
+
 // Sends that window ShowHistory, allowed to take the foreground; true when it answered that its
 // question is in front (kQuestionInFront) within a few seconds.
 bool bring_question_forward(std::string_view instance_id);

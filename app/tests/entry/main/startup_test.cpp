@@ -142,6 +142,7 @@ protected:
         bool window = false;  // the holder's window answers
         bool asks = false;    // the holder quits and asks the user
         bool in_front = false;  // and answers that its question came to the front
+        bool hung = false;      // its window asks but no longer answers
     };
 
     InstanceSteps steps() {
@@ -154,7 +155,10 @@ protected:
             ++tells_;
             return phase().window;
         };
-        s.running_copy_asks = [this] { return phase().asks; };
+        s.running_copy_asks = [this] {
+            if (!phase().asks) return AskingCopy::none;
+            return phase().hung ? AskingCopy::hung : AskingCopy::answers;
+        };
         s.bring_question_forward = [this] {
             ++brought_;
             return phase().asks && phase().in_front;
@@ -285,6 +289,22 @@ TEST_F(SingleInstanceClaim, ACopyThatAsksBeforeItQuitsHasItsQuestionBroughtForwa
     EXPECT_TRUE(stuck.error().starts_with("another process holds its single-instance name")) << stuck.error();
     EXPECT_GE(now_, 10min + kRunningCopyAnswerWait - kInstancePoll);
     EXPECT_LE(now_, 10min + kRunningCopyAnswerWait);
+}
+
+// A copy whose window stopped answering while it asks (its shell thread stuck) is no copy that asks:
+// a start is not held up forever, unseen, but says the copy doesn't answer, after an update too.
+TEST_F(SingleInstanceClaim, ACopyThatAsksButHangsIsToldAsOneThatDoesntAnswer) {
+    using namespace std::chrono_literals;
+    for (const bool after_update : {false, true}) {
+        now_ = 0ms;
+        brought_ = 0;
+        phases_ = {{0ms, NameTake::held, false, true, true, true}};
+        auto stuck = claim_single_instance(kName, after_update, steps());
+        ASSERT_FALSE(stuck) << after_update;
+        EXPECT_TRUE(stuck.error().starts_with("another process holds its single-instance name")) << stuck.error();
+        EXPECT_EQ(now_, after_update ? kPreviousCopyNameWait + kRunningCopyAnswerWait : kRunningCopyAnswerWait);
+        EXPECT_EQ(brought_, 0) << "a hung window isn't sent to";
+    }
 }
 
 // After an update the copy that installed it may ask before it quits: this copy waits for the answer

@@ -94,6 +94,7 @@ TEST(SingleInstance, ACopyThatAsksIsFoundByItsAskingTitleAndAnswers) {
     const std::string id = unique_id("asking");
     EXPECT_EQ(asking_copy_window(id), nullptr);
     EXPECT_FALSE(bring_question_forward(id)) << "no window";
+    EXPECT_EQ(asking_copy(id), AskingCopy::none);
 
     HWND running = make_shell_window(id);
     ASSERT_NE(running, nullptr);
@@ -101,6 +102,7 @@ TEST(SingleInstance, ACopyThatAsksIsFoundByItsAskingTitleAndAnswers) {
     HWND asking = make_shell_window(asking_shell_title(id));
     ASSERT_NE(asking, nullptr);
     EXPECT_EQ(asking_copy_window(id), asking);
+    EXPECT_EQ(asking_copy(id), AskingCopy::answers);
     EXPECT_EQ(asking_copy_window(id + "x"), nullptr) << "another title is another instance";
     // The window's own answer to ShowHistory: kQuestionInFront, or 0 once its question has gone.
     static std::atomic<LRESULT> answer{0};
