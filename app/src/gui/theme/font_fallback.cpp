@@ -240,7 +240,9 @@ std::vector<std::optional<GlyphDraw>> FontCatalogue::glyph_draws(const std::stri
     }
     if (queries.empty()) return out;
     const GlyphCheck check = checker_->check(name, data->second, queries);
-    if (check.end == GlyphCheckEnd::TooCostly) {
+    // With no thread to check on, it is tried again as a costly font is, each time later, rather
+    // than in the next frame.
+    if (check.end == GlyphCheckEnd::TooCostly || check.no_thread) {
         // Passed over for now, as a face too slow to read: each time again waits longer.
         LoadedFont& font = loaded_[name];
         font.face = {};

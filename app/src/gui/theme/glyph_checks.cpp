@@ -234,7 +234,11 @@ GlyphCheck GlyphChecker::check(const std::string& name, const FontBytes& bytes, 
             return answers(font, queries);
     }
     std::shared_ptr<Worker> worker = take_worker(state_, of);
-    if (!worker) return answers(font, queries);
+    if (!worker) {
+        GlyphCheck late = answers(font, queries);
+        late.no_thread = true;
+        return late;
+    }
 
     // Given up on, the check goes on on its thread, nobody waiting: the font's next check waits for it.
     const auto give_up = [&](GlyphCheckEnd end) {

@@ -6,8 +6,8 @@
 // that the font is too costly (a verdict), its thread is left to end the glyph and go, a new one
 // takes the next check, and the font draws nothing until forget(). A check that ends past the budget
 // says the same. The wall clock gives no verdict: a check not told within the longest wait (a
-// machine too busy to run it) is late and goes on on its thread, and the font's next check waits for
-// it. What a check learnt is kept, also when it came in after the GUI stopped waiting.
+// machine too busy to run it) is late and goes on on its thread; the font's checks are late until it
+// ends (snapshot mode's, with GlyphWaits::for_threads, wait for it). What a check learnt is kept, also when it came in after the GUI stopped waiting.
 // GUI thread only; the checking threads share what they learn through the checker's lock.
 #pragma once
 
@@ -39,7 +39,7 @@ bool glyph_work_fits(std::int64_t work_us, std::size_t glyphs);
 inline constexpr std::int64_t kGlyphCheckWaitMs = 2000;
 // Checks of fonts tried for a search (GlyphCheckOf::Trial) given up on whose threads still run, at
 // most: a fonts folder full of costly fonts keeps no more cores busy. While there are this many, a
-// trial waits for one of them to end. A font in use never waits for another font's check.
+// trial is late (snapshot mode's waits for one of them to end). A font in use never waits for another font's check.
 inline constexpr int kMaxGivenUpChecks = 4;
 
 // How long the GUI thread waits for a check on the wall clock, and whether a check waits there for a
@@ -73,6 +73,7 @@ struct GlyphCheck {
     GlyphCheckEnd end = GlyphCheckEnd::Late;
     // By query: every one when done; when late, those told before (none for the rest); none when too costly.
     std::vector<std::optional<GlyphDraw>> draws;
+    bool no_thread = false;  // late because no checking thread could start: none runs for it
 };
 
 // A font the atlas draws with, or one tried for a search of the fonts folders.
