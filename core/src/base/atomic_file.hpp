@@ -31,8 +31,9 @@ std::filesystem::path temp_path_appending(const std::filesystem::path& target);
 std::optional<std::string_view> unfinished_save_of(std::string_view name);
 
 // Writes `bytes` to `temp`, optionally flushes, closes and moves it over `target`. The temporary
-// is made anew (write_file_anew), so nothing is written through a link or a hard link at its name. The error is the system's error text (os_error_text). After a failure the target keeps
-// its old content and the temporary file is removed. On Windows a target that another process
+// is made anew (write_file_anew), so nothing is written through a link or a hard link at its name.
+// The error is the system's error text (os_error_text). After a failure the target keeps its old
+// content and the temporary file is removed. On Windows a target that another process
 // holds for a moment is tried again for up to kFileHoldWait.
 Status<std::string> write_file_atomic(const std::filesystem::path& target,
                                       const std::filesystem::path& temp, std::string_view bytes,
@@ -78,8 +79,9 @@ enum class AsideMark { damaged, folder };
 
 // Moves a file that could not be used out of the way, so that nothing saves over it:
 // "settings.json" becomes "settings.damaged.json" beside it, or "settings.damaged-2.json" and so on
-// when that name is taken ("settings.folder.json" for a folder, moved with all it holds). Answers
-// the new path, or the system's text for the failure.
+// when that name is taken ("settings.folder.json" for a folder, moved with all it holds). A link
+// moves as itself, never what it leads to. Answers the new path, or the system's text for the
+// failure (kLeadsElsewhereText for a link that can't be moved as itself).
 Result<std::filesystem::path, std::string> keep_file_aside(const std::filesystem::path& file,
                                                            std::chrono::milliseconds hold_wait = kFileHoldWait,
                                                            AsideMark mark = AsideMark::damaged);

@@ -1,4 +1,4 @@
-// Looking at and deleting entries of a folder without ever following a link: a clean-up of the
+// Looking at, moving and deleting entries of a folder without ever following a link: a clean-up of the
 // program's own folders must not reach through a symbolic link or junction into another folder.
 #pragma once
 

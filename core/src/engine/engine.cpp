@@ -118,12 +118,11 @@ Result<std::unique_ptr<Engine>, EngineError> open_engine(std::string_view config
     shared->on_event = std::make_shared<const EventCallback>(std::move(on_event));
     pass_over_removed_change(*shared);
     // What opening passed over or cleaned up goes to the application's log, and to its user.
-    for (const std::string& line : std::exchange(shared->history.open_log, {})) emit_log(*shared, line);
-    // The settings first: they say whether anything is recorded.
-    for (const std::string& note : std::exchange(shared->history.settings_notes, {}))
-        emit_problem(*shared, problem_kind::settings, note);
-    for (const std::string& note : std::exchange(shared->history.open_notes, {}))
-        emit_problem(*shared, problem_kind::open, note);
+    UnreadRetry opened;
+    opened.notes = std::exchange(shared->history.open_notes, {});
+    opened.settings_notes = std::exchange(shared->history.settings_notes, {});
+    opened.log = std::exchange(shared->history.open_log, {});
+    report_unread_retry(*shared, opened, 0);
     return std::make_unique<Engine>(std::move(shared));
 }
 

@@ -202,7 +202,7 @@ bool poll_once(EngineShared& shared);
 // history change with reason "loaded", and what it found as problem events.
 void retry_unread_files_when_due(EngineShared& shared);
 
-// Reports what a retry of the unread files did (problem events, a history change).
+// Reports what opening, or a retry of the unread files, did (log lines, problem events, a history change).
 void report_unread_retry(const EngineShared& shared, const UnreadRetry& retry, std::uint64_t count);
 
 // Content the user removed from the history while the clipboard held it (a deleted password)

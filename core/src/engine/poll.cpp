@@ -162,6 +162,7 @@ PollStep poll_step(EngineShared& shared) {
 
 void report_unread_retry(const EngineShared& shared, const UnreadRetry& retry, std::uint64_t count) {
     for (const std::string& line : retry.log) emit_log(shared, line);
+    // The settings first: they say whether anything is recorded.
     for (const std::string& note : retry.settings_notes) emit_problem(shared, problem_kind::settings, note);
     for (const std::string& note : retry.notes) emit_problem(shared, problem_kind::open, note);
     if (retry.items_changed) emit_history_changed(shared, count, "loaded");

@@ -71,7 +71,7 @@ std::string moved_aside_note(std::string what_happened, const std::optional<std:
 
 }  // namespace
 
-std::string mark_file_path(std::string_view data_dir) { return path_to_utf8(path_from_utf8(data_dir) / "mark.key"); }
+std::string mark_file_path(std::string_view data_dir) { return path_to_utf8(path_from_utf8(data_dir) / path_from_utf8(kMarkName)); }
 
 FolderMarkKey data_folder_mark_key(std::string_view data_dir) {
     const std::filesystem::path path = path_from_utf8(mark_file_path(data_dir));

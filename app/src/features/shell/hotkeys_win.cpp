@@ -57,6 +57,13 @@ void take_registration(ShellState& state, HotkeyRegistration outcome) {
     send_ui_event(*core, ui_event::ShortcutsChanged{});
 }
 
+// The shell window holds no shortcut, and none is tried again until they are registered anew.
+void release_hotkeys(ShellState& state) {
+    unregister_all(state.hwnd);
+    state.hotkeys = {};
+    KillTimer(state.hwnd, kTimerShortcutRetry);
+}
+
 }  // namespace
 
 void register_hotkeys() {
@@ -64,13 +71,9 @@ void register_hotkeys() {
     if (state == nullptr) return;
     const HWND hwnd = state->hwnd;
     const std::shared_ptr<Core> core = state->core;
-    unregister_all(hwnd);
-    state->hotkeys = {};
-    if (state->recorder_hook != nullptr || core->snapshot) {
-        // Nothing is held now, so nothing is tried again; the end of the recording registers them.
-        KillTimer(hwnd, kTimerShortcutRetry);
-        return;
-    }
+    release_hotkeys(*state);
+    // The end of the recording registers them.
+    if (state->recorder_hook != nullptr || core->snapshot) return;
     const Prefs prefs = current_prefs(*core);
     take_registration(*state, register_hotkey_requests(hotkey_requests(prefs), [hwnd](int id, const Shortcut& s) {
                           return register_on(hwnd, id, s);
@@ -81,8 +84,8 @@ void retry_refused_hotkeys() {
     ShellState* state = shell_state();
     if (state == nullptr) return;
     const HWND hwnd = state->hwnd;
-    // While recording, the shell holds none on purpose: the end of the recording registers them.
-    if (state->recorder_hook != nullptr || state->hotkeys.refused.empty()) {
+    // While recording the shell holds none on purpose, so none is refused either.
+    if (state->hotkeys.refused.empty()) {
         KillTimer(hwnd, kTimerShortcutRetry);
         return;
     }
@@ -107,9 +110,7 @@ void start_shortcut_recorder() {
     if (shell_state() == nullptr) return;
     stop_shortcut_recorder();
     ShellState* state = shell_state();
-    unregister_all(state->hwnd);
-    state->hotkeys = {};
-    KillTimer(state->hwnd, kTimerShortcutRetry);
+    release_hotkeys(*state);
     state->recorder_hook = SetWindowsHookExW(WH_KEYBOARD_LL, shortcut_recorder_hook, GetModuleHandleW(nullptr), 0);
     state->recorder_mods = 0;
     held_recorder_mods.store(0);

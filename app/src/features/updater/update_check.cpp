@@ -218,7 +218,7 @@ void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {
     const CheckEnd end = finish_check(*job.core, std::move(status), now);
     // Only a check that worked is the last check: a failed one is shown as such, and tried again.
     // A failed write of the preferences goes to app.log.
-    if (end.worked) change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });
+    if (!std::holds_alternative<update_status::Failed>(end.status)) change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });
     const std::string word = update_status_word(end.status);
     steps.log(fmt::format("check finished: {}", word));
     if (steps.env("CLIPBOARD_MANAGER_UPDATE_REPORT")) steps.print(fmt::format("update: {}\n", word));

@@ -172,7 +172,7 @@ CheckEnd finish_check(Core& core, UpdateStatus final_status, double now) {
             state.last_failed.reset();
         }
         state.status = final_status;
-        CheckEnd end{std::move(final_status), state.asked, failed == nullptr};
+        CheckEnd end{std::move(final_status), state.asked};
         state.asked = false;
         return end;
     });

@@ -86,14 +86,13 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn);
 bool retry_failed_check_soon(const UpdateError& error);
 
 // The check thread's end at `now`: clears `checking` and `asked`, stores the final status (Idle
-// when the version being fetched was skipped while the check ran) and returns what was stored,
-// whether the check was asked, and whether it worked. A failed check is remembered as the last one
+// when the version being fetched was skipped while the check ran) and returns what was stored and
+// whether the check was asked (it worked unless what was stored is Failed). A failed check is remembered as the last one
 // (`last_failed`), and one worth retrying soon brings the next automatic check forward to then; a
 // check that worked forgets the failure.
 struct CheckEnd {
     UpdateStatus status;
     bool asked = false;
-    bool worked = false;  // not Failed: the time of the last check is this one's
 };
 CheckEnd finish_check(Core& core, UpdateStatus final_status, double now);
 

@@ -181,10 +181,7 @@ void Host::post_wake(HWND main_window, SurfaceId id) {
     if (main_window != nullptr) PostMessageW(main_window, kWakeMessage, static_cast<WPARAM>(id), 0);
 }
 
-std::int64_t Host::now_ms() const {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t Host::now_ms() const { return steady_ms(); }
 
 void Host::repaint_now(SurfaceId id) { pace_now(surface(id).pacing, now_ms()); }
 

@@ -244,9 +244,7 @@ std::string version_label() {
 }
 
 std::string unsaved_text(std::string_view why, std::string_view folder) {
-    const std::string words = os_error_words(trim_white_space(why));
-    std::string_view reason = words;
-    while (!reason.empty() && reason.back() == '.') reason.remove_suffix(1);
+    const std::string reason = os_error_phrase(trim_white_space(why));
     if (reason.empty()) {
         return fmt::format("The settings couldn\u2019t be saved in {}. This change lasts only until the program ends.",
                            folder);

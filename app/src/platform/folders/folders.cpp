@@ -115,11 +115,7 @@ std::vector<std::string> logs_left_alone(const std::filesystem::path& logs_folde
 }
 
 std::string logs_left_alone_text(const std::vector<std::string>& names, std::string_view folder) {
-    std::string listed;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) listed += i + 1 == names.size() ? " and " : ", ";
-        listed += names[i];
-    }
+    const std::string listed = joined_with_and(names);
     if (names.size() == 1) {
         return fmt::format("{} in {} is a link or a file with another name too, not a log of the program's own: it is "
                            "left as it is, and the program writes nothing to it. Remove it, and the program starts a "

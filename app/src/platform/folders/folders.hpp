@@ -24,7 +24,8 @@ inline constexpr std::string_view kInstanceIdBase = "Tavrin.ClipboardManager";
 std::filesystem::path app_dir(std::string_view override_var, std::string_view base_var);
 
 // Whether CLIPBOARD_MANAGER_DATA_DIR is set and not empty: a test's or a second user's own data
-// folder, where the program leaves the system alone (sign-in, automatic checks, the default lock).
+// folder, where the program leaves the system alone (sign-in, automatic checks, and the default lock
+// unless it names the default folder: instance_name).
 bool data_dir_overridden();
 
 // The data folder CLIPBOARD_MANAGER_DATA_DIR's absence means (not created).

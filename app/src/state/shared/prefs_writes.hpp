@@ -42,8 +42,6 @@ public:
     // another order than their changes: one older than a change asked before is dropped, since the
     // newer preferences hold it. With no thread to write on, the write runs here, unless one runs.
     void ask(Prefs prefs, std::uint64_t number);
-    // One change, numbered and asked at once.
-    void ask(Prefs prefs) { ask(std::move(prefs), number_change()); }
     // Waits until every change numbered had its write (done or failed), at most `limit`; true when
     // none is left.
     bool wait_written(std::chrono::milliseconds limit);

@@ -47,6 +47,9 @@ Prefs version(std::string v) {
     return p;
 }
 
+// One change, numbered and asked at once.
+void ask_now(PrefsWrites& writes, Prefs prefs) { writes.ask(std::move(prefs), writes.number_change()); }
+
 TEST(PrefsWrites, AskingNeverWaitsAndTheNewestWins) {
     HeldFile file;
     {
@@ -58,9 +61,9 @@ TEST(PrefsWrites, AskingNeverWaitsAndTheNewestWins) {
         std::condition_variable cv;
         bool asked = false;
         std::thread asker([&] {
-            writes.ask(version("1"));
-            writes.ask(version("2"));
-            writes.ask(version("3"));
+            ask_now(writes, version("1"));
+            ask_now(writes, version("2"));
+            ask_now(writes, version("3"));
             {
                 std::lock_guard lock(mutex);
                 asked = true;
@@ -91,7 +94,7 @@ TEST(PrefsWrites, WithoutAThreadTheWriteRunsAtOnce) {
                            return err(std::string("disk full"));
                        },
                        [](const Status<std::string>&) {});
-    writes.ask(version("a"));
+    ask_now(writes, version("a"));
     EXPECT_EQ(written, std::vector<std::string>{"a"});
     EXPECT_TRUE(writes.wait_written(0ms));
 }
@@ -131,11 +134,11 @@ TEST(PrefsWrites, WithoutAThreadOneWriteRunsAtATime) {
                            return written;
                        },
                        [&](const Status<std::string>&) { ++file.told; });
-    std::thread first([&] { writes.ask(version("1")); });
+    std::thread first([&] { ask_now(writes, version("1")); });
     const auto limit = std::chrono::steady_clock::now() + 10s;
     while (!started && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     EXPECT_TRUE(started.load()) << "the first write never began";
-    auto second = std::async(std::launch::async, [&] { writes.ask(version("2")); });
+    auto second = std::async(std::launch::async, [&] { ask_now(writes, version("2")); });
     const bool returned = second.wait_for(10s) == std::future_status::ready;
     file.release();
     first.join();
@@ -159,7 +162,7 @@ TEST(PrefsWrites, AWriteThatOutlastsTheOwnersWaitIsToldToNobody) {
                 return true;
             },
             [&](const Prefs& p) { return file.write(p); }, [&](const Status<std::string>&) { ++file.told; }, 20ms);
-        writes.ask(version("late"));
+        ask_now(writes, version("late"));
     }
     file.release();
     for (auto& worker : workers) worker.join();
@@ -174,7 +177,7 @@ TEST(PrefsWrites, TheLastChangeIsWrittenBeforeTheWriterGoes) {
     {
         PrefsWrites writes(detached_workers("prefs-test"), [&](const Prefs& p) { return file.write(p); },
                            [](const Status<std::string>&) {});
-        writes.ask(version("last"));
+        ask_now(writes, version("last"));
         later = std::thread([&] {
             std::this_thread::sleep_for(50ms);
             file.release();
