@@ -89,13 +89,10 @@ FolderMarkKey data_folder_mark_key(std::string_view data_dir) {
     if (read.read_error && folder_in_place_of_file(path)) {
         auto aside = keep_file_aside(path, kFileHoldWait, AsideMark::folder);
         if (!aside) {
-            out.note = fmt::format("A folder named {} is in the way in {} and couldn't be moved aside ({}); {}.",
-                                   kMarkName, data_dir, os_error_phrase(aside.error()), kThisRunOnly);
+            out.note = fmt::format("{}; {}.", folder_stays_text(kMarkName, data_dir, aside.error()), kThisRunOnly);
             return out;
         }
-        out.note = moved_aside_note(fmt::format("A folder named {} was in the way in {}: it is kept, with everything "
-                                                "in it, as {}",
-                                                kMarkName, data_dir, path_to_utf8(aside->filename())),
+        out.note = moved_aside_note(folder_moved_text(kMarkName, path_to_utf8(aside->filename()), data_dir),
                                     write_new_key(path, out.key));
         return out;
     }
@@ -105,7 +102,7 @@ FolderMarkKey data_folder_mark_key(std::string_view data_dir) {
                                os_error_phrase(*read.read_error), kThisRunOnly);
         return out;
     }
-    out.log = fmt::format("{} is damaged: {}", name, *read.damage);
+    out.log = damaged_log_line(kMarkName, data_dir, *read.damage);
     auto aside = keep_file_aside(path);
     if (!aside) {
         out.note = fmt::format("{} is damaged and couldn't be moved aside ({}), so it is left as it is and not saved "
@@ -113,8 +110,7 @@ FolderMarkKey data_folder_mark_key(std::string_view data_dir) {
                                name, os_error_phrase(aside.error()), kThisRunOnly);
         return out;
     }
-    out.note = moved_aside_note(fmt::format("{} was damaged and is kept as {} in {}", kMarkName,
-                                            path_to_utf8(aside->filename()), data_dir),
+    out.note = moved_aside_note(kept_aside_text(kMarkName, path_to_utf8(aside->filename()), data_dir),
                                 write_new_key(path, out.key));
     return out;
 }

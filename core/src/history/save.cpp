@@ -158,12 +158,15 @@ std::size_t text_bytes(const Item& item) {
            item.source.size();
 }
 
+// A save would write the settings or an item file, delete the history file or carry out a removal.
+bool unsaved_files(const HistoryStore& store) {
+    return writes_settings_file(store) || writes_pinned_file(store) || writes_history_file(store) ||
+           deletes_history_file(store) || store.removed_change.has_value();
+}
+
 }  // namespace
 
-bool has_unsaved(const HistoryStore& store) {
-    return writes_settings_file(store) || writes_pinned_file(store) || writes_history_file(store) ||
-           deletes_history_file(store) || !store.pending_pictures.empty() || store.removed_change.has_value();
-}
+bool has_unsaved(const HistoryStore& store) { return unsaved_files(store) || !store.pending_pictures.empty(); }
 
 namespace {
 
@@ -182,9 +185,7 @@ const Item* listed_item(const HistoryStore& store, std::string_view id) {
 }  // namespace
 
 bool has_unsaved_to_keep(const HistoryStore& store) {
-    if (writes_settings_file(store) || writes_pinned_file(store) || writes_history_file(store) ||
-        deletes_history_file(store) || store.removed_change.has_value())
-        return true;
+    if (unsaved_files(store)) return true;
     return std::any_of(store.pending_pictures.begin(), store.pending_pictures.end(), [&](const auto& pending) {
         const Item* item = listed_item(store, pending.first);
         return item != nullptr && kept_after_the_end(store, *item);
@@ -255,9 +256,8 @@ NeedsState needs_state(const HistoryStore& store, const SaveNeeds& needs) {
     bool left = false;
     for (const std::string& id : needs.pictures) {
         if (store.pending_pictures.contains(id)) return NeedsState::unsaved;
-        const auto item = std::find_if(store.items.begin(), store.items.end(),
-                                       [&](const Item& listed) { return listed.id == id; });
-        if (item == store.items.end()) {
+        const Item* item = listed_item(store, id);
+        if (item == nullptr) {
             left = true;
         } else if (!picture_item_named(store, *item)) {
             return NeedsState::unsaved;
@@ -267,14 +267,13 @@ NeedsState needs_state(const HistoryStore& store, const SaveNeeds& needs) {
 }
 
 bool unsaved_to_keep(const HistoryStore& store, const SaveNeeds& needs) {
-    if (needs.pinned_file && !pinned_file_saved(store, needs.request)) return true;
-    if (needs.history_file && !history_file_saved(store, needs.request)) return true;
-    if (needs.removed_change && store.removed_change) return true;
-    return std::any_of(needs.pictures.begin(), needs.pictures.end(), [&](const std::string& id) {
+    // As needs_state tells it, of the pictures only those a save keeps after the end.
+    SaveNeeds kept = needs;
+    std::erase_if(kept.pictures, [&](const std::string& id) {
         const Item* item = listed_item(store, id);
-        if (item == nullptr || !kept_after_the_end(store, *item)) return false;
-        return store.pending_pictures.contains(id) || !picture_item_named(store, *item);
+        return item == nullptr || !kept_after_the_end(store, *item);
     });
+    return needs_state(store, kept) == NeedsState::unsaved;
 }
 
 std::optional<PicturesJob> take_pictures(HistoryStore& store) {

@@ -84,19 +84,6 @@ bool kept_aside_there(std::string_view data_dir, std::string_view stem, AsideMar
     });
 }
 
-// "A folder named pinned.json was in the way in <folder>: it is kept, with everything in it, as
-// pinned.folder.json": a folder is not a file another program holds for a moment, and waiting
-// would never end it.
-std::string folder_moved_text(std::string_view name, std::string_view aside, std::string_view data_dir) {
-    return fmt::format("A folder named {} was in the way in {}: it is kept, with everything in it, as {}", name,
-                       data_dir, aside);
-}
-
-std::string folder_stays_text(std::string_view name, std::string_view data_dir, std::string_view system_text) {
-    return fmt::format("A folder named {} is in the way in {} and couldn't be moved aside ({})", name, data_dir,
-                       os_error_phrase(system_text));
-}
-
 // Which items an item file holds, as the user knows them.
 std::string_view items_word(std::string_view file_name) { return file_name == kPinnedName ? "pinned" : "recent"; }
 
@@ -108,15 +95,6 @@ std::string saved_once_moved(std::string_view file_name) {
     return fmt::format("; the history saves its {} items once it is moved away.", items_word(file_name));
 }
 
-// "pinned.json was damaged and is kept as pinned.damaged.json in <folder>": what became of a damaged
-// file, for the user. How it is damaged (the reader's words, with line and column) is for the log.
-std::string kept_aside_text(std::string_view name, std::string_view aside, std::string_view data_dir) {
-    return fmt::format("{} was damaged and is kept as {} in {}", name, aside, data_dir);
-}
-
-std::string damaged_log_line(std::string_view name, std::string_view data_dir, std::string_view fault) {
-    return fmt::format("{} is damaged: {}", file_in_folder(name, data_dir), fault);
-}
 
 //--------------------------------------------------------------------------------------------------
 // [SECTION] settings.json
@@ -639,6 +617,29 @@ void note_pictures_back(const HistoryStore& store, const PicturesBack& back, boo
 }
 
 }  // namespace
+
+// "A folder named pinned.json was in the way in <folder>: it is kept, with everything in it, as
+// pinned.folder.json": a folder is not a file another program holds for a moment, and waiting
+// would never end it.
+std::string folder_moved_text(std::string_view name, std::string_view aside, std::string_view data_dir) {
+    return fmt::format("A folder named {} was in the way in {}: it is kept, with everything in it, as {}", name,
+                       data_dir, aside);
+}
+
+std::string folder_stays_text(std::string_view name, std::string_view data_dir, std::string_view system_text) {
+    return fmt::format("A folder named {} is in the way in {} and couldn't be moved aside ({})", name, data_dir,
+                       os_error_phrase(system_text));
+}
+
+// "pinned.json was damaged and is kept as pinned.damaged.json in <folder>": what became of a damaged
+// file, for the user. How it is damaged (the reader's words, with line and column) is for the log.
+std::string kept_aside_text(std::string_view name, std::string_view aside, std::string_view data_dir) {
+    return fmt::format("{} was damaged and is kept as {} in {}", name, aside, data_dir);
+}
+
+std::string damaged_log_line(std::string_view name, std::string_view data_dir, std::string_view fault) {
+    return fmt::format("{} is damaged: {}", file_in_folder(name, data_dir), fault);
+}
 
 //--------------------------------------------------------------------------------------------------
 // [SECTION] Opening

@@ -113,6 +113,15 @@ std::string images_dir_path(std::string_view data_dir);
 
 // "settings.json in <data folder>": how the messages name a file, so that the user can find it.
 std::string file_in_folder(std::string_view name, std::string_view data_dir);
+// What became of a file or folder of the data folder that couldn't be used, in the words of the
+// notes and the log: "A folder named <name> was in the way in <folder>: it is kept, with everything
+// in it, as <aside>"; "A folder named <name> is in the way in <folder> and couldn't be moved aside
+// (<reason>)"; "<name> was damaged and is kept as <aside> in <folder>"; "<name> in <folder> is
+// damaged: <fault>".
+std::string folder_moved_text(std::string_view name, std::string_view aside, std::string_view data_dir);
+std::string folder_stays_text(std::string_view name, std::string_view data_dir, std::string_view system_text);
+std::string kept_aside_text(std::string_view name, std::string_view aside, std::string_view data_dir);
+std::string damaged_log_line(std::string_view name, std::string_view data_dir, std::string_view fault);
 
 // Why a change that would have to write a file left at opening is refused: "<file> in <folder>
 // couldn't be read, so it isn't saved over; <what> once ...".
