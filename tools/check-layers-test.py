@@ -323,6 +323,65 @@ CASES = [
       'core/src/history/files.hpp': '#pragma once\nnamespace tavrin {\nbool write_atomic(std::string_view path);\n}\n',
       'core/src/history/files.cpp': 'namespace tavrin {\nbool write_atomic(std::string_view path) { return false; }\n}\n'},
      None),
+    ('operators declared in one module and defined in another: free, a member, a friend, a conversion',
+     {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nstruct Thing {\n    int n = 0;\n'
+                                        '    bool operator<(const Thing& other) const;\n    explicit operator bool() const;\n'
+                                        '    friend bool operator!=(const Thing& a, const Thing& b);\n};\n'
+                                        'bool operator==(const Thing& a, const Thing& b);\n}\n',
+      'app/src/gui/list/thing_compare.cpp': 'namespace tavrin {\n'
+                                            'bool operator==(const Thing& a, const Thing& b) { return a.n == b.n; }\n'
+                                            'bool operator!=(const Thing& a, const Thing& b) { return a.n != b.n; }\n'
+                                            'bool Thing::operator<(const Thing& other) const { return n < other.n; }\n'
+                                            'Thing::operator bool() const { return n != 0; }\n}\n'},
+     ['tavrin::operator==: declared in app/src/state/shared/thing.hpp (app/src/state/shared), defined in '
+      'app/src/gui/list/thing_compare.cpp (app/src/gui/list)',
+      'tavrin::operator!=: declared in app/src/state/shared/thing.hpp',
+      'tavrin::Thing::operator<: declared in app/src/state/shared/thing.hpp',
+      'tavrin::Thing::operator bool: declared in app/src/state/shared/thing.hpp']),
+    ('operators defined in their own module, and operators of other types elsewhere',
+     {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nstruct Thing {\n    int n = 0;\n'
+                                        '    Thing& operator=(const Thing& other);\n    int operator()(int x) const;\n};\n'
+                                        'bool operator==(const Thing& a, const Thing& b);\n}\n',
+      'app/src/state/shared/thing.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin {\n'
+                                        'Thing& Thing::operator=(const Thing& other) { n = other.n; return *this; }\n'
+                                        'int Thing::operator()(int x) const { return x + n; }\n'
+                                        'bool operator==(const Thing& a, const Thing& b) { return a.n == b.n; }\n}\n',
+      'app/src/gui/list/rows.cpp': 'namespace tavrin {\nstruct Row { int n; };\n'
+                                   'bool operator==(const Row& a, const Row& b) { return a.n == b.n; }\n'
+                                   'namespace {\nbool operator<(const Row& a, const Row& b) { return a.n < b.n; }\n}\n}\n',
+      'app/src/gui/list/cells.cpp': 'namespace tavrin {\nstruct Cell { int n; };\n'
+                                    'namespace {\nbool operator<(const Cell& a, const Cell& b) { return a.n < b.n; }\n}\n}\n'},
+     None),
+    ('two files of a library define one file-local operator for the same operands',
+     {'app/src/gui/list/rows.cpp': 'namespace tavrin {\nnamespace {\nbool operator<(const Row& a, const Row& b) {\n'
+                                   '    return a.n < b.n;\n}\n}\n}\n',
+      'app/src/gui/list/cells.cpp': 'namespace tavrin {\nnamespace {\nbool operator<(const Row& x, const Row& y) {\n'
+                                    '    return x.n > y.n;\n}\n}\n}\n'},
+     'tavrin::operator<(const Row&,const Row&): a file-local name defined twice in app/src (a unity build may join '
+     'the files): app/src/gui/list/cells.cpp:3, app/src/gui/list/rows.cpp:3'),
+    ('a class whose head carries an attribute or alignas: its members, and the type in a unity batch',
+     {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nstruct [[nodiscard]] Thing {\n'
+                                        '    int go() const;\n};\nclass alignas(16) Block {\npublic:\n    int size() const;\n};\n}\n',
+      'app/src/state/shared/thing.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin {\n'
+                                        'int Block::size() const { return 16; }\n}\n',
+      'app/src/gui/app/thing_draw.cpp': 'namespace tavrin {\nint Thing::go() const { return 1; }\n}\n',
+      'app/src/features/capture/save.cpp': 'namespace tavrin {\nnamespace {\nstruct alignas(8) Slot {\n    int n;\n};\n}\n}\n',
+      'app/src/gui/list/rows.cpp': 'namespace tavrin {\nnamespace {\nclass alignas(alignof(long)) Slot {\n    long n;\n};\n}\n}\n'},
+     ['tavrin::Thing::go: declared in app/src/state/shared/thing.hpp (app/src/state/shared), defined in '
+      'app/src/gui/app/thing_draw.cpp (app/src/gui/app)',
+      'tavrin::Slot: a file-local name defined twice in app/src (a unity build may join the files): '
+      'app/src/features/capture/save.cpp:3, app/src/gui/list/rows.cpp:3']),
+    ('files a CMake file keeps out of the unity batches: their macros and file-local names',
+     {'app/src/features/capture/jpeg_encode.cpp': '#define STBIW_ASSERT(x)\nnamespace tavrin {\nnamespace {\n'
+                                                  'int kQuality = 90;\n}\n}\n',
+      'app/src/features/capture/save.cpp': 'namespace tavrin {\nnamespace {\nint kQuality = 80;\n}\n}\n',
+      'app/src/features/recording/sound_win.cpp': '#define WIN32_LEAN\nnamespace tavrin {\nnamespace {\n'
+                                                  'int kQuality = 70;\n}\n}\n',
+      'app/CMakeLists.txt': 'set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/src/features/capture/'
+                            'jpeg_encode.cpp"\n  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)\n'
+                            'set(rec src/features/recording)\n'
+                            'set_source_files_properties(${rec}/sound_win.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)\n'},
+     None),
     ('two folders that include each other',
      {'app/src/gui/list/list_view.hpp': '#pragma once\n',
       'app/src/gui/update/update_page.hpp': '#pragma once\n',

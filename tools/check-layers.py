@@ -153,11 +153,32 @@ NOT_A_NAME = {'if', 'for', 'while', 'switch', 'return', 'sizeof', 'decltype', 'a
               'noexcept', 'operator', 'catch', 'throw', 'new', 'delete', 'requires', '__attribute__', '__declspec'}
 
 
+# An operator's name in a head (`operator==`, `operator()`, `operator new[]`, `operator bool`): what
+# follows the word up to its parameter list.
+OPERATOR = re.compile(r'\boperator\b\s*(\(\s*\)|[^()]*?)\s*(?=\()')
+
+
+def operators_spelled_as_names(head):
+    """The head with each operator's name written as one word (`operator__3d3d` for `operator==`), so
+    that it is read as any function's name and its parameter list is the first one; operator_spelled
+    gives the name back."""
+    return OPERATOR.sub(lambda m: 'operator__' + ''.join(m.group(1).split()).encode().hex(), head)
+
+
+def operator_spelled(name):
+    """A name with its operators as written (`Thing::operator==`, `Thing::operator bool`)."""
+    def spelled(m):
+        op = bytes.fromhex(m.group(1)).decode()
+        return 'operator' + (' ' if op[:1].isalpha() or op[:1] == '_' else '') + op
+    return re.sub(r'\boperator__([0-9a-f]+)', spelled, name)
+
+
 def function_name(statement, qualified=False, in_class=None):
     """The name a declaration or definition head gives a function, else None: at namespace scope a free
     function's (with `qualified`, also `Thing::go`, a member defined outside its class); with `in_class`
-    (the class's name), a member function's declared in the class body."""
-    s = ' '.join(statement.split())
+    (the class's name), a member function's declared in the class body. Operators are functions too
+    (`operator==`, `Thing::operator bool`)."""
+    s = operators_spelled_as_names(' '.join(statement.split()))
     s = re.sub(r'^template\s*<[^{};]*?>\s*', '', s)
     s = re.sub(r'\[\[.*?\]\]\s*', '', s)
     if in_class is not None:
@@ -187,11 +208,12 @@ def function_name(statement, qualified=False, in_class=None):
             name = m.group(1)
             parts = name.split('::')
             tors = (parts[-1].lstrip('~') == parts[-2]) if len(parts) > 1 else (parts[-1].lstrip('~') == in_class)
-            if m.start() == 0 and not tors:  # no type before it: a macro call
+            conversion = parts[-1].startswith('operator__')  # `operator bool()` has no type before it
+            if m.start() == 0 and not tors and not conversion:  # no type before it: a macro call
                 return None
             if len(parts) > 1 and not qualified:
                 return None
-            return name
+            return operator_spelled(name)
     return None
 
 
@@ -241,9 +263,17 @@ def free_functions(text):
             if stack:
                 stack.pop()
         elif named:
-            name = function_name(head, in_class=classes[-1] if classes else None)
+            # A function a class names its friend is its namespace's (`friend bool operator==(…);`).
+            friend = re.match(r'\s*(?:(?:public|private|protected)\s*:\s*)*friend\s+(?!(?:class|struct|union)\b)(.*)$',
+                              head, re.S) if classes else None
+            if friend:
+                name = function_name(friend.group(1))
+                where = prefix
+            else:
+                name = function_name(head, in_class=classes[-1] if classes else None)
+                where = scope
             if name and not re.search(r'\)\s*(?:const\s*)?=\s*(?:0|default|delete)\s*$', ' '.join(head.split())):
-                declared[f'{scope}::{name}' if scope else name].add(parameter_types(' '.join(head.split())))
+                declared[f'{where}::{name}' if where else name].add(parameter_types(' '.join(head.split())))
     return declared, defined
 
 
@@ -261,7 +291,11 @@ def defined_as(space, name, declared):
     return '::'.join(parts + [name])
 
 
-TYPE_HEAD = re.compile(r'(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?$')
+# A type's head: `struct X`, `class Y final : public Z`, and the attributes a head may carry before the
+# name (`struct [[nodiscard]] X`, `class alignas(16) Y`, `__declspec(…)`, `__attribute__((…))`).
+TYPE_ATTRIBUTE = r'(?:\[\[.*?\]\]|alignas\s*\((?:[^()]|\([^()]*\))*\)|__declspec\s*\([^()]*\)|__attribute__\s*\(\(.*?\)\))'
+TYPE_HEAD = re.compile(r'(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s*(?:' + TYPE_ATTRIBUTE + r'\s*)*\s'
+                       r'([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?$')
 FILE_LOCAL = re.compile(r'(?:\w+\s+)*?(static|constexpr|constinit|const|thread_local)\b')
 
 
@@ -305,6 +339,7 @@ TYPE_WORDS = {'int', 'long', 'short', 'char', 'unsigned', 'signed', 'double', 'f
 def parameter_types(head):
     """The parameter types of the function a head declares, names and default values left out, as one
     text two heads can be compared by; None when the head has no parameter list."""
+    head = operators_spelled_as_names(head)
     depth, opened = 0, None
     for i, c in enumerate(head):
         if c == '<' and opened is None:
@@ -406,6 +441,8 @@ def file_local_names(text):
                 if anonymous or FILE_LOCAL.match(bare):
                     if function:
                         name = function if anonymous or re.match(r'(?:\w+\s+)*?(static|constexpr)\b', bare) else None
+                        if name and re.search(r'\boperator\b', name):  # operators are told apart by their operands
+                            name = f'{name}({parameter_types(bare)})'
                     else:
                         name = variable_name(bare)
             if name:
@@ -449,17 +486,18 @@ def unit_of(path):
     return '/'.join(parts[:4])
 
 
-def colliding_file_locals(sources, units=None):
+def colliding_file_locals(sources, units=None, unbatched=frozenset()):
     """Two source files of one unit that define one file-local name (but the same alias), and a
     file-local function (static, or in an anonymous namespace) with the name and parameter types of a
     function another file of the unit defines for all (in one unit: a second definition, or a call
-    that can't choose). `units` names the unit of a file unit_of can't place (a generated source)."""
+    that can't choose). `units` names the unit of a file unit_of can't place (a generated source); a
+    file of `unbatched` (SKIP_UNITY_BUILD_INCLUSION) compiles alone, so it joins no other."""
     found = defaultdict(lambda: defaultdict(list))
     shared = defaultdict(lambda: defaultdict(list))
     local = []
     for path, text in sources.items():
         unit = (units or {}).get(path) or unit_of(path)
-        if unit is None or not path.endswith(('.cpp', '.c')):
+        if unit is None or not path.endswith(('.cpp', '.c')) or path in unbatched:
             continue
         names, functions = file_local_names(text)
         for name, (line, what) in names.items():
@@ -526,15 +564,16 @@ def generated_sources(builds, top):
 
 def macros_left_open(sources, units=None, unbatched=frozenset()):
     """Macros a source file of a library or a test folder (not a test-support or test_backends/ one, which
-    no unity build joins) defines and doesn't #undef before its end on every way through its #if, #elif
-    and #else lines: a unity build hands them to the files after it (cmake/sources.cmake: a file's
+    no unity build joins, nor one a CMake file keeps out of the batches: `unbatched`,
+    SKIP_UNITY_BUILD_INCLUSION) defines and doesn't #undef before its end on every way through its #if,
+    #elif and #else lines: a unity build hands them to the files after it (cmake/sources.cmake: a file's
     macros end with the file). And such a file that includes a header with a macro `…_IMPLEMENTATION`
-    defined (stb's way to have the header define its functions, and its own macros, which stay), unless
-    a CMake file keeps it out of the batches (`unbatched`: SKIP_UNITY_BUILD_INCLUSION)."""
+    defined (stb's way to have the header define its functions, and its own macros, which stay)."""
     problems = []
     for path, text in sorted(sources.items()):
         unit = (units or {}).get(path) or unit_of(path)
-        if not path.endswith(('.cpp', '.c')) or unit is None or unit.endswith(('/support', '/test_backends')):
+        if (not path.endswith(('.cpp', '.c')) or unit is None or unit.endswith(('/support', '/test_backends'))
+                or path in unbatched):
             continue
         lines = re.sub(r'\\\n', ' ', text).split('\n')
         # The macros open on some way to here ({name: line defined}); for each #if around: the macros
@@ -565,7 +604,7 @@ def macros_left_open(sources, units=None, unbatched=frozenset()):
                 for end in ends:
                     for macro, at in end.items():
                         open_at[macro] = min(at, open_at.get(macro, at))
-            elif word == 'include' and implementation is None and path not in unbatched:
+            elif word == 'include' and implementation is None:
                 implementation = next(((macro, number, name) for macro in open_at if macro.endswith('_IMPLEMENTATION')),
                                       None)
         problems += [f'{path}:{line}: {name} is defined and not #undef-ined at the end of the file (a unity build '
@@ -975,8 +1014,9 @@ def main():
     problems += private_includes
     problems += past_faces
     batched = {**files, **tests, **{path: text for path, (_, text) in generated.items()}}
-    problems += colliding_file_locals(batched, generated_units)
-    problems += macros_left_open(batched, generated_units, unbatched_files(cmake))
+    unbatched = unbatched_files(cmake)
+    problems += colliding_file_locals(batched, generated_units, unbatched)
+    problems += macros_left_open(batched, generated_units, unbatched)
     problems += stray_end_to_end_scripts(scripts, cmake)
     problems += tests_no_build_takes(tests, cmake)
     problems += misnamed_tests(tests)
