@@ -5,7 +5,8 @@
 
 Each case is a tree (path -> text) and what the checker must say of it: a line it prints (or each of a
 list of lines), or that it finds nothing; and, for a case about the checker's tables, the tables it
-checks that tree with. Exits 1 when a case fails, printing the checker's output.
+checks that tree with. A case of RUN_FIRST is checked after a first run with other arguments. Exits 1
+when a case fails, printing the checker's output.
 """
 import contextlib
 import importlib.util
@@ -53,6 +54,17 @@ BASE = {
     'app/src/gui/preview/preview.cpp': '#include "features/capture/screenshot.hpp"\nnamespace tavrin::gui::preview {\n'
                                        'bool take_shot(int) { return false; }\n}\n',
 }
+
+
+
+def map_with_tables(layers):
+    """A map with a table of each of the layers, as it stood before its modules changed."""
+    return '# Architecture\n\nText the checker leaves alone.\n\n' + ''.join(
+        f'## {layer}\n\n<!-- {layer}: tools/check-layers.py --map -->\n|module|its job|\n|-|-|\n|`old/`|Gone|\n'
+        f'<!-- printed table ends -->\n\nMore text.\n\n' for layer in layers)
+
+
+ALL_LAYERS = ['core library', 'platform', 'state', 'features', 'gui', 'entry']
 
 CASES = [
     ('a clean tree', {}, None),
@@ -391,9 +403,10 @@ CASES = [
     ('a folder of no layer',
      {'app/src/gui/extras/extras.cpp': '#include "features/capture/screenshot.hpp"\n'},
      'app/src/gui/extras: a folder of no layer (add it to tools/check-layers.py)'),
-    ('a module without its public headers',
+    ('a module without its public headers or its job',
      {'app/src/gui/extras/extras.cpp': '#include "features/capture/screenshot.hpp"\n'},
-     'app/src/gui/extras: a module without its public headers (add it to PUBLIC)',
+     ['app/src/gui/extras: a module without its public headers (add it to PUBLIC)',
+      'app/src/gui/extras: a module without its job in the map (add it to JOBS)'],
      lambda checker: {'LAYERS': [(layer, modules + ['app/src/gui/extras'] if layer == 'gui' else modules)
                                  for layer, modules in checker.LAYERS]}),
     ('a header named public that is not there',
@@ -449,6 +462,16 @@ CASES = [
      {'app/src/platform/version/version.hpp': '#pragma once\n',
       'app/src/platform/version/version.cpp': '#include "version.hpp"\n'},
      'app/src/platform/version/version.cpp -> version.hpp: written from its folder, not from the tree\'s root'),
+    ('a map whose layer tables are not what the checker prints, or are missing',
+     {'ARCHITECTURE.md': map_with_tables(ALL_LAYERS[:-1] + ['extras'])},
+     ["ARCHITECTURE.md: the gui layer's table is not what the checker prints (write it anew: "
+      'python3 tools/check-layers.py --write-map)',
+      "ARCHITECTURE.md: the core library layer's table is not what the checker prints",
+      'ARCHITECTURE.md: no table of the entry layer',
+      'ARCHITECTURE.md: a table of no layer: extras']),
+    ('a map whose tables the checker wrote anew',
+     {'ARCHITECTURE.md': map_with_tables(ALL_LAYERS)},
+     None),
     ('an include that points up',
      {'app/src/features/capture/up.cpp': '#include "features/shell/shell_internal_win.hpp"\n'},
      'app/src/features/capture -> app/src/features/shell (up within its layer)'),
@@ -464,7 +487,11 @@ def write_tree(root, tree):
             f.write(text.replace('@ROOT@', os.path.realpath(root)))
 
 
-def check(root, tables=None):
+# Cases whose tree the checker first runs on with these arguments (the map written anew).
+RUN_FIRST = {'a map whose tables the checker wrote anew': ['--write-map']}
+
+
+def check(root, tables=None, args=()):
     """(exit code, output) of the checker on a tree, run in this process: a Python start for each of
     the cases cost most of the test's time on a busy machine. The checker's table of public headers
     names only those the small tree has; `tables`, given the checker, answers the tables a case
@@ -478,7 +505,7 @@ def check(root, tables=None):
     for name, value in (tables(checker) if tables else {}).items():
         setattr(checker, name, value)
     out, argv, cwd = io.StringIO(), sys.argv, os.getcwd()
-    sys.argv = [CHECKER, '--root', root]
+    sys.argv = [CHECKER, '--root', root, *args]
     try:
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
             code = checker.main()
@@ -495,6 +522,8 @@ def main():
     for title, extra, expected, *tables in CASES:
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, {**BASE, **extra})
+            if title in RUN_FIRST:
+                check(root, *(tables or [None]), args=RUN_FIRST[title])
             returncode, out = check(root, *tables)
         if expected is None:
             ok = returncode == 0 and ' 0 problems' in out

@@ -1,32 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that every include points down the layers and past no module's public face (ARCHITECTURE.md).
+"""Checks that the tree is as ARCHITECTURE.md draws it: every include points down the layers and past no
+module's public face, no function is defined up the layers, a unity build joins no two files that clash,
+tests sit where the build finds them, and the map's layer tables are what this prints.
 
-  tools/check-layers.py [--graph] [--root DIR] [--build DIR]...
+  tools/check-layers.py [--graph] [--map] [--write-map] [--root DIR] [--build DIR]...
 
-Reads the includes of core/src and app/src, quoted and in angle brackets (each written from its tree's root,
-in quotes: one of ours in angle brackets is flagged), maps each file to its module (the folders listed in
-LAYERS below, bottom first) and prints every include of a module that is listed higher than the including
-one, and every pair of folders that include each other. It also prints the arrows the includes don't show at
-a glance: a header of another module that is not one of that module's public headers (PUBLIC below); a
-module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`) included from another
-module or from a test of another module (core/tests, app/tests: a test folder may include the private
-headers of the module it tests, the test support none); and a function, free or a member of a class,
-declared in one module's header and defined in another module's sources (a call that goes round the layers
-through the linker): a definition with the parameter types of a declaration of the header, or, overloads as
-one, one for a build (Windows, native) its own module defines it in none of the files of. And what a unity
-build trips over: one file-local name (in an anonymous namespace, static, a constant, a thread_local, a
-type, an enumerator of an unscoped enum, an alias of another type) defined by two source files of one
-library or test binary that one build compiles, generated sources included (read from the unity batches of
---build DIR, by default of each configured build/*); a static function with the signature of one another
-file of it defines; a macro a batched file leaves defined on some way through its #if lines, and a batched
-file that includes a header with its `…_IMPLEMENTATION` macro defined. And an end-to-end script of the
-program outside app/tests/e2e, where the build finds them: one of app/tests that sources
-app/tests/e2e/lib.sh, or a file of the tests' folders a CMake test names beside the program. And a test file
-for one platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`, and a source file of the tests
-that no build takes (nor a CMake file names by its path). And a file name two modules of core/src and
-app/src both use, or a source file named like a test. And a TEST standing outside the namespace of the
-module its file tests. Exits 1 when there is any. --graph also prints the module-level include graph. --root
-checks another tree (the checker's own tests use it).
+What it reads and flags, and what it can't see: tools/check-layers.md. Exits 1 when it finds anything.
 """
 import fnmatch
 import glob
@@ -107,6 +86,41 @@ PUBLIC = {
     'app/src/entry/selftest': ['check_run.hpp', 'selftest.hpp'],
     'app/src/entry/capture_mode': ['capture_mode_win.hpp'],
     'app/src/entry/main': [],
+}
+# Each module's job, in a few words, as the map's tables say it (`--map`).
+JOBS = {
+    'core/src/base': 'Results, text, JSON, files, threads, handle owners, geometry, pictures',
+    'core/src/pasteboard': 'The engine\'s clipboard: Windows\' (`windows/`), the test pasteboard, the mark',
+    'core/src/history': 'The items, their files and rules, saving',
+    'core/src/engine': 'Requests, events, threads, the poll step, the saver',
+    'app/src/platform/version': 'Version, build and product name',
+    'app/src/platform/folders': 'Data and cache folders, the instance id, logs',
+    'app/src/platform/sys': 'Windows services behind portable interfaces',
+    'app/src/platform/console': 'Console modes\' output',
+    'app/src/platform/text': 'Unicode case mapping and folding',
+    'app/src/platform/icon_art': 'The program\'s icon at any size',
+    'app/src/state/prefs': 'The user\'s preferences (`Prefs`) and their file',
+    'app/src/state/shortcut': 'Key names, shortcut clashes',
+    'app/src/state/engine_client': 'The application\'s side of the engine: typed requests and events, the history list',
+    'app/src/state/shared': '`Core`, channels, UI events, update and quit state, the preference writer',
+    'app/src/state/shell_inbox': 'What any thread hands the shell window',
+    'app/src/features/capture': 'Screenshots, the area overlay, the capture thumbnail',
+    'app/src/features/recording': 'Screen recordings: duplication, sound, MP4',
+    'app/src/features/updater': 'Update check, download, signature, install',
+    'app/src/features/shell': 'Icon, menu, balloons, shortcuts, pasting, the quit',
+    'app/src/gui/theme': 'Palette, styles, fonts, glyph atlas, points and pixels',
+    'app/src/gui/widgets': 'Our own widgets',
+    'app/src/gui/host': 'Win32 windows, the loop, GL, frame pacing',
+    'app/src/gui/list': 'The history list, search, row pictures',
+    'app/src/gui/update': 'The Software Update view',
+    'app/src/gui/settings': 'The Settings view',
+    'app/src/gui/player': 'The Preview\'s video player',
+    'app/src/gui/preview': 'The Preview window and page',
+    'app/src/gui/snapshot': 'Pictures of the views (`--snapshot`)',
+    'app/src/gui/app': 'The App: the views\' state, window placement, the GUI loop',
+    'app/src/entry/selftest': '`--self-test` mode',
+    'app/src/entry/capture_mode': '`--test-capture` mode',
+    'app/src/entry/main': 'Entry point, command line, start-up',
 }
 ROOTS = ['core/src', 'app/src']
 # Tests: core/tests/<module> tests core/src/<module>, app/tests/<layer>/<module> app/src/<layer>/<module>;
@@ -911,6 +925,56 @@ def stray_end_to_end_scripts(scripts, calls):
             for path in sorted(stray | handed) if os.path.dirname(path) != 'app/tests/e2e']
 
 
+# The map (ARCHITECTURE.md) holds one table per layer, printed from LAYERS, JOBS and PUBLIC between
+# two marker lines; a table that differs from what the checker prints is flagged, with the command
+# that writes it anew.
+MAP = 'ARCHITECTURE.md'
+MAP_BEGIN = '<!-- {}: tools/check-layers.py --map -->'
+MAP_END = '<!-- printed table ends -->'
+MAP_TABLE = re.compile(r'<!-- ([\w ]+): tools/check-layers\.py --map -->\n(.*?)' + re.escape(MAP_END), re.S)
+MAP_REFRESH = 'python3 tools/check-layers.py --write-map'
+
+
+def layer_table(layer):
+    """The map's table of one layer: each module (bottom first), its job, its public headers and the
+    modules of its layer it may include besides its own files and the layers below."""
+    modules = dict(LAYERS)[layer]
+    lines = ['|module|its job|public headers|may include (+ lower layers)|', '|-|-|-|-|']
+    for n, module in enumerate(modules):
+        headers = PUBLIC.get(module, [])
+        face = ('every header but the `_internal` ones' if headers is None
+                else ', '.join(f'`{h}`' for h in headers) or 'none')
+        above = [f'`{os.path.basename(m)}/`' for m in modules[:n]]
+        may = f'{above[0]} to {above[-1]}' if len(above) > 2 else ', '.join(above) or '-'  # the rows above
+        lines.append(f'|`{os.path.basename(module)}/`|{JOBS.get(module, "")}|{face}|{may}|')
+    return '\n'.join(lines)
+
+
+def printed_table(layer):
+    return f'{MAP_BEGIN.format(layer)}\n{layer_table(layer)}\n{MAP_END}'
+
+
+def map_written_anew(text):
+    """The map's text with each layer's table as the checker prints it."""
+    names = [name for name, _ in LAYERS]
+    return MAP_TABLE.sub(lambda m: printed_table(m.group(1)) if m.group(1) in names else m.group(0), text)
+
+
+def stale_map(text):
+    """The map's layer tables that differ from what the checker prints, or are missing."""
+    found = {m.group(1): m.group(2).strip() for m in MAP_TABLE.finditer(text)}
+    problems = []
+    for layer, _ in LAYERS:
+        if layer not in found:
+            problems.append(f'{MAP}: no table of the {layer} layer (put the lines {MAP_BEGIN.format(layer)} and '
+                            f'{MAP_END} where it goes, then run {MAP_REFRESH})')
+        elif found[layer] != layer_table(layer):
+            problems.append(f'{MAP}: the {layer} layer\'s table is not what the checker prints (write it anew: '
+                            f'{MAP_REFRESH})')
+    problems += [f'{MAP}: a table of no layer: {layer}' for layer in found if layer not in dict(LAYERS)]
+    return problems
+
+
 def main():
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
     if '--root' in sys.argv:
@@ -921,6 +985,17 @@ def main():
         for module in modules:
             rank[module] = len(rank)
             layer_of[module] = layer
+    if '--map' in sys.argv:
+        print('\n\n'.join(printed_table(layer) for layer, _ in LAYERS))
+        return 0
+    if '--write-map' in sys.argv and os.path.isfile(MAP):
+        with open(MAP, encoding='utf-8') as f:
+            text = f.read()
+        written = map_written_anew(text)
+        if written != text:
+            with open(MAP, 'w', encoding='utf-8') as f:
+                f.write(written)
+            print(f'{MAP}: the layer tables are written anew')
     files, tests, scripts = {}, {}, {}
     for roots, into in ((ROOTS, files), (TEST_ROOTS, tests)):
         for root in roots:
@@ -1006,6 +1081,11 @@ def main():
     for module in rank:
         if module not in PUBLIC:
             problems.append(f'{module}: a module without its public headers (add it to PUBLIC)')
+        if module not in JOBS:
+            problems.append(f'{module}: a module without its job in the map (add it to JOBS)')
+    if os.path.isfile(MAP):
+        with open(MAP, encoding='utf-8') as f:
+            problems += stale_map(f.read())
     for module, headers in sorted(PUBLIC.items()):
         for header in headers or []:
             if os.path.join(module, header) not in files:
