@@ -5,7 +5,8 @@
 
 Each case is a tree (path -> text) and what the checker must say of it: a line it prints (or each of a
 list of lines), or that it finds nothing; and, for a case about the checker's tables, the tables it
-checks that tree with. Exits 1 when a case fails, printing the checker's output.
+checks that tree with. A case of RUN_FIRST is checked after a first run with other arguments. Exits 1
+when a case fails, printing the checker's output.
 """
 import contextlib
 import importlib.util
@@ -53,6 +54,17 @@ BASE = {
     'app/src/gui/preview/preview.cpp': '#include "features/capture/screenshot.hpp"\nnamespace tavrin::gui::preview {\n'
                                        'bool take_shot(int) { return false; }\n}\n',
 }
+
+
+
+def map_with_tables(layers):
+    """A map with a table of each of the layers, as it stood before its modules changed."""
+    return '# Architecture\n\nText the checker leaves alone.\n\n' + ''.join(
+        f'## {layer}\n\n<!-- {layer}: tools/check-layers.py --map -->\n|module|its job|\n|-|-|\n|`old/`|Gone|\n'
+        f'<!-- printed table ends -->\n\nMore text.\n\n' for layer in layers)
+
+
+ALL_LAYERS = ['core library', 'platform', 'state', 'features', 'gui', 'entry']
 
 CASES = [
     ('a clean tree', {}, None),
@@ -323,6 +335,65 @@ CASES = [
       'core/src/history/files.hpp': '#pragma once\nnamespace tavrin {\nbool write_atomic(std::string_view path);\n}\n',
       'core/src/history/files.cpp': 'namespace tavrin {\nbool write_atomic(std::string_view path) { return false; }\n}\n'},
      None),
+    ('operators declared in one module and defined in another: free, a member, a friend, a conversion',
+     {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nstruct Thing {\n    int n = 0;\n'
+                                        '    bool operator<(const Thing& other) const;\n    explicit operator bool() const;\n'
+                                        '    friend bool operator!=(const Thing& a, const Thing& b);\n};\n'
+                                        'bool operator==(const Thing& a, const Thing& b);\n}\n',
+      'app/src/gui/list/thing_compare.cpp': 'namespace tavrin {\n'
+                                            'bool operator==(const Thing& a, const Thing& b) { return a.n == b.n; }\n'
+                                            'bool operator!=(const Thing& a, const Thing& b) { return a.n != b.n; }\n'
+                                            'bool Thing::operator<(const Thing& other) const { return n < other.n; }\n'
+                                            'Thing::operator bool() const { return n != 0; }\n}\n'},
+     ['tavrin::operator==: declared in app/src/state/shared/thing.hpp (app/src/state/shared), defined in '
+      'app/src/gui/list/thing_compare.cpp (app/src/gui/list)',
+      'tavrin::operator!=: declared in app/src/state/shared/thing.hpp',
+      'tavrin::Thing::operator<: declared in app/src/state/shared/thing.hpp',
+      'tavrin::Thing::operator bool: declared in app/src/state/shared/thing.hpp']),
+    ('operators defined in their own module, and operators of other types elsewhere',
+     {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nstruct Thing {\n    int n = 0;\n'
+                                        '    Thing& operator=(const Thing& other);\n    int operator()(int x) const;\n};\n'
+                                        'bool operator==(const Thing& a, const Thing& b);\n}\n',
+      'app/src/state/shared/thing.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin {\n'
+                                        'Thing& Thing::operator=(const Thing& other) { n = other.n; return *this; }\n'
+                                        'int Thing::operator()(int x) const { return x + n; }\n'
+                                        'bool operator==(const Thing& a, const Thing& b) { return a.n == b.n; }\n}\n',
+      'app/src/gui/list/rows.cpp': 'namespace tavrin {\nstruct Row { int n; };\n'
+                                   'bool operator==(const Row& a, const Row& b) { return a.n == b.n; }\n'
+                                   'namespace {\nbool operator<(const Row& a, const Row& b) { return a.n < b.n; }\n}\n}\n',
+      'app/src/gui/list/cells.cpp': 'namespace tavrin {\nstruct Cell { int n; };\n'
+                                    'namespace {\nbool operator<(const Cell& a, const Cell& b) { return a.n < b.n; }\n}\n}\n'},
+     None),
+    ('two files of a library define one file-local operator for the same operands',
+     {'app/src/gui/list/rows.cpp': 'namespace tavrin {\nnamespace {\nbool operator<(const Row& a, const Row& b) {\n'
+                                   '    return a.n < b.n;\n}\n}\n}\n',
+      'app/src/gui/list/cells.cpp': 'namespace tavrin {\nnamespace {\nbool operator<(const Row& x, const Row& y) {\n'
+                                    '    return x.n > y.n;\n}\n}\n}\n'},
+     'tavrin::operator<(const Row&,const Row&): a file-local name defined twice in app/src (a unity build may join '
+     'the files): app/src/gui/list/cells.cpp:3, app/src/gui/list/rows.cpp:3'),
+    ('a class whose head carries an attribute or alignas: its members, and the type in a unity batch',
+     {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nstruct [[nodiscard]] Thing {\n'
+                                        '    int go() const;\n};\nclass alignas(16) Block {\npublic:\n    int size() const;\n};\n}\n',
+      'app/src/state/shared/thing.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin {\n'
+                                        'int Block::size() const { return 16; }\n}\n',
+      'app/src/gui/app/thing_draw.cpp': 'namespace tavrin {\nint Thing::go() const { return 1; }\n}\n',
+      'app/src/features/capture/save.cpp': 'namespace tavrin {\nnamespace {\nstruct alignas(8) Slot {\n    int n;\n};\n}\n}\n',
+      'app/src/gui/list/rows.cpp': 'namespace tavrin {\nnamespace {\nclass alignas(alignof(long)) Slot {\n    long n;\n};\n}\n}\n'},
+     ['tavrin::Thing::go: declared in app/src/state/shared/thing.hpp (app/src/state/shared), defined in '
+      'app/src/gui/app/thing_draw.cpp (app/src/gui/app)',
+      'tavrin::Slot: a file-local name defined twice in app/src (a unity build may join the files): '
+      'app/src/features/capture/save.cpp:3, app/src/gui/list/rows.cpp:3']),
+    ('files a CMake file keeps out of the unity batches: their macros and file-local names',
+     {'app/src/features/capture/jpeg_encode.cpp': '#define STBIW_ASSERT(x)\nnamespace tavrin {\nnamespace {\n'
+                                                  'int kQuality = 90;\n}\n}\n',
+      'app/src/features/capture/save.cpp': 'namespace tavrin {\nnamespace {\nint kQuality = 80;\n}\n}\n',
+      'app/src/features/recording/sound_win.cpp': '#define WIN32_LEAN\nnamespace tavrin {\nnamespace {\n'
+                                                  'int kQuality = 70;\n}\n}\n',
+      'app/CMakeLists.txt': 'set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/src/features/capture/'
+                            'jpeg_encode.cpp"\n  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)\n'
+                            'set(rec src/features/recording)\n'
+                            'set_source_files_properties(${rec}/sound_win.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)\n'},
+     None),
     ('two folders that include each other',
      {'app/src/gui/list/list_view.hpp': '#pragma once\n',
       'app/src/gui/update/update_page.hpp': '#pragma once\n',
@@ -332,9 +403,10 @@ CASES = [
     ('a folder of no layer',
      {'app/src/gui/extras/extras.cpp': '#include "features/capture/screenshot.hpp"\n'},
      'app/src/gui/extras: a folder of no layer (add it to tools/check-layers.py)'),
-    ('a module without its public headers',
+    ('a module without its public headers or its job',
      {'app/src/gui/extras/extras.cpp': '#include "features/capture/screenshot.hpp"\n'},
-     'app/src/gui/extras: a module without its public headers (add it to PUBLIC)',
+     ['app/src/gui/extras: a module without its public headers (add it to PUBLIC)',
+      'app/src/gui/extras: a module without its job in the map (add it to JOBS)'],
      lambda checker: {'LAYERS': [(layer, modules + ['app/src/gui/extras'] if layer == 'gui' else modules)
                                  for layer, modules in checker.LAYERS]}),
     ('a header named public that is not there',
@@ -390,6 +462,16 @@ CASES = [
      {'app/src/platform/version/version.hpp': '#pragma once\n',
       'app/src/platform/version/version.cpp': '#include "version.hpp"\n'},
      'app/src/platform/version/version.cpp -> version.hpp: written from its folder, not from the tree\'s root'),
+    ('a map whose layer tables are not what the checker prints, or are missing',
+     {'ARCHITECTURE.md': map_with_tables(ALL_LAYERS[:-1] + ['extras'])},
+     ["ARCHITECTURE.md: the gui layer's table is not what the checker prints (write it anew: "
+      'python3 tools/check-layers.py --write-map)',
+      "ARCHITECTURE.md: the core library layer's table is not what the checker prints",
+      'ARCHITECTURE.md: no table of the entry layer',
+      'ARCHITECTURE.md: a table of no layer: extras']),
+    ('a map whose tables the checker wrote anew',
+     {'ARCHITECTURE.md': map_with_tables(ALL_LAYERS)},
+     None),
     ('an include that points up',
      {'app/src/features/capture/up.cpp': '#include "features/shell/shell_internal_win.hpp"\n'},
      'app/src/features/capture -> app/src/features/shell (up within its layer)'),
@@ -405,7 +487,11 @@ def write_tree(root, tree):
             f.write(text.replace('@ROOT@', os.path.realpath(root)))
 
 
-def check(root, tables=None):
+# Cases whose tree the checker first runs on with these arguments (the map written anew).
+RUN_FIRST = {'a map whose tables the checker wrote anew': ['--write-map']}
+
+
+def check(root, tables=None, args=()):
     """(exit code, output) of the checker on a tree, run in this process: a Python start for each of
     the cases cost most of the test's time on a busy machine. The checker's table of public headers
     names only those the small tree has; `tables`, given the checker, answers the tables a case
@@ -419,7 +505,7 @@ def check(root, tables=None):
     for name, value in (tables(checker) if tables else {}).items():
         setattr(checker, name, value)
     out, argv, cwd = io.StringIO(), sys.argv, os.getcwd()
-    sys.argv = [CHECKER, '--root', root]
+    sys.argv = [CHECKER, '--root', root, *args]
     try:
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
             code = checker.main()
@@ -436,6 +522,8 @@ def main():
     for title, extra, expected, *tables in CASES:
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, {**BASE, **extra})
+            if title in RUN_FIRST:
+                check(root, *(tables or [None]), args=RUN_FIRST[title])
             returncode, out = check(root, *tables)
         if expected is None:
             ok = returncode == 0 and ' 0 problems' in out

@@ -1,32 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that every include points down the layers and past no module's public face (ARCHITECTURE.md).
+"""Checks that the tree is as ARCHITECTURE.md draws it: every include points down the layers and past no
+module's public face, no function is defined up the layers, a unity build joins no two files that clash,
+tests sit where the build finds them, and the map's layer tables are what this prints.
 
-  tools/check-layers.py [--graph] [--root DIR] [--build DIR]...
+  tools/check-layers.py [--graph] [--map] [--write-map] [--root DIR] [--build DIR]...
 
-Reads the includes of core/src and app/src, quoted and in angle brackets (each written from its tree's root,
-in quotes: one of ours in angle brackets is flagged), maps each file to its module (the folders listed in
-LAYERS below, bottom first) and prints every include of a module that is listed higher than the including
-one, and every pair of folders that include each other. It also prints the arrows the includes don't show at
-a glance: a header of another module that is not one of that module's public headers (PUBLIC below); a
-module's private header (a name ending in `_internal`, as `shell_internal_win.hpp`) included from another
-module or from a test of another module (core/tests, app/tests: a test folder may include the private
-headers of the module it tests, the test support none); and a function, free or a member of a class,
-declared in one module's header and defined in another module's sources (a call that goes round the layers
-through the linker): a definition with the parameter types of a declaration of the header, or, overloads as
-one, one for a build (Windows, native) its own module defines it in none of the files of. And what a unity
-build trips over: one file-local name (in an anonymous namespace, static, a constant, a thread_local, a
-type, an enumerator of an unscoped enum, an alias of another type) defined by two source files of one
-library or test binary that one build compiles, generated sources included (read from the unity batches of
---build DIR, by default of each configured build/*); a static function with the signature of one another
-file of it defines; a macro a batched file leaves defined on some way through its #if lines, and a batched
-file that includes a header with its `…_IMPLEMENTATION` macro defined. And an end-to-end script of the
-program outside app/tests/e2e, where the build finds them: one of app/tests that sources
-app/tests/e2e/lib.sh, or a file of the tests' folders a CMake test names beside the program. And a test file
-for one platform named otherwise than `*_test_win.cpp` or `*_test_posix.cpp`, and a source file of the tests
-that no build takes (nor a CMake file names by its path). And a file name two modules of core/src and
-app/src both use, or a source file named like a test. And a TEST standing outside the namespace of the
-module its file tests. Exits 1 when there is any. --graph also prints the module-level include graph. --root
-checks another tree (the checker's own tests use it).
+What it reads and flags, and what it can't see: tools/check-layers.md. Exits 1 when it finds anything.
 """
 import fnmatch
 import glob
@@ -108,6 +87,41 @@ PUBLIC = {
     'app/src/entry/capture_mode': ['capture_mode_win.hpp'],
     'app/src/entry/main': [],
 }
+# Each module's job, in a few words, as the map's tables say it (`--map`).
+JOBS = {
+    'core/src/base': 'Results, text, JSON, files, threads, handle owners, geometry, pictures',
+    'core/src/pasteboard': 'The engine\'s clipboard: Windows\' (`windows/`), the test pasteboard, the mark',
+    'core/src/history': 'The items, their files and rules, saving',
+    'core/src/engine': 'Requests, events, threads, the poll step, the saver',
+    'app/src/platform/version': 'Version, build and product name',
+    'app/src/platform/folders': 'Data and cache folders, the instance id, logs',
+    'app/src/platform/sys': 'Windows services behind portable interfaces',
+    'app/src/platform/console': 'Console modes\' output',
+    'app/src/platform/text': 'Unicode case mapping and folding',
+    'app/src/platform/icon_art': 'The program\'s icon at any size',
+    'app/src/state/prefs': 'The user\'s preferences (`Prefs`) and their file',
+    'app/src/state/shortcut': 'Key names, shortcut clashes',
+    'app/src/state/engine_client': 'The application\'s side of the engine: typed requests and events, the history list',
+    'app/src/state/shared': '`Core`, channels, UI events, update and quit state, the preference writer',
+    'app/src/state/shell_inbox': 'What any thread hands the shell window',
+    'app/src/features/capture': 'Screenshots, the area overlay, the capture thumbnail',
+    'app/src/features/recording': 'Screen recordings: duplication, sound, MP4',
+    'app/src/features/updater': 'Update check, download, signature, install',
+    'app/src/features/shell': 'Icon, menu, balloons, shortcuts, pasting, the quit',
+    'app/src/gui/theme': 'Palette, styles, fonts, glyph atlas, points and pixels',
+    'app/src/gui/widgets': 'Our own widgets',
+    'app/src/gui/host': 'Win32 windows, the loop, GL, frame pacing',
+    'app/src/gui/list': 'The history list, search, row pictures',
+    'app/src/gui/update': 'The Software Update view',
+    'app/src/gui/settings': 'The Settings view',
+    'app/src/gui/player': 'The Preview\'s video player',
+    'app/src/gui/preview': 'The Preview window and page',
+    'app/src/gui/snapshot': 'Pictures of the views (`--snapshot`)',
+    'app/src/gui/app': 'The App: the views\' state, window placement, the GUI loop',
+    'app/src/entry/selftest': '`--self-test` mode',
+    'app/src/entry/capture_mode': '`--test-capture` mode',
+    'app/src/entry/main': 'Entry point, command line, start-up',
+}
 ROOTS = ['core/src', 'app/src']
 # Tests: core/tests/<module> tests core/src/<module>, app/tests/<layer>/<module> app/src/<layer>/<module>;
 # these test folders are named otherwise, and the rest (support, e2e) test no one module.
@@ -153,11 +167,32 @@ NOT_A_NAME = {'if', 'for', 'while', 'switch', 'return', 'sizeof', 'decltype', 'a
               'noexcept', 'operator', 'catch', 'throw', 'new', 'delete', 'requires', '__attribute__', '__declspec'}
 
 
+# An operator's name in a head (`operator==`, `operator()`, `operator new[]`, `operator bool`): what
+# follows the word up to its parameter list.
+OPERATOR = re.compile(r'\boperator\b\s*(\(\s*\)|[^()]*?)\s*(?=\()')
+
+
+def operators_spelled_as_names(head):
+    """The head with each operator's name written as one word (`operator__3d3d` for `operator==`), so
+    that it is read as any function's name and its parameter list is the first one; operator_spelled
+    gives the name back."""
+    return OPERATOR.sub(lambda m: 'operator__' + ''.join(m.group(1).split()).encode().hex(), head)
+
+
+def operator_spelled(name):
+    """A name with its operators as written (`Thing::operator==`, `Thing::operator bool`)."""
+    def spelled(m):
+        op = bytes.fromhex(m.group(1)).decode()
+        return 'operator' + (' ' if op[:1].isalpha() or op[:1] == '_' else '') + op
+    return re.sub(r'\boperator__([0-9a-f]+)', spelled, name)
+
+
 def function_name(statement, qualified=False, in_class=None):
     """The name a declaration or definition head gives a function, else None: at namespace scope a free
     function's (with `qualified`, also `Thing::go`, a member defined outside its class); with `in_class`
-    (the class's name), a member function's declared in the class body."""
-    s = ' '.join(statement.split())
+    (the class's name), a member function's declared in the class body. Operators are functions too
+    (`operator==`, `Thing::operator bool`)."""
+    s = operators_spelled_as_names(' '.join(statement.split()))
     s = re.sub(r'^template\s*<[^{};]*?>\s*', '', s)
     s = re.sub(r'\[\[.*?\]\]\s*', '', s)
     if in_class is not None:
@@ -187,11 +222,12 @@ def function_name(statement, qualified=False, in_class=None):
             name = m.group(1)
             parts = name.split('::')
             tors = (parts[-1].lstrip('~') == parts[-2]) if len(parts) > 1 else (parts[-1].lstrip('~') == in_class)
-            if m.start() == 0 and not tors:  # no type before it: a macro call
+            conversion = parts[-1].startswith('operator__')  # `operator bool()` has no type before it
+            if m.start() == 0 and not tors and not conversion:  # no type before it: a macro call
                 return None
             if len(parts) > 1 and not qualified:
                 return None
-            return name
+            return operator_spelled(name)
     return None
 
 
@@ -241,9 +277,17 @@ def free_functions(text):
             if stack:
                 stack.pop()
         elif named:
-            name = function_name(head, in_class=classes[-1] if classes else None)
+            # A function a class names its friend is its namespace's (`friend bool operator==(…);`).
+            friend = re.match(r'\s*(?:(?:public|private|protected)\s*:\s*)*friend\s+(?!(?:class|struct|union)\b)(.*)$',
+                              head, re.S) if classes else None
+            if friend:
+                name = function_name(friend.group(1))
+                where = prefix
+            else:
+                name = function_name(head, in_class=classes[-1] if classes else None)
+                where = scope
             if name and not re.search(r'\)\s*(?:const\s*)?=\s*(?:0|default|delete)\s*$', ' '.join(head.split())):
-                declared[f'{scope}::{name}' if scope else name].add(parameter_types(' '.join(head.split())))
+                declared[f'{where}::{name}' if where else name].add(parameter_types(' '.join(head.split())))
     return declared, defined
 
 
@@ -261,7 +305,11 @@ def defined_as(space, name, declared):
     return '::'.join(parts + [name])
 
 
-TYPE_HEAD = re.compile(r'(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?$')
+# A type's head: `struct X`, `class Y final : public Z`, and the attributes a head may carry before the
+# name (`struct [[nodiscard]] X`, `class alignas(16) Y`, `__declspec(…)`, `__attribute__((…))`).
+TYPE_ATTRIBUTE = r'(?:\[\[.*?\]\]|alignas\s*\((?:[^()]|\([^()]*\))*\)|__declspec\s*\([^()]*\)|__attribute__\s*\(\(.*?\)\))'
+TYPE_HEAD = re.compile(r'(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s*(?:' + TYPE_ATTRIBUTE + r'\s*)*\s'
+                       r'([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?$')
 FILE_LOCAL = re.compile(r'(?:\w+\s+)*?(static|constexpr|constinit|const|thread_local)\b')
 
 
@@ -305,6 +353,7 @@ TYPE_WORDS = {'int', 'long', 'short', 'char', 'unsigned', 'signed', 'double', 'f
 def parameter_types(head):
     """The parameter types of the function a head declares, names and default values left out, as one
     text two heads can be compared by; None when the head has no parameter list."""
+    head = operators_spelled_as_names(head)
     depth, opened = 0, None
     for i, c in enumerate(head):
         if c == '<' and opened is None:
@@ -406,6 +455,8 @@ def file_local_names(text):
                 if anonymous or FILE_LOCAL.match(bare):
                     if function:
                         name = function if anonymous or re.match(r'(?:\w+\s+)*?(static|constexpr)\b', bare) else None
+                        if name and re.search(r'\boperator\b', name):  # operators are told apart by their operands
+                            name = f'{name}({parameter_types(bare)})'
                     else:
                         name = variable_name(bare)
             if name:
@@ -449,17 +500,18 @@ def unit_of(path):
     return '/'.join(parts[:4])
 
 
-def colliding_file_locals(sources, units=None):
+def colliding_file_locals(sources, units=None, unbatched=frozenset()):
     """Two source files of one unit that define one file-local name (but the same alias), and a
     file-local function (static, or in an anonymous namespace) with the name and parameter types of a
     function another file of the unit defines for all (in one unit: a second definition, or a call
-    that can't choose). `units` names the unit of a file unit_of can't place (a generated source)."""
+    that can't choose). `units` names the unit of a file unit_of can't place (a generated source); a
+    file of `unbatched` (SKIP_UNITY_BUILD_INCLUSION) compiles alone, so it joins no other."""
     found = defaultdict(lambda: defaultdict(list))
     shared = defaultdict(lambda: defaultdict(list))
     local = []
     for path, text in sources.items():
         unit = (units or {}).get(path) or unit_of(path)
-        if unit is None or not path.endswith(('.cpp', '.c')):
+        if unit is None or not path.endswith(('.cpp', '.c')) or path in unbatched:
             continue
         names, functions = file_local_names(text)
         for name, (line, what) in names.items():
@@ -526,15 +578,16 @@ def generated_sources(builds, top):
 
 def macros_left_open(sources, units=None, unbatched=frozenset()):
     """Macros a source file of a library or a test folder (not a test-support or test_backends/ one, which
-    no unity build joins) defines and doesn't #undef before its end on every way through its #if, #elif
-    and #else lines: a unity build hands them to the files after it (cmake/sources.cmake: a file's
+    no unity build joins, nor one a CMake file keeps out of the batches: `unbatched`,
+    SKIP_UNITY_BUILD_INCLUSION) defines and doesn't #undef before its end on every way through its #if,
+    #elif and #else lines: a unity build hands them to the files after it (cmake/sources.cmake: a file's
     macros end with the file). And such a file that includes a header with a macro `…_IMPLEMENTATION`
-    defined (stb's way to have the header define its functions, and its own macros, which stay), unless
-    a CMake file keeps it out of the batches (`unbatched`: SKIP_UNITY_BUILD_INCLUSION)."""
+    defined (stb's way to have the header define its functions, and its own macros, which stay)."""
     problems = []
     for path, text in sorted(sources.items()):
         unit = (units or {}).get(path) or unit_of(path)
-        if not path.endswith(('.cpp', '.c')) or unit is None or unit.endswith(('/support', '/test_backends')):
+        if (not path.endswith(('.cpp', '.c')) or unit is None or unit.endswith(('/support', '/test_backends'))
+                or path in unbatched):
             continue
         lines = re.sub(r'\\\n', ' ', text).split('\n')
         # The macros open on some way to here ({name: line defined}); for each #if around: the macros
@@ -565,7 +618,7 @@ def macros_left_open(sources, units=None, unbatched=frozenset()):
                 for end in ends:
                     for macro, at in end.items():
                         open_at[macro] = min(at, open_at.get(macro, at))
-            elif word == 'include' and implementation is None and path not in unbatched:
+            elif word == 'include' and implementation is None:
                 implementation = next(((macro, number, name) for macro in open_at if macro.endswith('_IMPLEMENTATION')),
                                       None)
         problems += [f'{path}:{line}: {name} is defined and not #undef-ined at the end of the file (a unity build '
@@ -872,6 +925,56 @@ def stray_end_to_end_scripts(scripts, calls):
             for path in sorted(stray | handed) if os.path.dirname(path) != 'app/tests/e2e']
 
 
+# The map (ARCHITECTURE.md) holds one table per layer, printed from LAYERS, JOBS and PUBLIC between
+# two marker lines; a table that differs from what the checker prints is flagged, with the command
+# that writes it anew.
+MAP = 'ARCHITECTURE.md'
+MAP_BEGIN = '<!-- {}: tools/check-layers.py --map -->'
+MAP_END = '<!-- printed table ends -->'
+MAP_TABLE = re.compile(r'<!-- ([\w ]+): tools/check-layers\.py --map -->\n(.*?)' + re.escape(MAP_END), re.S)
+MAP_REFRESH = 'python3 tools/check-layers.py --write-map'
+
+
+def layer_table(layer):
+    """The map's table of one layer: each module (bottom first), its job, its public headers and the
+    modules of its layer it may include besides its own files and the layers below."""
+    modules = dict(LAYERS)[layer]
+    lines = ['|module|its job|public headers|may include (+ lower layers)|', '|-|-|-|-|']
+    for n, module in enumerate(modules):
+        headers = PUBLIC.get(module, [])
+        face = ('every header but the `_internal` ones' if headers is None
+                else ', '.join(f'`{h}`' for h in headers) or 'none')
+        above = [f'`{os.path.basename(m)}/`' for m in modules[:n]]
+        may = f'{above[0]} to {above[-1]}' if len(above) > 2 else ', '.join(above) or '-'  # the rows above
+        lines.append(f'|`{os.path.basename(module)}/`|{JOBS.get(module, "")}|{face}|{may}|')
+    return '\n'.join(lines)
+
+
+def printed_table(layer):
+    return f'{MAP_BEGIN.format(layer)}\n{layer_table(layer)}\n{MAP_END}'
+
+
+def map_written_anew(text):
+    """The map's text with each layer's table as the checker prints it."""
+    names = [name for name, _ in LAYERS]
+    return MAP_TABLE.sub(lambda m: printed_table(m.group(1)) if m.group(1) in names else m.group(0), text)
+
+
+def stale_map(text):
+    """The map's layer tables that differ from what the checker prints, or are missing."""
+    found = {m.group(1): m.group(2).strip() for m in MAP_TABLE.finditer(text)}
+    problems = []
+    for layer, _ in LAYERS:
+        if layer not in found:
+            problems.append(f'{MAP}: no table of the {layer} layer (put the lines {MAP_BEGIN.format(layer)} and '
+                            f'{MAP_END} where it goes, then run {MAP_REFRESH})')
+        elif found[layer] != layer_table(layer):
+            problems.append(f'{MAP}: the {layer} layer\'s table is not what the checker prints (write it anew: '
+                            f'{MAP_REFRESH})')
+    problems += [f'{MAP}: a table of no layer: {layer}' for layer in found if layer not in dict(LAYERS)]
+    return problems
+
+
 def main():
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
     if '--root' in sys.argv:
@@ -882,6 +985,17 @@ def main():
         for module in modules:
             rank[module] = len(rank)
             layer_of[module] = layer
+    if '--map' in sys.argv:
+        print('\n\n'.join(printed_table(layer) for layer, _ in LAYERS))
+        return 0
+    if '--write-map' in sys.argv and os.path.isfile(MAP):
+        with open(MAP, encoding='utf-8') as f:
+            text = f.read()
+        written = map_written_anew(text)
+        if written != text:
+            with open(MAP, 'w', encoding='utf-8') as f:
+                f.write(written)
+            print(f'{MAP}: the layer tables are written anew')
     files, tests, scripts = {}, {}, {}
     for roots, into in ((ROOTS, files), (TEST_ROOTS, tests)):
         for root in roots:
@@ -967,6 +1081,11 @@ def main():
     for module in rank:
         if module not in PUBLIC:
             problems.append(f'{module}: a module without its public headers (add it to PUBLIC)')
+        if module not in JOBS:
+            problems.append(f'{module}: a module without its job in the map (add it to JOBS)')
+    if os.path.isfile(MAP):
+        with open(MAP, encoding='utf-8') as f:
+            problems += stale_map(f.read())
     for module, headers in sorted(PUBLIC.items()):
         for header in headers or []:
             if os.path.join(module, header) not in files:
@@ -975,8 +1094,9 @@ def main():
     problems += private_includes
     problems += past_faces
     batched = {**files, **tests, **{path: text for path, (_, text) in generated.items()}}
-    problems += colliding_file_locals(batched, generated_units)
-    problems += macros_left_open(batched, generated_units, unbatched_files(cmake))
+    unbatched = unbatched_files(cmake)
+    problems += colliding_file_locals(batched, generated_units, unbatched)
+    problems += macros_left_open(batched, generated_units, unbatched)
     problems += stray_end_to_end_scripts(scripts, cmake)
     problems += tests_no_build_takes(tests, cmake)
     problems += misnamed_tests(tests)
