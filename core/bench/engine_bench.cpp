@@ -87,7 +87,7 @@ void seed_folder(const std::string& dir) {
     settings.max_items = 1000;
     settings.keep_all = true;
     fs::create_directories(path_from_utf8(dir));
-    (void)write_file_atomic(settings_file_path(dir), settings_file_text(settings));
+    (void)write_data_file(settings_file_path(dir), settings_file_text(settings));
     (void)write_item_file(pinned_file_path(dir), pinned);
     (void)write_item_file(history_file_path(dir), history);
 }

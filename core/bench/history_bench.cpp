@@ -202,7 +202,7 @@ int main() {
         report("  thumbnail", median_ms(3, [&] { small = make_thumbnail(big); }));
         report("  encode thumbnail PNG", median_ms(3, [&] { check(encode_png(small).ok(), "encode"); }));
         report("  write the PNG file", median_ms(3, [&] {
-                   check(write_file_atomic(path_to_utf8(dir / "noise.png"), noisy).ok(), "write");
+                   check(write_data_file(path_to_utf8(dir / "noise.png"), noisy).ok(), "write");
                }));
     }
 

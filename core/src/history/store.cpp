@@ -924,7 +924,7 @@ std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store) {
     set_aside(LeftFile::none, kClipboardName, clipboard_file_path(store.data_dir));
     if (set_aside(store.settings_file, kSettingsName, settings_file_path(store.data_dir)) && !store.settings_stand_in) {
         // The settings in force are the user's: written again, so that the next start reads them.
-        auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(store.settings));
+        auto written = write_data_file(settings_file_path(store.data_dir), settings_file_text(store.settings));
         if (written) {
             store.pause_unsaved = false;
             store.settings_unsaved = false;
@@ -959,7 +959,7 @@ Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& se
                                            "the history settings can be changed"));
     }
     settings.max_items = clamp_max_items(settings.max_items);
-    auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(settings));
+    auto written = write_data_file(settings_file_path(store.data_dir), settings_file_text(settings));
     if (!written) return not_written(std::move(written).error());
     const bool was_keep_all = store.settings.keep_all;
     store.settings = settings;
