@@ -316,9 +316,9 @@ int run() {
 
     Result<HistoryStore, EngineError> store = open_history(dir);
     if (!store) return 1;
-    print("save_history with keep_all (pins too)", measure(30, [&] {
+    print("request_save with keep_all (pins too)", measure(30, [&] {
               const auto start = Clock::now();
-              (void)save_history(*store, true);
+              (void)request_save(*store, true);
               return ms_since(start);
           }),
           2);

@@ -134,8 +134,8 @@ int main() {
     report("history.json text only (no write)", median_ms(21, [&] {
                check(!item_file_text_of(store.items, false).empty(), "text");
            }));
-    report("save history.json (keep_all)", median_ms(21, [&] { check(save_history(store, false).ok(), "save"); }));
-    report("save pinned.json + history.json", median_ms(21, [&] { check(save_history(store, true).ok(), "save"); }));
+    report("save history.json (keep_all)", median_ms(21, [&] { check(request_save(store, false).ok(), "save"); }));
+    report("save pinned.json + history.json", median_ms(21, [&] { check(request_save(store, true).ok(), "save"); }));
     report("item views of all items", median_ms(21, [&] {
                check(item_views(store.data_dir, store.items).size() == store.items.size(), "views");
            }));

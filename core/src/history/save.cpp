@@ -432,7 +432,7 @@ Status<EngineError> save_now(HistoryStore& store) {
     return ok_unit;
 }
 
-Status<EngineError> save_history(HistoryStore& store, bool pins_changed) {
+Status<EngineError> request_save(HistoryStore& store, bool pins_changed) {
     if (pins_changed) store.pinned_unsaved = true;
     if (store.settings.keep_all) store.history_unsaved = true;
     ++store.save_requests;
