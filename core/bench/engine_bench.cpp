@@ -87,7 +87,7 @@ void seed_folder(const std::string& dir) {
     settings.max_items = 1000;
     settings.keep_all = true;
     fs::create_directories(path_from_utf8(dir));
-    (void)write_file_atomic(settings_file_path(dir), settings_file_text(settings));
+    (void)write_data_file(settings_file_path(dir), settings_file_text(settings));
     (void)write_item_file(pinned_file_path(dir), pinned);
     (void)write_item_file(history_file_path(dir), history);
 }
@@ -316,9 +316,9 @@ int run() {
 
     Result<HistoryStore, EngineError> store = open_history(dir);
     if (!store) return 1;
-    print("save_history with keep_all (pins too)", measure(30, [&] {
+    print("request_save with keep_all (pins too)", measure(30, [&] {
               const auto start = Clock::now();
-              (void)save_history(*store, true);
+              (void)request_save(*store, true);
               return ms_since(start);
           }),
           2);

@@ -134,8 +134,8 @@ int main() {
     report("history.json text only (no write)", median_ms(21, [&] {
                check(!item_file_text_of(store.items, false).empty(), "text");
            }));
-    report("save history.json (keep_all)", median_ms(21, [&] { check(save_history(store, false).ok(), "save"); }));
-    report("save pinned.json + history.json", median_ms(21, [&] { check(save_history(store, true).ok(), "save"); }));
+    report("save history.json (keep_all)", median_ms(21, [&] { check(request_save(store, false).ok(), "save"); }));
+    report("save pinned.json + history.json", median_ms(21, [&] { check(request_save(store, true).ok(), "save"); }));
     report("item views of all items", median_ms(21, [&] {
                check(item_views(store.data_dir, store.items).size() == store.items.size(), "views");
            }));
@@ -202,7 +202,7 @@ int main() {
         report("  thumbnail", median_ms(3, [&] { small = make_thumbnail(big); }));
         report("  encode thumbnail PNG", median_ms(3, [&] { check(encode_png(small).ok(), "encode"); }));
         report("  write the PNG file", median_ms(3, [&] {
-                   check(write_file_atomic(path_to_utf8(dir / "noise.png"), noisy).ok(), "write");
+                   check(write_data_file(path_to_utf8(dir / "noise.png"), noisy).ok(), "write");
                }));
     }
 

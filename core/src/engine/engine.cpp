@@ -133,7 +133,7 @@ Engine::Engine(std::shared_ptr<EngineShared> shared) : shared_(std::move(shared)
         s.saver.running = true;
         s.saver.asked = true;  // what opening couldn't save is tried at once
     }
-    auto thread = start_thread("clip-saver", [shared = shared_] { saver_thread_main(*shared); });
+    auto thread = start_thread("clip-saver", [shared = shared_] { clip_saver_thread_main(*shared); });
     if (!thread) {
         std::lock_guard lock(s.saver.mutex);
         s.saver.running = false;
@@ -240,7 +240,7 @@ void Engine::start_watching() {
     std::promise<void> ended;
     std::future<void> ended_future = ended.get_future();
     auto thread = start_thread("clip-watcher", [weak = std::move(weak), interval, ended = std::move(ended)]() mutable {
-        poll_thread_main(weak, interval);
+        clip_watcher_thread_main(weak, interval);
         ended.set_value();
     });
     // Nothing kept: the next "watch.start" tries again.

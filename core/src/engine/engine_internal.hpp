@@ -182,7 +182,7 @@ bool wake_saver(EngineShared& shared);
 
 // Body of "clip-saver": saves when a change asks for it, tries a failed save again after a wait that
 // grows (saying when the history is saved again), and ends after one last save when the engine does.
-void saver_thread_main(EngineShared& shared);
+void clip_saver_thread_main(EngineShared& shared);
 
 // What a request to a closed engine answers.
 EngineError engine_closed_error();
@@ -225,7 +225,7 @@ bool told_while_it_lasts(EngineShared& shared, std::string_view kind, std::strin
 std::optional<UnsavedSummary> unsaved_summary(const EngineShared& shared);
 
 // Body of "clip-watcher"; never keeps the shared state alive across its wait.
-void poll_thread_main(std::weak_ptr<EngineShared> shared, std::chrono::milliseconds interval);
+void clip_watcher_thread_main(std::weak_ptr<EngineShared> shared, std::chrono::milliseconds interval);
 
 // Events: written like replies and handed to `on_event` on the calling thread.
 void emit_event(const EngineShared& shared, const json::Value& event);

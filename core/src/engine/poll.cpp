@@ -201,7 +201,7 @@ std::chrono::milliseconds next_wait(EngineShared& shared, std::chrono::milliseco
     return std::max(interval, std::chrono::milliseconds(max_poll_ms));
 }
 
-void poll_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::milliseconds interval) {
+void clip_watcher_thread_main(std::weak_ptr<EngineShared> weak, std::chrono::milliseconds interval) {
     bool read_again = false;
     for (;;) {
         std::shared_ptr<Pasteboard> pasteboard;

@@ -226,7 +226,7 @@ UnsavedWords describe_unsaved(const UnsavedSummary& summary) {
     return {joined_with_and(parts), !one};
 }
 
-void saver_thread_main(EngineShared& s) {
+void clip_saver_thread_main(EngineShared& s) {
     using Clock = std::chrono::steady_clock;
     SaverState& saver = s.saver;
     Clock::time_point retry_at{};  // when saver.retry_due

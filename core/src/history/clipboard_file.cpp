@@ -45,7 +45,7 @@ std::optional<RemovedChange> parse_removed_change(std::string_view text) {
 }
 
 Status<EngineError> write_removed_change(std::string_view data_dir, const RemovedChange& removed) {
-    return write_file_atomic(clipboard_file_path(data_dir), removed_change_text(removed));
+    return write_data_file(clipboard_file_path(data_dir), removed_change_text(removed));
 }
 
 std::optional<RemovedChange> read_removed_change(std::string_view data_dir) {

@@ -401,16 +401,6 @@ EngineError folder_in_the_way_error(FileUse use, std::string_view path_utf8) {
                                                     path_to_utf8(path.parent_path()), path_to_utf8(path.filename())));
 }
 
-Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_view bytes) {
-    const std::filesystem::path target = path_from_utf8(path_utf8);
-    auto written = write_file_atomic(target, temp_path_replacing_extension(target), bytes, FlushMode::flush);
-    if (!written) {
-        if (folder_in_place_of_file(target)) return err(folder_in_the_way_error(FileUse::write, path_utf8));
-        return err(history_io_error(FileUse::write, path_utf8, written.error()));
-    }
-    return ok_unit;
-}
-
 std::string item_file_text(const PinnedFile& file) {
     return items_text(file.version, file.items, [](const Item& item) { return std::optional<bool>(item.pinned); });
 }
@@ -429,7 +419,7 @@ std::string item_file_text_where(const std::vector<Item>& items, bool pinned,
 }
 
 Status<EngineError> write_item_file(std::string_view path_utf8, const PinnedFile& file) {
-    return write_file_atomic(path_utf8, item_file_text(file));
+    return write_data_file(path_utf8, item_file_text(file));
 }
 
 Result<PinnedFile, std::string> parse_item_file_text(std::string_view text) {
@@ -442,7 +432,7 @@ Result<PinnedFile, std::string> parse_item_file_text(std::string_view text) {
 
 std::vector<Item> items_before_damage(std::string_view text) { return ItemSalvage(text).run(); }
 
-// ---- Reading a whole file of the data folder ----------------------------------------------
+// ---- Reading and writing a whole file of the data folder ----------------------------------
 
 Result<std::optional<std::string>, std::string> read_data_file(std::string_view path_utf8) {
     return read_file_if_exists(path_from_utf8(path_utf8));
@@ -450,6 +440,16 @@ Result<std::optional<std::string>, std::string> read_data_file(std::string_view 
 
 Result<std::optional<std::string>, std::string> read_data_file_now(std::string_view path_utf8) {
     return read_file_if_exists(path_from_utf8(path_utf8), std::chrono::milliseconds(0));
+}
+
+Status<EngineError> write_data_file(std::string_view path_utf8, std::string_view bytes) {
+    const std::filesystem::path target = path_from_utf8(path_utf8);
+    auto written = write_file_atomic(target, temp_path_replacing_extension(target), bytes, FlushMode::flush);
+    if (!written) {
+        if (folder_in_place_of_file(target)) return err(folder_in_the_way_error(FileUse::write, path_utf8));
+        return err(history_io_error(FileUse::write, path_utf8, written.error()));
+    }
+    return ok_unit;
 }
 
 }  // namespace tavrin

@@ -1,6 +1,5 @@
-// The engine's JSON files (pinned.json, history.json, settings.json), the atomic write
-// and the "io" error of every file operation of the engine, and reading a whole file of the
-// data folder.
+// The engine's JSON files (pinned.json, history.json, settings.json), the "io" error of every
+// file operation of the engine, and reading and writing a whole file of the data folder.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +52,6 @@ EngineError history_io_error(FileUse use, std::string_view path_utf8, std::strin
 // a folder named history.json is in the way." (the system's own words would only say "Access is denied").
 EngineError folder_in_the_way_error(FileUse use, std::string_view path_utf8);
 
-// Replaces the target through <stem>.tmp-<pid> beside it (flushed, then moved over).
-Status<EngineError> write_file_atomic(std::string_view path_utf8, std::string_view bytes);
-
 // The exact file texts (pretty layout, declared order, no final line break).
 std::string item_file_text(const PinnedFile& file);
 std::string settings_file_text(const Settings& settings);
@@ -88,12 +84,17 @@ json::Value settings_to_json(const Settings& settings);
 // Reads a parsed value as settings; fault descriptions without position. No clamping.
 Result<Settings, std::string> settings_from_json(const json::Value& value);
 
-// ---- Reading a whole file of the data folder ----------------------------------------------
+// ---- Reading and writing a whole file of the data folder ----------------------------------
 
 // The file's bytes; none when the file or a folder on its path does not exist;
 // otherwise the system's description of the failure.
 Result<std::optional<std::string>, std::string> read_data_file(std::string_view path_utf8);
 // The same, without waiting for a file another program holds (for reads that are tried again later).
 Result<std::optional<std::string>, std::string> read_data_file_now(std::string_view path_utf8);
+
+// A file of the data folder written whole: write_file_atomic through <stem>.tmp-<pid> beside it
+// (flushed, then moved over), its failure told as the engine's "io" error (history_io_error, or
+// folder_in_the_way_error when a folder stands at its name).
+Status<EngineError> write_data_file(std::string_view path_utf8, std::string_view bytes);
 
 }  // namespace tavrin

@@ -139,25 +139,10 @@ std::vector<ItemView> item_views(std::string_view data_dir, const std::vector<It
 json::Value item_view_to_json(const ItemView& view) {
     json::Object o;
     o.reserve(17);
-    auto add = [&o](std::string_view key, json::Value v) { o.push_back(json::Member{std::string(key), std::move(v), {}}); };
     // Already in ascending byte order, so the compact writer's sort has nothing to move.
-    add("bytes", view.bytes);
-    add("chars", view.chars);
-    add("copied", view.copied);
-    add("first_copied", view.first_copied);
-    add("height", view.height);
-    add("id", view.id);
-    if (view.image) add("image", *view.image);
-    add("kind", item_kind_name(view.kind));
-    add("lines", view.lines);
-    add("pinned", view.pinned);
-    add("pinned_at", view.pinned_at);
-    add("preview", view.preview);
-    add("rich", view.rich);
-    add("source", view.source);
-    if (view.thumb) add("thumb", *view.thumb);
-    add("times", view.times);
-    add("width", view.width);
+    for_each_view_member(view, [&o](std::string_view key, auto value) {
+        o.push_back(json::Member{std::string(key), json::Value(value), {}});
+    });
     return json::Value(std::move(o));
 }
 

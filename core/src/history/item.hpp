@@ -96,7 +96,31 @@ bool is_safe_item_id(std::string_view id);
 ItemView item_view(std::string_view data_dir, const Item& item);
 std::vector<ItemView> item_views(std::string_view data_dir, const std::vector<Item>& items);
 
-// JSON object with the view's keys; "image" and "thumb" only when present.
+// The members of a view's JSON object, in ascending byte order of their names, "image" and "thumb"
+// only when present: `member(name, value)` for each, the value a std::uint64_t, std::int64_t,
+// std::uint32_t, bool or std::string_view. The one list of them for every writer of a view.
+template <class Member>
+void for_each_view_member(const ItemView& view, Member&& member) {
+    member("bytes", view.bytes);
+    member("chars", view.chars);
+    member("copied", view.copied);
+    member("first_copied", view.first_copied);
+    member("height", view.height);
+    member("id", std::string_view(view.id));
+    if (view.image) member("image", std::string_view(*view.image));
+    member("kind", item_kind_name(view.kind));
+    member("lines", view.lines);
+    member("pinned", view.pinned);
+    member("pinned_at", view.pinned_at);
+    member("preview", std::string_view(view.preview));
+    member("rich", view.rich);
+    member("source", std::string_view(view.source));
+    if (view.thumb) member("thumb", std::string_view(*view.thumb));
+    member("times", view.times);
+    member("width", view.width);
+}
+
+// JSON object with the view's members (for_each_view_member).
 json::Value item_view_to_json(const ItemView& view);
 
 }  // namespace tavrin

@@ -111,14 +111,14 @@ Status<EngineError> add_again(HistoryStore& store, std::size_t index, const Clip
     const bool pinned = item.pinned;
     move_to_front(store, index);
     recorded = true;
-    return save_history(store, pinned);
+    return request_save(store, pinned);
 }
 
 Status<EngineError> add_new(HistoryStore& store, Item item, bool& recorded) {
     store.items.insert(store.items.begin(), std::move(item));
     prune_history(store);
     recorded = true;
-    return save_history(store, false);
+    return request_save(store, false);
 }
 
 Item new_item(std::string id, ItemKind kind, std::string_view source, std::int64_t now) {
@@ -198,7 +198,7 @@ Result<ListChange, EngineError> set_pinned(HistoryStore& store, std::string_view
     item.pinned_at = pinned ? now : 0;
     prune_history(store);
     // The save writes the file that gains the item first: the item is in one of them even if the second write fails.
-    return saved_or_not(save_history(store, true));
+    return saved_or_not(request_save(store, true));
 }
 
 Result<ListChange, EngineError> delete_item(HistoryStore& store, std::string_view id) {
@@ -207,7 +207,7 @@ Result<ListChange, EngineError> delete_item(HistoryStore& store, std::string_vie
     const Item removed = std::move(store.items[*index]);
     store.items.erase(store.items.begin() + static_cast<std::ptrdiff_t>(*index));
     remove_item_files(store, removed);
-    return saved_or_not(save_history(store, removed.pinned));
+    return saved_or_not(request_save(store, removed.pinned));
 }
 
 Cleared clear_history(HistoryStore& store, bool keep_pinned, const std::optional<std::vector<std::string>>& only) {
@@ -228,7 +228,7 @@ Cleared clear_history(HistoryStore& store, bool keep_pinned, const std::optional
         remove_item_files(store, item);
         pins_changed = pins_changed || item.pinned;
     }
-    return {static_cast<std::uint64_t>(removed.size()), saved_or_not(save_history(store, pins_changed)).unsaved};
+    return {static_cast<std::uint64_t>(removed.size()), saved_or_not(request_save(store, pins_changed)).unsaved};
 }
 
 Result<ListChange, EngineError> mark_pasted(HistoryStore& store, std::string_view id, std::int64_t now) {
@@ -237,7 +237,7 @@ Result<ListChange, EngineError> mark_pasted(HistoryStore& store, std::string_vie
     store.items[*index].copied = now;
     const bool pinned = store.items[*index].pinned;
     move_to_front(store, *index);
-    return saved_or_not(save_history(store, pinned));
+    return saved_or_not(request_save(store, pinned));
 }
 
 const Item* find_item(const HistoryStore& store, std::string_view id) {

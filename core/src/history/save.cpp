@@ -57,7 +57,7 @@ std::optional<EngineError> remake_data_folder(HistoryStore& store) {
     }
     if (!writes_settings_file(store)) return std::nullopt;
     // Small, and written under the lock like every other write of settings.json.
-    auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(store.settings));
+    auto written = write_data_file(settings_file_path(store.data_dir), settings_file_text(store.settings));
     if (!written) return std::move(written).error();
     store.settings_unsaved = false;
     store.pause_unsaved = false;  // the settings written hold it
@@ -294,8 +294,8 @@ PicturesOutcome write_pictures(const PicturesJob& job) {
     fs::create_directories(images, ec);
     if (ec) out.error = history_io_error(FileUse::write, path_to_utf8(images / "x"), ec);
     for (const auto& [id, picture] : job.pictures) {
-        auto written = write_file_atomic(image_path(job.data_dir, id), *picture.png);
-        if (written) written = write_file_atomic(thumb_path(job.data_dir, id), *picture.thumb);
+        auto written = write_data_file(image_path(job.data_dir, id), *picture.png);
+        if (written) written = write_data_file(thumb_path(job.data_dir, id), *picture.thumb);
         if (written) {
             out.written.push_back(id);
         } else if (!out.error) {
@@ -380,7 +380,7 @@ SaveOutcome write_save(SaveJob& job) {
     for (std::size_t i = 0; i < job.writes.size(); ++i) {
         const ItemFileWrite& write = job.writes[i];
         const std::string path = write.pinned_file ? pinned_file_path(job.data_dir) : history_file_path(job.data_dir);
-        auto written = write_file_atomic(path, write.text);
+        auto written = write_data_file(path, write.text);
         if (!written) {
             out.error = std::move(written).error();
             break;
@@ -432,7 +432,7 @@ Status<EngineError> save_now(HistoryStore& store) {
     return ok_unit;
 }
 
-Status<EngineError> save_history(HistoryStore& store, bool pins_changed) {
+Status<EngineError> request_save(HistoryStore& store, bool pins_changed) {
     if (pins_changed) store.pinned_unsaved = true;
     if (store.settings.keep_all) store.history_unsaved = true;
     ++store.save_requests;

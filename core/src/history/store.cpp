@@ -733,7 +733,7 @@ Result<HistoryStore, EngineError> open_history(std::string_view data_dir) {
     if (missing.pinned_dropped + missing.unpinned_dropped > 0 || came_back) {
         // The files no longer name what is gone, and what came back from a damaged file is in none;
         // a failure here is put right by the next save.
-        if (auto saved = save_history(store, missing.pinned_dropped > 0); !saved)
+        if (auto saved = request_save(store, missing.pinned_dropped > 0); !saved)
             notes.push_back(fmt::format("The history couldn't be saved after opening: {}", saved.error().message));
     }
     prune_history(store);
@@ -773,7 +773,7 @@ void adopt_settings(HistoryStore& store, const Settings& before, UnreadRetry& ou
     const std::size_t count = store.items.size();
     prune_history(store);
     out.items_changed = out.items_changed || store.items.size() != count;
-    if (auto saved = save_history(store, false); !saved)
+    if (auto saved = request_save(store, false); !saved)
         out.notes.push_back(fmt::format("The history couldn't be saved: {}", saved.error().message));
 }
 
@@ -882,7 +882,7 @@ void retry_item_file(HistoryStore& store, bool pinned_file, UnreadRetry& out) {
         if (!read.folder_moved) take_in_items(store, pinned_file, read.items, out, damaged);
         if (read.left != LeftFile::none) return;  // damaged and still in place: saved once it can be moved
     }
-    if (auto saved = save_history(store, pinned_file); !saved)
+    if (auto saved = request_save(store, pinned_file); !saved)
         out.notes.push_back(fmt::format("The history couldn't be saved: {}", saved.error().message));
 }
 
@@ -924,7 +924,7 @@ std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store) {
     set_aside(LeftFile::none, kClipboardName, clipboard_file_path(store.data_dir));
     if (set_aside(store.settings_file, kSettingsName, settings_file_path(store.data_dir)) && !store.settings_stand_in) {
         // The settings in force are the user's: written again, so that the next start reads them.
-        auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(store.settings));
+        auto written = write_data_file(settings_file_path(store.data_dir), settings_file_text(store.settings));
         if (written) {
             store.pause_unsaved = false;
             store.settings_unsaved = false;
@@ -959,7 +959,7 @@ Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& se
                                            "the history settings can be changed"));
     }
     settings.max_items = clamp_max_items(settings.max_items);
-    auto written = write_file_atomic(settings_file_path(store.data_dir), settings_file_text(settings));
+    auto written = write_data_file(settings_file_path(store.data_dir), settings_file_text(settings));
     if (!written) return not_written(std::move(written).error());
     const bool was_keep_all = store.settings.keep_all;
     store.settings = settings;
@@ -969,7 +969,7 @@ Result<ListChange, EngineError> apply_settings(HistoryStore& store, Settings& se
     prune_history(store);
     // Deleted by the save, which alone writes the item files: a write of it under way can't bring it back.
     if (was_keep_all && !store.settings.keep_all && store.history_file == LeftFile::none) store.history_delete = true;
-    auto saved = save_history(store, false);
+    auto saved = request_save(store, false);
     if (!saved) return ListChange{std::move(saved).error()};
     return ListChange{};
 }

@@ -82,10 +82,10 @@ struct HistoryStore {
     // file to the other stays in the one it leaves until the other holds it.
     OnDisk pinned_on_disk;
     OnDisk history_on_disk;
-    // Counts the saves asked for (save_history), so that the engine sees a change to save.
+    // Counts the saves asked for (request_save), so that the engine sees a change to save.
     std::uint64_t save_requests = 0;
     // Saves are written later by the engine's saver (take_save, write_save, finish_save); otherwise
-    // save_history writes at once.
+    // request_save writes at once (save_now).
     bool saves_deferred = false;
     // What opening found and did about it (a damaged file kept aside, a file that could not be read,
     // leftovers of saves that never finished), one sentence each, for the user and the log.
@@ -170,10 +170,10 @@ bool has_unread_files(const HistoryStore& store);
 std::vector<std::string> set_aside_folders_in_the_way(HistoryStore& store);
 
 // Asks for pinned.json to be written when pins_changed (or an earlier save of it failed) and
-// history.json while keep_all is on, with the pictures not yet written; writes them at once unless the
-// store's saves are deferred (then the answer is always success: the saver reports). A file left at
+// history.json while keep_all is on, with the pictures not yet written; writes them at once (save_now) unless
+// the store's saves are deferred (then the answer is always success: the saver reports). A file left at
 // opening is not written (retry_unread_files saves what it holds and what changed once it can be read).
-Status<EngineError> save_history(HistoryStore& store, bool pins_changed);
+Status<EngineError> request_save(HistoryStore& store, bool pins_changed);
 
 // Clamps settings.max_items in place, writes settings.json, prunes, saves. The error: settings.json
 // couldn't be written (one that couldn't be read is never written over, and the error says so);

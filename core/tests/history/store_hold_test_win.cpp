@@ -65,7 +65,7 @@ TEST_F(StoreHold, AHeldHistoryFileIsLeftAloneAndNeverSavedOver) {
     EXPECT_TRUE(store->open_notes[0].starts_with("history.json in " + dir.utf8() + " couldn't be read: "))
         << store->open_notes[0];
     store->items.insert(store->items.begin(), text_item("new", 200));
-    ASSERT_TRUE(save_history(*store, true).ok());
+    ASSERT_TRUE(request_save(*store, true).ok());
     EXPECT_EQ(read_file(dir / "history.json"), history_text);  // all 25 items still there
 }
 
@@ -76,7 +76,7 @@ TEST_F(StoreHold, ItemsCopiedWhileTheFileWasHeldAreSavedOnceItIsLetGo) {
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     HistoryStore store = std::move(opened).value();
     store.items.insert(store.items.begin(), text_item("copied while held", 200));
-    ASSERT_TRUE(save_history(store, false).ok());
+    ASSERT_TRUE(request_save(store, false).ok());
 
     // Still held: a retry doesn't wait for it, changes nothing and says nothing more.
     const auto before = std::chrono::steady_clock::now();
@@ -121,7 +121,7 @@ TEST_F(StoreHold, AHeldSettingsOrPinnedFileDoesNotStopTheOpeningAndIsNeverSavedO
         // Every item of history.json is there, whatever the settings file holds.
         EXPECT_GE(store.items.size(), 25u);
         store.items.insert(store.items.begin(), text_item("pinned while held", 300, true));
-        (void)save_history(store, true);
+        (void)request_save(store, true);
         Settings change = store.settings;
         change.paused = true;
         (void)apply_settings(store, change);

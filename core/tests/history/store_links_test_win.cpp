@@ -91,7 +91,7 @@ TEST(StoreLinks, ADamagedFileThatIsALinkNeverBringsWhatItLeadsToIntoTheDataFolde
             // Left in place: said so, and saves pass it by.
             EXPECT_NE(notes.find(std::string(kLeadsElsewhereText)), std::string::npos) << notes;
             EXPECT_NE(notes.find("not saved over"), std::string::npos) << notes;
-            (void)save_history(*store, true);
+            (void)request_save(*store, true);
             EXPECT_EQ(testing::read_file(document), text);
         }
     }

@@ -195,7 +195,7 @@ TEST_F(StoreTest, DamagedItemFilesAreKeptAsideReportedAndNeverSavedOver) {
 
         // The next save writes a new file; the one kept aside stays as it was.
         store->items.insert(store->items.begin(), text_item("new", 5));
-        ASSERT_TRUE(save_history(*store, true).ok());
+        ASSERT_TRUE(request_save(*store, true).ok());
         EXPECT_EQ(read_file(data / c.aside), cut);
         EXPECT_TRUE(testing::read_item_file(path_to_utf8(data / c.damaged)).ok());
     }
@@ -245,7 +245,7 @@ TEST_F(SettingsLost, ADamagedSettingsFileIsKeptAsideAndNoItemIsDroppedUntilSetti
 
     // A copy while the stand-ins are in force is kept on disk with the rest.
     store.items.insert(store.items.begin(), text_item("new", 2000));
-    ASSERT_TRUE(save_history(store, false).ok());
+    ASSERT_TRUE(request_save(store, false).ok());
     auto history = testing::read_item_file(path_to_utf8(file("history.json")));
     ASSERT_TRUE(history.ok() && history->has_value());
     EXPECT_EQ((*history)->items.size(), 61u);
@@ -393,7 +393,7 @@ TEST_F(StoreTest, AnUnreadablePinnedFileIsNeverSavedOverAndItsPinsComeBack) {
 
     // Meanwhile: a copy of a pinned item the store doesn't know yet.
     store.items.insert(store.items.begin(), text_item("pinned before", 10));
-    ASSERT_TRUE(save_history(store, true).ok());
+    ASSERT_TRUE(request_save(store, true).ok());
     EXPECT_TRUE(path_exists(file("pinned.json")));
 
     unreadable.release();
@@ -424,7 +424,7 @@ TEST_F(StoreTest, UnreadableHistoryFileIsNeverSavedOver) {
     EXPECT_TRUE(store.open_notes[0].starts_with("history.json in " + dir.utf8() + " couldn't be read: "))
         << store.open_notes[0];
     store.items = {text_item("u", 2), text_item("p", 1, true)};
-    ASSERT_TRUE(save_history(store, true).ok());
+    ASSERT_TRUE(request_save(store, true).ok());
     EXPECT_TRUE(path_exists(file("history.json")));
     EXPECT_TRUE(path_exists(file("pinned.json")));
     Settings off = store.settings;
@@ -458,7 +458,7 @@ TEST_F(StoreTest, AFolderInPlaceOfAnItemFileIsMovedAsideAndTheHistorySavedAsBefo
         EXPECT_EQ(texts(*store), std::vector<std::string>{"kept"});
 
         store->items.insert(store->items.begin(), text_item("new", 5, pins));
-        ASSERT_TRUE(save_history(*store, true).ok());
+        ASSERT_TRUE(request_save(*store, true).ok());
         auto saved = testing::read_item_file(path_to_utf8(data / name));
         ASSERT_TRUE(saved.ok() && saved->has_value()) << (saved.ok() ? "" : saved.error().message);
         ASSERT_EQ((*saved)->items.size(), 1u);
@@ -492,7 +492,7 @@ TEST_F(StoreTest, AFolderThatCantBeMovedAsideIsNeverSavedOverAndMovedOnceItCan) 
 
     // Meanwhile the rest is saved, and the folder stays as it is.
     store.items.insert(store.items.begin(), text_item("pin", 5, true));
-    ASSERT_TRUE(save_history(store, true).ok());
+    ASSERT_TRUE(request_save(store, true).ok());
     EXPECT_EQ(read_file(file("pinned.json") / "x"), "the user's");
     UnreadRetry retry = retry_unread_files(store);
     EXPECT_TRUE(retry.notes.empty());
@@ -517,12 +517,12 @@ TEST_F(StoreTest, FoldersMadeWhileTheProgramRunsAreNamedByTheFailedSaveAndMovedA
     write_settings(R"({"max_items": 40, "keep_all": true})");
     HistoryStore store = open();
     store.items = {text_item("recent", 2), text_item("pin", 1, true)};
-    ASSERT_TRUE(save_history(store, true).ok());
+    ASSERT_TRUE(request_save(store, true).ok());
     for (const char* name : {"pinned.json", "history.json", "settings.json"}) {
         fs::remove(file(name));
         write_file(file(name) / "inside.txt", name);
     }
-    auto failed = save_history(store, false);
+    auto failed = request_save(store, false);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().message,
               "Couldn't write the history files in " + dir.utf8() + ": a folder named history.json is in the way.");
@@ -542,7 +542,7 @@ TEST_F(StoreTest, FoldersMadeWhileTheProgramRunsAreNamedByTheFailedSaveAndMovedA
     auto settings = parse_settings_text(read_file(file("settings.json")));
     ASSERT_TRUE(settings.ok()) << settings.error();
     EXPECT_EQ(*settings, store.settings);
-    ASSERT_TRUE(save_history(store, false).ok());
+    ASSERT_TRUE(request_save(store, false).ok());
     for (const char* name : {"pinned.json", "history.json"}) {
         auto saved = testing::read_item_file(path_to_utf8(file(name)));
         ASSERT_TRUE(saved.ok() && saved->has_value()) << name;
@@ -584,7 +584,7 @@ TEST_F(StoreTest, AHistoryFileReadableAgainIsTakenInAndSaved) {
         HistoryStore store = std::move(opened).value();
         store.items.insert(store.items.begin(), text_item("new", 10));
         c.meanwhile(store);
-        ASSERT_TRUE(save_history(store, false).ok());
+        ASSERT_TRUE(request_save(store, false).ok());
 
         unreadable.release();
         write_file(data / "history.json", item_file_text(PinnedFile{1, {text_item("old 1", 5), text_item("old 2", 4)}}));
@@ -878,14 +878,14 @@ TEST_F(StoreTest, OpeningPrunesUnpinnedBeyondMaxItemsWithTheirFiles) {
 TEST_F(StoreTest, SaveWritesPinnedOnlyWhenAskedAndHistoryOnlyWithKeepAll) {
     HistoryStore store = open();
     store.items = {text_item("u", 2), text_item("p", 1, true)};
-    ASSERT_TRUE(save_history(store, false).ok());
+    ASSERT_TRUE(request_save(store, false).ok());
     EXPECT_FALSE(path_exists(file("pinned.json")));
     EXPECT_FALSE(path_exists(file("history.json")));
-    ASSERT_TRUE(save_history(store, true).ok());
+    ASSERT_TRUE(request_save(store, true).ok());
     EXPECT_EQ(read_file(file("pinned.json")), item_file_text(PinnedFile{1, {store.items[1]}}));
     EXPECT_FALSE(path_exists(file("history.json")));
     store.settings.keep_all = true;
-    ASSERT_TRUE(save_history(store, false).ok());
+    ASSERT_TRUE(request_save(store, false).ok());
     EXPECT_EQ(read_file(file("history.json")), item_file_text(PinnedFile{1, {store.items[0]}}));
 }
 
@@ -894,7 +894,7 @@ TEST_F(StoreTest, FailedPinnedWriteStopsTheSave) {
     store.settings.keep_all = true;
     store.items = {text_item("u", 2), text_item("p", 1, true)};
     fs::create_directories(file("pinned.json") / "x");
-    auto saved = save_history(store, true);
+    auto saved = request_save(store, true);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error().code, "io");
     EXPECT_FALSE(path_exists(file("history.json")));
@@ -974,7 +974,7 @@ TEST_F(StoreTest, RestartKeepsPinnedAlwaysAndUnpinnedOnlyWithKeepAll) {
         s.keep_all = true;
         ASSERT_TRUE(apply_settings(store, s).ok());
         store.items = {text_item("u", 3), text_item("p", 2, true)};
-        ASSERT_TRUE(save_history(store, true).ok());
+        ASSERT_TRUE(request_save(store, true).ok());
     }
     {
         HistoryStore store = open();
@@ -995,7 +995,7 @@ TEST(StoreNonAscii, DataFolderWithNonAsciiName) {
         auto store = open_history(path_to_utf8(data));
         ASSERT_TRUE(store.ok()) << store.error().message;
         store->items = {text_item("ü", 1, true)};
-        ASSERT_TRUE(save_history(*store, true).ok());
+        ASSERT_TRUE(request_save(*store, true).ok());
     }
     EXPECT_TRUE(path_exists(data / "pinned.json"));
     EXPECT_TRUE(path_exists(data / "images"));

@@ -93,16 +93,17 @@ std::filesystem::path older_log_path(const std::filesystem::path& file);
 // name too) is left as it is. False then, and when the file cannot be opened or the write fails.
 bool append_to_file(const std::filesystem::path& file, std::string_view bytes, std::uint64_t limit);
 
-// The logs in the Logs folder: the program's, the updater's and the screenshots' and recordings'.
+// The logs in the Logs folder, by name: the program's, the screenshots' and recordings', the updater's.
 inline constexpr std::string_view kAppLog = "app.log";
-inline constexpr std::string_view kUpdatesLog = "updates.log";
 inline constexpr std::string_view kCaptureLog = "capture.log";
+inline constexpr std::string_view kUpdatesLog = "updates.log";
 
 // Appends the line for `message` to Logs/<file_name>; every failure is ignored.
 void log_line(std::string_view file_name, std::string_view message);
 
 // The logs in `logs_folder` that log_line leaves as they are, since they are no logs of the
-// program's own (is_plain_file): their names, in the order above.
+// program's own (is_plain_file): their names, in the order of the names above (app.log, capture.log,
+// updates.log).
 std::vector<std::string> logs_left_alone(const std::filesystem::path& logs_folder);
 
 // What the user is told of them: "app.log in <folder> is a link or a file with another name too,

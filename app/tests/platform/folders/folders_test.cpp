@@ -401,6 +401,24 @@ TEST_F(FoldersTest, ALogWithAnotherNameIsNeitherWrittenNorMovedAside) {
     EXPECT_EQ(read(in_scratch({"letter.txt"})), letter);
 }
 
+// However the logs came to be other names of a document, they are told in the order of their names.
+TEST_F(FoldersTest, LogsLeftAloneAreToldInTheOrderOfTheirNames) {
+    const std::filesystem::path logs = in_scratch({"Logs"});
+    write_file(in_scratch({"letter.txt"}), "letter");
+    std::filesystem::create_directories(logs);
+    for (const std::string_view name : {kUpdatesLog, kCaptureLog, kAppLog}) {
+        std::error_code ec;
+        std::filesystem::create_hard_link(in_scratch({"letter.txt"}), logs / path_from_utf8(name), ec);
+        if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+    }
+    const std::vector<std::string> left = logs_left_alone(logs);
+    EXPECT_EQ(left, (std::vector<std::string>{"app.log", "capture.log", "updates.log"}));
+    EXPECT_EQ(logs_left_alone_text(left, "L"),
+              "app.log, capture.log and updates.log in L are links or files with other names too, not logs of the "
+              "program's own: they are left as they are, and the program writes nothing to them. Remove them, and "
+              "the program starts new logs there.");
+}
+
 TEST_F(FoldersTest, ConcurrentWritersMoveAFullLogAsideOnceAndSplitNoLine) {
     const std::filesystem::path log = in_scratch({"updates.log"});
     constexpr int kThreads = 8;

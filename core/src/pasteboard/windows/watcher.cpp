@@ -54,7 +54,7 @@ void run_message_loop(const WatcherShared& watcher) {
 
 // Body of "clip-clipboard". Its reference keeps the shared state (whose address the window
 // holds) alive until the window is gone.
-void watcher_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr<WatcherShared> watcher) {
+void clip_clipboard_thread_main(std::shared_ptr<WindowHandoff> handoff, std::shared_ptr<WatcherShared> watcher) {
     // Any process can find the window and post to it: a system message it posts never carries a
     // pointer that DefWindowProcW would read.
     const MessageHook posted_pointers = filter_posted_pointers();
@@ -128,7 +128,7 @@ Result<std::unique_ptr<WindowsPasteboard>, EngineError> start_watcher() {
     auto watcher = std::make_shared<WatcherShared>();
     auto handoff = std::make_shared<WindowHandoff>();
     auto started =
-        start_detached_thread("clip-clipboard", [handoff, watcher] { watcher_thread_main(handoff, watcher); });
+        start_detached_thread("clip-clipboard", [handoff, watcher] { clip_clipboard_thread_main(handoff, watcher); });
     if (!started) {
         return err(engine_error(error_code::pasteboard, fmt::format("The clipboard watcher couldn't start: {}",
                                                                      error_code_text(started.error()))));
