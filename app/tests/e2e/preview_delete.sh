@@ -5,6 +5,9 @@
 # Recycle Bin): after the first Yes the file is not deleted for good unasked; the second question
 # answered No keeps the file and the Preview, answered Yes deletes it and closes the Preview. The
 # end of the Windows session while the question is open closes it and quits in order.
+# With a screenshot's name made a link to a document of the user's (ln -s, which Wine reads as a
+# plain file), Delete leaves the link and the document as they are, with or without a Recycle Bin,
+# asks nothing more, and the Preview stays open and says so in its status line.
 # Each question is looked at on the screen: its face and its text are drawn (the first run in the
 # light theme at 96 DPI, the second in the dark theme at 144 DPI).
 set -u
@@ -43,6 +46,46 @@ screenshot_in_preview() {
 preview() { window_named "$shot_name"; }
 question() { window_named "$1"; }
 
+# A document of the user's, for a capture's name to be made a link to.
+document="$scratch/Documents/report.docx"
+mkdir -p "$scratch/Documents"
+head -c 5242880 /dev/urandom >"$document"
+document_sum=$(sha256sum <"$document")
+document_whole() { [ "$(sha256sum <"$document")" = "$document_sum" ]; }
+# linked_in_preview N: the Nth screenshot in the Preview, its name then made a link to the document.
+linked_in_preview() {
+  screenshot_in_preview "$1"
+  ln -sfn "$document" "$file"
+}
+# error_pixels: how many pixels of the Preview are of the red of an error line (either theme: text
+# drawn at 144 DPI never covers a pixel whole, so the theme's colour itself seldom shows).
+error_pixels() {
+  screen_png "$scratch/preview.ppm" --window "$(preview)" 2>/dev/null || return 1
+  python3 - "$scratch/preview.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+magic, size, depth, pixels = data.split(b"\n", 3)
+print(sum(1 for r, g, b in zip(pixels[0::3], pixels[1::3], pixels[2::3]) if r > g + 60 and r > b + 60))
+PY
+}
+# status_said BEFORE: more red pixels than BEFORE, by a line of text's worth.
+status_said() { [ "$(error_pixels)" -gt $(($1 + 40)) ]; }
+# expect_link_left N NAME SHOT: after Delete and its Yes, the link and the document stay, the
+# Preview too, and its status line says so in the error colour (for 6 s: looked at first).
+expect_link_left() {
+  local before
+  before=$(error_pixels)
+  expect_true "$2: Delete asks first" press_delete
+  answer_delete
+  expect_true "$2: the Preview leaves the link" wait_for_count "$app_log" "didn't delete " "$1" 20
+  expect_true "$2: and says so in its status line" wait_until 10 status_said "${before:-0}"
+  look "$3"
+  expect_true "$2: the link stays" test -L "$file"
+  expect_true "$2: the document keeps its bytes" document_whole
+  expect_true "$2: the Preview stays" test -n "$(preview)"
+  expect_true "$2: nothing more is asked" eval '[ -z "$(question "Confirm file deletion")" ] && [ -z "$(question Delete)" ]'
+}
+
 # press_delete: the Delete key in the Preview, until its question shows (a new window may not take
 # keys at once under load).
 press_delete() {
@@ -73,6 +116,10 @@ answer_delete
 expect_true "the screenshot leaves its folder" wait_until 20 eval '[ ! -e "$file" ]'
 expect_true "for the Recycle Bin" test -f "$XDG_DATA_HOME/Trash/files/$shot_name"
 expect_true "the Preview closes" wait_until 20 eval '[ -z "$(preview)" ]'
+
+linked_in_preview 2
+expect_link_left 1 "a link, with a Recycle Bin" "link-left"
+expect_true "nothing more went to the Recycle Bin" eval '[ "$(ls -A "$XDG_DATA_HOME/Trash/files" | wc -l)" -eq 1 ]'
 [ "$failures" -eq 0 ] || { echo "the folder: $(ls -A "$shots")"; echo "the Recycle Bin: $(ls -A "$XDG_DATA_HOME/Trash/files" 2>&1)"; }
 post_message 0x8009 >/dev/null
 wait_pid_for "$last_pid" 20 >/dev/null 2>&1
@@ -84,7 +131,7 @@ export XDG_DATA_HOME=/proc/tavrin-no-trash
   /v AppsUseLightTheme /t REG_DWORD /d 0 /f >/dev/null 2>&1
 start_bg --background
 expect_true "started again" wait_for_count "$app_log" "started " 2 45
-screenshot_in_preview 2
+screenshot_in_preview 3
 
 # The Delete button's hover text doesn't stay on screen beside the question: the Preview's last
 # frame, which shows while the question is up, is drawn without it. What the hover text covers
@@ -128,10 +175,13 @@ xdotool key --window "$(question "Confirm file deletion")" y
 expect_true "Yes deletes the file" wait_until 20 eval '[ ! -e "$file" ]'
 expect_true "and closes the Preview" wait_until 20 eval '[ -z "$(preview)" ]'
 
+linked_in_preview 4
+expect_link_left 2 "a link, without a Recycle Bin" "link-left-144"
+
 # --- The Windows session ends while the question is open ---
 # The question holds a frame of the windows' thread open: it closes as Cancel does, the frame ends,
 # and the program quits in order within the time the end of the session gives.
-screenshot_in_preview 3
+screenshot_in_preview 5
 expect_true "the session's end: Delete asks first" press_delete
 "$WINE_RUN" --prefix="$PREFIX" wineboot.exe --end-session </dev/null >"$scratch/wineboot.log" 2>&1
 expect_orderly_quit "the end of the session with the question open" "$last_pid" 30

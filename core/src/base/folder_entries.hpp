@@ -41,6 +41,16 @@ bool remove_file_only(const std::filesystem::path& path);
 // that has another). False when there is nothing there or it can't be looked at.
 bool is_plain_file(const std::filesystem::path& path);
 
+// What remove_plain_file did: the file is deleted, or it isn't a plain file of its own and stays.
+enum class PlainFileRemoval { removed, left };
+
+// The delete of a file in a folder the user chose (a capture): only a plain file of its own with
+// no other name (is_plain_file) goes; a folder, a link and what it leads to, and a name of a file
+// that has others are left as they are. On Windows the check is made on the handle that deletes,
+// so a name swapped for a link after it can't redirect the delete. The error is the system's code
+// (for a missing entry too); nothing was deleted then.
+Result<PlainFileRemoval, int> remove_plain_file(const std::filesystem::path& path);
+
 // What a move of an entry that only leads to another place answers: that place stays as it is.
 inline constexpr std::string_view kLeadsElsewhereText = "it is a link, and what it leads to stays where it is";
 

@@ -76,6 +76,16 @@ bool is_plain_file(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
+Result<PlainFileRemoval, int> remove_plain_file(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return err(errno);
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return PlainFileRemoval::left;
+    // A name swapped after the look is still safe: unlink removes that name alone, never what a
+    // link leads to nor the bytes of a file that has another name.
+    if (::unlink(path.c_str()) != 0) return err(errno);
+    return PlainFileRemoval::removed;
+}
+
 Status<std::string> move_entry_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
                                           std::chrono::milliseconds hold_wait) {
     // link() and rename() act on a link itself, never on what it leads to.

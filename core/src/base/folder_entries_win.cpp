@@ -78,6 +78,13 @@ KernelHandle open_entry_itself(const std::filesystem::path& path, DWORD access) 
                                     nullptr));
 }
 
+// Deletes the open entry: its name goes when the last handle on it is closed.
+bool delete_open_entry(HANDLE entry) {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    return SetFileInformationByHandle(entry, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+}
+
 }  // namespace
 
 bool is_dot_entry(const wchar_t* name) {
@@ -143,9 +150,19 @@ bool remove_file_only(const std::filesystem::path& path) {
     if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info)) return false;
     if (kind_of(info.FileAttributes) != EntryKind::file) return false;
     if (!is_entry_itself(file.get(), path)) return false;
-    FILE_DISPOSITION_INFO dispose{};
-    dispose.DeleteFile = TRUE;
-    return SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
+    return delete_open_entry(file.get());
+}
+
+Result<PlainFileRemoval, int> remove_plain_file(const std::filesystem::path& path) {
+    // A folder is never opened for deletion (see remove_file_only).
+    const std::optional<EntryKind> kind = entry_kind(path);
+    if (kind && *kind != EntryKind::file) return PlainFileRemoval::left;
+    // Checked and deleted through the one handle.
+    const KernelHandle file = open_entry_itself(path, DELETE | FILE_READ_ATTRIBUTES);
+    if (!file.valid()) return err(static_cast<int>(GetLastError()));
+    if (!is_plain_file_at(file.get(), path)) return PlainFileRemoval::left;
+    if (!delete_open_entry(file.get())) return err(static_cast<int>(GetLastError()));
+    return PlainFileRemoval::removed;
 }
 
 bool is_plain_file_at(void* handle, const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/file_read.hpp"
+#include "base/folder_entries.hpp"
 #include "base/handles_gdi_win.hpp"
 #include "base/posted_messages_win.hpp"
 #include "base/start_thread.hpp"
@@ -159,10 +160,8 @@ void run_recording_case(Run& run, const CaptureTestCase& c) {
 }
 
 void delete_test_files(Run& run) {
-    for (const auto& file : run.files) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-    }
+    // The folder is the user's: a link put at a test file's name stays, and so does what it leads to.
+    for (const auto& file : run.files) (void)remove_plain_file(file);
     bool gone = true;
     for (const auto& file : run.files) {
         std::error_code ec;

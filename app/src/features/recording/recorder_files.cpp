@@ -1,7 +1,6 @@
 #include "features/recording/recorder_files.hpp"
 
-#include <system_error>
-
+#include "base/folder_entries.hpp"
 #include "base/text.hpp"
 #include "features/capture/capture_files.hpp"
 
@@ -15,8 +14,8 @@ Result<std::filesystem::path, std::string> claim_recording_file(const std::files
 
 void discard_recording_file(const std::filesystem::path& path, bool created_by_us) {
     if (!created_by_us) return;
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    // The folder is the user's: a link put at the name meanwhile stays, and so does what it leads to.
+    (void)remove_plain_file(path);
 }
 
 Result<Mp4Writer, std::string> open_claimed_writer(const std::filesystem::path& claimed, const WriterAttempts& attempts) {

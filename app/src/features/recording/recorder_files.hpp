@@ -17,7 +17,8 @@ namespace tavrin::recording {
 // The folder must exist. Answers the path created or "{} can't be saved ({})."
 Result<std::filesystem::path, std::string> claim_recording_file(const std::filesystem::path& wanted);
 
-// Removes a file this recording created; anything else is left alone. Failures are ignored.
+// Removes a file this recording created, when it is still a plain file of its own there
+// (remove_plain_file); anything else is left alone. Failures are ignored.
 void discard_recording_file(const std::filesystem::path& path, bool created_by_us);
 
 struct WriterAttempts {

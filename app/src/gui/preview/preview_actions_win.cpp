@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "base/folder_entries.hpp"
 #include "base/handles_com_win.hpp"
 #include "base/os_error.hpp"
 #include "base/text.hpp"
@@ -65,14 +66,25 @@ std::string cant_delete(const std::filesystem::path& path, long code) {
     return file_name_text(path) + " couldn't be deleted" + (words.empty() ? "." : ": " + words);
 }
 
+// A name that isn't a plain file of its own is left: deleted, a link would take what it leads to
+// with it, under Wine even to the Recycle Bin.
+std::string not_deleted(const std::filesystem::path& path) {
+    log_line(kAppLog, "didn't delete " + path_to_utf8(path) + ": it is a link or a file with another name too");
+    return not_deleted_message(path);
+}
+
 // A Win32 error inside an HRESULT reads as the error itself, as SHFileOperationW answers.
 long error_number(HRESULT hr) { return HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : hr; }
 
-// Told before each item is deleted whether it goes to the Recycle Bin; one that wouldn't is
-// refused, which cancels the operation before anything happened to the file.
+// Told before each item is deleted whether it goes to the Recycle Bin; one that wouldn't, or that
+// is no longer a plain file of its own, is refused, which cancels the operation before anything
+// happened to the file.
 class RecycleOnlySink final : public IFileOperationProgressSink {
 public:
-    bool refused = false;
+    explicit RecycleOnlySink(std::filesystem::path path) : path_(std::move(path)) {}
+
+    bool refused = false;    // the Recycle Bin can't take it
+    bool not_plain = false;  // a link or a file with another name stands at the name
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (riid == IID_IUnknown || riid == __uuidof(IFileOperationProgressSink)) {
@@ -88,6 +100,11 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
     HRESULT STDMETHODCALLTYPE PreDeleteItem(DWORD flags, IShellItem*) override {
+        // The operation's last word before the delete, so the latest look there is.
+        if (!is_plain_file(path_)) {
+            not_plain = true;
+            return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+        }
         if ((flags & TSF_DELETE_RECYCLE_IF_POSSIBLE) != 0) return S_OK;
         refused = true;
         return HRESULT_FROM_WIN32(ERROR_CANCELLED);
@@ -113,6 +130,9 @@ public:
     HRESULT STDMETHODCALLTYPE ResetTimer() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE PauseTimer() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE ResumeTimer() override { return S_OK; }
+
+private:
+    std::filesystem::path path_;
 };
 
 // The file operation object, which says item by item whether the Recycle Bin takes it. None when
@@ -131,7 +151,7 @@ std::optional<RecycleAnswer> recycle_with_file_operation(HWND owner, const std::
     ComPtr<IShellItem> item;
     const HRESULT found = SHCreateItemFromParsingName(path.wstring().c_str(), nullptr, IID_IShellItem, item.put_void());
     if (FAILED(found) || !item) return RecycleAnswer{RecycleAnswer::Kind::Failed, cant_delete(path, error_number(found))};
-    RecycleOnlySink sink;
+    RecycleOnlySink sink(path);
     DWORD cookie = 0;
     const HRESULT advised = op->Advise(&sink, &cookie);
     if (advised == E_NOTIMPL) return std::nullopt;
@@ -140,7 +160,8 @@ std::optional<RecycleAnswer> recycle_with_file_operation(HWND owner, const std::
     HRESULT hr = op->DeleteItem(item.get(), nullptr);
     if (SUCCEEDED(hr)) hr = op->PerformOperations();
     op->Unadvise(cookie);
-    if (hr == E_NOTIMPL && !sink.refused) return std::nullopt;
+    if (sink.not_plain && !is_gone(path)) return RecycleAnswer{RecycleAnswer::Kind::Failed, not_deleted(path)};
+    if (hr == E_NOTIMPL && !sink.refused && !sink.not_plain) return std::nullopt;
     if (sink.refused && !is_gone(path)) return RecycleAnswer{RecycleAnswer::Kind::NotRecyclable, {}};
     BOOL aborted = FALSE;
     op->GetAnyOperationsAborted(&aborted);
@@ -158,6 +179,8 @@ RecycleAnswer recycle_with_sh_file_operation(HWND owner, const std::filesystem::
     op.wFunc = FO_DELETE;
     op.pFrom = from.c_str();
     op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_WANTNUKEWARNING;
+    // This call has no word before the delete: the look is the last step before it.
+    if (!is_plain_file(path)) return {RecycleAnswer::Kind::Failed, not_deleted(path)};
     const int result = SHFileOperationW(&op);
     const bool gone = is_gone(path);
     if (result == 0 && !op.fAnyOperationsAborted && gone) return {RecycleAnswer::Kind::Recycled, {}};
@@ -175,10 +198,13 @@ RecycleAnswer recycle_file(HWND owner, const std::filesystem::path& path) {
 }
 
 Status<std::string> delete_file_for_good(const std::filesystem::path& path) {
-    if (DeleteFileW(path.wstring().c_str())) return ok_unit;
-    const DWORD error = GetLastError();
-    if (is_gone(path)) return ok_unit;
-    return err(cant_delete(path, static_cast<long>(error)));
+    const Result<PlainFileRemoval, int> removed = remove_plain_file(path);
+    if (!removed) {
+        if (is_gone(path)) return ok_unit;
+        return err(cant_delete(path, removed.error()));
+    }
+    if (*removed == PlainFileRemoval::left) return err(not_deleted(path));
+    return ok_unit;
 }
 
 }  // namespace tavrin::gui::preview

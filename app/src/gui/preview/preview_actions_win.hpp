@@ -24,9 +24,15 @@ std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vect
 // file operation object that tells (Wine), the shell's older call is asked to warn before it
 // deletes for good instead, with `owner` owning its question. Errors read "{} couldn't be
 // deleted: {the system's words}" (or "{} couldn't be deleted."); the code goes to app.log.
+// Only a plain file of its own with no other name goes (as remove_plain_file's); anything else is
+// left and answered Failed with not_deleted_message. The shell takes a name, not a handle: the name
+// is looked at through a handle as late as the system lets (the file operation's call before the
+// delete, else just before the older call), and a name swapped for a link between that look and
+// the shell's own open of it would still be followed.
 RecycleAnswer recycle_file(HWND owner, const std::filesystem::path& path);
 
-// Deletes the file for good, after the user said so; errors as recycle_file's.
+// Deletes the file for good, after the user said so, when it is a plain file of its own
+// (remove_plain_file: checked on the handle that deletes); errors as recycle_file's.
 Status<std::string> delete_file_for_good(const std::filesystem::path& path);
 
 }  // namespace tavrin::gui::preview

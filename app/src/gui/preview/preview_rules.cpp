@@ -95,4 +95,8 @@ std::string delete_content(const std::filesystem::path& path) {
     return "\u201C" + file_name_text(path) + "\u201D goes to the Recycle Bin.";
 }
 
+std::string not_deleted_message(const std::filesystem::path& path) {
+    return file_name_text(path) + " is a link or a file with another name too: nothing is deleted.";
+}
+
 }  // namespace tavrin::gui::preview

@@ -90,6 +90,9 @@ std::string saved_as_message(const std::filesystem::path& target);
 std::string delete_instruction(bool is_video);
 // "“{}” goes to the Recycle Bin."
 std::string delete_content(const std::filesystem::path& path);
+// What Delete says of a name it won't delete, as it would reach another file or one of its names:
+// "{} is a link or a file with another name too: nothing is deleted."
+std::string not_deleted_message(const std::filesystem::path& path);
 
 inline constexpr std::string_view kPictureCopied = "The picture is copied.";
 inline constexpr std::string_view kFileCopied = "The file is copied.";

@@ -128,7 +128,8 @@ SavedPicture save_snapshot_picture(const std::filesystem::path& path, std::vecto
     Picture picture{width, height, std::move(rgba)};
     auto png = encode_png(picture);
     if (!png) return {false, snapshot_failed_line(path)};
-    if (!write_whole_file(path, *png, FlushMode::no_flush)) return {false, snapshot_failed_line(path)};
+    // Made anew: a link or another name of a file at the picture's name is never written through.
+    if (!write_file_anew(path, *png, FlushMode::no_flush)) return {false, snapshot_failed_line(path)};
     return {true, snapshot_wrote_line(path, width, height)};
 }
 

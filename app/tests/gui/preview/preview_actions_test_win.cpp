@@ -10,8 +10,10 @@
 #include "base/text.hpp"
 #include "gui/preview/preview_actions_win.hpp"
 #include "gui/preview/preview_files.hpp"
+#include "gui/preview/preview_rules.hpp"
 #include "support/dialog_answerer_win.hpp"
 #include "support/files.hpp"
+#include "support/links_win.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/test_program_win.hpp"
 
@@ -86,6 +88,42 @@ TEST(RecycleBin, DeletingForGood) {
     EXPECT_EQ(refused.error(), "Held.mp4 couldn't be deleted: " + system_message(32));
     EXPECT_EQ(refused.error().find("32"), std::string::npos);
     EXPECT_TRUE(path_exists(dir / "Held.mp4"));
+}
+
+// A capture's name that leads to another file (a user's document), or that is one of a file's two
+// names, is left as it is with what it leads to, by the Recycle Bin and by a delete for good alike,
+// and what the Preview shows says so. Wine reads a host link as a plain file: deleted, the document
+// went to the Recycle Bin.
+TEST(RecycleBin, ALinkOrAFileWithAnotherNameIsLeft) {
+    ScratchDir dir("preview");
+    const std::string document(5 << 20, 'd');
+    write_file(dir / "Documents" / "report.docx", document);
+    write_file(dir / "Screenshot 2026-12-10 090504.png", "two names");
+    testing::ScopedLinks links;
+    if (!links.make(dir / "Screenshot 2026-12-10 090503.png", dir / "Documents" / "report.docx"))
+        GTEST_SKIP() << "no symbolic links here";
+    ASSERT_TRUE(testing::make_hard_link(dir / "Second name.png", dir / "Screenshot 2026-12-10 090504.png"));
+    // Nothing is asked; a question would mean the shell was given the name.
+    testing::DialogAnswerer answerer([](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDNO, 0); });
+    struct Case {
+        const char* name;
+        const std::string& holds;
+    };
+    const std::string two_names = "two names";
+    const Case cases[] = {{"Screenshot 2026-12-10 090503.png", document}, {"Second name.png", two_names}};
+    for (const Case& c : cases) {
+        const std::filesystem::path path = dir / c.name;
+        const RecycleAnswer recycled = recycle_file(nullptr, path);
+        EXPECT_EQ(recycled.kind, RecycleAnswer::Kind::Failed) << c.name;
+        EXPECT_EQ(recycled.error, not_deleted_message(path)) << c.name;
+        const Status<std::string> deleted = delete_file_for_good(path);
+        ASSERT_FALSE(deleted.ok()) << c.name;
+        EXPECT_EQ(deleted.error(), not_deleted_message(path)) << c.name;
+        EXPECT_TRUE(read_file(path) == c.holds) << c.name << ": the name stays, leading where it did";
+    }
+    EXPECT_TRUE(read_file(dir / "Documents" / "report.docx") == document) << "the document keeps its bytes";
+    EXPECT_EQ(read_file(dir / "Screenshot 2026-12-10 090504.png"), "two names");
+    EXPECT_FALSE(answerer.answered()) << "asked: " << wide_to_utf8(answerer.dialog_text());
 }
 
 // A file the Recycle Bin can't take is never deleted for good without a question. Wine keeps its

@@ -115,6 +115,8 @@ TEST(PreviewTexts, Messages) {
     EXPECT_EQ(delete_instruction(false), "Delete this screenshot?");
     EXPECT_EQ(delete_instruction(true), "Delete this recording?");
     EXPECT_EQ(delete_content(file), "\u201CScreenshot 1.png\u201D goes to the Recycle Bin.");
+    EXPECT_EQ(not_deleted_message(file),
+              "Screenshot 1.png is a link or a file with another name too: nothing is deleted.");
 }
 
 }  // namespace

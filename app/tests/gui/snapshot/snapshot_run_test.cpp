@@ -155,6 +155,10 @@ TEST(SnapshotPicture, WritesAPngAndSaysSo) {
     const testing::ScratchDir scratch("snapshot-test");
     const std::filesystem::path dir = scratch.path();
     const auto path = dir / "shot.png";
+    {
+        std::ofstream earlier(path, std::ios::binary);  // an earlier run's picture, replaced
+        earlier << "an earlier run's picture";
+    }
     const SavedPicture saved = save_snapshot_picture(path, std::vector<std::uint8_t>(2 * 3 * 4, 255), 2, 3);
     EXPECT_TRUE(saved.ok);
     EXPECT_EQ(saved.line, "snapshot: wrote " + path_to_utf8(path) + " (2x3)");
