@@ -10,6 +10,11 @@ if(NOT WIN32 AND TAVRIN_IMGUI_DIR AND EXISTS "${TAVRIN_IMGUI_DIR}/src/imgui.cpp"
   target_compile_definitions(imgui PUBLIC "${TAVRIN_IMGUI_CONFIG}")
   target_link_libraries(imgui PUBLIC tavrin_imgui_check tavrin_freetype)
   set_target_properties(imgui PROPERTIES CXX_STANDARD 17)
+  # Its FreeType glue turns the NaN metrics of a hostile test font into integers: the library's own
+  # cast, which our fonts code checks around. The check for such casts is for our code.
+  if(TAVRIN_SANITIZE)
+    target_compile_options(imgui PRIVATE -fno-sanitize=float-cast-overflow)
+  endif()
   set(TAVRIN_HAVE_IMGUI ON)
 elseif(NOT WIN32)
   message(FATAL_ERROR "Dear ImGui's sources were not found in ${TAVRIN_DEPS_DIR}: run tools/deps.sh")

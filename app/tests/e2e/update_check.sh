@@ -8,9 +8,12 @@
 # followed, so it gets none, and the redirect's empty answer is what the check reads. Each case's
 # updates.log holds its sentence, the report line is printed, and nothing is staged. Meanwhile a
 # snapshot run on a cache folder with a staged update leaves that update alone: only the copy that
-# holds the single-instance name clears Updates.
+# holds the single-instance name clears Updates. Those copies check automatically, so a failure that
+# may pass says it will be tried again; then a copy with automatic checks off, asked from the
+# notification-area menu, is told to check again from Software Update, since nothing will.
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
 ensure_display
 make_scratch
 other_pid=
@@ -162,4 +165,27 @@ for c in "${cases[@]}"; do
     *) expect_eq "$c: the failed check is not the last check" False "$(last_check "$c")" ;;
   esac
 done
+
+# Automatic checks off: no check starts by itself, and one asked for from the menu that fails in a
+# way that may pass says what the user can do, not that it will be tried again.
+c=checks-off
+mkdir -p "$scratch/$c/data" "$scratch/$c/cache"
+printf '{"version": 1, "check_updates": false}' >"$scratch/$c/data/windows-settings.json"
+env $(case_env "$c") CLIPBOARD_MANAGER_BASE_URL="$base/no-zip" CLIPBOARD_MANAGER_UPDATE_DELAY=0 \
+  CLIPBOARD_MANAGER_UPDATE_REPORT= setsid "$WINE_RUN" --prefix="$PREFIX" "$EXE" --background \
+  </dev/null >"$scratch/$c/out" 2>/dev/null &
+started_pids+=("$!")
+cases=("$c")
+log="$scratch/$c/cache/Logs/updates.log"
+expect_true "$c: started" wait_for_text "$scratch/$c/cache/Logs/app.log" "started 1.0.2 (202612100745)" 60
+expect_true "$c: Check for Updates… from the menu" pick_from_menu $MENU_CHECK_FOR_UPDATES
+expect_true "$c: check finished" wait_for_text "$log" "check finished:" 60
+expect_true "$c: asked" file_has "$log" "checking $base/no-zip/apps/$slug/latest.json (asked)"
+expect_true "$c: told to check again" file_has "$log" \
+  "check failed: $host answered 404 for the download of version 1.0.3. Check again from Software Update."
+expect_true "$c: report line" wait_for_text "$scratch/$c/out" \
+  "update: failed: $host answered 404 for the download of version 1.0.3. Check again from Software Update." 10
+expect_true "$c: never said it would be tried again" bash -c "! grep -q 'tried again' '$log'"
+# Timer 2 ticked each second all along: none of its ticks started a check.
+expect_true "$c: the asked check was the only one" file_count_is "$log" "checking " 1
 finish

@@ -70,6 +70,10 @@ std::vector<std::pair<std::string, UpdateState>> states() {
     const UpdateError cut_off{UpdateErrorKind::Download,
                               "127.0.0.1 answered 503 for the download of version 1.0.3. It will be tried again later."};
     out.push_back({"failed-update", UpdateState{.status = update_status::Failed{cut_off, true}}});
+    // With automatic checks off, nothing tries again: the page says where the user can.
+    const UpdateError check_again{UpdateErrorKind::Download, "127.0.0.1 took too long to send the download of "
+                                                             "version 1.0.3. Check again from Software Update."};
+    out.push_back({"failed-update-check-again", UpdateState{.status = update_status::Failed{check_again, true}}});
     out.push_back({"idle-starting", UpdateState{.checking = true}});
     out.push_back({"updated-note", UpdateState{.installed_note = InstalledNote{"1.0.2", {"Faster start.", "Fixes."}},
                                                .status = update_status::UpToDate{}}});

@@ -5,8 +5,11 @@
 # isn't that version), and a program whose own header asks for a newer Windows than
 # the running one (the unsigned manifest says it runs here). Each updates.log holds its sentence; nothing is staged and the
 # program file stays. (Empty and encrypted zips and a changed byte with its checksum announced are unit tests.)
+# A release refused for what it is is not downloaded again: asked again from the notification-area menu,
+# the copy for the newer Windows asks for the release information alone and says the same.
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktop.bash"
 ensure_display
 make_scratch
 trap 'quit_cases; [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null; cleanup_started' EXIT
@@ -65,4 +68,23 @@ expect_true "traversing: no program but the running ones and their copies" \
   test -z "$(find "$scratch" -name '*.exe' ! -path "$scratch/*/program/*" ! -path "$scratch/*/before.exe")"
 expect_true "traversing: nothing named by the text after the dots" \
   test -z "$(find "$scratch" -name 'x' -o -name 'x-*')"
+
+# The copy for the newer Windows alone in the tray (the copies were started in the order of `cases`,
+# it last), then asked again.
+all_cases=("${cases[@]}")
+cases=("${all_cases[@]:0:${#all_cases[@]}-1}")
+quit_cases
+for i in "${!cases[@]}"; do
+  wait_pid_for "${started_pids[$i]}" 30 >/dev/null
+  expect_eq "${cases[$i]}: quit" 0 "$?"
+done
+cases=("${all_cases[@]}")
+c=newer-windows
+log="$scratch/$c/cache/Logs/updates.log"
+expect_true "$c: Check for Updates… from the menu" pick_from_menu $MENU_CHECK_FOR_UPDATES
+expect_true "$c: asked again" wait_for_text "$log" "(asked)" 60
+expect_true "$c: the asked check finished" wait_until 60 file_count_is "$log" "check finished:" 2
+expect_true "$c: not downloaded again" file_has "$log" "($build) was refused before and is not downloaded again"
+expect_true "$c: downloaded once" file_count_is "$log" "is available; downloading" 1
+expect_true "$c: the same sentence" file_count_is "$log" "check failed: ${sentence[$c]}" 2
 finish

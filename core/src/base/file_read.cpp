@@ -1,6 +1,6 @@
 #include "base/file_read.hpp"
 
-#include <system_error>
+#include "base/folder_entries.hpp"
 
 namespace tavrin {
 
@@ -11,13 +11,9 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > max_bytes) return std::nullopt;
-    std::optional<std::string> bytes = read_file_bytes(path);
-    // It may have grown since its size was looked at.
-    if (!bytes || bytes->size() > max_bytes) return std::nullopt;
-    return bytes;
+    auto read = read_plain_file(path, max_bytes);
+    if (!read || !*read) return std::nullopt;
+    return std::move(**read);
 }
 
 }  // namespace tavrin

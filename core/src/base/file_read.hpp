@@ -25,7 +25,8 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
 // The file's bytes, or none when it can't be read for any reason (missing, no access, a folder):
 // for readers that treat every failure alike.
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
-// The same for a file that is never larger than `max_bytes`: a larger one is not read at all.
+// The same for a file of ours that is never larger than `max_bytes`: a larger one is not read at
+// all, nor one that isn't a plain file of its own (read_plain_file: never through a link).
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::uintmax_t max_bytes);
 
 #ifdef _WIN32

@@ -1,4 +1,5 @@
 #include "base/folder_entries.hpp"
+#include "base/folder_entries_internal.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "base/atomic_file.hpp"
+#include "base/fd_posix.hpp"
 #include "base/os_error.hpp"
 
 namespace tavrin {
@@ -84,6 +86,34 @@ Result<PlainFileRemoval, int> remove_plain_file(const std::filesystem::path& pat
     // link leads to nor the bytes of a file that has another name.
     if (::unlink(path.c_str()) != 0) return err(errno);
     return PlainFileRemoval::removed;
+}
+
+Result<std::optional<std::string>, UnreadFile> read_plain_file(const std::filesystem::path& path,
+                                                               std::uintmax_t max_bytes) {
+    int opened = -1;
+    do {
+        // O_NOFOLLOW: a link at the name is not opened at all; O_NONBLOCK: nor does a pipe hold the open.
+        opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) return std::optional<std::string>{};
+        if (code == ELOOP) return err(UnreadFile{UnreadFile::Why::not_plain});
+        return err(UnreadFile{UnreadFile::Why::failed, 0, os_error_text(code)});
+    }
+    const FdOwner file(opened);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return err(UnreadFile{UnreadFile::Why::failed, 0, last_os_error_text()});
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return err(UnreadFile{UnreadFile::Why::not_plain});
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > max_bytes) return err(UnreadFile{UnreadFile::Why::too_big, size});
+    return read_open_file_capped(size, max_bytes, [&](std::span<char> into) -> Result<std::size_t, std::string> {
+        for (;;) {
+            const ssize_t n = ::read(file.get(), into.data(), into.size());
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) return err(last_os_error_text());
+        }
+    });
 }
 
 Status<std::string> move_entry_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -1,4 +1,5 @@
 #include "base/folder_entries.hpp"
+#include "base/folder_entries_internal.hpp"
 
 #include <windows.h>
 
@@ -175,6 +176,33 @@ bool is_plain_file_at(void* handle, const std::filesystem::path& path) {
 bool is_plain_file(const std::filesystem::path& path) {
     const KernelHandle entry = open_entry_itself(path, FILE_READ_ATTRIBUTES);
     return entry.valid() && is_plain_file_at(entry.get(), path);
+}
+
+Result<std::optional<std::string>, UnreadFile> read_plain_file(const std::filesystem::path& path,
+                                                               std::uintmax_t max_bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    KernelHandle file;
+    for (;;) {
+        // The entry itself: a link is opened as the link, and then found not to be a plain file.
+        file = open_entry_itself(path, GENERIC_READ | FILE_READ_ATTRIBUTES);
+        if (file.valid()) break;
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::optional<std::string>{};
+        if (!is_brief_file_hold(code, path) || !wait_out_file_hold(start)) {
+            return err(UnreadFile{UnreadFile::Why::failed, 0, os_error_text(static_cast<int>(code))});
+        }
+    }
+    if (!is_plain_file_at(file.get(), path)) return err(UnreadFile{UnreadFile::Why::not_plain});
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) return err(UnreadFile{UnreadFile::Why::failed, 0, last_os_error_text()});
+    const auto announced = static_cast<std::uint64_t>(size.QuadPart);
+    if (announced > max_bytes) return err(UnreadFile{UnreadFile::Why::too_big, announced});
+    return read_open_file_capped(announced, max_bytes, [&](std::span<char> into) -> Result<std::size_t, std::string> {
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1 << 20));
+        if (!ReadFile(file.get(), into.data(), want, &n, nullptr)) return err(last_os_error_text());
+        return static_cast<std::size_t>(n);
+    });
 }
 
 bool rename_open_entry(void* handle, const std::filesystem::path& to, bool replace) {

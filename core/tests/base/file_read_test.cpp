@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 
+#include "base/folder_entries.hpp"
 #include "base/text.hpp"
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
@@ -43,6 +46,63 @@ TEST_F(FileReadTest, FolderInThePlaceOfTheFileIsTheSystemsError) {
     auto read = read_file_if_exists(dir_ / "history.json");
     ASSERT_FALSE(read.ok());
     EXPECT_NE(read.error().find(" (os error "), std::string::npos) << read.error();
+}
+
+// The capped reader of the program's own small files: the file itself, whole, or why not.
+TEST_F(FileReadTest, APlainFileIsReadWithinItsCapAndNothingElse) {
+    namespace fs = std::filesystem;
+    constexpr std::uintmax_t cap = 100'000;
+    write(dir_ / "at-cap.json", std::string(cap, 'x'));
+    write(dir_ / "over-cap.json", std::string(cap + 1, 'x'));
+    write(dir_ / "empty.json", "");
+    write(dir_ / "two-names.json", "one file");
+    fs::create_directories(dir_ / "folder.json");
+    std::error_code ec;
+    fs::create_hard_link(dir_ / "two-names.json", dir_ / "second-name.json", ec);
+    const bool hard_link = !ec;
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // read
+        std::optional<UnreadFile::Why> why;
+        std::uint64_t size = 0;
+    };
+    const Case cases[] = {
+        {"missing.json", std::nullopt, std::nullopt},
+        {"empty.json", std::string(), std::nullopt},
+        {"at-cap.json", std::string(cap, 'x'), std::nullopt},
+        {"over-cap.json", std::nullopt, UnreadFile::Why::too_big, cap + 1},
+        {"folder.json", std::nullopt, UnreadFile::Why::not_plain},
+        // A file with a second name is someone's file, not only ours.
+        {"two-names.json", std::nullopt, UnreadFile::Why::not_plain},
+    };
+    for (const Case& c : cases) {
+        if (!hard_link && std::string_view(c.name) == "two-names.json") continue;
+        auto read = read_plain_file(dir_ / c.name, cap);
+        if (c.why) {
+            ASSERT_FALSE(read.ok()) << c.name;
+            EXPECT_EQ(read.error().why, *c.why) << c.name << ": " << read.error().system_text;
+            EXPECT_EQ(read.error().size, c.size) << c.name;
+            EXPECT_FALSE(read_small_file(dir_ / c.name, cap)) << c.name;
+        } else {
+            ASSERT_TRUE(read.ok()) << c.name << ": " << read.error().system_text;
+            EXPECT_EQ(*read, c.bytes) << c.name;
+            EXPECT_EQ(read_small_file(dir_ / c.name, cap), c.bytes) << c.name;
+        }
+    }
+}
+
+// A link at the name is never read through, however small and readable what it leads to is.
+TEST_F(FileReadTest, ALinkIsNotReadThrough) {
+    namespace fs = std::filesystem;
+    write(dir_ / "document.txt", "the user's own");
+    std::error_code ec;
+    fs::create_symlink(dir_ / "document.txt", dir_ / "link.json", ec);
+    // Under Wine a link is made by the Windows tests' own helper (file_read_test_win.cpp).
+    if (ec || !fs::is_symlink(dir_ / "link.json")) GTEST_SKIP() << "no symbolic links here";
+    auto read = read_plain_file(dir_ / "link.json", 1000);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().why, UnreadFile::Why::not_plain);
+    EXPECT_FALSE(read_small_file(dir_ / "link.json", 1000));
 }
 
 }  // namespace

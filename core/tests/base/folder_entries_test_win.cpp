@@ -100,6 +100,21 @@ TEST(IsPlainFile, OnlyAFileOfItsOwnAtTheNameItself) {
     EXPECT_TRUE(is_plain_file(dir / "outside" / "mine.txt")) << "what a link leads to is a plain file where it is";
 }
 
+// A link at the name, a host link under Wine included, is never read through.
+TEST(ReadPlainFile, ALinkIsNotReadThrough) {
+    ScratchDir dir("read-link-\xC3\xA9t\xC3\xA9");
+    write_file(dir / "outside" / "mine.txt", "the user's");
+    fs::create_directories(dir / "data");
+    Links links;
+    if (!links.make(dir / "data" / "link.txt", dir / "outside" / "mine.txt")) GTEST_SKIP() << "no symbolic links here";
+    auto read = read_plain_file(dir / "data" / "link.txt", 1000);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().why, UnreadFile::Why::not_plain) << read.error().system_text;
+    auto mine = read_plain_file(dir / "outside" / "mine.txt", 1000);
+    ASSERT_TRUE(mine.ok()) << "what a link leads to is read where it is";
+    EXPECT_EQ(*mine, std::optional<std::string>("the user's"));
+}
+
 // A file, a folder or a link moved aside goes as itself; where the system only lets the link be
 // followed (a host link under Wine), it stays, and what it leads to never moves.
 TEST(MoveEntryNoReplace, MovesTheEntryItselfNeverWhatALinkLeadsTo) {

@@ -6,6 +6,7 @@
 #include "base/os_error.hpp"
 #include "base/text.hpp"
 #include "features/updater/download_check.hpp"
+#include "features/updater/update_check.hpp"
 #include "features/updater/update_rules.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/version/version.hpp"
@@ -14,6 +15,10 @@
 #include "state/shared/view_requests.hpp"
 
 namespace tavrin {
+
+// The text below is never longer than the release information it comes from, which is read within
+// kManifestBodyLimit: the next start reads every note written here.
+static_assert(kInstalledNoteLimit >= kManifestBodyLimit);
 
 std::string installed_json_text(const Manifest& manifest, std::string_view from_version) {
     json::Value notes = json::Value::array();

@@ -38,14 +38,14 @@ UpdateError manifest_request_error(const HttpFailure& failure, std::string_view 
 // A request that ran out of time. The log names what gave up; the page says the site was too slow.
 UpdateError too_slow_error(std::string message) { return download_error(std::move(message)); }
 
-UpdateError manifest_too_slow(std::string_view host) {
-    return too_slow_error(fmt::format(
-        "{} took too long to answer when asked for the latest release. It will be tried again later.", host));
+UpdateError manifest_too_slow(std::string_view host, bool tried_again) {
+    return too_slow_error(fmt::format("{} took too long to answer when asked for the latest release. {}", host,
+                                      passing_failure_ending(tried_again)));
 }
 
-UpdateError download_too_slow(std::string_view host, std::string_view version) {
-    return too_slow_error(fmt::format(
-        "{} took too long to send the download of version {}. It will be tried again later.", host, version));
+UpdateError download_too_slow(std::string_view host, std::string_view version, bool tried_again) {
+    return too_slow_error(fmt::format("{} took too long to send the download of version {}. {}", host, version,
+                                      passing_failure_ending(tried_again)));
 }
 
 // Steps 1 to 19 of a check; an error ends it Failed. `updating` turns true once a release is being
@@ -57,7 +57,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
     HttpGet get = steps.make_client();
 
     const Deadline manifest_deadline{steps.steady, steps.steady() + steps.deadlines.manifest};
-    const UpdateError manifest_late = manifest_too_slow(host);
+    const UpdateError manifest_late = manifest_too_slow(host, job.tried_again);
     const auto gave_up = [&](std::string_view what, std::chrono::milliseconds budget) {
         steps.log(fmt::format("gave up on {} after {} s", what, seconds_up(budget)));
     };
@@ -69,7 +69,8 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
         }
         return err(manifest_request_error(answer.error(), host, steps.log));
     }
-    auto body = read_body_limited(*answer, kManifestBodyLimit, host, &manifest_deadline, &manifest_late);
+    auto body = read_body_limited(*answer, kManifestBodyLimit, host, job.tried_again, &manifest_deadline,
+                                  &manifest_late);
     if (!body) {
         if (body.error() == manifest_late) gave_up(address, steps.deadlines.manifest);
         return err(std::move(body).error());
@@ -91,6 +92,13 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
         steps.log(fmt::format("{} is available but was skipped", version_shown));
         return UpdateStatus{update_status::Idle{}};
     }
+    if (const auto& refused = job.refused; refused && refused->version == manifest.version &&
+                                           refused->build == manifest.build && refused->sha256 == manifest.sha256) {
+        steps.log(fmt::format("{} ({}) was refused before and is not downloaded again", version_shown,
+                              manifest.build));
+        updating = true;
+        return err(refused->error);
+    }
 
     steps.log(fmt::format("{} ({}) is available; downloading {}", version_shown, manifest.build,
                           manifest_text_for_display(download, kAddressShown)));
@@ -100,7 +108,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
 
     const std::chrono::milliseconds budget = download_deadline(steps.deadlines, manifest.size);
     const Deadline zip_deadline{steps.steady, steps.steady() + budget};
-    const UpdateError zip_late = download_too_slow(host, version_shown);
+    const UpdateError zip_late = download_too_slow(host, version_shown, job.tried_again);
     const std::string download_shown = manifest_text_for_display(download, kAddressShown);
     auto zip_answer = get(download, budget);
     if (!zip_answer) {
@@ -108,9 +116,9 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
             gave_up(download_shown, budget);
             return err(zip_late);
         }
-        return err(release_download_error(zip_answer.error(), host, version_shown, steps.log));
+        return err(release_download_error(zip_answer.error(), host, version_shown, job.tried_again, steps.log));
     }
-    auto zip = read_body_limited(*zip_answer, manifest.size, host, &zip_deadline, &zip_late);
+    auto zip = read_body_limited(*zip_answer, manifest.size, host, job.tried_again, &zip_deadline, &zip_late);
     if (!zip) {
         if (zip.error() == zip_late) gave_up(download_shown, budget);
         return err(std::move(zip).error());
@@ -157,12 +165,13 @@ std::chrono::milliseconds download_deadline(const RequestDeadlines& deadlines, s
     return deadlines.download + std::chrono::milliseconds{static_cast<std::int64_t>(extra_ms)};
 }
 
-UpdateError out_of_memory_error() {
-    return download_error("There isn’t enough memory to download the update. It will be tried again later.");
+UpdateError out_of_memory_error(bool tried_again) {
+    return download_error(fmt::format("There isn’t enough memory to download the update. {}",
+                                      passing_failure_ending(tried_again)));
 }
 
 Result<std::string, UpdateError> read_body_limited(HttpResponse& response, std::uint64_t limit,
-                                                   std::string_view host, const Deadline* deadline,
+                                                   std::string_view host, bool tried_again, const Deadline* deadline,
                                                    const UpdateError* too_slow) {
     const std::uint64_t bound = limit + 1;
     std::string body;
@@ -177,8 +186,8 @@ Result<std::string, UpdateError> read_body_limited(HttpResponse& response, std::
         auto got = response.read(std::span<char>(chunk, want));
         if (!got) {
             if (late()) return err(*too_slow);
-            return err(download_error(
-                fmt::format("The connection to {} broke off ({}). It will be tried again later.", host, got.error())));
+            return err(download_error(fmt::format("The connection to {} broke off ({}). {}", host, got.error(),
+                                                  passing_failure_ending(tried_again))));
         }
         if (*got == 0) break;
         body.append(chunk, std::min(*got, want));
@@ -188,11 +197,10 @@ Result<std::string, UpdateError> read_body_limited(HttpResponse& response, std::
 }
 
 UpdateError release_download_error(const HttpFailure& failure, std::string_view host, std::string_view version,
-                                   const std::function<void(std::string_view)>& log) {
+                                   bool tried_again, const std::function<void(std::string_view)>& log) {
     if (failure.status != 0) {
-        return download_error(
-            fmt::format("{} answered {} for the download of version {}. It will be tried again later.", host,
-                        failure.status, version));
+        return download_error(fmt::format("{} answered {} for the download of version {}. {}", host, failure.status,
+                                          version, passing_failure_ending(tried_again)));
     }
     log(fmt::format("transport: {}", failure.description));
     return unreachable(host);
@@ -205,7 +213,7 @@ UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps) {
         result.emplace(check_steps(job, steps, updating));
     } catch (const std::bad_alloc&) {
         // The buffers of the check are gone by now, so the end of the check has room again.
-        result.emplace(err(out_of_memory_error()));
+        result.emplace(err(out_of_memory_error(job.tried_again)));
     }
     if (*result) return std::move(**result);
     steps.log(fmt::format("check failed: {}", result->error().message));
@@ -215,7 +223,7 @@ UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps) {
 void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {
     UpdateStatus status = run_update_check(job, steps);
     const double now = steps.now();
-    const CheckEnd end = finish_check(*job.core, std::move(status), now);
+    const CheckEnd end = finish_check(*job.core, std::move(status), now, job.tried_again);
     // Only a check that worked is the last check: a failed one is shown as such, and tried again.
     // A failed write of the preferences goes to app.log.
     if (!std::holds_alternative<update_status::Failed>(end.status)) change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });

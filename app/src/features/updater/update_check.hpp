@@ -91,20 +91,23 @@ struct CheckSteps {
 // Reads the whole body through a bound of limit + 1 bytes, so a longer body is cut there. The
 // buffer is given that bound at once and never grows past it: a body that runs on can't make it
 // double (a 512 MiB announcement would otherwise end in a 1 GiB buffer beside the old one).
-// With a deadline, a body still arriving when it passes ends with `too_slow`.
+// With a deadline, a body still arriving when it passes ends with `too_slow`. A broken connection's
+// message ends as passing_failure_ending(tried_again) says.
 Result<std::string, UpdateError> read_body_limited(HttpResponse& response, std::uint64_t limit,
-                                                   std::string_view host, const Deadline* deadline = nullptr,
+                                                   std::string_view host, bool tried_again,
+                                                   const Deadline* deadline = nullptr,
                                                    const UpdateError* too_slow = nullptr);
 
 // Said when a check can't hold a download in memory; the check ends Failed instead of the program.
-UpdateError out_of_memory_error();
+UpdateError out_of_memory_error(bool tried_again);
 
 // The failure of the zip request as the user reads it; a transport failure also logs its line.
 UpdateError release_download_error(const HttpFailure& failure, std::string_view host, std::string_view version,
-                                   const std::function<void(std::string_view)>& log);
+                                   bool tried_again, const std::function<void(std::string_view)>& log);
 
 // The steps of one check up to its final status (no end-of-check effects). A failed allocation
-// (std::bad_alloc) ends the check Failed with out_of_memory_error().
+// (std::bad_alloc) ends the check Failed with out_of_memory_error(). A release the job names as
+// refused is not downloaded again: the check ends Failed with the same error.
 UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps);
 
 // The whole thread body: the check, then its end (state, preferences, log, report, balloon,

@@ -6,7 +6,7 @@
 namespace tavrin {
 
 void auto_check_tick(const std::shared_ptr<Core>& core) {
-    auto_check_tick_with(core, auto_check_env(), unix_seconds_now(), real_job_source(), real_check_launcher());
+    auto_check_tick_with(core, unix_seconds_now(), real_job_source(), real_check_launcher());
 }
 
 void check_updates_now(const std::shared_ptr<Core>& core) {

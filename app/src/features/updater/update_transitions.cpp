@@ -25,11 +25,10 @@ void mark_checking(UpdateState& state, bool asked) {
 }
 
 // Under the update lock: a check that ended failed at `now` is the last check, and one that may
-// work soon is tried again then.
-void note_failed_check(UpdateState& state, const update_status::Failed& failed, double now) {
+// work soon is tried again then when `retry_soon`.
+void note_failed_check(UpdateState& state, const update_status::Failed& failed, double now, bool retry_soon) {
     state.last_failed = FailedCheck{now, failed.updating};
-    if (retry_failed_check_soon(failed.error))
-        state.next_auto_check = std::min(state.next_auto_check, now + kFailedCheckRetrySeconds);
+    if (retry_soon) state.next_auto_check = std::min(state.next_auto_check, now + kFailedCheckRetrySeconds);
 }
 
 void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
@@ -42,14 +41,18 @@ void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSourc
     job.staging = source.staging;
     job.core = core;
     job.asked = asked;
+    job.tried_again = automatic_checks_run(*core, source.env);
+    job.refused = core->update.with([](const UpdateState& state) { return state.refused; });
+    const bool tried_again = job.tried_again;
     if (launch && launch(std::move(job))) return;
-    // Nothing runs that would clear the flags: later starts test `checking`, so clear it here.
+    // Nothing runs that would clear the flags: later starts test `checking`, so clear it here. A
+    // thread may start at the next try: this failure may pass.
     const update_status::Failed failed{UpdateError{UpdateErrorKind::System, std::string(kCheckNotStarted)}};
     core->update.with([&](UpdateState& state) {
         state.checking = false;
         state.asked = false;
         state.status = failed;
-        note_failed_check(state, failed, unix_seconds_now());
+        note_failed_check(state, failed, unix_seconds_now(), tried_again);
     });
     log_line(kUpdatesLog, fmt::format("check failed: {}", kCheckNotStarted));
     request_repaint(*core);
@@ -62,6 +65,16 @@ AutoCheckEnv auto_check_env() {
                         .site_overridden = env_native(kSiteAddressVariable).has_value()};
 }
 
+bool automatic_checks_run(const Core& core, const AutoCheckEnv& env) {
+    if (!current_prefs(core).check_updates) return false;
+    if (core.snapshot) return false;
+    return !(env.data_dir_set && !env.site_overridden);
+}
+
+std::string_view passing_failure_ending(bool tried_again) {
+    return tried_again ? "It will be tried again later." : "Check again from Software Update.";
+}
+
 double unix_seconds_now() {
     using namespace std::chrono;
     const auto ticks = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
@@ -71,7 +84,8 @@ double unix_seconds_now() {
 JobSource real_job_source() {
     return JobSource{.site = site_address(),
                      .release_key = release_public_key(),
-                     .staging = join_path(cache_dir(), "Updates")};
+                     .staging = join_path(cache_dir(), "Updates"),
+                     .env = auto_check_env()};
 }
 
 void start_update_check_with(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
@@ -94,11 +108,9 @@ void check_updates_now_with(const std::shared_ptr<Core>& core, const JobSource& 
     if (start) launch_marked(core, true, source, launch);
 }
 
-void auto_check_tick_with(const std::shared_ptr<Core>& core, const AutoCheckEnv& env, double now,
-                          const JobSource& source, const CheckLauncher& launch) {
-    if (!current_prefs(*core).check_updates) return;
-    if (core->snapshot) return;
-    if (env.data_dir_set && !env.site_overridden) return;
+void auto_check_tick_with(const std::shared_ptr<Core>& core, double now, const JobSource& source,
+                          const CheckLauncher& launch) {
+    if (!automatic_checks_run(*core, source.env)) return;
     const bool start = core->update.with([&](UpdateState& state) {
         if (state.checking || std::holds_alternative<update_status::Ready>(state.status)) return false;
         if (state.next_auto_check > now) return false;
@@ -154,11 +166,13 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn) {
     return true;
 }
 
-bool retry_failed_check_soon(const UpdateError& error) {
-    return error.kind == UpdateErrorKind::Download || error.kind == UpdateErrorKind::System;
+bool failure_may_pass(const UpdateError& error) { return error.kind == UpdateErrorKind::Download; }
+
+bool refuses_the_release(const UpdateError& error) {
+    return !failure_may_pass(error) && error.kind != UpdateErrorKind::Install;
 }
 
-CheckEnd finish_check(Core& core, UpdateStatus final_status, double now) {
+CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, bool tried_again) {
     return core.update.with([&](UpdateState& state) {
         // Only Downloading can be skipped, so this check was about that version: whatever it
         // found, the user has said no to it.
@@ -167,7 +181,13 @@ CheckEnd finish_check(Core& core, UpdateStatus final_status, double now) {
         state.skipped_during_check.reset();
         const auto* failed = std::get_if<update_status::Failed>(&final_status);
         if (failed != nullptr) {
-            note_failed_check(state, *failed, now);
+            note_failed_check(state, *failed, now, tried_again && failure_may_pass(failed->error));
+            // Downloading still holds the release whose download failed.
+            const auto* fetched = std::get_if<update_status::Downloading>(&state.status);
+            if (failed->updating && fetched != nullptr && refuses_the_release(failed->error)) {
+                state.refused = RefusedRelease{fetched->manifest.version, fetched->manifest.build,
+                                               fetched->manifest.sha256, failed->error};
+            }
         } else {
             state.last_failed.reset();
         }

@@ -17,7 +17,8 @@ namespace tavrin {
 inline constexpr double kAutoCheckIntervalSeconds = 86'400;
 // A check that failed for want of the site (no connection, no answer, a download broken off) or of
 // its thread is tried again this much later, automatic checks being on; one that got the site's
-// answer and refused it (the release information, the download's checks) waits the whole day.
+// answer and refused it (the release information, the Windows it needs, the download's checks)
+// waits the whole day.
 inline constexpr double kFailedCheckRetrySeconds = 3'600;
 
 // What the thread "updates" is handed; it owns it from then on.
@@ -28,6 +29,10 @@ struct UpdateJob {
     std::filesystem::path staging;
     std::shared_ptr<Core> core;
     bool asked = false;
+    // Automatic checks run (automatic_checks_run when the check started): a failure that may pass
+    // by itself is tried again within the hour, and its message says so. The one decision for both.
+    bool tried_again = false;
+    std::optional<RefusedRelease> refused;  // not downloaded again
 };
 
 // Starts the thread for a job; false when it could not be started.
@@ -44,14 +49,24 @@ struct AutoCheckEnv {
 };
 AutoCheckEnv auto_check_env();
 
+// Whether automatic checks run at all: on in the preferences, not in snapshot mode, and not a test
+// data folder with the maker's site.
+bool automatic_checks_run(const Core& core, const AutoCheckEnv& env);
+
+// The last sentence of the message of a failure that may pass by itself, by the job's
+// `tried_again`: a check within the hour, or, with nothing to try again, where the user can.
+std::string_view passing_failure_ending(bool tried_again);
+
 // Seconds since 1970 UTC with the fraction; 0 for a clock before 1970.
 double unix_seconds_now();
 
-// The pieces of a job that don't come from Core: the site, the key and the Updates folder.
+// The pieces of a job that don't come from Core: the site, the key, the Updates folder and the
+// environment that allows automatic checks.
 struct JobSource {
     std::string site;
     std::string release_key;
     std::filesystem::path staging;
+    AutoCheckEnv env;
 };
 JobSource real_job_source();
 
@@ -67,8 +82,8 @@ void check_updates_now_with(const std::shared_ptr<Core>& core, const JobSource& 
                             const CheckLauncher& launch);
 
 // One tick of the shell's timer 2: at most one automatic check a day.
-void auto_check_tick_with(const std::shared_ptr<Core>& core, const AutoCheckEnv& env, double now,
-                          const JobSource& source, const CheckLauncher& launch);
+void auto_check_tick_with(const std::shared_ptr<Core>& core, double now, const JobSource& source,
+                          const CheckLauncher& launch);
 
 // The status as one log word: "idle", "ready 1.0.3 (…) C:\…", "failed: …".
 std::string update_status_word(const UpdateStatus& status);
@@ -82,18 +97,25 @@ void dismiss_update(Core& core);
 // Ready. Returns whether anything was skipped.
 bool skip_update_version(Core& core, const UpdateStatus& drawn);
 
-// Whether a failed check is tried again after kFailedCheckRetrySeconds rather than the next day.
-bool retry_failed_check_soon(const UpdateError& error);
+// Whether a failure may pass by itself: the site out of reach, too slow or answering an error, a
+// download broken off, no memory for it. Asking again soon may then work; the others refused what
+// the site sent, and asking again would hear the same.
+bool failure_may_pass(const UpdateError& error);
 
-// The check thread's end at `now`: clears `checking` and `asked`, stores the final status (Idle
-// when the version being fetched was skipped while the check ran) and returns what was stored and
-// whether the check was asked (it worked unless what was stored is Failed). A failed check is remembered as the last one
-// (`last_failed`), and one worth retrying soon brings the next automatic check forward to then; a
-// check that worked forgets the failure.
+// Whether a failure after the download refuses the release itself (the Windows it needs, its
+// signature, its contents), not the way it came nor this computer's disk.
+bool refuses_the_release(const UpdateError& error);
+
+// The check thread's end at `now`, for a job whose `tried_again` is given: clears `checking` and
+// `asked`, stores the final status (Idle when the version being fetched was skipped while the check
+// ran) and returns what was stored and whether the check was asked (it worked unless what was
+// stored is Failed). A failed check is remembered as the last one (`last_failed`); one that may
+// pass, with `tried_again`, brings the next automatic check forward to within the hour; a download
+// refused for what it is remembers that release (`refused`). A check that worked forgets the failure.
 struct CheckEnd {
     UpdateStatus status;
     bool asked = false;
 };
-CheckEnd finish_check(Core& core, UpdateStatus final_status, double now);
+CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, bool tried_again);
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "base/os_error.hpp"
+#include "base/seconds.hpp"
 #include "base/text.hpp"
 #include "features/updater/manifest.hpp"
 
@@ -58,7 +59,8 @@ std::int64_t quarter_hour_offset(std::int64_t local_as_utc_seconds, std::int64_t
 }
 
 std::string last_checked_text(double last_update_check, std::int64_t now_utc_seconds, std::int64_t offset_seconds) {
-    if (!(last_update_check > 0)) return {};
+    // A time past any date is no check: it couldn't even be counted in whole seconds.
+    if (!(last_update_check > 0) || !is_calendar_time(last_update_check)) return {};
     return fmt::format("Last checked {}", local_when_text(last_update_check, now_utc_seconds, offset_seconds));
 }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/seconds.hpp"
 #include "state/prefs/prefs.hpp"
 
 namespace tavrin {
@@ -73,7 +74,8 @@ Status<Error> read_time_into(const Value& v, double& out) {
     auto r = kPrefsDecoder.read_f64(v);
     if (!r) return err(std::move(r).error());
     if (!std::isfinite(*r)) return err(kPrefsDecoder.invalid_value(v, "a finite number"));
-    out = *r;
+    // A number far outside any date (9.3e18) names no time: as if no check had been made.
+    out = is_calendar_time(*r) ? *r : 0.0;
     return ok_unit;
 }
 
@@ -215,8 +217,8 @@ Value shortcut_value(const std::optional<Shortcut>& s) {
 }
 
 // The reader rejects null here, so a non-finite time is stored as 0 ("never checked") rather
-// than written as null and losing every preference at the next start.
-double storable_time(double t) { return std::isfinite(t) ? t : 0.0; }
+// than written as null and losing every preference at the next start; so is one far outside any date.
+double storable_time(double t) { return is_calendar_time(t) ? t : 0.0; }
 
 // The record's members in declared order.
 template <class Rec, std::size_t N>

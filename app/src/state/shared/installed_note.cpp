@@ -1,7 +1,13 @@
 #include "state/shared/installed_note.hpp"
 
-#include "base/file_read.hpp"
+#include <fmt/format.h>
+
+#include "base/atomic_file.hpp"
+#include "base/folder_entries.hpp"
 #include "base/json.hpp"
+#include "base/os_error.hpp"
+#include "base/text.hpp"
+#include "history/store.hpp"
 #include "platform/folders/folders.hpp"
 
 namespace tavrin {
@@ -27,9 +33,22 @@ std::optional<InstalledNote> installed_note_from_text(std::string_view text, std
 }
 
 std::optional<InstalledNote> read_installed_note(const std::filesystem::path& file, std::string_view running_version) {
-    auto bytes = read_file_bytes(file);
-    if (!bytes) return std::nullopt;
-    return installed_note_from_text(*bytes, running_version);
+    auto bytes = read_plain_file(file, kInstalledNoteLimit);
+    if (bytes) return *bytes ? installed_note_from_text(**bytes, running_version) : std::nullopt;
+    if (bytes.error().why != UnreadFile::Why::too_big) return std::nullopt;
+    // Larger than any note the installer writes: kept out of the way (never deleted as a note of ours
+    // would be, nor read whole at every start), and said where the updater says things.
+    const std::string name = path_to_utf8(file.filename());
+    const std::string folder = path_to_utf8(file.parent_path());
+    log_line(kUpdatesLog,
+             damaged_log_line(name, folder,
+                              fmt::format("it holds {} bytes, more than the {} an after-update note may hold",
+                                          bytes.error().size, kInstalledNoteLimit)));
+    auto aside = keep_file_aside(file);
+    log_line(kUpdatesLog, aside ? kept_aside_text(name, path_to_utf8(aside->filename()), folder)
+                                : fmt::format("{} couldn't be moved aside ({}), so it is left as it is",
+                                              file_in_folder(name, folder), os_error_phrase(aside.error())));
+    return std::nullopt;
 }
 
 }  // namespace tavrin

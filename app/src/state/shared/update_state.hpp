@@ -62,6 +62,18 @@ struct FailedCheck {
     friend bool operator==(const FailedCheck&, const FailedCheck&) = default;
 };
 
+// A release whose download was refused for what it is (the Windows it needs, its signature, its
+// contents): asking for it again would only bring the same bytes and the same answer, so it isn't
+// downloaded again while the site offers it. The announced checksum is part of it: the same
+// version put up again with other bytes is another release.
+struct RefusedRelease {
+    std::string version;
+    std::uint64_t build = 0;
+    std::string sha256;
+    UpdateError error;  // why it was refused
+    friend bool operator==(const RefusedRelease&, const RefusedRelease&) = default;
+};
+
 struct UpdateState {
     std::optional<std::string> install_message;
     std::optional<InstalledNote> installed_note;
@@ -73,6 +85,8 @@ struct UpdateState {
     bool asked = false;          // the running or last check was asked for by the user
     // The version skipped on the page while a check ran: that check ends Idle, not Ready for it.
     std::optional<std::string> skipped_during_check;
+    // The last release refused after its download; in memory only, as a start may try it once more.
+    std::optional<RefusedRelease> refused;
 
     friend bool operator==(const UpdateState&, const UpdateState&) = default;
 };

@@ -19,10 +19,12 @@ using testing::kTestSite;
 const std::string kManifestUrl = kTestSite + "/apps/tavrin-clipboard-manager-windows/latest.json";
 const std::string kZipPath = "/apps/tavrin-clipboard-manager-windows/1.0.3/tavrin-clipboard-manager-windows-1.0.3.zip";
 
-std::string manifest_json(const std::string& version = "1.0.3", std::uint64_t size = 10) {
+std::string manifest_json(const std::string& version = "1.0.3", std::uint64_t size = 10,
+                          const std::string& windows = "10.0.19041", char sha256_digit = 'a') {
     return R"({"app":"ClipboardManager","version":")" + version +
-           R"(","build":202612200900,"minimumSystemVersion":"10.0.19041","architectures":["x64"],"url":")" + kZipPath +
-           R"(","size":)" + std::to_string(size) + R"(,"sha256":")" + std::string(64, 'a') + R"(","signature":")" +
+           R"(","build":202612200900,"minimumSystemVersion":")" + windows +
+           R"(","architectures":["x64"],"url":")" + kZipPath +
+           R"(","size":)" + std::to_string(size) + R"(,"sha256":")" + std::string(64, sha256_digit) + R"(","signature":")" +
            std::string(86, 'A') + R"(==","notes":["Faster."]})";
 }
 
@@ -93,14 +95,17 @@ protected:
         return s;
     }
 
-    UpdateJob job(bool asked, std::string skipped = "") {
-        return UpdateJob{kTestSite, std::string(44, 'A'), std::move(skipped), "Updates", core_, asked};
+    UpdateJob job(bool asked, std::string skipped = "", bool tried_again = true) {
+        return UpdateJob{kTestSite, std::string(44, 'A'), std::move(skipped), "Updates", core_, asked, tried_again};
     }
 
-    // The whole thread body after the start of a check.
-    void run_thread(bool asked, std::string skipped = "") {
+    // The whole thread body after the start of a check, with the job the start made.
+    void run_thread(bool asked) {
         start_update_check_with(core_, asked, source(), keeping());
-        updates_thread_main_with(job(asked, std::move(skipped)), steps());
+        ASSERT_FALSE(jobs_.empty());
+        UpdateJob made = jobs_.back();
+        made.site = kTestSite;
+        updates_thread_main_with(std::move(made), steps());
     }
 
     bool logged_line(const std::string& line) const {
@@ -159,6 +164,8 @@ TEST_F(Check, TheStatusShowsDownloadingWhileTheZipIsFetched) {
     EXPECT_EQ(std::get<update_status::Downloading>(*during).manifest.version, "1.0.3");
 }
 
+// A failure that may pass by itself says it will be tried again while automatic checks run, and
+// otherwise where the user can check again; the others say the same either way.
 TEST_F(Check, RefusalsEndFailedWithTheirSentence) {
     struct Case {
         const char* what;
@@ -169,30 +176,34 @@ TEST_F(Check, RefusalsEndFailedWithTheirSentence) {
         bool updating;               // the release's download failed, not the check
     };
     const std::string host = "127.0.0.1";
-    const Case cases[] = {
-        {"manifest 404", {404}, {}, {UpdateErrorKind::Download, host + " has no Tavrin Clipboard Manager release for Windows yet."}, nullptr, false},
-        {"manifest 503", {503}, {}, {UpdateErrorKind::Download, host + " answered 503 when asked for the latest release."}, nullptr, false},
-        {"no connection", {.unreachable = true}, {}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)", false},
-        {"manifest breaks off", {200, manifest_json(), false, true}, {}, {UpdateErrorKind::Download, "The connection to " + host + " broke off (reset). It will be tried again later."}, nullptr, false},
-        {"zip 503", {200, manifest_json()}, {503}, {UpdateErrorKind::Download, host + " answered 503 for the download of version 1.0.3. It will be tried again later."}, nullptr, true},
-        {"zip unreachable", {200, manifest_json()}, {.unreachable = true}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)", true},
-        {"short download", {200, manifest_json()}, {200, "012345678"}, {UpdateErrorKind::Size, "size 9"}, nullptr, true},
-        {"long download cut at size + 1", {200, manifest_json()}, {200, std::string(5000, 'z')}, {UpdateErrorKind::Size, "size 11"}, nullptr, true},
-    };
-    for (const Case& c : cases) {
-        site.clear();
-        logged.clear();
-        site[kManifestUrl] = c.manifest;
-        site[kTestSite + kZipPath] = c.zip;
-        const UpdateStatus status = run_update_check(job(false), steps());
-        EXPECT_EQ(failed_with(status), c.error) << c.what;
-        const auto* failed = std::get_if<update_status::Failed>(&status);
-        EXPECT_EQ(failed != nullptr && failed->updating, c.updating) << c.what;
-        EXPECT_TRUE(logged_line("check failed: " + c.error.message)) << c.what;
-        if (c.transport_line) {
-            EXPECT_TRUE(logged_line(c.transport_line)) << c.what;
+    for (const bool tried_again : {true, false}) {
+        const std::string then = tried_again ? "It will be tried again later." : "Check again from Software Update.";
+        const Case cases[] = {
+            {"manifest 404", {404}, {}, {UpdateErrorKind::Download, host + " has no Tavrin Clipboard Manager release for Windows yet."}, nullptr, false},
+            {"manifest 503", {503}, {}, {UpdateErrorKind::Download, host + " answered 503 when asked for the latest release."}, nullptr, false},
+            {"no connection", {.unreachable = true}, {}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)", false},
+            {"manifest breaks off", {200, manifest_json(), false, true}, {}, {UpdateErrorKind::Download, "The connection to " + host + " broke off (reset). " + then}, nullptr, false},
+            {"zip 503", {200, manifest_json()}, {503}, {UpdateErrorKind::Download, host + " answered 503 for the download of version 1.0.3. " + then}, nullptr, true},
+            {"zip breaks off", {200, manifest_json()}, {200, "0123456789", false, true}, {UpdateErrorKind::Download, "The connection to " + host + " broke off (reset). " + then}, nullptr, true},
+            {"zip unreachable", {200, manifest_json()}, {.unreachable = true}, {UpdateErrorKind::Download, host + " can’t be reached. Check the internet connection, then try again."}, "transport: refused (WinHTTP error 12029)", true},
+            {"short download", {200, manifest_json()}, {200, "012345678"}, {UpdateErrorKind::Size, "size 9"}, nullptr, true},
+            {"long download cut at size + 1", {200, manifest_json()}, {200, std::string(5000, 'z')}, {UpdateErrorKind::Size, "size 11"}, nullptr, true},
+        };
+        for (const Case& c : cases) {
+            site.clear();
+            logged.clear();
+            site[kManifestUrl] = c.manifest;
+            site[kTestSite + kZipPath] = c.zip;
+            const UpdateStatus status = run_update_check(job(false, "", tried_again), steps());
+            EXPECT_EQ(failed_with(status), c.error) << c.what << ' ' << tried_again;
+            const auto* failed = std::get_if<update_status::Failed>(&status);
+            EXPECT_EQ(failed != nullptr && failed->updating, c.updating) << c.what;
+            EXPECT_TRUE(logged_line("check failed: " + c.error.message)) << c.what;
+            if (c.transport_line) {
+                EXPECT_TRUE(logged_line(c.transport_line)) << c.what;
+            }
+            EXPECT_TRUE(staged_program.empty()) << c.what;
         }
-        EXPECT_TRUE(staged_program.empty()) << c.what;
     }
 }
 
@@ -229,7 +240,7 @@ TEST_F(Check, AManifestBodyIsCutOneByteAfterTheLimit) {
         *offset += n;
         return n;
     };
-    auto body = read_body_limited(r, kManifestBodyLimit, "h");
+    auto body = read_body_limited(r, kManifestBodyLimit, "h", true);
     ASSERT_TRUE(body);
     EXPECT_EQ(body->size(), kManifestBodyLimit + 1);
 }
@@ -252,48 +263,97 @@ TEST_F(Check, TheEndOfAnAutomaticCheckSavesTheTimeReportsAndAnnounces) {
 
 // A check that failed is not the last check that worked: the time stays that of the last one, the
 // failure is remembered for Settings to show, and a failure that may pass is tried again within the
-// hour, not the next day; the next check that works forgets it.
+// hour, not the next day, while automatic checks run; its message says what comes next. A release
+// for a newer Windows waits for the day. The next check that works forgets the failure.
 TEST_F(Check, AFailedCheckIsNotTheLastCheckAndIsTriedAgainSoon) {
     const double now = 1'800'000'000.25;
     const double earlier = 1'799'990'000.0;
+    const double next_day = 1'800'050'000.0;
     change_prefs(*core_, [&](Prefs& p) { p.last_update_check = earlier; });
+    const std::string zip_503 = "127.0.0.1 answered 503 for the download of version 1.0.3. ";
     struct Case {
         const char* what;
         Answer manifest;
+        Answer zip;
         bool asked;
-        double next_after;  // next_auto_check after the check, before it 1'800'050'000
+        bool automatic;      // "Check for updates automatically"
+        double next_after;   // next_auto_check after the check, before it next_day
         FailedCheck failed;
+        std::string message;  // or empty
     };
     const Case cases[] = {
-        {"no connection", {.unreachable = true}, true, now + 3600, {now, false}},
-        {"the site answers 503", {503}, false, now + 3600, {now, false}},
+        {"no connection", {.unreachable = true}, {}, true, true, now + 3600, {now, false}, {}},
+        {"the site answers 503", {503}, {}, false, true, now + 3600, {now, false}, {}},
         // The site's answer was refused: asking again within the hour would hear the same.
-        {"a manifest that can't be read", {200, "{"}, false, 1'800'050'000.0, {now, false}},
+        {"a manifest that can't be read", {200, "{"}, {}, false, true, next_day, {now, false}, {}},
+        {"a release for a newer Windows", {200, manifest_json("1.0.3", 10, "10.0.99999")}, {}, false, true, next_day,
+         {now, false}, "Tavrin Clipboard Manager 1.0.3 needs Windows 10.0.99999 or later."},
+        // Found and then failed on its download: the update failed, and is tried again soon.
+        {"the download answers 503", {200, manifest_json()}, {503}, false, true, now + 3600, {now, true},
+         zip_503 + "It will be tried again later."},
+        // Nothing tries again: the user is told where to.
+        {"the download answers 503, no automatic checks", {200, manifest_json()}, {503}, true, false, next_day,
+         {now, true}, zip_503 + "Check again from Software Update."},
+        {"no connection, no automatic checks", {.unreachable = true}, {}, true, false, next_day, {now, false}, {}},
     };
     for (const Case& c : cases) {
+        site.clear();
         site[kManifestUrl] = c.manifest;
-        core_->update.set(UpdateState{.next_auto_check = 1'800'050'000.0});
+        site[kTestSite + kZipPath] = c.zip;
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = c.automatic; });
+        core_->update.set(UpdateState{.next_auto_check = next_day});
         run_thread(c.asked);
         const UpdateState s = state();
         ASSERT_TRUE(std::holds_alternative<update_status::Failed>(s.status)) << c.what;
+        if (!c.message.empty()) {
+            EXPECT_EQ(failed_with(s.status).message, c.message) << c.what;
+        }
         EXPECT_EQ(current_prefs(*core_).last_update_check, earlier) << c.what;
         EXPECT_EQ(s.last_failed, c.failed) << c.what;
         EXPECT_EQ(s.next_auto_check, c.next_after) << c.what;
     }
-    // Found and then failed on its download: the update failed, and is tried again soon.
-    site[kManifestUrl] = Answer{200, manifest_json()};
-    site[kTestSite + kZipPath] = Answer{503};
-    core_->update.set(UpdateState{.next_auto_check = 1'800'050'000.0});
-    run_thread(false);
-    EXPECT_EQ(state().last_failed, (FailedCheck{now, true}));
-    EXPECT_EQ(state().next_auto_check, now + 3600);
-    EXPECT_EQ(current_prefs(*core_).last_update_check, earlier);
 
+    change_prefs(*core_, [&](Prefs& p) { p.check_updates = true; });
     site[kManifestUrl] = Answer{200, manifest_json("1.0.2")};
     run_thread(false);
     EXPECT_EQ(state().status, UpdateStatus{update_status::UpToDate{}});
     EXPECT_FALSE(state().last_failed);
     EXPECT_EQ(current_prefs(*core_).last_update_check, now);
+}
+
+// A release refused for what it is (here its program needs a newer Windows than the manifest said)
+// is downloaded once: the next check that finds it again ends with the same answer without asking
+// for the zip, and without bringing the next check forward. Another release is downloaded.
+TEST_F(Check, ARefusedReleaseIsNotDownloadedAgain) {
+    const double next_day = 1'800'050'000.0;
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kTestSite + kZipPath] = Answer{200, "0123456789"};
+    program_windows = {10, 0, 11, 0};
+    const UpdateError refused{UpdateErrorKind::System, "Tavrin Clipboard Manager 1.0.3 needs Windows 11.0 or later."};
+    for (const bool asked : {false, false, true}) {
+        logged.clear();
+        core_->update.with([&](UpdateState& s) { s.next_auto_check = next_day; });
+        run_thread(asked);
+        EXPECT_EQ(state().status, UpdateStatus{(update_status::Failed{refused, true})}) << asked;
+        EXPECT_EQ(state().next_auto_check, next_day);
+        ASSERT_TRUE(state().refused);
+        EXPECT_EQ(state().refused->error, refused);
+    }
+    // The later checks asked for the manifest alone.
+    EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath, kManifestUrl, kManifestUrl}));
+    EXPECT_TRUE(logged_line("1.0.3 (202612200900) was refused before and is not downloaded again"));
+    EXPECT_TRUE(logged_line("check failed: " + refused.message));
+
+    // Another version, or the same one put up again with other bytes, is another release.
+    program_windows = {10, 0, 10, 0};
+    for (const std::string& manifest : {manifest_json("1.0.4"), manifest_json("1.0.3", 10, "10.0.19041", 'b')}) {
+        requested.clear();
+        site[kManifestUrl] = Answer{200, manifest};
+        core_->update.set(UpdateState{.refused = state().refused});
+        run_thread(true);
+        EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status)) << update_status_word(state().status);
+        EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath}));
+    }
 }
 
 TEST_F(Check, NoBalloonWhenAskedOrWhileThePageShows) {
@@ -332,14 +392,14 @@ HttpResponse endless_response(std::uint64_t total) {
 TEST(ReadBodyLimited, TheBufferNeverGrowsPastTheBound) {
     for (const std::uint64_t limit : {std::uint64_t{1} << 20, std::uint64_t{1'000'000}, std::uint64_t{10}}) {
         HttpResponse r = endless_response(limit + 1 + 300'000);
-        auto body = read_body_limited(r, limit, "h");
+        auto body = read_body_limited(r, limit, "h", true);
         ASSERT_TRUE(body) << limit;
         EXPECT_EQ(body->size(), limit + 1) << limit;
         EXPECT_LE(body->capacity(), std::max<std::uint64_t>(limit + 1, 15)) << limit;
     }
     // A body shorter than announced keeps what came.
     HttpResponse r = endless_response(5);
-    auto body = read_body_limited(r, 1 << 20, "h");
+    auto body = read_body_limited(r, 1 << 20, "h", true);
     ASSERT_TRUE(body);
     EXPECT_EQ(*body, "zzzzz");
 }
@@ -360,13 +420,16 @@ TEST_F(Check, AFailedAllocationEndsTheCheckFailedNotTheProgram) {
         };
     };
     start_update_check_with(core_, true, source(), keeping());
-    updates_thread_main_with(job(true), s);
+    updates_thread_main_with(job(true, "", false), s);
     const UpdateState after = state();
     EXPECT_FALSE(after.checking);
-    EXPECT_EQ(failed_with(after.status), out_of_memory_error());
-    EXPECT_EQ(out_of_memory_error().kind, UpdateErrorKind::Download);
-    EXPECT_TRUE(logged_line("check failed: " + out_of_memory_error().message));
-    EXPECT_TRUE(logged_line("check finished: failed: " + out_of_memory_error().message));
+    const std::string message = "There isn’t enough memory to download the update. Check again from Software Update.";
+    EXPECT_EQ(failed_with(after.status), (UpdateError{UpdateErrorKind::Download, message}));
+    EXPECT_EQ(out_of_memory_error(false).message, message);
+    EXPECT_EQ(out_of_memory_error(true).message,
+              "There isn’t enough memory to download the update. It will be tried again later.");
+    EXPECT_TRUE(logged_line("check failed: " + message));
+    EXPECT_TRUE(logged_line("check finished: failed: " + message));
 }
 
 // A site that trickles, or keeps the answer back, ends the check at the request's deadline with a
@@ -382,6 +445,7 @@ TEST_F(Check, ARequestEndsAtItsDeadline) {
         Answer zip;
         std::string message;
         std::string gave_up;  // the log line
+        bool tried_again = true;
     };
     const std::string manifest_late =
         host + " took too long to answer when asked for the latest release. It will be tried again later.";
@@ -399,6 +463,14 @@ TEST_F(Check, ARequestEndsAtItsDeadline) {
          "gave up on " + kTestSite + kZipPath + " after 608 s"},
         {"zip answer held back", {200, manifest_json("1.0.3", big_zip.size())},
          {.unreachable = true, .answer_time = zip_budget}, zip_late, "gave up on " + kTestSite + kZipPath + " after 608 s"},
+        // With nothing to try again, the user is told where to.
+        {"manifest held back, no automatic checks", {.unreachable = true, .answer_time = 60s}, {},
+         host + " took too long to answer when asked for the latest release. Check again from Software Update.",
+         "gave up on " + kManifestUrl + " after 60 s", false},
+        {"zip held back, no automatic checks", {200, manifest_json("1.0.3", big_zip.size())},
+         {.unreachable = true, .answer_time = zip_budget},
+         host + " took too long to send the download of version 1.0.3. Check again from Software Update.",
+         "gave up on " + kTestSite + kZipPath + " after 608 s", false},
     };
     for (const Case& c : cases) {
         site.clear();
@@ -407,7 +479,7 @@ TEST_F(Check, ARequestEndsAtItsDeadline) {
         site[kManifestUrl] = c.manifest;
         site[kTestSite + kZipPath] = c.zip;
         start_update_check_with(core_, true, source(), keeping());
-        updates_thread_main_with(job(true), steps());
+        updates_thread_main_with(job(true, "", c.tried_again), steps());
         const UpdateState after = state();
         EXPECT_FALSE(after.checking) << c.what;
         EXPECT_EQ(failed_with(after.status), (UpdateError{UpdateErrorKind::Download, c.message})) << c.what;
@@ -458,10 +530,12 @@ TEST_F(Check, AProgramForANewerWindowsIsRefusedBeforeStaging) {
 TEST(ReleaseDownloadError, StatusOrTransport) {
     std::vector<std::string> lines;
     auto log = [&](std::string_view l) { lines.emplace_back(l); };
-    EXPECT_EQ(release_download_error(HttpFailure{404, {}}, "h", "1.0.3", log).message,
+    EXPECT_EQ(release_download_error(HttpFailure{404, {}}, "h", "1.0.3", true, log).message,
               "h answered 404 for the download of version 1.0.3. It will be tried again later.");
+    EXPECT_EQ(release_download_error(HttpFailure{404, {}}, "h", "1.0.3", false, log).message,
+              "h answered 404 for the download of version 1.0.3. Check again from Software Update.");
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(release_download_error(HttpFailure{0, "timeout"}, "h", "1.0.3", log).message,
+    EXPECT_EQ(release_download_error(HttpFailure{0, "timeout"}, "h", "1.0.3", false, log).message,
               "h can’t be reached. Check the internet connection, then try again.");
     EXPECT_EQ(lines, std::vector<std::string>{"transport: timeout"});
 }

@@ -14,6 +14,7 @@ Manifest manifest_of(std::string version = "1.0.3") {
     Manifest m;
     m.version = std::move(version);
     m.build = 202612200900ull;
+    m.sha256 = std::string(64, 'c');
     return m;
 }
 
@@ -65,34 +66,127 @@ TEST_F(UpdateCore, AThreadThatCantStartClearsTheFlagsAndFails) {
     // Nothing is left marked as running: the next start launches again.
     check_updates_now_with(core_, source(), keeping());
     EXPECT_EQ(jobs_.size(), 2u);
-    (void)finish_check(*core_, update_status::UpToDate{}, 1000.0);
-    auto_check_tick_with(core_, AutoCheckEnv{}, 1000.0, source(), keeping(false));
+    (void)finish_check(*core_, update_status::UpToDate{}, 1000.0, true);
+    auto_check_tick_with(core_, 1000.0, source(), keeping(false));
     EXPECT_EQ(jobs_.size(), 3u);
     EXPECT_FALSE(state().checking);
     EXPECT_EQ(state().status, not_started);
 }
 
 // A check whose thread couldn't start is the last check, failed, and is tried again within the hour
-// rather than the next day.
+// rather than the next day, while automatic checks run; otherwise nothing is tried again.
 TEST_F(UpdateCore, AThreadThatCantStartIsTriedAgainSoon) {
-    core_->update.with([](UpdateState& s) { s.next_auto_check = 4'000'000'000.0; });
-    const double before = unix_seconds_now();
-    check_updates_now_with(core_, source(), keeping(false));
-    const UpdateState s = state();
-    ASSERT_TRUE(s.last_failed);
-    EXPECT_GE(s.last_failed->at, before);
-    EXPECT_EQ(s.next_auto_check, s.last_failed->at + kFailedCheckRetrySeconds);
+    for (const bool automatic : {true, false}) {
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = automatic; });
+        core_->update.set(UpdateState{.next_auto_check = 4'000'000'000.0});
+        const double before = unix_seconds_now();
+        check_updates_now_with(core_, source(), keeping(false));
+        const UpdateState s = state();
+        ASSERT_TRUE(s.last_failed) << automatic;
+        EXPECT_GE(s.last_failed->at, before) << automatic;
+        EXPECT_EQ(s.next_auto_check, automatic ? s.last_failed->at + kFailedCheckRetrySeconds : 4'000'000'000.0)
+            << automatic;
+    }
 }
 
 // Which failures may pass within the hour: the site out of reach, an answer it didn't give, a
-// download broken off, a thread that didn't start. The others got the site's answer and refused it.
-TEST(RetryFailedCheckSoon, OnlyWhatMayPassByItself) {
-    for (UpdateErrorKind kind : {UpdateErrorKind::Download, UpdateErrorKind::System})
-        EXPECT_TRUE(retry_failed_check_soon(UpdateError{kind, "x"})) << static_cast<int>(kind);
-    for (UpdateErrorKind kind : {UpdateErrorKind::WrongApp, UpdateErrorKind::Architecture, UpdateErrorKind::Malformed,
-                                 UpdateErrorKind::Size, UpdateErrorKind::Checksum, UpdateErrorKind::Signature,
-                                 UpdateErrorKind::Archive, UpdateErrorKind::Install})
-        EXPECT_FALSE(retry_failed_check_soon(UpdateError{kind, "x"})) << static_cast<int>(kind);
+// download broken off, no memory for it. The others got the site's answer and refused it, a release
+// for a newer Windows included; of those, the ones after a download refuse the release itself, all
+// but this computer's disk failing to take it.
+TEST(FailureKinds, OnlyTheSiteMayPassAndOnlyTheReleaseIsRefused) {
+    struct Case {
+        UpdateErrorKind kind;
+        bool may_pass;
+        bool refuses;
+    };
+    const Case cases[] = {
+        {UpdateErrorKind::Download, true, false},     {UpdateErrorKind::System, false, true},
+        {UpdateErrorKind::WrongApp, false, true},     {UpdateErrorKind::Architecture, false, true},
+        {UpdateErrorKind::Malformed, false, true},    {UpdateErrorKind::Size, false, true},
+        {UpdateErrorKind::Checksum, false, true},     {UpdateErrorKind::Signature, false, true},
+        {UpdateErrorKind::Archive, false, true},      {UpdateErrorKind::Install, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failure_may_pass(UpdateError{c.kind, "x"}), c.may_pass) << static_cast<int>(c.kind);
+        EXPECT_EQ(refuses_the_release(UpdateError{c.kind, "x"}), c.refuses) << static_cast<int>(c.kind);
+    }
+}
+
+// The end of a failed check: only a failure that may pass, with automatic checks running, brings the
+// next check forward; a download refused for what it is remembers that release, and a failure of the
+// check itself (no release fetched) remembers nothing.
+TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
+    const double now = 1000.0;
+    const double next_day = now + 80'000.0;
+    const UpdateError site{UpdateErrorKind::Download, "broke off"};
+    const UpdateError windows{UpdateErrorKind::System, "needs Windows 11.0 or later"};
+    const UpdateError signature{UpdateErrorKind::Signature, "not signed"};
+    const UpdateError disk{UpdateErrorKind::Install, "disk full"};
+    struct Case {
+        const char* what;
+        update_status::Failed failed;
+        bool fetching;  // Downloading when it ended
+        bool tried_again;
+        double next;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"download broken off", {site, true}, true, true, now + kFailedCheckRetrySeconds, false},
+        {"download broken off, no automatic checks", {site, true}, true, false, next_day, false},
+        {"site out of reach", {site, false}, false, true, now + kFailedCheckRetrySeconds, false},
+        {"a release for a newer Windows", {windows, false}, false, true, next_day, false},
+        {"a program for a newer Windows", {windows, true}, true, true, next_day, true},
+        {"a download not signed", {signature, true}, true, true, next_day, true},
+        {"the disk refused it", {disk, true}, true, true, next_day, false},
+    };
+    for (const Case& c : cases) {
+        core_->update.set(UpdateState{.status = c.fetching ? UpdateStatus{update_status::Downloading{manifest_of()}}
+                                                           : UpdateStatus{update_status::Checking{}},
+                                      .next_auto_check = next_day,
+                                      .checking = true});
+        const CheckEnd end = finish_check(*core_, c.failed, now, c.tried_again);
+        EXPECT_EQ(end.status, UpdateStatus{c.failed}) << c.what;
+        const UpdateState s = state();
+        EXPECT_EQ(s.next_auto_check, c.next) << c.what;
+        EXPECT_EQ(s.last_failed, (FailedCheck{now, c.failed.updating})) << c.what;
+        if (c.remembered) {
+            EXPECT_EQ(s.refused, (RefusedRelease{"1.0.3", 202612200900ull, manifest_of().sha256, c.failed.error}))
+                << c.what;
+        } else {
+            EXPECT_FALSE(s.refused) << c.what;
+        }
+    }
+}
+
+// The one decision: automatic checks run, and so a failure that may pass is tried again and says so.
+TEST_F(UpdateCore, AJobCarriesWhetherAutomaticChecksRunAndTheRefusedRelease) {
+    const RefusedRelease refused{"1.0.3", 202612200900ull, std::string(64, 'a'), {UpdateErrorKind::System, "x"}};
+    struct Case {
+        const char* what;
+        bool check_updates;
+        AutoCheckEnv env;
+        bool tried_again;
+    };
+    const Case cases[] = {
+        {"on", true, {}, true},
+        {"off", false, {}, false},
+        {"test data folder, maker's site", true, {.data_dir_set = true}, false},
+        {"test data folder, own site", true, {.data_dir_set = true, .site_overridden = true}, true},
+    };
+    for (const Case& c : cases) {
+        jobs_.clear();
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = c.check_updates; });
+        core_->update.set(UpdateState{.refused = refused});
+        JobSource from = source();
+        from.env = c.env;
+        check_updates_now_with(core_, from, keeping());
+        ASSERT_EQ(jobs_.size(), 1u) << c.what;
+        EXPECT_EQ(jobs_[0].tried_again, c.tried_again) << c.what;
+        EXPECT_EQ(automatic_checks_run(*core_, c.env), c.tried_again) << c.what;
+        EXPECT_EQ(jobs_[0].refused, refused) << c.what;
+    }
+    EXPECT_EQ(passing_failure_ending(true), "It will be tried again later.");
+    EXPECT_EQ(passing_failure_ending(false), "Check again from Software Update.");
 }
 
 TEST_F(UpdateCore, AutomaticChecksOncePerDayWhenAllowed) {
@@ -121,7 +215,9 @@ TEST_F(UpdateCore, AutomaticChecksOncePerDayWhenAllowed) {
                         p.skipped_version = "1.0.4";
                     });
         core_->update.set(c.before);
-        auto_check_tick_with(core_, c.env, c.now, source(), keeping());
+        JobSource from = source();
+        from.env = c.env;
+        auto_check_tick_with(core_, c.now, from, keeping());
         ASSERT_EQ(jobs_.size(), c.starts ? 1u : 0u) << c.what;
         if (!c.starts) {
             EXPECT_EQ(state(), c.before) << c.what;
@@ -137,7 +233,7 @@ TEST_F(UpdateCore, AutomaticChecksOncePerDayWhenAllowed) {
 TEST_F(UpdateCore, NoAutomaticCheckInSnapshotMode) {
     auto [tx, rx] = make_ui_event_channel();
     auto snapshot = std::make_shared<Core>(root_ / "data", EngineClient{}, Prefs{}, std::move(tx), true, std::nullopt);
-    auto_check_tick_with(snapshot, AutoCheckEnv{}, 5000.0, source(), keeping());
+    auto_check_tick_with(snapshot, 5000.0, source(), keeping());
     EXPECT_TRUE(jobs_.empty());
 }
 
@@ -153,7 +249,7 @@ TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
     EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
     EXPECT_EQ(state().status, UpdateStatus{update_status::Idle{}});
 
-    const CheckEnd end = finish_check(*core_, ready(), 1000.0);
+    const CheckEnd end = finish_check(*core_, ready(), 1000.0, true);
     EXPECT_EQ(end.status, UpdateStatus{update_status::Idle{}});
     const UpdateState s = state();
     EXPECT_EQ(s.status, UpdateStatus{update_status::Idle{}});
@@ -162,7 +258,7 @@ TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
 
     // The next check is not affected by the earlier skip.
     check_updates_now_with(core_, source(), keeping());
-    EXPECT_EQ(finish_check(*core_, ready(), 1000.0).status, UpdateStatus{ready()});
+    EXPECT_EQ(finish_check(*core_, ready(), 1000.0, true).status, UpdateStatus{ready()});
 }
 
 TEST_F(UpdateCore, SkipActsOnlyOnAnOfferedRelease) {
@@ -227,7 +323,7 @@ TEST(UpdateStatusWord, OneWordPerStatus) {
 
 TEST_F(UpdateCore, TheEndOfACheckClearsTheFlagsAndReportsAsked) {
     check_updates_now_with(core_, source(), keeping());
-    const CheckEnd end = finish_check(*core_, update_status::UpToDate{}, 1000.0);
+    const CheckEnd end = finish_check(*core_, update_status::UpToDate{}, 1000.0, true);
     EXPECT_TRUE(end.asked);
     const UpdateState s = state();
     EXPECT_FALSE(s.checking);

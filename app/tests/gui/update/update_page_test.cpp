@@ -316,6 +316,12 @@ TEST(UpdateStatusLine, LastCheckedTodayOrOnADate) {
         {now - 10 * 3600.0, 3600, "Last checked today at 00:05"},   // one hour east: still today
         {now - 86'400.0 * 40, -5 * 3600, "Last checked 4 Nov 2026, 04:05"},
         {1.0, 0, "Last checked 1 Jan 1970, 00:00"},
+        {253'402'300'799.0, 0, "Last checked 31 Dec 9999, 23:59"},
+        // Past any date: no check, rather than a number that overflows into a nonsense date.
+        {253'402'300'800.0, 0, ""},
+        {9.2e18, 3600, ""},
+        {9.3e18, 0, ""},
+        {1e300, 0, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(last_checked_text(c.last, now, c.offset), c.text) << c.text;
 }

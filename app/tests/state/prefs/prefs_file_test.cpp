@@ -128,10 +128,11 @@ TEST(PrefsTextTest, ExtraKeysFollowInSortedOrderWithSortedMembers) {
     EXPECT_EQ(prefs_from_json(text), p);
 }
 
-// A non-finite time must never reach the file as null: the reader would reject the whole file.
+// A non-finite time must never reach the file as null: the reader would reject the whole file. A
+// time far outside any date is stored as never too.
 TEST(PrefsTextTest, NonFiniteLastCheckIsStoredAsNever) {
     for (double t : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()}) {
+                     std::numeric_limits<double>::quiet_NaN(), 9.3e18, -1e300}) {
         Prefs p;
         p.last_update_check = t;
         p.login_set_up = true;

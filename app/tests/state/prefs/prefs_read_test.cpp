@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Prefs&) {}},
         AcceptCase{"smallest_time_a_double_holds", R"({"last_update_check":5e-324})",
                    [](Prefs& p) { p.last_update_check = 5e-324; }},
+        // Far outside any date: read as no check, not kept to overflow where it is shown.
+        AcceptCase{"time_past_any_date_is_no_check", R"({"last_update_check":9.3e18,"quick_paste":false})",
+                   [](Prefs& p) { p.quick_paste = false; }},
+        AcceptCase{"time_before_any_date_is_no_check", R"({"last_update_check":-9.3e18})", [](Prefs&) {}},
+        AcceptCase{"last_second_of_9999_is_a_time", R"({"last_update_check":253402300799})",
+                   [](Prefs& p) { p.last_update_check = 253402300799.0; }},
         AcceptCase{"repeated_unknown_key_keeps_last", R"({"x":1,"x":{"b":1,"b":2}})",
                    [](Prefs& p) { p.extra["x"] = parse_value(R"({"b":2})"); }},
         AcceptCase{"key_named_extra_is_unknown", R"({"extra":null})",

@@ -1,8 +1,14 @@
 // The after-update note of installed.json.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "base/text.hpp"
 #include "platform/version/version.hpp"
 #include "state/shared/installed_note.hpp"
+#include "support/app_core.hpp"
+#include "support/files.hpp"
 
 namespace tavrin {
 namespace {
@@ -40,6 +46,62 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"empty", "", std::nullopt},
         NoteCase{"repeated_to_keeps_last", R"({"to":"0.9","to":"1.0.2"})", InstalledNote{"1.0.2", {}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class InstalledNoteFile : public ::testing::Test {
+protected:
+    std::filesystem::path updates() const { return folders_.cache() / "Updates"; }
+    std::filesystem::path file() const { return updates() / "installed.json"; }
+    std::string updates_log() const {
+        const auto log = folders_.cache() / "Logs" / "updates.log";
+        return std::filesystem::exists(log) ? testing::read_file(log) : std::string();
+    }
+    // A note for this version, padded with white space to `size` bytes.
+    static std::string note_of_size(std::size_t size) {
+        std::string text = R"({"to":"1.0.2","notes":["A"]})";
+        text.resize(size, ' ');
+        return text;
+    }
+
+    testing::ScratchAppFolders folders_{"note"};
+};
+
+// The cap: a note as large as the installer can write is read; one byte more is no note of ours,
+// kept aside whole and said in updates.log, never read whole nor deleted.
+TEST_F(InstalledNoteFile, AFileOverTheCapIsKeptAsideAndTold) {
+    testing::write_file(file(), note_of_size(kInstalledNoteLimit));
+    EXPECT_EQ(read_installed_note(file(), kVersion), (InstalledNote{"1.0.2", {"A"}}));
+    EXPECT_EQ(updates_log(), "");
+
+    const std::string big = note_of_size(kInstalledNoteLimit + 1);
+    testing::write_file(file(), big);
+    EXPECT_EQ(read_installed_note(file(), kVersion), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(testing::read_file(updates() / "installed.damaged.json"), big);
+    const std::string folder = path_to_utf8(updates());
+    const std::string log = updates_log();
+    EXPECT_NE(log.find("installed.json in " + folder +
+                       " is damaged: it holds 1048577 bytes, more than the 1048576 an after-update note may hold\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("installed.json was damaged and is kept as installed.damaged.json in " + folder + "\n"),
+              std::string::npos)
+        << log;
+}
+
+// A link at installed.json is never read through, however good a note what it leads to holds.
+TEST_F(InstalledNoteFile, ALinkIsNotFollowed) {
+    const auto elsewhere = folders_.root() / "Documents" / "note.json";
+    testing::write_file(elsewhere, note_of_size(40));
+    std::filesystem::create_directories(updates());
+    std::error_code ec;
+    std::filesystem::create_symlink(elsewhere, file(), ec);
+    // Under Wine the Windows test makes the link with the host's own tool (installed_note_test_win.cpp).
+    if (ec || !std::filesystem::is_symlink(file())) GTEST_SKIP() << "no symbolic links here";
+    EXPECT_EQ(read_installed_note(file(), kVersion), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_EQ(testing::read_file(elsewhere), note_of_size(40));
+    EXPECT_EQ(read_installed_note(elsewhere, kVersion), (InstalledNote{"1.0.2", {"A"}}));
+}
 
 }  // namespace
 }  // namespace tavrin
