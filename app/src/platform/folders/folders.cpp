@@ -47,6 +47,26 @@ std::filesystem::path app_dir(std::string_view override_var, std::string_view ba
     return default_app_dir(base_var);
 }
 
+std::wstring plain_local_form(std::wstring_view path) {
+    const auto separator = [](wchar_t c) { return is_path_separator(static_cast<char32_t>(c)); };
+    const auto ascii_lower = [](wchar_t c) { return c < 0x80 ? lower_ascii(static_cast<char>(c)) : '\0'; };
+    // "\\?\" and "\\.\" as Windows reads them, with either slash; "\??\" only as the NT name it is.
+    const bool device = path.size() >= 4 && separator(path[0]) && separator(path[1]) &&
+                        (path[2] == L'?' || path[2] == L'.') && separator(path[3]);
+    if (!device && !path.starts_with(L"\\??\\")) return std::wstring(path);
+    const std::wstring_view rest = path.substr(4);
+    // A drive's folder, its root included ("C:" alone there is the volume, no folder).
+    const char drive = rest.empty() ? '\0' : ascii_lower(rest[0]);
+    if (rest.size() >= 3 && drive >= 'a' && drive <= 'z' && rest[1] == L':' && separator(rest[2])) {
+        return std::wstring(rest);
+    }
+    if (rest.size() > 4 && ascii_lower(rest[0]) == 'u' && ascii_lower(rest[1]) == 'n' && ascii_lower(rest[2]) == 'c' &&
+        separator(rest[3])) {
+        return L"\\\\" + std::wstring(rest.substr(4));
+    }
+    return std::wstring(path);
+}
+
 bool data_dir_overridden() {
     const auto value = env_native(kDataDirVar);
     return value && !value->empty();

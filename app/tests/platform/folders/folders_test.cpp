@@ -77,6 +77,36 @@ TEST_F(FoldersTest, RelativeDataDirIsCreatedInTheWorkingFolderAndHashedAsItsFull
     EXPECT_EQ(instance_name_for_folder("abc"), "Tavrin.ClipboardManager.fc182483ee0806dc");
 }
 
+TEST(PlainLocalForm, TakesOffTheDeviceAndNtPrefixesOfADriveOrAShare) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* plain;
+    } cases[] = {
+        {L"\\\\?\\C:\\x", L"C:\\x"},
+        {L"\\\\.\\C:\\x", L"C:\\x"},
+        {L"\\??\\C:\\x", L"C:\\x"},
+        {L"\\??\\d:\\", L"d:\\"},
+        {L"//?/c:/x/", L"c:/x/"},
+        {L"\\\\?\\UNC\\server\\share\\x", L"\\\\server\\share\\x"},
+        {L"\\??\\unc\\server\\share", L"\\\\server\\share"},
+        {L"\\\\.\\Unc\\server\\share", L"\\\\server\\share"},
+        // Not a drive's folder nor a share: as given.
+        {L"\\\\?\\Volume{0b1f35a2-0000-0000-0000-100000000000}\\x",
+         L"\\\\?\\Volume{0b1f35a2-0000-0000-0000-100000000000}\\x"},
+        {L"\\\\.\\PhysicalDrive0", L"\\\\.\\PhysicalDrive0"},
+        {L"\\\\?\\C:", L"\\\\?\\C:"},
+        {L"\\??\\C:", L"\\??\\C:"},
+        {L"\\??\\UNC\\", L"\\??\\UNC\\"},
+        {L"/?" L"?/C:/x", L"/?" L"?/C:/x"},  // (two literals, or "??/" reads as a trigraph)
+        {L"\\\\server\\share", L"\\\\server\\share"},
+        {L"C:\\x", L"C:\\x"},
+        {L"C:", L"C:"},
+        {L"sub", L"sub"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plain_local_form(c.path), std::wstring(c.plain)) << wide_to_utf8(c.path);
+}
+
 TEST_F(FoldersTest, NonAsciiDataDirIsUsedAsGivenAndHashedAsUtf8) {
     const auto folder = in_scratch({kNonAsciiFolder});
     const std::string text = path_to_utf8(folder);

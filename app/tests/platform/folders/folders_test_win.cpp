@@ -41,11 +41,56 @@ TEST_F(FoldersTest, CanonicalFolderTextIsTheFullUpperCasePathWithoutTrailingSepa
         {L"C:/users/me/./data/", "C:\\USERS\\ME\\DATA"},
         {L"C:\\Users\\x\\..\\Me\\Data", "C:\\USERS\\ME\\DATA"},
         {L"\\\\?\\C:\\Users\\Me\\Data", "C:\\USERS\\ME\\DATA"},
+        {L"\\??\\C:\\Users\\Me\\Data", "C:\\USERS\\ME\\DATA"},
+        {L"\\\\.\\c:\\users\\me\\data\\", "C:\\USERS\\ME\\DATA"},
+        {L"//?/C:/Users/Me/Data/", "C:\\USERS\\ME\\DATA"},
+        {L"\\??\\C:\\", "C:\\"},
         {L"c:\\", "C:\\"},
         {L"C:\\Daten-\u00fc\u00ef\u00e7\u00f8\\", "C:\\DATEN-\xC3\x9C\xC3\x8F\xC3\x87\xC3\x98"},
         {L"\\\\server\\Share\\data\\", "\\\\SERVER\\SHARE\\DATA"},
+        {L"\\\\?\\UNC\\server\\Share\\data", "\\\\SERVER\\SHARE\\DATA"},
+        {L"\\??\\UNC\\server\\share\\data\\", "\\\\SERVER\\SHARE\\DATA"},
+        {L"\\\\.\\UNC\\server\\share\\Data", "\\\\SERVER\\SHARE\\DATA"},
     };
     for (const auto& c : cases) EXPECT_EQ(canonical_folder_text(c.spelling), c.canonical) << wide_to_utf8(c.spelling);
+}
+
+// However a user types one folder into the variable (with a device or NT prefix), one copy runs on it.
+TEST_F(FoldersTest, EverySpellingOfOneFolderIsThatFolderWithOneInstanceId) {
+    const std::filesystem::path folder = in_scratch({kNonAsciiFolder});
+    std::filesystem::create_directories(in_scratch({"sub"}));
+    const std::wstring full = folder.native();
+    const std::wstring name = path_from_utf8(kNonAsciiFolder).native();
+    std::wstring slashes = full;
+    for (wchar_t& c : slashes) c = c == L'\\' ? L'/' : c;
+    const struct {
+        std::wstring value;
+        std::filesystem::path typed_in;  // the current folder
+    } cases[] = {
+        {full, scratch_},
+        {L"\\??\\" + full, scratch_},
+        {L"\\\\?\\" + full, scratch_},
+        {L"\\\\.\\" + full, scratch_},
+        {L"//?/" + slashes, scratch_},
+        {L"\\??\\" + scratch_.native() + L"\\sub\\..\\" + name, scratch_},
+    };
+    ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", full.c_str()));
+    const std::string id = instance_name();
+    ASSERT_NE(id, std::string(kInstanceIdBase));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wide_to_utf8(c.value));
+        std::filesystem::current_path(c.typed_in);
+        ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", c.value.c_str()));
+        EXPECT_EQ(instance_name(), id);
+    }
+    std::filesystem::current_path(scratch_);
+    // A folder beside it or inside it, however prefixed, is another.
+    const std::wstring others[] = {L"\\??\\" + full + L"2", L"\\\\?\\" + full + L"\\sub",
+                                   L"\\??\\" + scratch_.native()};
+    for (const std::wstring& other : others) {
+        ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", other.c_str()));
+        EXPECT_NE(instance_name(), id) << wide_to_utf8(other);
+    }
 }
 
 TEST_F(FoldersTest, TemporaryFolderEndsWithASeparatorAndJoinsWithoutADoubleOne) {
