@@ -43,8 +43,20 @@ std::filesystem::path join_path(const std::filesystem::path& base, std::string_v
 }
 
 std::filesystem::path app_dir(std::string_view override_var, std::string_view base_var) {
-    if (auto chosen = env_path(override_var); chosen && !chosen->empty()) return *chosen;
+    // Absolute from the moment it is read: the engine's files and the preferences beside them then
+    // go to one folder, whichever way each joins its names ("C:" + "x" is "C:x" to one, "C:\x" to
+    // another).
+    if (auto chosen = env_path(override_var); chosen && !chosen->empty()) return absolute_folder(*chosen);
     return default_app_dir(base_var);
+}
+
+void make_folder_variables_absolute() {
+    for (const std::string_view name : {kDataDirVar, kCacheDirVar}) {
+        // A failure leaves the value as it was: each read still makes it absolute.
+        if (auto value = env_path(name); value && !value->empty()) {
+            (void)set_env_native(name, absolute_folder(*value).native());
+        }
+    }
 }
 
 std::wstring plain_local_form(std::wstring_view path) {

@@ -18,10 +18,17 @@ inline constexpr std::string_view kDataDirVar = "CLIPBOARD_MANAGER_DATA_DIR";
 inline constexpr std::string_view kCacheDirVar = "CLIPBOARD_MANAGER_CACHE_DIR";
 inline constexpr std::string_view kInstanceIdBase = "Tavrin.ClipboardManager";
 
-// The override variable's value when set and non-empty; otherwise the base variable's value
-// (even empty) or, when unset, the user's temporary folder, joined with Tavrin\Clipboard Manager.
-// The folder is not created.
+// The override variable's value when set and non-empty, made absolute (absolute_folder); otherwise
+// the base variable's value (even empty) or, when unset, the user's temporary folder, joined with
+// Tavrin\Clipboard Manager. The folder is not created.
 std::filesystem::path app_dir(std::string_view override_var, std::string_view base_var);
+
+// Puts CLIPBOARD_MANAGER_DATA_DIR and CLIPBOARD_MANAGER_CACHE_DIR, when set and non-empty, back into
+// this process's environment made absolute against the current folder of the start. Called once,
+// first thing: a later change of the current folder moves no folder, and a program this one starts
+// (the new version after an update, which starts in the program's folder) inherits the folders the
+// user named.
+void make_folder_variables_absolute();
 
 // The full path of a folder as given (relative to the current folder, or to a drive's current folder
 // for "C:" and "C:x"); links are not followed and the letter case is kept. On Windows in its plain
