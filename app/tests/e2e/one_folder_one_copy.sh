@@ -2,8 +2,9 @@
 # One data folder, one copy, however each start names it: without CLIPBOARD_MANAGER_DATA_DIR (the
 # default folder, %APPDATA%\Tavrin\Clipboard Manager) or with the variable naming that folder, in
 # other letter case, with a trailing backslash or through a linked folder; and a folder of its own
-# named in two such ways. The second start finds the first copy, which shows its history, and ends
-# with 0, so two copies never save over each other's files.
+# named in two such ways, or with the prefixes Windows takes ("\??\", "\\?\", "\\.\"), or relative
+# to the current folder or to its drive's. The second start finds the first copy, which shows its
+# history, and ends with 0, so two copies never save over each other's files.
 set -u
 source "$(dirname "$0")/lib.sh"
 begin_script
@@ -68,4 +69,11 @@ one_copy "the default folder through a link" - "$(win_path "$scratch/default-lin
 one_copy "a folder in other case" "$own" "$(upper "$own")"
 one_copy "a folder with a trailing backslash" "$own" "$own\\"
 one_copy "a folder through a link" "$(win_path "$scratch/own-link")\\" "$own"
+# Each copy starts in the script's current folder, and so does the helper that finds it.
+cd "$scratch" || fail_now "cd $scratch"
+name=${data##*/}
+one_copy "a folder with the NT prefix" "$own" "\\??\\$own"
+one_copy "a folder with the extended-length prefix, then the NT one" "\\\\?\\$own" "\\??\\$(upper "$own")"
+one_copy "a folder relative to the current folder" "$name" "$own"
+one_copy "a folder relative to its drive's current folder" "\\\\.\\$own" "${own%%:*}:$name"
 finish

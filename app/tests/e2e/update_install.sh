@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # An update end to end: a test release served on 127.0.0.1 is found, verified and staged; "Restart to Update"
 # from the tray menu swaps the program file, the old copy exits 0, the new one starts with --wait-pid and
-# removes ".old". Then a ".new" that can't be written: the install fails and the old program stays.
+# removes ".old". The folders are named relative to where the old copy started ("Z:", that drive's current
+# folder, as the data folder): its engine files and preferences land in the one folder, and the new copy, which
+# starts in the program's folder, uses the same folders. Then a ".new" that can't be written: the install fails
+# and the old program stays.
 set -u
 source "$(dirname "$0")/lib.sh"
 trap 'cleanup_started; [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null' EXIT
@@ -25,11 +28,19 @@ export CLIPBOARD_MANAGER_UPDATE_DELAY=1
 export CLIPBOARD_MANAGER_FIXTURE=
 updates_log="$cache/Logs/updates.log"
 EXE=$program
+# The folders as the old copy's start names them: the data folder is the current folder of its drive, the
+# cache folder is beside it. The helper finds each copy from here too.
+cd "$data" || fail_now "cd $data"
+drive=$(win_path "$data")
+export CLIPBOARD_MANAGER_DATA_DIR=${drive%%:*}:
+export CLIPBOARD_MANAGER_CACHE_DIR=..\\cache
 
 # --- Found, verified, staged, installed ---
 start_bg
 old=$last_pid
 expect_true "the update is staged" wait_for_text "$updates_log" "staged $version ($build) at" 60
+expect_true "the engine's files are in the data folder" wait_until 30 test -s "$data/pinned.json"
+expect_true "the check's time is saved in the data folder" wait_until 30 test -s "$data/windows-settings.json"
 expect_true "updates.log: download verified" file_has "$updates_log" "download verified: "
 expect_true "the staged bytes are the release's program" \
   cmp -s "$cache/Updates/$version-$build/Tavrin Clipboard Manager.exe" "$next"
@@ -46,6 +57,9 @@ expect_true "no .old or .new beside the program" test ! -e "$program.old" -a ! -
 expect_true "the program file is the release's program" cmp -s "$program" "$next"
 expect_eq "--version of the program file" "$version ($build)" "$(run_exe --version 2>/dev/null | tr -d '\r')"
 expect_true "the new copy runs" wait_for_count "$app_log" "started $version ($build)" 1 30
+# Read relative to the program's folder, the variables would have named these.
+expect_true "no data folder in the program's folder" test ! -e "$release/program/pinned.json"
+expect_true "no cache folder beside the program's folder" test ! -e "$release/cache"
 post_message 0x8009 5000 >/dev/null
 expect_true "the new copy quit" wait_for_count "$app_log" quit 2 20
 

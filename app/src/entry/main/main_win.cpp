@@ -42,6 +42,9 @@ void report_start_error(const tavrin::LaunchPlan& plan, const std::string& error
 }
 
 int program_main() {
+    // Before anything reads a folder: the folders named relative to where this start happened stay
+    // those folders for every later read and for the copy an update starts in the program's folder.
+    tavrin::make_folder_variables_absolute();
     const tavrin::LaunchPlan plan = tavrin::plan_launch(command_line_arguments());
     switch (plan.mode) {
         case tavrin::LaunchMode::Version:

@@ -43,8 +43,40 @@ std::filesystem::path join_path(const std::filesystem::path& base, std::string_v
 }
 
 std::filesystem::path app_dir(std::string_view override_var, std::string_view base_var) {
-    if (auto chosen = env_path(override_var); chosen && !chosen->empty()) return *chosen;
+    // Absolute from the moment it is read: the engine's files and the preferences beside them then
+    // go to one folder, whichever way each joins its names ("C:" + "x" is "C:x" to one, "C:\x" to
+    // another).
+    if (auto chosen = env_path(override_var); chosen && !chosen->empty()) return absolute_folder(*chosen);
     return default_app_dir(base_var);
+}
+
+void make_folder_variables_absolute() {
+    for (const std::string_view name : {kDataDirVar, kCacheDirVar}) {
+        // A failure leaves the value as it was: each read still makes it absolute.
+        if (auto value = env_path(name); value && !value->empty()) {
+            (void)set_env_native(name, absolute_folder(*value).native());
+        }
+    }
+}
+
+std::wstring plain_local_form(std::wstring_view path) {
+    const auto separator = [](wchar_t c) { return is_path_separator(static_cast<char32_t>(c)); };
+    const auto ascii_lower = [](wchar_t c) { return c < 0x80 ? lower_ascii(static_cast<char>(c)) : '\0'; };
+    // "\\?\" and "\\.\" as Windows reads them, with either slash; "\??\" only as the NT name it is.
+    const bool device = path.size() >= 4 && separator(path[0]) && separator(path[1]) &&
+                        (path[2] == L'?' || path[2] == L'.') && separator(path[3]);
+    if (!device && !path.starts_with(L"\\??\\")) return std::wstring(path);
+    const std::wstring_view rest = path.substr(4);
+    // A drive's folder, its root included ("C:" alone there is the volume, no folder).
+    const char drive = rest.empty() ? '\0' : ascii_lower(rest[0]);
+    if (rest.size() >= 3 && drive >= 'a' && drive <= 'z' && rest[1] == L':' && separator(rest[2])) {
+        return std::wstring(rest);
+    }
+    if (rest.size() > 4 && ascii_lower(rest[0]) == 'u' && ascii_lower(rest[1]) == 'n' && ascii_lower(rest[2]) == 'c' &&
+        separator(rest[3])) {
+        return L"\\\\" + std::wstring(rest.substr(4));
+    }
+    return std::wstring(path);
 }
 
 bool data_dir_overridden() {

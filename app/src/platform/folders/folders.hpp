@@ -18,10 +18,28 @@ inline constexpr std::string_view kDataDirVar = "CLIPBOARD_MANAGER_DATA_DIR";
 inline constexpr std::string_view kCacheDirVar = "CLIPBOARD_MANAGER_CACHE_DIR";
 inline constexpr std::string_view kInstanceIdBase = "Tavrin.ClipboardManager";
 
-// The override variable's value when set and non-empty; otherwise the base variable's value
-// (even empty) or, when unset, the user's temporary folder, joined with Tavrin\Clipboard Manager.
-// The folder is not created.
+// The override variable's value when set and non-empty, made absolute (absolute_folder); otherwise
+// the base variable's value (even empty) or, when unset, the user's temporary folder, joined with
+// Tavrin\Clipboard Manager. The folder is not created.
 std::filesystem::path app_dir(std::string_view override_var, std::string_view base_var);
+
+// Puts CLIPBOARD_MANAGER_DATA_DIR and CLIPBOARD_MANAGER_CACHE_DIR, when set and non-empty, back into
+// this process's environment made absolute against the current folder of the start. Called once,
+// first thing: a later change of the current folder moves no folder, and a program this one starts
+// (the new version after an update, which starts in the program's folder) inherits the folders the
+// user named.
+void make_folder_variables_absolute();
+
+// The full path of a folder as given (relative to the current folder, or to a drive's current folder
+// for "C:" and "C:x"); links are not followed and the letter case is kept. On Windows in its plain
+// form (plain_local_form) with "." and ".." segments resolved. A path the system can't resolve comes
+// back as given.
+std::filesystem::path absolute_folder(const std::filesystem::path& folder);
+
+// A path that names a local drive or a network share through a device or NT prefix, in the plain
+// form: "\\?\C:\x", "\\.\C:\x" and "\??\C:\x" give "C:\x"; "\\?\UNC\server\share" (and the same
+// after "\\.\" or "\??\") gives "\\server\share". Any other path (a volume, a device) comes back as it is.
+std::wstring plain_local_form(std::wstring_view path);
 
 // Whether CLIPBOARD_MANAGER_DATA_DIR is set and not empty: a test's or a second user's own data
 // folder, where the program leaves the system alone (sign-in, automatic checks, and the default lock

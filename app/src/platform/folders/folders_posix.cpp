@@ -18,12 +18,17 @@ std::filesystem::path user_temp_folder() {
     return "/tmp";
 }
 
+std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(folder, ec);
+    return ec ? folder : full;
+}
+
 std::string canonical_folder_text(const std::filesystem::path& folder) {
     std::error_code ec;
     // An existing folder by its path through every link; another one as spelled, made absolute.
     std::filesystem::path full = std::filesystem::canonical(folder, ec);
-    if (ec) full = std::filesystem::absolute(folder, ec);
-    if (ec) full = folder;
+    if (ec) full = absolute_folder(folder);
     std::string text = full.lexically_normal().native();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;

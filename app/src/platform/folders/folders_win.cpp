@@ -27,22 +27,34 @@ std::filesystem::path user_temp_folder() {
     return std::filesystem::path(std::wstring(buffer, n));
 }
 
+namespace {
+
+// GetFullPathNameW: the full path, "." and ".." resolved; none when Windows can't resolve it.
+std::optional<std::wstring> full_path_name(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::nullopt;
+    std::wstring full(needed, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (n == 0 || n >= needed) return std::nullopt;
+    full.resize(n);
+    return full;
+}
+
+}  // namespace
+
+std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
+    // GetFullPathNameW reads "\??\C:\x" as a folder "??" on the current drive: the prefix goes first.
+    std::wstring text = plain_local_form(folder.native());
+    if (std::optional<std::wstring> full = full_path_name(text)) text = std::move(*full);
+    return std::filesystem::path(std::move(text));
+}
+
 std::string canonical_folder_text(const std::filesystem::path& folder) {
-    std::wstring text = folder.native();
-    // Resolves relative forms, "/" and the "." and ".." segments.
-    const DWORD needed = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
-    if (needed > 0) {
-        std::wstring full(needed, L'\0');
-        const DWORD n = GetFullPathNameW(text.c_str(), needed, full.data(), nullptr);
-        if (n > 0 && n < needed) text.assign(full.data(), n);
-    }
+    std::wstring text = absolute_folder(folder).native();
     // One folder reached through a link, a junction or a `subst` drive has one final path: two
     // copies of the program must not run on it under two spellings.
-    if (std::optional<std::wstring> final_path = final_path_of(std::filesystem::path(text))) text = std::move(*final_path);
-    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-        text.replace(0, 8, L"\\\\");
-    } else if (text.rfind(L"\\\\?\\", 0) == 0) {
-        text.erase(0, 4);
+    if (std::optional<std::wstring> final_path = final_path_of(std::filesystem::path(text))) {
+        text = plain_local_form(*final_path);
     }
     for (wchar_t& c : text) {
         if (c == L'/') c = L'\\';

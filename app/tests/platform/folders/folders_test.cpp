@@ -31,7 +31,7 @@ TEST_F(FoldersTest, AppDirChoosesOverrideThenBaseThenTemporaryFolder) {
         std::filesystem::path expected;
     } cases[] = {
         {"override wins", over, base, path_from_utf8(over)},
-        {"relative override stays relative", std::string("abc"), base, path_from_utf8("abc")},
+        {"relative override is made absolute", std::string("abc"), base, in_scratch({"abc"})},
         {"empty override counts as unset", std::string(""), base, tavrin_folder(path_from_utf8(base))},
         {"empty base gives a relative folder", std::nullopt, std::string(""), tavrin_folder({})},
         {"unset base gives the temporary folder", std::nullopt, std::nullopt, tavrin_folder(user_temp_folder())},
@@ -70,11 +70,70 @@ TEST_F(FoldersTest, EmptyDataDirVariableMeansTheDefaultFolderAndPlainInstanceId)
 
 TEST_F(FoldersTest, RelativeDataDirIsCreatedInTheWorkingFolderAndHashedAsItsFullPath) {
     set_env_var("CLIPBOARD_MANAGER_DATA_DIR", "abc");
-    EXPECT_EQ(data_dir().native(), path_from_utf8("abc").native());
+    EXPECT_EQ(data_dir().native(), in_scratch({"abc"}).native());
     EXPECT_TRUE(std::filesystem::is_directory(in_scratch({"abc"})));
     EXPECT_EQ(instance_name(), instance_name_for_folder(canonical_folder_text(in_scratch({"abc"}))));
     // The hash itself: FNV-1a of the text's bytes and one 0xFF byte.
     EXPECT_EQ(instance_name_for_folder("abc"), "Tavrin.ClipboardManager.fc182483ee0806dc");
+}
+
+// The variables named relative to the folder a copy started in keep naming those folders once that
+// copy has made them absolute: for its own later reads, and for a copy that inherits its environment
+// and starts in another folder (the new version after an update starts in the program's).
+TEST_F(FoldersTest, FolderVariablesMadeAbsoluteAtTheStartNameTheSameFoldersFromElsewhere) {
+    std::filesystem::create_directories(in_scratch({"elsewhere"}));
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", kNonAsciiFolder);
+    set_env_var("CLIPBOARD_MANAGER_CACHE_DIR", "cache");
+    const std::string id = instance_name();
+    make_folder_variables_absolute();
+    EXPECT_EQ(env_path("CLIPBOARD_MANAGER_DATA_DIR")->native(), in_scratch({kNonAsciiFolder}).native());
+    EXPECT_EQ(env_path("CLIPBOARD_MANAGER_CACHE_DIR")->native(), in_scratch({"cache"}).native());
+
+    std::filesystem::current_path(in_scratch({"elsewhere"}));
+    EXPECT_EQ(data_dir().native(), in_scratch({kNonAsciiFolder}).native());
+    EXPECT_EQ(cache_subdir("Logs").native(), in_scratch({"cache", "Logs"}).native());
+    EXPECT_EQ(instance_name(), id);
+    EXPECT_FALSE(std::filesystem::exists(in_scratch({"elsewhere", kNonAsciiFolder})));
+    EXPECT_FALSE(std::filesystem::exists(in_scratch({"elsewhere", "cache"})));
+
+    // Made absolute once: a second call changes nothing, and unset or empty variables stay so.
+    make_folder_variables_absolute();
+    EXPECT_EQ(env_path("CLIPBOARD_MANAGER_DATA_DIR")->native(), in_scratch({kNonAsciiFolder}).native());
+    set_env_var("CLIPBOARD_MANAGER_DATA_DIR", "");
+    set_env_var("CLIPBOARD_MANAGER_CACHE_DIR", std::nullopt);
+    make_folder_variables_absolute();
+    EXPECT_EQ(env_var("CLIPBOARD_MANAGER_DATA_DIR"), std::optional<std::string>(""));
+    EXPECT_EQ(env_var("CLIPBOARD_MANAGER_CACHE_DIR"), std::nullopt);
+}
+
+TEST(PlainLocalForm, TakesOffTheDeviceAndNtPrefixesOfADriveOrAShare) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* plain;
+    } cases[] = {
+        {L"\\\\?\\C:\\x", L"C:\\x"},
+        {L"\\\\.\\C:\\x", L"C:\\x"},
+        {L"\\??\\C:\\x", L"C:\\x"},
+        {L"\\??\\d:\\", L"d:\\"},
+        {L"//?/c:/x/", L"c:/x/"},
+        {L"\\\\?\\UNC\\server\\share\\x", L"\\\\server\\share\\x"},
+        {L"\\??\\unc\\server\\share", L"\\\\server\\share"},
+        {L"\\\\.\\Unc\\server\\share", L"\\\\server\\share"},
+        // Not a drive's folder nor a share: as given.
+        {L"\\\\?\\Volume{0b1f35a2-0000-0000-0000-100000000000}\\x",
+         L"\\\\?\\Volume{0b1f35a2-0000-0000-0000-100000000000}\\x"},
+        {L"\\\\.\\PhysicalDrive0", L"\\\\.\\PhysicalDrive0"},
+        {L"\\\\?\\C:", L"\\\\?\\C:"},
+        {L"\\??\\C:", L"\\??\\C:"},
+        {L"\\??\\UNC\\", L"\\??\\UNC\\"},
+        {L"/?" L"?/C:/x", L"/?" L"?/C:/x"},  // (two literals, or "??/" reads as a trigraph)
+        {L"\\\\server\\share", L"\\\\server\\share"},
+        {L"C:\\x", L"C:\\x"},
+        {L"C:", L"C:"},
+        {L"sub", L"sub"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plain_local_form(c.path), std::wstring(c.plain)) << wide_to_utf8(c.path);
 }
 
 TEST_F(FoldersTest, NonAsciiDataDirIsUsedAsGivenAndHashedAsUtf8) {

@@ -8,6 +8,11 @@
 namespace tavrin::testing {
 namespace {
 
+std::wstring without_trailing_separator(std::wstring path) {
+    if (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    return path;
+}
+
 TEST_F(FoldersTest, DataDirVariableIsReadInUtf16) {
     const std::wstring value = in_scratch({}).native() + L"\\Daten-\u00DCn\u00EFc\u00F8d\u00E9-\u6570\u636E";
     ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", value.c_str()));
@@ -20,7 +25,7 @@ TEST_F(FoldersTest, UnpairedSurrogateInDataDirHashesAsReplacementCharacter) {
     std::wstring value = L"abc";
     value.push_back(static_cast<wchar_t>(0xD800));
     ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", value.c_str()));
-    EXPECT_EQ(data_dir().native(), value);  // the folder itself keeps the exact name
+    EXPECT_EQ(data_dir().native(), scratch_.native() + L"\\" + value);  // the folder keeps the exact name
     const std::string canonical = canonical_folder_text(value);
     ASSERT_GE(canonical.size(), 7u);
     EXPECT_EQ(canonical.substr(canonical.size() - 7), "\\ABC\xEF\xBF\xBD");
@@ -41,11 +46,71 @@ TEST_F(FoldersTest, CanonicalFolderTextIsTheFullUpperCasePathWithoutTrailingSepa
         {L"C:/users/me/./data/", "C:\\USERS\\ME\\DATA"},
         {L"C:\\Users\\x\\..\\Me\\Data", "C:\\USERS\\ME\\DATA"},
         {L"\\\\?\\C:\\Users\\Me\\Data", "C:\\USERS\\ME\\DATA"},
+        {L"\\??\\C:\\Users\\Me\\Data", "C:\\USERS\\ME\\DATA"},
+        {L"\\\\.\\c:\\users\\me\\data\\", "C:\\USERS\\ME\\DATA"},
+        {L"//?/C:/Users/Me/Data/", "C:\\USERS\\ME\\DATA"},
+        {L"\\??\\C:\\", "C:\\"},
         {L"c:\\", "C:\\"},
         {L"C:\\Daten-\u00fc\u00ef\u00e7\u00f8\\", "C:\\DATEN-\xC3\x9C\xC3\x8F\xC3\x87\xC3\x98"},
         {L"\\\\server\\Share\\data\\", "\\\\SERVER\\SHARE\\DATA"},
+        {L"\\\\?\\UNC\\server\\Share\\data", "\\\\SERVER\\SHARE\\DATA"},
+        {L"\\??\\UNC\\server\\share\\data\\", "\\\\SERVER\\SHARE\\DATA"},
+        {L"\\\\.\\UNC\\server\\share\\Data", "\\\\SERVER\\SHARE\\DATA"},
     };
     for (const auto& c : cases) EXPECT_EQ(canonical_folder_text(c.spelling), c.canonical) << wide_to_utf8(c.spelling);
+}
+
+// However a user types one folder into either variable (with a device or NT prefix, relative to the
+// current folder or to a drive's, "C:" alone), the program uses that folder by its full path and runs
+// one copy on it.
+TEST_F(FoldersTest, EverySpellingOfOneFolderIsThatFolderWithOneInstanceId) {
+    const std::filesystem::path folder = in_scratch({kNonAsciiFolder});
+    std::filesystem::create_directories(in_scratch({"sub"}));
+    const std::wstring full = folder.native();
+    const std::wstring name = path_from_utf8(kNonAsciiFolder).native();
+    ASSERT_EQ(full[1], L':');
+    const std::wstring drive = full.substr(0, 2);  // the current folder is on it
+    std::wstring slashes = full;
+    for (wchar_t& c : slashes) c = c == L'\\' ? L'/' : c;
+    const struct {
+        std::wstring value;
+        std::filesystem::path typed_in;  // the current folder
+    } cases[] = {
+        {full, scratch_},
+        {L"\\??\\" + full, scratch_},
+        {L"\\\\?\\" + full, scratch_},
+        {L"\\\\.\\" + full, scratch_},
+        {L"//?/" + slashes, scratch_},
+        {L"\\??\\" + scratch_.native() + L"\\sub\\..\\" + name, scratch_},
+        {name, scratch_},
+        {L".\\" + name, scratch_},
+        {L"sub\\..\\" + name, scratch_},
+        {L"..\\" + name, in_scratch({"sub"})},
+        {drive + name, scratch_},
+        {drive, folder},
+        {L".", folder},
+    };
+    ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", full.c_str()));
+    const std::string id = instance_name();
+    ASSERT_NE(id, std::string(kInstanceIdBase));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wide_to_utf8(c.value));
+        std::filesystem::current_path(c.typed_in);
+        ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", c.value.c_str()));
+        ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_CACHE_DIR", c.value.c_str()));
+        // Wine gives a drive's current folder ("C:") with a separator at its end.
+        EXPECT_EQ(without_trailing_separator(data_dir().native()), full);
+        EXPECT_EQ(without_trailing_separator(cache_dir().native()), full);
+        EXPECT_EQ(instance_name(), id);
+    }
+    std::filesystem::current_path(scratch_);
+    // A folder beside it or inside it, however prefixed, is another.
+    const std::wstring others[] = {L"\\??\\" + full + L"2", L"\\\\?\\" + full + L"\\sub",
+                                   L"\\??\\" + scratch_.native()};
+    for (const std::wstring& other : others) {
+        ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", other.c_str()));
+        EXPECT_NE(instance_name(), id) << wide_to_utf8(other);
+    }
 }
 
 TEST_F(FoldersTest, TemporaryFolderEndsWithASeparatorAndJoinsWithoutADoubleOne) {
