@@ -1,8 +1,19 @@
 #include "base/file_read.hpp"
 
-#include <system_error>
+#include <limits>
 
 namespace tavrin {
+
+Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
+    return read_file_if_exists(path, kFileHoldWait);
+}
+
+Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
+                                                                    std::chrono::milliseconds hold_wait) {
+    auto read = read_file_capped(path, std::numeric_limits<std::uintmax_t>::max(), hold_wait);
+    if (!read) return err(std::move(read).error());
+    return std::move(read->bytes);
+}
 
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
     auto bytes = read_file_if_exists(path);
@@ -11,13 +22,9 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > max_bytes) return std::nullopt;
-    std::optional<std::string> bytes = read_file_bytes(path);
-    // It may have grown since its size was looked at.
-    if (!bytes || bytes->size() > max_bytes) return std::nullopt;
-    return bytes;
+    auto read = read_file_capped(path, max_bytes);
+    if (!read) return std::nullopt;
+    return std::move(read->bytes);
 }
 
 }  // namespace tavrin

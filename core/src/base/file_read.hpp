@@ -22,6 +22,16 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
 Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
                                                                     std::chrono::milliseconds hold_wait);
 
+// A file read with a limit on its size.
+struct CappedFile {
+    std::optional<std::string> bytes;  // none when there is no such file, or it is too large
+    std::uintmax_t too_large = 0;      // a file larger than the limit: its size as far as seen (none of it kept)
+};
+// read_file_if_exists for a file that is never larger than `max_bytes`: a larger one is not read, nor
+// read on once it grows past the limit while it is read, so however large it is it costs no memory.
+Result<CappedFile, std::string> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
+                                                 std::chrono::milliseconds hold_wait = kFileHoldWait);
+
 // The file's bytes, or none when it can't be read for any reason (missing, no access, a folder):
 // for readers that treat every failure alike.
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path);

@@ -11,20 +11,16 @@
 
 namespace tavrin {
 
-Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
-                                                                    std::chrono::milliseconds) {
-    // POSIX files are not held against reading by other processes: nothing to wait out.
-    return read_file_if_exists(path);
-}
-
-Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
+// POSIX files are not held against reading by other processes: nothing to wait out.
+Result<CappedFile, std::string> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
+                                                 std::chrono::milliseconds) {
     int opened = -1;
     do {
         opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) {
         const int code = errno;
-        if (code == ENOENT || code == ENOTDIR) return std::optional<std::string>{};
+        if (code == ENOENT || code == ENOTDIR) return CappedFile{};
         return err(os_error_text(code));
     }
     FdOwner file(opened);
@@ -32,7 +28,11 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
     if (::fstat(file.get(), &info) != 0) return err(last_os_error_text());
     if (S_ISDIR(info.st_mode)) return err(os_error_text(EISDIR));
     std::string bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<std::uintmax_t>(info.st_size);
+        if (size > max_bytes) return CappedFile{std::nullopt, size};
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -42,8 +42,9 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
         }
         if (got == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > max_bytes) return CappedFile{std::nullopt, bytes.size()};
     }
-    return std::optional<std::string>(std::move(bytes));
+    return CappedFile{std::move(bytes), 0};
 }
 
 }  // namespace tavrin

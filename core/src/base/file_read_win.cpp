@@ -56,12 +56,8 @@ bool wait_out_file_hold(std::chrono::steady_clock::time_point start, std::chrono
     return true;
 }
 
-Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
-    return read_file_if_exists(path, kFileHoldWait);
-}
-
-Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
-                                                                    std::chrono::milliseconds hold_wait) {
+Result<CappedFile, std::string> read_file_capped(const std::filesystem::path& path, std::uintmax_t max_bytes,
+                                                 std::chrono::milliseconds hold_wait) {
     const auto start = std::chrono::steady_clock::now();
     HANDLE opened = INVALID_HANDLE_VALUE;
     for (;;) {
@@ -69,7 +65,7 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (opened != INVALID_HANDLE_VALUE) break;
         const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::optional<std::string>{};
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return CappedFile{};
         if (!is_brief_file_hold(code, path) || !wait_out_file_hold(start, hold_wait)) {
             return err(os_error_text(static_cast<int>(code)));
         }
@@ -77,8 +73,10 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
     KernelHandle file(opened);
     std::string bytes;
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) < bytes.max_size()) {
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (GetFileSizeEx(file.get(), &size)) {
+        const auto size_bytes = static_cast<unsigned long long>(size.QuadPart);
+        if (size_bytes > max_bytes) return CappedFile{std::nullopt, size_bytes};
+        if (size_bytes < bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size_bytes));
     }
     char buffer[65536];
     for (;;) {
@@ -86,8 +84,9 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
         if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return err(last_os_error_text());
         if (got == 0) break;
         bytes.append(buffer, got);
+        if (bytes.size() > max_bytes) return CappedFile{std::nullopt, bytes.size()};
     }
-    return std::optional<std::string>(std::move(bytes));
+    return CappedFile{std::move(bytes), 0};
 }
 
 }  // namespace tavrin

@@ -45,5 +45,30 @@ TEST_F(FileReadTest, FolderInThePlaceOfTheFileIsTheSystemsError) {
     EXPECT_NE(read.error().find(" (os error "), std::string::npos) << read.error();
 }
 
+// A file over the limit is not read, only its size told; one at the limit reads whole.
+TEST_F(FileReadTest, ACappedReadTakesNoFileOverItsLimit) {
+    constexpr std::uintmax_t kLimit = 1000;
+    const auto file = dir_ / "capped.json";
+    for (const std::uintmax_t size : {std::uintmax_t{0}, kLimit, kLimit + 1, std::uintmax_t{200000}}) {
+        SCOPED_TRACE(size);
+        const std::string content(static_cast<std::size_t>(size), 'x');
+        write(file, content);
+        auto read = read_file_capped(file, kLimit);
+        ASSERT_TRUE(read.ok()) << read.error();
+        if (size <= kLimit) {
+            EXPECT_EQ(read->bytes, content);
+            EXPECT_EQ(read->too_large, 0u);
+        } else {
+            EXPECT_FALSE(read->bytes.has_value());
+            EXPECT_EQ(read->too_large, size);
+        }
+        EXPECT_EQ(read_small_file(file, kLimit).has_value(), size <= kLimit);
+    }
+    auto missing = read_file_capped(dir_ / "missing.json", kLimit);
+    ASSERT_TRUE(missing.ok()) << missing.error();
+    EXPECT_FALSE(missing->bytes.has_value());
+    EXPECT_EQ(missing->too_large, 0u);
+}
+
 }  // namespace
 }  // namespace tavrin
