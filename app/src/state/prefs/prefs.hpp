@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,20 @@ struct RecordingPrefs {
     friend bool operator==(const RecordingPrefs&, const RecordingPrefs&) = default;
 };
 
+// Top-level keys of the file that this program does not know, with their values, kept to be written
+// back. Nothing changes them while the program runs, so every copy of Prefs shares the one map read
+// from the file: the preferences are copied each frame, and a file's unknown keys may be large.
+struct UnknownKeys {
+    std::shared_ptr<const std::map<std::string, json::Value>> members;  // none: no unknown key
+
+    // Equal when they hold the same keys and values, shared or not.
+    friend bool operator==(const UnknownKeys& a, const UnknownKeys& b);
+};
+
+UnknownKeys unknown_keys(std::map<std::string, json::Value> members);
+// The keys and their values; an empty map when there are none.
+const std::map<std::string, json::Value>& unknown_members(const UnknownKeys& keys);
+
 struct Prefs {
     std::uint32_t version = 1;
     std::optional<Shortcut> show_history = Shortcut{86, kModWin | kModAlt};  // Win+Alt+V
@@ -75,8 +90,7 @@ struct Prefs {
     bool login_set_up = false;
     ScreenshotPrefs screenshot;
     RecordingPrefs recording;
-    // Top-level keys of the file this program does not know, written back after the others.
-    std::map<std::string, json::Value> extra;
+    UnknownKeys extra;  // written back after the others
 
     friend bool operator==(const Prefs&, const Prefs&) = default;
 };

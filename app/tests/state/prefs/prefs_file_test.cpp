@@ -111,7 +111,7 @@ TEST(PrefsTextTest, ValuesAndEscapes) {
 
 TEST(PrefsTextTest, ExtraKeysFollowInSortedOrderWithSortedMembers) {
     Prefs p = prefs_from_json(R"({"version":1,"zeta":[],"alpha":{"b":2,"a":{}},"Mid":1.5e300,"big":12})");
-    ASSERT_EQ(p.extra.size(), 4u);
+    ASSERT_EQ(unknown_members(p.extra).size(), 4u);
     const std::string text = prefs_to_text(p);
     const std::string tail = R"(
   },
@@ -150,18 +150,17 @@ TEST(PrefsTextTest, NonFiniteLastCheckIsStoredAsNever) {
 
 TEST(PrefsTextTest, DeclaredNamesInExtraAreNotWrittenTwice) {
     Prefs p;
-    p.extra["version"] = json::Value(7);
-    p.extra["other"] = json::Value(true);
+    p.extra = unknown_keys({{"version", json::Value(7)}, {"other", json::Value(true)}});
     const std::string text = prefs_to_text(p);
     auto back = parse_prefs(text);
     ASSERT_TRUE(back.ok()) << back.error().describe();
     EXPECT_EQ(back->version, 1u);
-    EXPECT_EQ(back->extra.count("other"), 1u);
+    EXPECT_EQ(unknown_members(back->extra).count("other"), 1u);
 }
 
 TEST(PrefsValueTest, SortedKeysSameMembers) {
     Prefs p;
-    p.extra["aaa"] = json::Value("x");
+    p.extra = unknown_keys({{"aaa", json::Value("x")}});
     const json::Value v = preferences_to_value(p);
     ASSERT_TRUE(v.is_object());
     std::vector<std::string> keys;
@@ -206,7 +205,8 @@ TEST_F(PrefsFolder, SaveThenLoadKeepsEveryValue) {
     p.login_set_up = true;
     p.screenshot = {std::nullopt, false, false, "D:\\Shots ✓", PictureFormat::Jpeg, false, 0};
     p.recording = {Shortcut{1, 15}, RecordArea::Screen, 300, 60, true, false, false, false, true, "R", 60};
-    p.extra["future"] = json::Value(json::Array{json::Value(1), json::Value(nullptr), json::Value("s")});
+    p.extra = unknown_keys(
+        {{"future", json::Value(json::Array{json::Value(1), json::Value(nullptr), json::Value("s")})}});
     ASSERT_TRUE(save_prefs(p, dir_).ok());
     EXPECT_EQ(load_prefs(dir_), p);
     // A removed shortcut stays removed and an unknown key survives any number of rounds.
