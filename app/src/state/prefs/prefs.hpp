@@ -96,6 +96,9 @@ struct Prefs {
 };
 
 inline constexpr std::string_view kPrefsFileName = "windows-settings.json";
+// Far above any real preferences file (about 1 KB, a few unknown keys more): a larger one is no
+// preferences this program wrote, and read whole it would be held and parsed at every start.
+inline constexpr std::uintmax_t kMaxPrefsFileBytes = std::uintmax_t{1} << 20;
 
 // Reading. Any fault (not JSON, wrong type, unknown enumeration text, duplicate key...) gives
 // the defaults; the result is always normalised.
@@ -103,9 +106,10 @@ Prefs prefs_from_json(std::string_view text);
 
 // The file's preferences; the defaults when there is none. Temporary files of saves that never
 // finished ("windows-settings.json.tmp-<pid>") are removed first and logged. A file that is there but can't be
-// read or is damaged is moved aside ("windows-settings.damaged.json") and logged to app.log; the
-// defaults then come with login_set_up on, since a file means the first run is over. A file that
-// can't even be moved aside is never saved over: save_prefs fails until it can be moved.
+// read, is damaged, or is larger than kMaxPrefsFileBytes (then not read) or would be once saved again,
+// is moved aside ("windows-settings.damaged.json") and logged to app.log; the defaults then come with
+// login_set_up on, since a file means the first run is over. A file that can't even be moved aside is
+// never saved over: save_prefs fails until it can be moved.
 Prefs load_prefs(const std::filesystem::path& data_dir);
 
 // load_prefs with what the user is told when the file couldn't be used: every preference went back
@@ -134,8 +138,9 @@ std::string prefs_to_text(const Prefs& p);
 // The same members as the file, as a JSON object with its keys in ascending order.
 json::Value preferences_to_value(const Prefs& p);
 
-// Writes windows-settings.json through "windows-settings.json.tmp-<pid>" (closed, not flushed)
-// and a rename. The error is the system's text of the failed step.
+// Writes windows-settings.json through "windows-settings.json.tmp-<pid>" (flushed) and a rename.
+// The error is the system's text of the failed step, or says why the file there stays: it couldn't
+// be read at start, or the text would be larger than kMaxPrefsFileBytes.
 Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data_dir);
 
 }  // namespace tavrin
