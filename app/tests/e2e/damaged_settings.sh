@@ -4,8 +4,8 @@
 # (whose default settings would keep only 50 items and none on disk) nor at the next one. Since the
 # user may have paused the history, it records nothing until settings are saved again, and each
 # start says so: one plain message, in a balloon and on the list's line, which says the pause once.
-# A damaged windows-settings.json is told once too. A start that can't go on shows a box that names
-# the folder.
+# A damaged windows-settings.json, or one too large to be preferences, is told once too. A start that
+# can't go on shows a box that names the folder.
 set -u
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktop.bash"
@@ -94,45 +94,62 @@ expect_true "the pause is told again" wait_for_text "$app_log" "$still_missing" 
 expect_eq "settings.damaged.json is kept" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
 quit_and_wait "$second" "second start"
 
-# A damaged windows-settings.json puts every preference back to its default (update checks on, quick
-# paste on, the skipped version gone): the user is told once, as of a damaged history file, by a
-# balloon and on the list's error line, and the file is kept aside, not saved over. The next start
-# says nothing. A data folder of its own, so that nothing else has a balloon to show.
+# A windows-settings.json that can't be used, damaged or larger than any preferences file, puts every
+# preference back to its default (update checks on, quick paste on, the skipped version gone): the
+# user is told once, as of a damaged history file, by a balloon and on the list's error line, and the
+# file is kept aside byte for byte, not saved over. The next start says nothing. Each case has a data
+# folder of its own, so that nothing else has a balloon to show.
+# prefs_rounds NAME FOLDER LOG_WORDS: FOLDER/windows-settings.json is written, a copy of it in $scratch/NAME.json.
+prefs_rounds() {
+  local name=$1 folder=$2 words=$3 round pid
+  export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$folder")
+  for round in told again; do
+    : >"$app_log"
+    start_bg --background
+    pid=$last_pid
+    expect_true "$name, $round: starts" wait_for_text "$app_log" "$started" 60
+    if [ $round = told ]; then
+      expect_true "$name: app.log has the reader's words" file_has "$app_log" "$words"
+      expect_true "$name: the file is kept byte for byte" \
+        cmp -s "$scratch/$name.json" "$folder/windows-settings.damaged.json"
+      expect_true "$name: a balloon tells the user" wait_until 20 balloon_shown
+      pictures "prefs-$name"
+    fi
+    # The shell handles its messages in order: once the list shows, a balloon asked for at the start
+    # was handled before.
+    post_message 0x8008 5000 >/dev/null
+    expect_true "$name, $round: the list opens" wait_until 20 is_mapped
+    if [ $round = told ]; then
+      expect_true "$name: its error line says it" wait_until 10 error_line_shown "$(main_window)"
+    else
+      expect_true "$name: no balloon at the next start" no_balloon
+      expect_true "$name: and no error line" eval '! error_line_shown "$(main_window)"'
+    fi
+    list_picture "prefs-$name-$round"
+    xdotool key Escape
+    expect_true "$name, $round: Esc hides the list" wait_until 20 eval '! is_mapped'
+    quit_and_wait "$pid" "$name, $round start with its own preferences"
+  done
+  expect_eq "$name: the next start finds nothing to tell" 0 "$(grep -c "couldn't read the preferences" "$app_log")"
+  expect_true "$name: the kept file is still as it was" \
+    cmp -s "$scratch/$name.json" "$folder/windows-settings.damaged.json"
+}
+
 prefs_data="$scratch/Préférences"
 mkdir -p "$prefs_data"
-export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$prefs_data")
-prefs_damaged='{"version": 1, "check_updates": false, "quick_paste": false, "skipped_version": "9.9.9", '
-printf '%s' "$prefs_damaged" >"$prefs_data/windows-settings.json"
+printf '%s' '{"version": 1, "check_updates": false, "quick_paste": false, "skipped_version": "9.9.9", ' \
+  >"$scratch/damaged.json"
+cp "$scratch/damaged.json" "$prefs_data/windows-settings.json"
+prefs_rounds damaged "$prefs_data" "couldn't read the preferences: windows-settings.json is damaged ("
 
-for round in damaged again; do
-  : >"$app_log"
-  start_bg --background
-  pid=$last_pid
-  expect_true "$round: starts" wait_for_text "$app_log" "$started" 60
-  if [ $round = damaged ]; then
-    expect_true "app.log has the reader's words" \
-      file_has "$app_log" "couldn't read the preferences: windows-settings.json is damaged ("
-    expect_eq "the damaged file is kept" "$prefs_damaged" "$(cat "$prefs_data/windows-settings.damaged.json" 2>/dev/null)"
-    expect_true "a balloon tells the user" wait_until 20 balloon_shown
-    pictures prefs-damaged
-  fi
-  # The shell handles its messages in order: once the list shows, a balloon asked for at the start
-  # was handled before.
-  post_message 0x8008 5000 >/dev/null
-  expect_true "$round: the list opens" wait_until 20 is_mapped
-  if [ $round = damaged ]; then
-    expect_true "its error line says it" wait_until 10 error_line_shown "$(main_window)"
-  else
-    expect_true "no balloon at the next start" no_balloon
-    expect_true "and no error line" eval '! error_line_shown "$(main_window)"'
-  fi
-  list_picture "prefs-$round"
-  xdotool key Escape
-  expect_true "$round: Esc hides the list" wait_until 20 eval '! is_mapped'
-  quit_and_wait "$pid" "$round start with its own preferences"
-done
-expect_eq "the next start finds nothing to tell" 0 "$(grep -c "couldn't read the preferences" "$app_log")"
-expect_eq "the kept file is still as it was" "$prefs_damaged" "$(cat "$prefs_data/windows-settings.damaged.json" 2>/dev/null)"
+# A valid file of 10 MB, one unknown key filling it out: not read at all.
+large_data="$scratch/Trop grand"
+mkdir -p "$large_data"
+python3 -c 'import sys; head = "{\"version\": 1, \"quick_paste\": false, \"future\": \""
+sys.stdout.write(head + "x" * (10485760 - len(head) - 2) + "\"}")' >"$scratch/large.json"
+cp "$scratch/large.json" "$large_data/windows-settings.json"
+prefs_rounds large "$large_data" "couldn't read the preferences: windows-settings.json holds 10485760 bytes, \
+more than the 1048576 a preferences file may hold; it is kept as windows-settings.damaged.json"
 
 # What still stops a start names the place: a file where the picture folder belongs.
 blocked="$scratch/Blocké"

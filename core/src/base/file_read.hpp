@@ -22,6 +22,21 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
 Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
                                                                     std::chrono::milliseconds hold_wait);
 
+// Why a read with a limit gave no bytes.
+struct UnreadFile {
+    enum class Why { too_big, not_plain, failed };
+    Why why = Why::failed;
+    std::uint64_t size = 0;   // too_big: at least the bytes found (the file's size, or as far as it was read)
+    std::string system_text;  // failed: the system's text
+};
+
+// read_file_if_exists for a file that is never larger than `max_bytes`: a larger one is not read
+// (too_big), nor read on once it grows past the limit while it is read, so however large it is it
+// costs no memory. It follows a link as read_file_if_exists does; read_plain_file never does.
+Result<std::optional<std::string>, UnreadFile> read_file_capped(const std::filesystem::path& path,
+                                                                std::uintmax_t max_bytes,
+                                                                std::chrono::milliseconds hold_wait = kFileHoldWait);
+
 // The file's bytes, or none when it can't be read for any reason (missing, no access, a folder):
 // for readers that treat every failure alike.
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path);

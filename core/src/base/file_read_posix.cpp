@@ -1,4 +1,5 @@
 #include "base/file_read.hpp"
+#include "base/file_read_internal.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,13 +12,21 @@
 
 namespace tavrin {
 
-Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
-                                                                    std::chrono::milliseconds) {
-    // POSIX files are not held against reading by other processes: nothing to wait out.
-    return read_file_if_exists(path);
+Result<std::optional<std::string>, UnreadFile> read_fd_capped(int fd, std::uint64_t announced,
+                                                              std::uintmax_t max_bytes) {
+    return read_open_file_capped(announced, max_bytes, [fd](std::span<char> into) -> Result<std::size_t, std::string> {
+        for (;;) {
+            const ssize_t n = ::read(fd, into.data(), into.size());
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) return err(last_os_error_text());
+        }
+    });
 }
 
-Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
+// POSIX files are not held against reading by other processes: nothing to wait out.
+Result<std::optional<std::string>, UnreadFile> read_file_capped(const std::filesystem::path& path,
+                                                                std::uintmax_t max_bytes, std::chrono::milliseconds) {
+    const auto failed = [](std::string text) { return err(UnreadFile{UnreadFile::Why::failed, 0, std::move(text)}); };
     int opened = -1;
     do {
         opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -25,25 +34,15 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
     if (opened < 0) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR) return std::optional<std::string>{};
-        return err(os_error_text(code));
+        return failed(os_error_text(code));
     }
-    FdOwner file(opened);
+    const FdOwner file(opened);
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return err(last_os_error_text());
-    if (S_ISDIR(info.st_mode)) return err(os_error_text(EISDIR));
-    std::string bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return err(last_os_error_text());
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return std::optional<std::string>(std::move(bytes));
+    if (::fstat(file.get(), &info) != 0) return failed(last_os_error_text());
+    if (S_ISDIR(info.st_mode)) return failed(os_error_text(EISDIR));
+    const auto size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    if (size > max_bytes) return err(UnreadFile{UnreadFile::Why::too_big, size});
+    return read_fd_capped(file.get(), size, max_bytes);
 }
 
 }  // namespace tavrin

@@ -1,4 +1,5 @@
 #include "base/file_read.hpp"
+#include "base/file_read_internal.hpp"
 
 #include <windows.h>
 
@@ -56,12 +57,19 @@ bool wait_out_file_hold(std::chrono::steady_clock::time_point start, std::chrono
     return true;
 }
 
-Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
-    return read_file_if_exists(path, kFileHoldWait);
+Result<std::optional<std::string>, UnreadFile> read_handle_capped(void* handle, std::uint64_t announced,
+                                                                  std::uintmax_t max_bytes) {
+    return read_open_file_capped(announced, max_bytes, [handle](std::span<char> into) -> Result<std::size_t, std::string> {
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1 << 20));
+        if (!ReadFile(static_cast<HANDLE>(handle), into.data(), want, &n, nullptr)) return err(last_os_error_text());
+        return static_cast<std::size_t>(n);
+    });
 }
 
-Result<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path,
-                                                                    std::chrono::milliseconds hold_wait) {
+Result<std::optional<std::string>, UnreadFile> read_file_capped(const std::filesystem::path& path,
+                                                                std::uintmax_t max_bytes,
+                                                                std::chrono::milliseconds hold_wait) {
     const auto start = std::chrono::steady_clock::now();
     HANDLE opened = INVALID_HANDLE_VALUE;
     for (;;) {
@@ -71,23 +79,15 @@ Result<std::optional<std::string>, std::string> read_file_if_exists(const std::f
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::optional<std::string>{};
         if (!is_brief_file_hold(code, path) || !wait_out_file_hold(start, hold_wait)) {
-            return err(os_error_text(static_cast<int>(code)));
+            return err(UnreadFile{UnreadFile::Why::failed, 0, os_error_text(static_cast<int>(code))});
         }
     }
-    KernelHandle file(opened);
-    std::string bytes;
+    const KernelHandle file(opened);
+    // A size that can't be had only costs the read its first guess.
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.get(), &size) && static_cast<unsigned long long>(size.QuadPart) < bytes.max_size()) {
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-    }
-    char buffer[65536];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return err(last_os_error_text());
-        if (got == 0) break;
-        bytes.append(buffer, got);
-    }
-    return std::optional<std::string>(std::move(bytes));
+    const auto announced = GetFileSizeEx(file.get(), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    if (announced > max_bytes) return err(UnreadFile{UnreadFile::Why::too_big, announced});
+    return read_handle_capped(file.get(), announced, max_bytes);
 }
 
 }  // namespace tavrin

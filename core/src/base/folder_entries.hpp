@@ -52,14 +52,6 @@ enum class PlainFileRemoval { removed, left };
 // (for a missing entry too); nothing was deleted then.
 Result<PlainFileRemoval, int> remove_plain_file(const std::filesystem::path& path);
 
-// Why read_plain_file gave no bytes.
-struct UnreadFile {
-    enum class Why { too_big, not_plain, failed };
-    Why why = Why::failed;
-    std::uint64_t size = 0;   // too_big: at least the bytes found (the file's size, or as far as it was read)
-    std::string system_text;  // failed: the system's text
-};
-
 // The bytes of the file at `path` when it is a plain file of its own (as is_plain_file says, checked
 // on the file opened: never what a link at the name leads to) of at most `max_bytes`; none when
 // nothing is there. A larger file is not read, and one that grows while it is read is read no further

@@ -1,5 +1,5 @@
 #include "base/folder_entries.hpp"
-#include "base/folder_entries_internal.hpp"
+#include "base/file_read_internal.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -107,13 +107,7 @@ Result<std::optional<std::string>, UnreadFile> read_plain_file(const std::filesy
     if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return err(UnreadFile{UnreadFile::Why::not_plain});
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > max_bytes) return err(UnreadFile{UnreadFile::Why::too_big, size});
-    return read_open_file_capped(size, max_bytes, [&](std::span<char> into) -> Result<std::size_t, std::string> {
-        for (;;) {
-            const ssize_t n = ::read(file.get(), into.data(), into.size());
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) return err(last_os_error_text());
-        }
-    });
+    return read_fd_capped(file.get(), size, max_bytes);
 }
 
 Status<std::string> move_entry_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,

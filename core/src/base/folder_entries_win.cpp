@@ -1,5 +1,5 @@
 #include "base/folder_entries.hpp"
-#include "base/folder_entries_internal.hpp"
+#include "base/file_read_internal.hpp"
 
 #include <windows.h>
 
@@ -197,12 +197,7 @@ Result<std::optional<std::string>, UnreadFile> read_plain_file(const std::filesy
     if (!GetFileSizeEx(file.get(), &size)) return err(UnreadFile{UnreadFile::Why::failed, 0, last_os_error_text()});
     const auto announced = static_cast<std::uint64_t>(size.QuadPart);
     if (announced > max_bytes) return err(UnreadFile{UnreadFile::Why::too_big, announced});
-    return read_open_file_capped(announced, max_bytes, [&](std::span<char> into) -> Result<std::size_t, std::string> {
-        DWORD n = 0;
-        const auto want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1 << 20));
-        if (!ReadFile(file.get(), into.data(), want, &n, nullptr)) return err(last_os_error_text());
-        return static_cast<std::size_t>(n);
-    });
+    return read_handle_capped(file.get(), announced, max_bytes);
 }
 
 bool rename_open_entry(void* handle, const std::filesystem::path& to, bool replace) {

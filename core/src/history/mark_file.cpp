@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <system_error>
-
 #include "base/atomic_file.hpp"
 #include "base/file_read.hpp"
 #include "base/os_error.hpp"
@@ -35,18 +33,14 @@ struct MarkFileRead {
 
 MarkFileRead read_mark_file(const std::filesystem::path& path) {
     MarkFileRead out;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > max_mark_file_bytes) {
-        out.damage = fmt::format("it holds {} bytes, more than a key's {}", size, max_mark_file_bytes);
-        return out;
-    }
-    auto bytes = read_file_if_exists(path);
-    if (!bytes) {
-        out.read_error = std::move(bytes).error();
-    } else if (!*bytes) {
+    auto read = read_file_capped(path, max_mark_file_bytes);
+    if (!read && read.error().why == UnreadFile::Why::too_big) {
+        out.damage = fmt::format("it holds {} bytes, more than a key's {}", read.error().size, max_mark_file_bytes);
+    } else if (!read) {
+        out.read_error = std::move(read.error().system_text);
+    } else if (!*read) {
         out.missing = true;
-    } else if (std::optional<MarkKey> key = parse_mark_key(trim_white_space(**bytes))) {
+    } else if (std::optional<MarkKey> key = parse_mark_key(trim_white_space(**read))) {
         out.key = *key;
     } else {
         out.damage = "it doesn't hold 64 hexadecimal digits";

@@ -105,5 +105,29 @@ TEST_F(FileReadTest, ALinkIsNotReadThrough) {
     EXPECT_FALSE(read_small_file(dir_ / "link.json", 1000));
 }
 
+// A file over the limit is not read, only its size told; one at the limit reads whole.
+TEST_F(FileReadTest, ACappedReadTakesNoFileOverItsLimit) {
+    constexpr std::uintmax_t kLimit = 1000;
+    const auto file = dir_ / "capped.json";
+    for (const std::uintmax_t size : {std::uintmax_t{0}, kLimit, kLimit + 1, std::uintmax_t{200000}}) {
+        SCOPED_TRACE(size);
+        const std::string content(static_cast<std::size_t>(size), 'x');
+        write(file, content);
+        auto read = read_file_capped(file, kLimit);
+        if (size <= kLimit) {
+            ASSERT_TRUE(read.ok()) << read.error().system_text;
+            EXPECT_EQ(*read, content);
+        } else {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().why, UnreadFile::Why::too_big);
+            EXPECT_EQ(read.error().size, size);
+        }
+        EXPECT_EQ(read_small_file(file, kLimit).has_value(), size <= kLimit);
+    }
+    auto missing = read_file_capped(dir_ / "missing.json", kLimit);
+    ASSERT_TRUE(missing.ok()) << missing.error().system_text;
+    EXPECT_FALSE(missing->has_value());
+}
+
 }  // namespace
 }  // namespace tavrin

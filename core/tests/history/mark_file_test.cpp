@@ -48,6 +48,9 @@ TEST(MarkFile, AFileWithoutAKeyIsKeptAsideAndTold) {
                                        "; a new key is made"))
             << made.note.value_or("(no note)");
         EXPECT_TRUE(has(made.log, "mark.key in " + dir.utf8() + " is damaged: ")) << made.log.value_or("(no log)");
+        if (text.size() > 256) {
+            EXPECT_TRUE(has(made.log, "it holds 300 bytes, more than a key's 256")) << *made.log;
+        }
     }
     // A second damaged file never replaces the first one kept.
     ScratchDir dir("mark-file-twice");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,20 @@ struct RecordingPrefs {
     friend bool operator==(const RecordingPrefs&, const RecordingPrefs&) = default;
 };
 
+// Top-level keys of the file that this program does not know, with their values, kept to be written
+// back. Nothing changes them while the program runs, so every copy of Prefs shares the one map read
+// from the file: the preferences are copied each frame, and a file's unknown keys may be large.
+struct UnknownKeys {
+    std::shared_ptr<const std::map<std::string, json::Value>> members;  // none: no unknown key
+
+    // Equal when they hold the same keys and values, shared or not.
+    friend bool operator==(const UnknownKeys& a, const UnknownKeys& b);
+};
+
+UnknownKeys unknown_keys(std::map<std::string, json::Value> members);
+// The keys and their values; an empty map when there are none.
+const std::map<std::string, json::Value>& unknown_members(const UnknownKeys& keys);
+
 struct Prefs {
     std::uint32_t version = 1;
     std::optional<Shortcut> show_history = Shortcut{86, kModWin | kModAlt};  // Win+Alt+V
@@ -75,13 +90,15 @@ struct Prefs {
     bool login_set_up = false;
     ScreenshotPrefs screenshot;
     RecordingPrefs recording;
-    // Top-level keys of the file this program does not know, written back after the others.
-    std::map<std::string, json::Value> extra;
+    UnknownKeys extra;  // written back after the others
 
     friend bool operator==(const Prefs&, const Prefs&) = default;
 };
 
 inline constexpr std::string_view kPrefsFileName = "windows-settings.json";
+// Far above any real preferences file (about 1 KB, a few unknown keys more): a larger one is no
+// preferences this program wrote, and read whole it would be held and parsed at every start.
+inline constexpr std::uintmax_t kMaxPrefsFileBytes = std::uintmax_t{1} << 20;
 
 // Reading. Any fault (not JSON, wrong type, unknown enumeration text, duplicate key...) gives
 // the defaults; the result is always normalised.
@@ -89,9 +106,10 @@ Prefs prefs_from_json(std::string_view text);
 
 // The file's preferences; the defaults when there is none. Temporary files of saves that never
 // finished ("windows-settings.json.tmp-<pid>") are removed first and logged. A file that is there but can't be
-// read or is damaged is moved aside ("windows-settings.damaged.json") and logged to app.log; the
-// defaults then come with login_set_up on, since a file means the first run is over. A file that
-// can't even be moved aside is never saved over: save_prefs fails until it can be moved.
+// read, is damaged, or is larger than kMaxPrefsFileBytes (then not read) or would be once saved again,
+// is moved aside ("windows-settings.damaged.json") and logged to app.log; the defaults then come with
+// login_set_up on, since a file means the first run is over. A file that can't even be moved aside is
+// never saved over: save_prefs fails until it can be moved.
 Prefs load_prefs(const std::filesystem::path& data_dir);
 
 // load_prefs with what the user is told when the file couldn't be used: every preference went back
@@ -120,8 +138,9 @@ std::string prefs_to_text(const Prefs& p);
 // The same members as the file, as a JSON object with its keys in ascending order.
 json::Value preferences_to_value(const Prefs& p);
 
-// Writes windows-settings.json through "windows-settings.json.tmp-<pid>" (closed, not flushed)
-// and a rename. The error is the system's text of the failed step.
+// Writes windows-settings.json through "windows-settings.json.tmp-<pid>" (flushed) and a rename.
+// The error is the system's text of the failed step, or says why the file there stays: it couldn't
+// be read at start, or the text would be larger than kMaxPrefsFileBytes.
 Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data_dir);
 
 }  // namespace tavrin

@@ -70,6 +70,12 @@ void remove_unfinished_saves(const std::filesystem::path& data_dir) {
 
 Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data_dir) {
     const std::filesystem::path target = join_path(data_dir, kPrefsFileName);
+    const std::string text = prefs_to_text(p);
+    // The next start would refuse such a file: the one there stays.
+    if (text.size() > kMaxPrefsFileBytes) {
+        return err(fmt::format("{} would be larger than {} MiB with the keys it holds that this program doesn't use",
+                               kPrefsFileName, kMaxPrefsFileBytes >> 20));
+    }
     {
         UnreadFiles& unread = unread_files();
         std::lock_guard<std::mutex> hold(unread.lock);
@@ -86,7 +92,7 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
     }
     // Flushed before it replaces the file, as the history's files are: after a power cut the file
     // then holds the old preferences or the new ones, never nothing.
-    auto written = write_file_atomic(target, temp_path_appending(target), prefs_to_text(p), FlushMode::flush);
+    auto written = write_file_atomic(target, temp_path_appending(target), text, FlushMode::flush);
     if (written || !folder_in_place_of_file(target)) return written;
     // A folder made in the file's place while the program runs: nothing replaces a folder, however
     // long one waits. It goes aside with everything in it, and the preferences are saved as before.
@@ -98,16 +104,14 @@ Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data
     }
     log_line(kAppLog, fmt::format("a folder named {} was in the way in {}: it is kept, with everything in it, as {}",
                                   kPrefsFileName, folder, path_to_utf8(aside->filename())));
-    return write_file_atomic(target, temp_path_appending(target), prefs_to_text(p), FlushMode::flush);
+    return write_file_atomic(target, temp_path_appending(target), text, FlushMode::flush);
 }
 
 namespace {
 
-// What the user is told: what happened, what became of the file, and what to do.
-std::string prefs_reset_text(bool damaged, std::string_view read_error, const Result<std::string, std::string>& aside,
+// What the user is told: what happened (`what`), what became of the file, and what to do.
+std::string prefs_reset_text(std::string_view what, const Result<std::string, std::string>& aside,
                              std::string_view data_dir) {
-    const std::string what = damaged ? fmt::format("{} was damaged", kPrefsFileName)
-                                     : fmt::format("{} couldn't be read ({})", kPrefsFileName, read_error);
     if (aside) {
         return fmt::format("{}, so every preference is back to its default: set them again in Settings. The file is "
                            "kept as {} in {}.",
@@ -136,20 +140,41 @@ std::string prefs_folder_text(const Result<std::string, std::string>& aside, std
 PrefsLoad load_prefs_reporting(const std::filesystem::path& data_dir) {
     remove_unfinished_saves(data_dir);
     const std::filesystem::path file = join_path(data_dir, kPrefsFileName);
-    auto bytes = read_file_if_exists(file);
-    if (bytes && !bytes->has_value()) return {normalize_prefs(Prefs{}), std::nullopt};  // the first run
-    const bool damaged = bytes.ok();
-    std::string why;
-    std::string read_error;
-    if (bytes) {
-        auto parsed = parse_prefs(**bytes);
-        if (parsed) return {normalize_prefs(std::move(parsed).value()), std::nullopt};
-        why = fmt::format("{} is damaged ({})", kPrefsFileName, parsed.error().describe());
+    auto read = read_file_capped(file, kMaxPrefsFileBytes);
+    const bool first_run = read && !*read;
+    if (first_run) return {normalize_prefs(Prefs{}), std::nullopt};
+    const bool too_big = !read && read.error().why == UnreadFile::Why::too_big;
+    std::string why;   // for app.log
+    std::string what;  // for the user
+    if (too_big) {
+        why = fmt::format("{} holds {} bytes, more than the {} a preferences file may hold", kPrefsFileName,
+                          read.error().size, kMaxPrefsFileBytes);
+        what = fmt::format("{} was larger than {} MiB, which no preferences need", kPrefsFileName,
+                           kMaxPrefsFileBytes >> 20);
+    } else if (read) {
+        auto parsed = parse_prefs(**read);
+        if (!parsed) {
+            why = fmt::format("{} is damaged ({})", kPrefsFileName, parsed.error().describe());
+            what = fmt::format("{} was damaged", kPrefsFileName);
+        } else {
+            Prefs prefs = normalize_prefs(std::move(parsed).value());
+            // Unknown keys are written back in this program's layout, which may take far more room than
+            // the file gave them (one line for each element of an array): the next start would refuse
+            // the file a save made.
+            const std::size_t saved_bytes = prefs_to_text(prefs).size();
+            if (saved_bytes <= kMaxPrefsFileBytes) return {std::move(prefs), std::nullopt};
+            why = fmt::format("{} holds {} bytes that would be saved as {}, more than the {} a preferences file may "
+                              "hold",
+                              kPrefsFileName, (*read)->size(), saved_bytes, kMaxPrefsFileBytes);
+            what = fmt::format("{} holds so much that, saved again, it would be larger than {} MiB, which no "
+                               "preferences need",
+                               kPrefsFileName, kMaxPrefsFileBytes >> 20);
+        }
     } else {
-        read_error = os_error_words(bytes.error());
-        why = std::move(bytes).error();
+        what = fmt::format("{} couldn't be read ({})", kPrefsFileName, os_error_words(read.error().system_text));
+        why = std::move(read.error().system_text);
     }
-    const bool folder = !damaged && folder_in_place_of_file(file);
+    const bool folder = !read && !too_big && folder_in_place_of_file(file);
     if (folder) why = fmt::format("a folder named {} is in the way", kPrefsFileName);
     const Result<std::string, std::string> aside = set_aside(file, why);
     if (!aside) {
@@ -163,7 +188,7 @@ PrefsLoad load_prefs_reporting(const std::filesystem::path& data_dir) {
     defaults.login_set_up = true;
     const std::string folder_path = path_to_utf8(data_dir);
     return {normalize_prefs(defaults), folder ? prefs_folder_text(aside, folder_path)
-                                              : prefs_reset_text(damaged, read_error, aside, folder_path)};
+                                              : prefs_reset_text(what, aside, folder_path)};
 }
 
 Prefs load_prefs(const std::filesystem::path& data_dir) { return load_prefs_reporting(data_dir).prefs; }

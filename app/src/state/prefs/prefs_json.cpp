@@ -295,7 +295,7 @@ bool is_declared_key(std::string_view key) {
 // Members in declared order, then `extra` in ascending key order.
 Value ordered_value(const Prefs& p) {
     Value v = record_value(p, kPrefsFields);
-    for (const auto& [key, value] : p.extra) {
+    for (const auto& [key, value] : unknown_members(p.extra)) {
         if (is_declared_key(key)) continue;
         Value copy = value;
         json::sort_keys(copy);
@@ -305,6 +305,21 @@ Value ordered_value(const Prefs& p) {
 }
 
 }  // namespace
+
+bool operator==(const UnknownKeys& a, const UnknownKeys& b) {
+    return a.members == b.members || unknown_members(a) == unknown_members(b);
+}
+
+UnknownKeys unknown_keys(std::map<std::string, Value> members) {
+    if (members.empty()) return {};
+    return {std::make_shared<const std::map<std::string, Value>>(std::move(members))};
+}
+
+const std::map<std::string, Value>& unknown_members(const UnknownKeys& keys) {
+    // Never destroyed: a save on a thread that outlives main may still ask.
+    static const auto* none = new std::map<std::string, Value>();
+    return keys.members ? *keys.members : *none;
+}
 
 std::string_view placement_text(Placement p) { return enum_text(kPlacementNames, p); }
 std::string_view picture_format_text(PictureFormat f) { return enum_text(kPictureFormatNames, f); }
@@ -333,7 +348,7 @@ Result<Prefs, Error> parse_prefs(std::string_view text) {
     if (auto r = read_record(*parsed, p, "struct Prefs", kPrefsFields, false, keep_unknown); !r)
         return err(std::move(r).error());
     if (auto r = check_time_in_range(text, *parsed); !r) return err(std::move(r).error());
-    p.extra = std::move(extra);
+    p.extra = unknown_keys(std::move(extra));
     return p;
 }
 

@@ -111,7 +111,7 @@ TEST(PrefsTextTest, ValuesAndEscapes) {
 
 TEST(PrefsTextTest, ExtraKeysFollowInSortedOrderWithSortedMembers) {
     Prefs p = prefs_from_json(R"({"version":1,"zeta":[],"alpha":{"b":2,"a":{}},"Mid":1.5e300,"big":12})");
-    ASSERT_EQ(p.extra.size(), 4u);
+    ASSERT_EQ(unknown_members(p.extra).size(), 4u);
     const std::string text = prefs_to_text(p);
     const std::string tail = R"(
   },
@@ -151,18 +151,17 @@ TEST(PrefsTextTest, NonFiniteLastCheckIsStoredAsNever) {
 
 TEST(PrefsTextTest, DeclaredNamesInExtraAreNotWrittenTwice) {
     Prefs p;
-    p.extra["version"] = json::Value(7);
-    p.extra["other"] = json::Value(true);
+    p.extra = unknown_keys({{"version", json::Value(7)}, {"other", json::Value(true)}});
     const std::string text = prefs_to_text(p);
     auto back = parse_prefs(text);
     ASSERT_TRUE(back.ok()) << back.error().describe();
     EXPECT_EQ(back->version, 1u);
-    EXPECT_EQ(back->extra.count("other"), 1u);
+    EXPECT_EQ(unknown_members(back->extra).count("other"), 1u);
 }
 
 TEST(PrefsValueTest, SortedKeysSameMembers) {
     Prefs p;
-    p.extra["aaa"] = json::Value("x");
+    p.extra = unknown_keys({{"aaa", json::Value("x")}});
     const json::Value v = preferences_to_value(p);
     ASSERT_TRUE(v.is_object());
     std::vector<std::string> keys;
@@ -207,7 +206,8 @@ TEST_F(PrefsFolder, SaveThenLoadKeepsEveryValue) {
     p.login_set_up = true;
     p.screenshot = {std::nullopt, false, false, "D:\\Shots ✓", PictureFormat::Jpeg, false, 0};
     p.recording = {Shortcut{1, 15}, RecordArea::Screen, 300, 60, true, false, false, false, true, "R", 60};
-    p.extra["future"] = json::Value(json::Array{json::Value(1), json::Value(nullptr), json::Value("s")});
+    p.extra = unknown_keys(
+        {{"future", json::Value(json::Array{json::Value(1), json::Value(nullptr), json::Value("s")})}});
     ASSERT_TRUE(save_prefs(p, dir_).ok());
     EXPECT_EQ(load_prefs(dir_), p);
     // A removed shortcut stays removed and an unknown key survives any number of rounds.
@@ -280,6 +280,114 @@ TEST_F(PrefsFolder, DamagedFilesAreKeptAsideLoggedAndNeverSavedOver) {
         fs::remove(file());
     }
     for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(read_file(kept[i]), damaged[i]);
+}
+
+// A valid file of `size` bytes in the writer's own layout: quick paste off, and one unknown key whose
+// text fills it out.
+std::string prefs_file_of_size(std::uintmax_t size) {
+    Prefs p;
+    p.quick_paste = false;
+    p.login_set_up = true;
+    p.extra = unknown_keys({{"future", json::Value("")}});
+    const std::size_t bare = prefs_to_text(p).size();
+    p.extra = unknown_keys({{"future", json::Value(std::string(static_cast<std::size_t>(size) - bare, 'x'))}});
+    return prefs_to_text(p);
+}
+
+// What a file too large to be preferences gets told, when it is kept as windows-settings.damaged.json.
+std::string too_large_text(const fs::path& dir) {
+    return "windows-settings.json was larger than 1 MiB, which no preferences need, so every preference is back to "
+           "its default: set them again in Settings. The file is kept as windows-settings.damaged.json in " +
+           path_to_utf8(dir) + ".";
+}
+
+TEST_F(PrefsFolder, AFileOverTheLimitIsNotReadButKeptAsideAndTold) {
+    for (const std::uintmax_t size : {kMaxPrefsFileBytes + 1, 10 * kMaxPrefsFileBytes}) {
+        SCOPED_TRACE(size);
+        const std::string text = prefs_file_of_size(size);
+        ASSERT_EQ(text.size(), size);
+        write_file(file(), text);
+        const PrefsLoad loaded = load_prefs_reporting(dir_);
+        EXPECT_EQ(loaded.prefs, defaults_after_a_first_run());
+        EXPECT_EQ(loaded.problem, too_large_text(dir_));
+        EXPECT_FALSE(fs::exists(file()));
+        EXPECT_TRUE(read_file(dir_ / "windows-settings.damaged.json") == text) << "kept byte for byte";
+        EXPECT_NE(app_log().find("couldn't read the preferences: windows-settings.json holds " + std::to_string(size) +
+                                 " bytes, more than the 1048576 a preferences file may hold; it is kept as "
+                                 "windows-settings.damaged.json\n"),
+                  std::string::npos);
+        EXPECT_EQ(load_prefs_reporting(dir_).problem, std::nullopt);
+        ASSERT_TRUE(save_prefs(loaded.prefs, dir_).ok());
+        EXPECT_TRUE(read_file(dir_ / "windows-settings.damaged.json") == text) << "not saved over";
+        fs::remove(dir_ / "windows-settings.damaged.json");
+        fs::remove(file());
+    }
+}
+
+// One that can't be moved aside (every name for it is taken) is left where it is and never saved over.
+TEST_F(PrefsFolder, AFileOverTheLimitThatCantBeMovedAsideIsNeverSavedOver) {
+    const std::string text = prefs_file_of_size(kMaxPrefsFileBytes + 1);
+    write_file(file(), text);
+    write_file(dir_ / "windows-settings.damaged.json", "taken");
+    for (int n = 2; n <= 100; ++n) write_file(dir_ / ("windows-settings.damaged-" + std::to_string(n) + ".json"), "");
+    const PrefsLoad loaded = load_prefs_reporting(dir_);
+    EXPECT_EQ(loaded.prefs, defaults_after_a_first_run());
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_TRUE(loaded.problem->starts_with("windows-settings.json was larger than 1 MiB, which no preferences need, so "
+                                            "every preference is back to its default for now. The file couldn't be "
+                                            "moved aside ("))
+        << *loaded.problem;
+    EXPECT_FALSE(save_prefs(loaded.prefs, dir_).ok());
+    EXPECT_TRUE(read_file(file()) == text) << "not saved over";
+
+    fs::remove(dir_ / "windows-settings.damaged-50.json");
+    ASSERT_TRUE(save_prefs(loaded.prefs, dir_).ok());
+    EXPECT_TRUE(read_file(dir_ / "windows-settings.damaged-50.json") == text);
+    EXPECT_EQ(load_prefs(dir_), loaded.prefs);
+}
+
+TEST_F(PrefsFolder, AFileAtTheLimitIsReadAndItsUnknownKeysWrittenBack) {
+    const std::string text = prefs_file_of_size(kMaxPrefsFileBytes);
+    write_file(file(), text);
+    const PrefsLoad loaded = load_prefs_reporting(dir_);
+    EXPECT_EQ(loaded.problem, std::nullopt);
+    EXPECT_FALSE(loaded.prefs.quick_paste);
+    ASSERT_EQ(unknown_members(loaded.prefs.extra).count("future"), 1u);
+    Prefs changed = loaded.prefs;
+    changed.placement = Placement::Center;
+    ASSERT_TRUE(save_prefs(changed, dir_).ok());
+    EXPECT_EQ(load_prefs_reporting(dir_).problem, std::nullopt);
+    EXPECT_EQ(load_prefs(dir_), changed);
+    EXPECT_EQ(unknown_members(load_prefs(dir_).extra), unknown_members(loaded.prefs.extra));
+
+    // A change that would take the file over the limit is not saved: the next start would refuse it.
+    const std::string saved = read_file(file());
+    changed.skipped_version = "1.2.3";
+    auto refused = save_prefs(changed, dir_);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "windows-settings.json would be larger than 1 MiB with the keys it holds that this "
+                               "program doesn't use");
+    EXPECT_TRUE(read_file(file()) == saved);
+}
+
+// A file that would be over the limit once saved again (an array's elements each take a line of
+// their own) is kept aside at once: a save would make a file the next start refuses.
+TEST_F(PrefsFolder, AFileThatASaveWouldTakeOverTheLimitIsKeptAsideAndTold) {
+    std::string text = "{\"quick_paste\":false,\"future\":[1";
+    while (text.size() < kMaxPrefsFileBytes / 2) text += ",1";
+    text += "]}";
+    write_file(file(), text);
+    const PrefsLoad loaded = load_prefs_reporting(dir_);
+    EXPECT_EQ(loaded.prefs, defaults_after_a_first_run());
+    EXPECT_EQ(loaded.problem, "windows-settings.json holds so much that, saved again, it would be larger than 1 MiB, "
+                              "which no preferences need, so every preference is back to its default: set them "
+                              "again in Settings. The file is kept as windows-settings.damaged.json in " +
+                                  path_to_utf8(dir_) + ".");
+    EXPECT_TRUE(read_file(dir_ / "windows-settings.damaged.json") == text);
+    EXPECT_NE(app_log().find("couldn't read the preferences: windows-settings.json holds " +
+                             std::to_string(text.size()) + " bytes that would be saved as "),
+              std::string::npos)
+        << app_log();
 }
 
 TEST_F(PrefsFolder, OnlyAMissingFileIsAFirstRun) {

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"show_history":null,"future":{"z":1,"a":[true]},"recording":{"fps":7,"longest":9}})",
                    [](Prefs& p) {
                        p.show_history.reset();
-                       p.extra["future"] = parse_value(R"({"a":[true],"z":1})");
+                       p.extra = unknown_keys({{"future", parse_value(R"({"a":[true],"z":1})")}});
                    }},
         AcceptCase{"kept_limits", R"({"version":1,"recording":{"fps":60,"longest":300,"thumbnail":60}})",
                    [](Prefs& p) {
@@ -143,13 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"last_second_of_9999_is_a_time", R"({"last_update_check":253402300799})",
                    [](Prefs& p) { p.last_update_check = 253402300799.0; }},
         AcceptCase{"repeated_unknown_key_keeps_last", R"({"x":1,"x":{"b":1,"b":2}})",
-                   [](Prefs& p) { p.extra["x"] = parse_value(R"({"b":2})"); }},
+                   [](Prefs& p) { p.extra = unknown_keys({{"x", parse_value(R"({"b":2})")}}); }},
         AcceptCase{"key_named_extra_is_unknown", R"({"extra":null})",
-                   [](Prefs& p) { p.extra["extra"] = json::Value(nullptr); }},
+                   [](Prefs& p) { p.extra = unknown_keys({{"extra", json::Value(nullptr)}}); }},
         AcceptCase{"keys_are_case_sensitive", R"({"Version":3,"QUICK_PASTE":false})",
                    [](Prefs& p) {
-                       p.extra["QUICK_PASTE"] = json::Value(false);
-                       p.extra["Version"] = json::Value(3);
+                       p.extra = unknown_keys({{"QUICK_PASTE", json::Value(false)}, {"Version", json::Value(3)}});
                    }},
         AcceptCase{"escaped_key_matches", R"({"quick\u005fpaste":false})",
                    [](Prefs& p) { p.quick_paste = false; }},
@@ -169,7 +168,7 @@ TEST(PrefsReadTest, AbsentVersionReadsZeroBeforeNormalising) {
 
 TEST(PrefsReadTest, RejectedFileKeepsNoUnknownKeys) {
     Prefs p = prefs_from_json(R"({"keep":1,"quick_paste":null})");
-    EXPECT_TRUE(p.extra.empty());
+    EXPECT_TRUE(unknown_members(p.extra).empty());
 }
 
 TEST(NormalizePrefsTest, QuickModifiers) {

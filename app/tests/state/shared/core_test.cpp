@@ -236,6 +236,20 @@ TEST_F(CoreFixture, PreferenceChangesAreSeenByLaterCopiesOnly) {
     EXPECT_EQ(load_prefs(data_dir()).placement, Placement::Center);
 }
 
+// Each frame takes a copy of the preferences: the file's unknown keys, however large, are shared by
+// every copy, and still written back.
+TEST_F(CoreFixture, EveryCopyOfThePreferencesSharesTheirUnknownKeys) {
+    Prefs prefs;
+    prefs.extra = unknown_keys({{"future", json::Value(std::string(100000, 'x'))}});
+    const auto* keys = prefs.extra.members.get();
+    auto core = make_core(false, prefs);
+    EXPECT_EQ(current_prefs(*core).extra.members.get(), keys);
+    change_prefs(*core, [](Prefs& p) { p.placement = Placement::Center; });
+    EXPECT_EQ(current_prefs(*core).extra.members.get(), keys);
+    ASSERT_TRUE(core->prefs_writes.wait_written(std::chrono::seconds(10)));
+    EXPECT_EQ(load_prefs(data_dir()), current_prefs(*core));
+}
+
 TEST_F(CoreFixture, FailedSaveIsLoggedAndTheChangeStays) {
     auto [sender, receiver] = make_ui_event_channel();
     auto core = std::make_shared<Core>(root_ / "missing", EngineClient{}, Prefs{}, std::move(sender), false, std::nullopt);

@@ -1,4 +1,4 @@
-// What the systems' sides of folder_entries share.
+// What the systems' sides of file_read and folder_entries share: the capped read of a file opened.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "base/folder_entries.hpp"
+#include "base/file_read.hpp"
 
 namespace tavrin {
 
@@ -19,5 +19,15 @@ using FileReadStep = std::function<Result<std::size_t, std::string>(std::span<ch
 Result<std::optional<std::string>, UnreadFile> read_open_file_capped(std::uint64_t announced,
                                                                      std::uintmax_t max_bytes,
                                                                      const FileReadStep& read);
+
+#ifdef _WIN32
+// read_open_file_capped on the open file `handle` (a HANDLE).
+Result<std::optional<std::string>, UnreadFile> read_handle_capped(void* handle, std::uint64_t announced,
+                                                                  std::uintmax_t max_bytes);
+#else
+// read_open_file_capped on the open file `fd`.
+Result<std::optional<std::string>, UnreadFile> read_fd_capped(int fd, std::uint64_t announced,
+                                                              std::uintmax_t max_bytes);
+#endif
 
 }  // namespace tavrin
