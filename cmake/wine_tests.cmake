@@ -14,12 +14,12 @@ set(TAVRIN_WINE_TEMPLATE "${CMAKE_BINARY_DIR}/wine-template")
 # made the run about half a minute longer. Once a run has timed them, ctest uses its own figures.
 set(TAVRIN_WINE_TEST_COSTS
   e2e_hostile_fonts=120 e2e_costly_fonts=130
-  app_features_shell=99 e2e_update_start=97 e2e_preview_delete=90 app_features_capture=78 e2e_test_capture=73 e2e_snapshot=66
-  e2e_settings_page=66 e2e_update_check=60 e2e_record_screen=54 e2e_engine_problems=49
-  app_platform_sys=48 recording_ffprobe=48 e2e_view_forward=47 e2e_update_refusals=47 e2e_history_window=46
-  e2e_update_install=43 e2e_views_fit=43 core_pasteboard_win=41 e2e_update_https=38 core_history=38
-  core_pasteboard=37 e2e_shell_close=37 e2e_screenshot=36 e2e_hidden_errors=35 e2e_sign_in=34 core_base=33
-  e2e_paste=32 e2e_damaged_settings=32 e2e_preview=30)
+  app_features_shell=99 e2e_update_start=97 e2e_preview_delete=90 app_features_capture=78 e2e_test_capture=73
+  e2e_snapshot=66 e2e_settings_page=66 e2e_damaged_settings=65 e2e_update_check=60 e2e_record_screen=54
+  e2e_engine_problems=49 app_platform_sys=48 recording_ffprobe=48 e2e_view_forward=47 e2e_update_refusals=47
+  e2e_history_window=46 e2e_update_install=43 e2e_views_fit=43 core_pasteboard_win=41 e2e_update_https=38
+  core_history=38 core_pasteboard=37 e2e_shell_close=37 e2e_screenshot=36 e2e_hidden_errors=35 e2e_sign_in=34
+  core_base=33 e2e_paste=32 e2e_preview=30)
 
 function(tavrin_add_wine_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT;SCREEN" "COMMAND;LABELS")

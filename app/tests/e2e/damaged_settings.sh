@@ -3,7 +3,8 @@
 # settings.damaged.json, says so once in app.log, and drops no history item, neither at that start
 # (whose default settings would keep only 50 items and none on disk) nor at the next one. Since the
 # user may have paused the history, it records nothing until settings are saved again, and each
-# start says so: one plain message, in a balloon and on the list's line, which says the pause once.
+# start says so: one plain message, in a balloon and on the list's line, which says the pause once,
+# also when the message is longer than the balloon holds.
 # A damaged windows-settings.json, or one too large to be preferences, is told once too. A start that
 # can't go on shows a box that names the folder.
 set -u
@@ -13,21 +14,15 @@ begin_script
 unset CLIPBOARD_MANAGER_FIXTURE
 
 damaged='{"max_items": 200, "keep_all": tru'
-printf '%s' "$damaged" >"$data/settings.json"
-# 120 unpinned items, more than the default limit of 50, and one pinned item.
-write_text_items "$data" e2e0000 120 500
 
 # Items in an item file, or "unreadable".
 items_in() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["items"]))' "$1" 2>/dev/null ||
   echo unreadable; }
-# The reader's words go to app.log alone; the notice says what became of the file.
-notice="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
+# The length of a text in UTF-16 units, as a balloon counts them.
+units() { python3 -c 'import sys; print(len(sys.argv[1].encode("utf-16-le")) // 2)' "$1"; }
 # The pause and what ends it, what happened, what stands in.
 paused="Nothing is recorded until you choose Resume Recording on the history list. "
 stand_ins="; meanwhile stand-in settings keep all your items and skip passwords."
-kept="${paused}settings.json was damaged and is kept as settings.damaged.json in $CLIPBOARD_MANAGER_DATA_DIR${stand_ins}"
-still_missing="${paused}settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside\
-${stand_ins}"
 started="started 1.0.2 (202612100745)"
 
 show_log() {
@@ -61,28 +56,53 @@ line_starts_below() {
     [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/settings_pixels.py" "$scratch/list.ppm" count c96a00 0 0 300 "$2" 40)" -eq 0 ]
 }
 
-start_bg --background
-first=$last_pid
-expect_true "starts with a damaged settings.json" wait_for_text "$app_log" "$started" 60
-expect_eq "no start-up error" 0 "$(grep -c "couldn't start" "$app_log")"
-expect_eq "the damaged file is kept as settings.damaged.json" "$damaged" "$(cat "$data/settings.damaged.json" 2>/dev/null)"
-expect_true "settings.json itself is not written" test ! -e "$data/settings.json"
-expect_eq "the reader's words name the file and its folder, once" 1 "$(grep -cF -- "$notice" "$app_log")"
-expect_eq "the notice says the pause and what ends it, what was kept, and what stands in" 1 \
-  "$(grep -cF -- "$kept" "$app_log")"
-expect_eq "every unpinned item is still in history.json" 120 "$(items_in "$data/history.json")"
-expect_eq "the pinned item is still in pinned.json" 1 "$(items_in "$data/pinned.json")"
-expect_true "a balloon tells the user" wait_until 20 balloon_shown
-pictures settings-damaged
-post_message 0x8008 5000 >/dev/null
-expect_true "the list opens" wait_until 20 is_mapped
-expect_true "its line says it" wait_until 10 error_line_shown "$(main_window)"
-# Said once, in the note (six lines, from 465 down); the pause sentence before it took 12 lines, from 412.
-expect_true "the line says the pause once" line_starts_below "$(main_window)" 440
-list_picture settings-damaged
-xdotool key Escape
-expect_true "Esc hides the list" wait_until 20 eval '! is_mapped'
-quit_and_wait "$first" "first start"
+# Two data folders: one named as a user's is, whose note is longer than a balloon holds, so the
+# balloon holds its beginning and the list's line the whole; and the scratch one, whose note the
+# balloon holds whole (the next start goes on with it).
+for folder in "$scratch/AppData/Roaming/Tavrin Clipboard Manager" "$data"; do
+  case $folder in "$data") round=short ;; *) round=long ;; esac
+  mkdir -p "$folder"
+  export CLIPBOARD_MANAGER_DATA_DIR=$(win_path "$folder")
+  printf '%s' "$damaged" >"$folder/settings.json"
+  # 120 unpinned items, more than the default limit of 50, and one pinned item.
+  write_text_items "$folder" e2e0000 120 500
+  rm -f "$app_log"
+  # The reader's words go to app.log alone; the notice says what became of the file.
+  notice="settings.json in $CLIPBOARD_MANAGER_DATA_DIR is damaged: "
+  kept="${paused}settings.json was damaged and is kept as settings.damaged.json in $CLIPBOARD_MANAGER_DATA_DIR${stand_ins}"
+  if [ $round = long ]; then
+    expect_true "$round: the note is longer than a balloon holds ($(units "$kept") units)" test "$(units "$kept")" -gt 255
+  else
+    expect_true "$round: a balloon holds the note whole ($(units "$kept") units)" test "$(units "$kept")" -le 255
+  fi
+
+  start_bg --background
+  first=$last_pid
+  expect_true "$round: starts with a damaged settings.json" wait_for_text "$app_log" "$started" 60
+  expect_eq "$round: no start-up error" 0 "$(grep -c "couldn't start" "$app_log")"
+  expect_eq "$round: the damaged file is kept as settings.damaged.json" "$damaged" \
+    "$(cat "$folder/settings.damaged.json" 2>/dev/null)"
+  expect_true "$round: settings.json itself is not written" test ! -e "$folder/settings.json"
+  expect_eq "$round: the reader's words name the file and its folder, once" 1 "$(grep -cF -- "$notice" "$app_log")"
+  expect_eq "$round: the notice says the pause and what ends it, what was kept, and what stands in" 1 \
+    "$(grep -cF -- "$kept" "$app_log")"
+  expect_eq "$round: every unpinned item is still in history.json" 120 "$(items_in "$folder/history.json")"
+  expect_eq "$round: the pinned item is still in pinned.json" 1 "$(items_in "$folder/pinned.json")"
+  expect_true "$round: a balloon tells the user" wait_until 20 balloon_shown
+  pictures "settings-damaged-$round"
+  post_message 0x8008 5000 >/dev/null
+  expect_true "$round: the list opens" wait_until 20 is_mapped
+  expect_true "$round: its line says it" wait_until 10 error_line_shown "$(main_window)"
+  # Said once, in the note (six lines, from 465 down); the pause sentence before it took six
+  # more, from 412.
+  expect_true "$round: the line says the pause once" line_starts_below "$(main_window)" 440
+  list_picture "settings-damaged-$round"
+  xdotool key Escape
+  expect_true "$round: Esc hides the list" wait_until 20 eval '! is_mapped'
+  quit_and_wait "$first" "$round: first start"
+done
+still_missing="${paused}settings.json in $CLIPBOARD_MANAGER_DATA_DIR is missing since a damaged one was kept aside\
+${stand_ins}"
 
 # The next start finds only the file kept aside: still nothing dropped, and the pause said again.
 start_bg --background

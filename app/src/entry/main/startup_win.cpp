@@ -151,10 +151,7 @@ Result<Started, std::string> start_normal(UiEventSender sender) {
     PrefsLoad loaded = load_prefs_reporting(data);
     Prefs prefs = std::move(loaded.prefs);
     const bool fixture = uses_test_pasteboard();
-    auto relay = std::make_shared<EngineEventRelay>(
-        [](const Core& core, std::string_view title, std::string_view text) {
-            post_notice(core, title, text, notice_action::None{});
-        });
+    auto relay = std::make_shared<EngineEventRelay>(notice_poster(notice_action::None{}));
     auto engine = start_engine(data, fixture, relay_handler(relay));
     if (!engine) return err(data_folder_start_error(engine.error(), path_to_utf8(data), data_dir_overridden()));
     if (fixture) {
@@ -328,17 +325,13 @@ Status<std::string> run(const std::optional<std::string>& snapshot_folder, bool 
     // and so does a preferences file that couldn't be used (its balloon opens Settings).
     if (started->engine_events) started->engine_events->start_reporting(core);
     if (started->prefs_problem) {
-        report_prefs_problem(*core, *started->prefs_problem, [](const Core& c, std::string_view title, std::string_view text) {
-            post_notice(c, title, text, notice_action::OpenSettings{});
-        });
+        report_prefs_problem(*core, *started->prefs_problem, notice_poster(notice_action::OpenSettings{}));
     }
     // A log that is someone else's file is passed by: said once, since its lines would say nothing.
     const std::filesystem::path logs = join_path(cache_dir(), "Logs");
     if (const std::vector<std::string> left = logs_left_alone(logs); !left.empty()) {
         report_logs_problem(*core, logs_left_alone_text(left, path_to_utf8(logs)),
-                            [](const Core& c, std::string_view title, std::string_view text) {
-                                post_notice(c, title, text, notice_action::None{});
-                            });
+                            notice_poster(notice_action::None{}));
     }
     log_line(kAppLog, started_line());
     auto ended = gui::run_gui(core, std::move(receiver), std::nullopt);

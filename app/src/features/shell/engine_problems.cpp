@@ -17,7 +17,7 @@ void report_problem(Core& core, ProblemKind kind, std::string_view kind_text, st
     // One balloon per kind and run: a read-only folder fails every copy, and says so once.
     const std::uint32_t bit = kind_bit(kind);
     if ((core.problem_notices.fetch_or(bit) & bit) != 0) return;
-    if (post) post(core, *title, message);
+    if (post) post(core, *title, message, NoticeRest::OnList);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ void report_engine_resolved(Core& core, const engine_event::Resolved& resolved, 
     const std::uint32_t bit = kind_bit(kind);
     const bool told = (core.problem_notices.fetch_and(~bit) & bit) != 0;
     if (!told || resolved.message.empty() || current_view(core) == View::List) return;
-    if (post) post(core, kResolvedNoticeTitle, resolved.message);
+    if (post) post(core, kResolvedNoticeTitle, resolved.message, NoticeRest::ToList);
 }
 
 void report_prefs_problem(Core& core, std::string_view message, const ProblemNoticePoster& post) {

@@ -17,6 +17,7 @@
 
 #include "state/engine_client/engine_event.hpp"
 #include "state/shared/core.hpp"
+#include "state/shell_inbox/shell_inbox.hpp"
 
 namespace tavrin {
 
@@ -39,16 +40,21 @@ bool problem_lasts(ProblemKind kind);
 // The balloon's title when the problem its kind's balloon told of is over.
 inline constexpr std::string_view kResolvedNoticeTitle = "Saved again";
 
-// Shows a balloon without a click action (post_notice on Windows).
-using ProblemNoticePoster = std::function<void(const Core& core, std::string_view title, std::string_view text)>;
+// Shows a balloon (post_notice on Windows, through notice_poster); `rest` says whether the text is on
+// the list's line already.
+using ProblemNoticePoster =
+    std::function<void(const Core& core, std::string_view title, std::string_view text, NoticeRest rest)>;
+
+// The program's poster: post_notice with the action. (Windows only.)
+ProblemNoticePoster notice_poster(NoticeAction action);
 
 // The problem's sentence goes to the list's error line; while the list is not on screen and no
-// balloon of its kind was shown in this run, a balloon says it too.
+// balloon of its kind was shown in this run, a balloon says it too, whose text is on the line already.
 void report_engine_problem(Core& core, const engine_event::Problem& problem, const ProblemNoticePoster& post);
 
 // The lasting problems of the event's kind are over: their line goes. When a balloon told of them
-// and the list is not on screen, a balloon says the event's sentence; the next problem of the kind
-// gets a balloon again.
+// and the list is not on screen, a balloon says the event's sentence, which is on no line yet; the
+// next problem of the kind gets a balloon again.
 void report_engine_resolved(Core& core, const engine_event::Resolved& resolved, const ProblemNoticePoster& post);
 
 // The preferences file found unusable at start (load_prefs_reporting), told the same way once the

@@ -288,11 +288,6 @@ void report_error(ListState& state, std::string text, bool about_settings) {
         std::erase_if(state.problems, is_report);
         return;
     }
-    // A problem that lasts already says it (a balloon's whole text comes again as a report).
-    if (std::any_of(state.problems.begin(), state.problems.end(),
-                    [&](const ListProblem& p) { return !is_report(p) && p.text == text; })) {
-        return;
-    }
     // The same failure again is one line, at the end, to be seen again.
     std::erase_if(state.problems, [&](const ListProblem& p) { return is_report(p) && p.text == text; });
     state.problems.push_back(ListProblem{std::move(text), {}, false, about_settings});

@@ -148,8 +148,8 @@ void reload_items(ListState& state, Core& core);
 void open_list(ListState& state);
 
 // A failure reported from elsewhere goes on the error line, after what is there, and stays through
-// reloads until the list has been on screen with it; an empty text takes the reports away, and one
-// that a lasting problem's line already says adds nothing.
+// reloads until the list has been on screen with it; the same one again is one line, and an empty
+// text takes the reports away.
 void report_error(ListState& state, std::string text, bool about_settings = false);
 // A lasting problem of `kind` goes on the line, in place of the kind's earlier text, until
 // end_problems.

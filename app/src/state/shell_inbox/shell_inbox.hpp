@@ -5,6 +5,7 @@
 // The calls need only the shell window's handle in Core; the shell thread takes the payloads out.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -81,11 +82,18 @@ bool post_to_shell(const Core& core, ShellMessage message, std::uintptr_t wparam
 // False when there is no shell window or it answered 0. (Windows only.)
 bool send_to_shell(const Core& core, ShellMessage message);
 
+// Where the whole of a text is read when its balloon holds only the beginning.
+enum class NoticeRest : std::uint8_t {
+    ToList,  // post_notice puts it on the list's error line
+    OnList,  // the caller put it there already, with what the line knows of it (a problem's kind)
+};
+
 // Any thread: a balloon on the notification icon, its text as balloon_text fits it; a text that had
-// to be cut goes whole to the list's error line. Dropped when there is no shell window yet.
-// Returns the notice's key in posted_notices(), or 0 when it was dropped or the post failed;
-// callers that don't wait for it ignore it.
-std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action);
+// to be cut goes whole to the list's error line unless `rest` says it is there already. Dropped
+// when there is no shell window yet. Returns the notice's key in posted_notices(), or 0 when it was
+// dropped or the post failed; callers that don't wait for it ignore it.
+std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action,
+                           NoticeRest rest = NoticeRest::ToList);
 
 // Any thread: the capture's thumbnail, shown for `seconds` (ShowThumbnail's wParam). Dropped when
 // there is no shell window or the post failed (false).

@@ -37,10 +37,12 @@ bool send_to_shell(const Core& core, ShellMessage message) {
     return shell != nullptr && SendMessageW(shell, message_id(message), 0, 0) != 0;
 }
 
-std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action) {
+std::uintptr_t post_notice(const Core& core, std::string_view title, std::string_view text, NoticeAction action,
+                           NoticeRest rest) {
     BalloonText shown = balloon_text(text);
-    // What the balloon leaves out is read on the list's line (a line already there isn't doubled).
-    if (shown.cut) send_ui_event(core, ui_event::Error{std::string(text)});
+    // What the balloon leaves out is read on the list's line. A problem is there already with its
+    // kind, which a plain copy of its words would take the place of.
+    if (shown.cut && rest == NoticeRest::ToList) send_ui_event(core, ui_event::Error{std::string(text)});
     auto box = std::make_unique<Notice>(Notice{std::string(title), std::move(shown.text), std::move(action)});
     return post_box(core, ShellMessage::ShowNotice, posted_notices(), std::move(box), 0);
 }

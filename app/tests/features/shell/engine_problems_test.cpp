@@ -11,17 +11,19 @@
 namespace tavrin {
 namespace {
 
+// A problem's balloon tells what the list's line says already; the end of one, what it doesn't.
 struct Posted {
     std::string title;
     std::string text;
+    NoticeRest rest = NoticeRest::OnList;
     friend bool operator==(const Posted&, const Posted&) = default;
 };
 
 class EngineProblems : public ::testing::Test {
 protected:
     void SetUp() override {
-        post_ = [this](const Core&, std::string_view title, std::string_view text) {
-            posted_.push_back({std::string(title), std::string(text)});
+        post_ = [this](const Core&, std::string_view title, std::string_view text, NoticeRest rest) {
+            posted_.push_back({std::string(title), std::string(text), rest});
         };
     }
     std::vector<std::string> lines() {
@@ -180,7 +182,8 @@ TEST_F(EngineProblems, ALastingProblemStaysUntilItsKindIsResolved) {
 
     callback(engine_event::Resolved{"save", "The history is saved again."});
     EXPECT_EQ(events(), std::vector<std::string>{"resolved save"});
-    EXPECT_EQ(posted_, (std::vector<Posted>{{std::string(kResolvedNoticeTitle), "The history is saved again."}}));
+    EXPECT_EQ(posted_, (std::vector<Posted>{
+                           {std::string(kResolvedNoticeTitle), "The history is saved again.", NoticeRest::ToList}}));
     EXPECT_EQ(plain.back(), EngineEvent(engine_event::Resolved{"save", "The history is saved again."}))
         << "on to app.log";
     // Saving failed again: a new problem, with a balloon of its own.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "base/json.hpp"
@@ -17,6 +18,7 @@
 #include "base/text.hpp"
 #include "engine/engine.hpp"
 #include "features/capture/thumbnail_window.hpp"
+#include "features/shell/engine_problems.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shortcut_recorder_keys.hpp"
 #include "platform/folders/folders.hpp"
@@ -85,6 +87,74 @@ TEST_F(ShellThread, ANoticeLeftByAClosedWindowHoldsUpNoLaterShell) {
     sync();
     EXPECT_EQ(exit_code_.load(), 0);
     posted_notices().take(left);
+}
+
+// What the list's line is sent, one string an error: its text, then its kind when it lasts and a
+// mark when it says why the history settings stand in.
+std::vector<std::string> lines_sent(UiEventReceiver& events) {
+    std::vector<std::string> lines;
+    for (const UiEvent& event : events.drain()) {
+        const auto* error = std::get_if<ui_event::Error>(&event);
+        if (error == nullptr) continue;
+        lines.push_back(error->text + (error->lasting.empty() ? "" : " [lasting " + error->lasting + "]") +
+                        (error->about_settings ? " [settings]" : ""));
+    }
+    return lines;
+}
+
+// A balloon holds only the beginning of a long text, and the list's line the whole, once: a
+// problem's balloon adds nothing to the line, which has it already with its kind; another
+// balloon's text goes there as a report.
+TEST_F(ShellThread, ABalloonsWholeTextReachesTheListsLineOnce) {
+    start(Engine::None);
+    ASSERT_EQ(current_view(*core_), View::Hidden);
+    const std::string folder = "C:\\Users\\someone\\AppData\\Roaming\\Tavrin Clipboard Manager";
+    const std::string note = "Nothing is recorded until you choose Resume Recording on the history list. settings.json "
+                             "was damaged and is kept as settings.damaged.json in " +
+                             folder + "; meanwhile stand-in settings keep all your items and skip passwords.";
+    const std::string unsaved = "A copy is in the history but couldn't be saved: Couldn't write the history files in " +
+                                folder + ": There is not enough space on the disk. It is saved with the next copy "
+                                         "that can be, or at the quit; until then a quit asks before it ends.";
+    const std::string prefs = "windows-settings.json was damaged and is kept as windows-settings.damaged.json in " +
+                              folder + ", so every preference is back to its default. Settings shows them; a "
+                                       "change there saves them all, and until then the file is not written.";
+    const std::string failed = "The recording failed: the video encoder stopped. The part recorded so far is kept in " +
+                               folder + "\\Videos\\Recording 2026-01-02 at 10.11.12.mp4, which may not play to its end. "
+                                         "Try again with a smaller area, or close other programs first.";
+    for (const std::string& text : {note, unsaved, prefs, failed}) ASSERT_TRUE(balloon_text(text).cut) << text;
+    int balloons = 0;
+    const ProblemNoticePoster poster = notice_poster(notice_action::None{});
+    const ProblemNoticePoster counted = [&](const Core& core, std::string_view title, std::string_view text,
+                                            NoticeRest rest) {
+        ++balloons;
+        poster(core, title, text, rest);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> tell;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"why the history settings stand in", [&] { report_engine_problem(*core_, {"settings", note}, counted); },
+         {note + " [settings]"}},
+        {"a copy not saved", [&] { report_engine_problem(*core_, {"save", unsaved}, counted); },
+         {unsaved + " [lasting save]"}},
+        {"the preferences file", [&] { report_prefs_problem(*core_, prefs, counted); }, {prefs}},
+        {"a balloon of its own", [&] {
+             ++balloons;
+             post_notice(*core_, "The recording failed", failed, notice_action::None{});
+         },
+         {failed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events_.drain();
+        balloons = 0;
+        c.tell();
+        sync();
+        EXPECT_EQ(balloons, 1);
+        EXPECT_EQ(lines_sent(events_), c.lines);
+    }
 }
 
 TEST_F(ShellThread, ForgedPayloadsAreIgnoredAndLeftAlone) {

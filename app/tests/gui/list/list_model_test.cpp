@@ -179,17 +179,15 @@ TEST(ListModel, TheNoteOfTheStandInSettingsSaysThePauseOnce) {
     EXPECT_EQ(footer_text(s, 1).text, note);
 }
 
-// A balloon's whole text comes to the line as a report: a problem that lasts and says it already
-// isn't doubled, and a report said twice is one line.
-TEST(ListModel, AReportALineAlreadySaysAddsNothing) {
+// A report said twice is one line, at the end.
+TEST(ListModel, AReportSaidAgainIsOneLine) {
     ListState s;
+    report_error(s, "The history files were damaged.");
     report_problem(s, "save", "A copy couldn't be saved: the disk is full.");
-    report_error(s, "A copy couldn't be saved: the disk is full.");
-    ASSERT_EQ(s.problems.size(), 1u);
+    report_error(s, "The history files were damaged.");
+    ASSERT_EQ(s.problems.size(), 2u);
     EXPECT_EQ(s.problems[0].lasting, "save");
-    report_error(s, "The history files were damaged.");
-    report_error(s, "The history files were damaged.");
-    EXPECT_EQ(s.problems.size(), 2u);
+    EXPECT_EQ(s.problems[1].text, "The history files were damaged.");
 }
 
 TEST(ListModel, ItemMenuEntries) {

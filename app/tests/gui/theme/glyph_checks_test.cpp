@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -40,6 +41,30 @@ bool given_up_end(const GlyphChecker& checker) {
 }
 
 constexpr GlyphWaits kLongWait{60'000, false};  // a limit that holds on a busy machine
+
+// The clocks let a thread they hold go as they end: a test that fails before it lets its threads go
+// still ends, and says what failed.
+TEST(GlyphClocks, LetAHeldThreadGoAsTheyEnd) {
+    std::atomic<bool> read{false};
+    std::thread reader;
+    {
+        Clocks clocks;
+        clocks.held = 1;
+        reader = std::thread([make = clocks.factory(), &read] {
+            const ThreadTime clock = make();
+            clock();  // held until the clocks let it go
+            read = true;
+        });
+        EXPECT_TRUE(testing::eventually([&] { return clocks.made == 1; }));
+    }
+    const bool ended = testing::eventually([&] { return read.load(); });
+    if (ended) {
+        reader.join();
+    } else {
+        reader.detach();
+    }
+    EXPECT_TRUE(ended) << "the thread is still held";
+}
 
 TEST(GlyphChecks, WorkFitsItsGlyphs) {
     struct Case {

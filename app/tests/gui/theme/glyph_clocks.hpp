@@ -6,6 +6,7 @@
 // so that a check of it is late however slow the machine, and one of a thread let run never is. Once
 // held, a thread's clock stays one the test moves. The first `held` threads made are held from their
 // start; hold_all() holds those made before too. Tests end once the threads given up on have ended.
+// A test that fails before it lets its threads go still ends: the clocks let them go as they end.
 #pragma once
 
 #include <atomic>
@@ -22,7 +23,8 @@
 
 namespace tavrin::testing {
 
-struct GlyphClocks {
+// What the clocks read, shared with the threads that read them: theirs for as long as they run.
+struct GlyphClockState {
     std::mutex lock;
     std::condition_variable let_go;
     int held = 0;
@@ -32,54 +34,70 @@ struct GlyphClocks {
     std::atomic<int> thread_readings{0};
     std::atomic<int> made{0};
     std::atomic<std::int64_t> wall_gone_ms{0};
+};
 
-    std::function<std::int64_t()> wall() {
-        return [this] { return gui::steady_ms() + wall_gone_ms.load(); };
+struct GlyphClocks {
+    std::shared_ptr<GlyphClockState> state = std::make_shared<GlyphClockState>();
+    // The test's hold on them: set before the threads are made, or read.
+    int& held = state->held;
+    std::int64_t& passing = state->passing;
+    std::atomic<int>& thread_readings = state->thread_readings;
+    std::atomic<int>& made = state->made;
+
+    GlyphClocks() = default;
+    GlyphClocks(const GlyphClocks&) = delete;
+    GlyphClocks& operator=(const GlyphClocks&) = delete;
+    // However the test ended, no thread stays held: one left waiting would keep the test from ending
+    // (its condition variable's end waits for the waiting thread).
+    ~GlyphClocks() { release(); }
+
+    std::function<std::int64_t()> wall() const {
+        return [shared = state] { return gui::steady_ms() + shared->wall_gone_ms.load(); };
     }
 
-    std::function<ThreadTime()> factory() {
-        return [this]() -> ThreadTime {
-            ++made;
+    std::function<ThreadTime()> factory() const {
+        return [shared = state]() -> ThreadTime {
+            ++shared->made;
             const std::thread::id owner = std::this_thread::get_id();
             auto faked = std::make_shared<bool>(false);  // under `lock`
             {
-                std::lock_guard<std::mutex> g(lock);
-                if (held > 0) {
-                    --held;
+                std::lock_guard<std::mutex> g(shared->lock);
+                if (shared->held > 0) {
+                    --shared->held;
                     *faked = true;
                 }
             }
             const ThreadTime real = this_thread_time();
             auto spent = std::make_shared<std::atomic<std::int64_t>>(0);
-            return [this, owner, real, spent, faked] {
+            return [shared, owner, real, spent, faked] {
                 const bool mine = std::this_thread::get_id() == owner;
                 {
-                    std::unique_lock<std::mutex> g(lock);
-                    if (holding && holding_all) *faked = true;
+                    std::unique_lock<std::mutex> g(shared->lock);
+                    if (shared->holding && shared->holding_all) *faked = true;
                     if (*faked) {
                         if (!mine) {
-                            if (passing == 0) wall_gone_ms += 1000;
-                            return spent->fetch_add(passing) + passing;
+                            if (shared->passing == 0) shared->wall_gone_ms += 1000;
+                            return spent->fetch_add(shared->passing) + shared->passing;
                         }
-                        let_go.wait(g, [this] { return !holding; });
+                        shared->let_go.wait(g, [&] { return !shared->holding; });
                         return spent->load();
                     }
                 }
-                if (mine) ++thread_readings;
+                if (mine) ++shared->thread_readings;
                 return real();
             };
         };
     }
     void hold_all() {
-        std::lock_guard<std::mutex> g(lock);
-        holding_all = true;
+        std::lock_guard<std::mutex> g(state->lock);
+        state->holding_all = true;
     }
     void release() {
         {
-            std::lock_guard<std::mutex> g(lock);
-            holding = false;
+            std::lock_guard<std::mutex> g(state->lock);
+            state->holding = false;
         }
-        let_go.notify_all();
+        state->let_go.notify_all();
     }
 };
 
