@@ -353,11 +353,15 @@ CASES = [
     ('operators defined in their own module, and operators of other types elsewhere',
      {'app/src/state/shared/thing.hpp': '#pragma once\nnamespace tavrin {\nstruct Thing {\n    int n = 0;\n'
                                         '    Thing& operator=(const Thing& other);\n    int operator()(int x) const;\n};\n'
-                                        'bool operator==(const Thing& a, const Thing& b);\n}\n',
+                                        'bool operator==(const Thing& a, const Thing& b);\n'
+                                        'bool operator!=(const Thing& a, const Thing& b);\n}\n',
       'app/src/state/shared/thing.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin {\n'
                                         'Thing& Thing::operator=(const Thing& other) { n = other.n; return *this; }\n'
                                         'int Thing::operator()(int x) const { return x + n; }\n'
-                                        'bool operator==(const Thing& a, const Thing& b) { return a.n == b.n; }\n}\n',
+                                        'bool operator!=(const Thing& a, const Thing& b) { return a.n != b.n; }\n}\n',
+      # Defined for one build alone, while another module defines its own type's operator for both.
+      'app/src/state/shared/thing_win.cpp': '#include "state/shared/thing.hpp"\nnamespace tavrin {\n'
+                                            'bool operator==(const Thing& a, const Thing& b) { return a.n == b.n; }\n}\n',
       'app/src/gui/list/rows.cpp': 'namespace tavrin {\nstruct Row { int n; };\n'
                                    'bool operator==(const Row& a, const Row& b) { return a.n == b.n; }\n'
                                    'namespace {\nbool operator<(const Row& a, const Row& b) { return a.n < b.n; }\n}\n}\n',

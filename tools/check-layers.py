@@ -1060,9 +1060,11 @@ def main():
             own_builds = {build for path, _ in defined_in.get(name, ()) if module_of(path, rank) == owner
                           for build in builds_of(path)}
             # Another module's definition of a declaration of the header (its parameter types as written),
-            # or, overloads as one, of a function the owner defines for no build that compiles it.
+            # or, overloads as one, of a function the owner defines for no build that compiles it. Not for
+            # operators: every type's `operator==` shares one name, so only its operands tell them apart.
+            operator = re.match(r'operator\b', name.split('::')[-1]) is not None
             others = sorted({path for path, t in defined_in.get(name, ()) if module_of(path, rank) != owner
-                             and (t in types or not set(builds_of(path)) <= own_builds)})
+                             and (t in types or not operator and not set(builds_of(path)) <= own_builds)})
             if others:
                 cross_definitions.append(f'{name}: declared in {header} ({owner}), defined in '
                                          + ', '.join(f'{p} ({module_of(p, rank)})' for p in others))
