@@ -92,8 +92,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
         steps.log(fmt::format("{} is available but was skipped", version_shown));
         return UpdateStatus{update_status::Idle{}};
     }
-    if (const auto& refused = job.refused; refused && refused->version == manifest.version &&
-                                           refused->build == manifest.build && refused->sha256 == manifest.sha256) {
+    if (const auto& refused = job.refused; refused && refused->manifest == manifest) {
         steps.log(fmt::format("{} ({}) was refused before and is not downloaded again", version_shown,
                               manifest.build));
         updating = true;

@@ -185,8 +185,7 @@ CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, bool tr
             // Downloading still holds the release whose download failed.
             const auto* fetched = std::get_if<update_status::Downloading>(&state.status);
             if (failed->updating && fetched != nullptr && refuses_the_release(failed->error)) {
-                state.refused = RefusedRelease{fetched->manifest.version, fetched->manifest.build,
-                                               fetched->manifest.sha256, failed->error};
+                state.refused = RefusedRelease{fetched->manifest, failed->error};
             }
         } else {
             state.last_failed.reset();

@@ -20,12 +20,13 @@ const std::string kManifestUrl = kTestSite + "/apps/tavrin-clipboard-manager-win
 const std::string kZipPath = "/apps/tavrin-clipboard-manager-windows/1.0.3/tavrin-clipboard-manager-windows-1.0.3.zip";
 
 std::string manifest_json(const std::string& version = "1.0.3", std::uint64_t size = 10,
-                          const std::string& windows = "10.0.19041", char sha256_digit = 'a') {
+                          const std::string& windows = "10.0.19041", char sha256_digit = 'a',
+                          char signature_digit = 'A') {
     return R"({"app":"ClipboardManager","version":")" + version +
            R"(","build":202612200900,"minimumSystemVersion":")" + windows +
            R"(","architectures":["x64"],"url":")" + kZipPath +
            R"(","size":)" + std::to_string(size) + R"(,"sha256":")" + std::string(64, sha256_digit) + R"(","signature":")" +
-           std::string(86, 'A') + R"(==","notes":["Faster."]})";
+           signature_digit + std::string(85, 'A') + R"(==","notes":["Faster."]})";
 }
 
 // What the fake site answers for an address: a body, an HTTP status, or no connection.
@@ -354,6 +355,25 @@ TEST_F(Check, ARefusedReleaseIsNotDownloadedAgain) {
         EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status)) << update_status_word(state().status);
         EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath}));
     }
+
+    // A signature refused: the same listing is not downloaded again, but one the site corrected to
+    // another signature is, though it announces the same zip.
+    const UpdateError not_signed{UpdateErrorKind::Signature, "not signed"};
+    core_->update.set(UpdateState{});
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    verify_result = err(not_signed);
+    for (const bool first : {true, false}) {
+        requested.clear();
+        run_thread(true);
+        EXPECT_EQ(state().status, UpdateStatus{(update_status::Failed{not_signed, true})}) << first;
+        EXPECT_EQ(requested.size(), first ? 2u : 1u) << first;
+    }
+    requested.clear();
+    site[kManifestUrl] = Answer{200, manifest_json("1.0.3", 10, "10.0.19041", 'a', 'B')};
+    verify_result = ok_unit;
+    run_thread(true);
+    EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status)) << update_status_word(state().status);
+    EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath}));
 }
 
 TEST_F(Check, NoBalloonWhenAskedOrWhileThePageShows) {

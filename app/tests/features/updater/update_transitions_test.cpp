@@ -150,7 +150,7 @@ TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
         EXPECT_EQ(s.next_auto_check, c.next) << c.what;
         EXPECT_EQ(s.last_failed, (FailedCheck{now, c.failed.updating})) << c.what;
         if (c.remembered) {
-            EXPECT_EQ(s.refused, (RefusedRelease{"1.0.3", 202612200900ull, manifest_of().sha256, c.failed.error}))
+            EXPECT_EQ(s.refused, (RefusedRelease{manifest_of(), c.failed.error}))
                 << c.what;
         } else {
             EXPECT_FALSE(s.refused) << c.what;
@@ -160,7 +160,7 @@ TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
 
 // The one decision: automatic checks run, and so a failure that may pass is tried again and says so.
 TEST_F(UpdateCore, AJobCarriesWhetherAutomaticChecksRunAndTheRefusedRelease) {
-    const RefusedRelease refused{"1.0.3", 202612200900ull, std::string(64, 'a'), {UpdateErrorKind::System, "x"}};
+    const RefusedRelease refused{manifest_of(), {UpdateErrorKind::System, "x"}};
     struct Case {
         const char* what;
         bool check_updates;
