@@ -169,7 +169,13 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn) {
 bool failure_may_pass(const UpdateError& error) { return error.kind == UpdateErrorKind::Download; }
 
 bool refuses_the_release(const UpdateError& error) {
-    return !failure_may_pass(error) && error.kind != UpdateErrorKind::Install;
+    switch (error.kind) {
+        case UpdateErrorKind::System:
+        case UpdateErrorKind::Signature:
+        case UpdateErrorKind::Architecture:
+        case UpdateErrorKind::Archive: return true;
+        default: return false;
+    }
 }
 
 CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, bool tried_again) {

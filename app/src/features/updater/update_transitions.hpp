@@ -103,7 +103,9 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn);
 bool failure_may_pass(const UpdateError& error);
 
 // Whether a failure after the download refuses the release itself (the Windows it needs, its
-// signature, its contents), not the way it came nor this computer's disk.
+// signature, its contents): those come after the checksum matched, so the bytes were exactly the
+// announced ones. A wrong size or checksum may be a transfer gone wrong (a body that ends early
+// reads as a wrong size), and this computer's disk is not the release's fault.
 bool refuses_the_release(const UpdateError& error);
 
 // The check thread's end at `now`, for a job whose `tried_again` is given: clears `checking` and

@@ -376,6 +376,37 @@ TEST_F(Check, ARefusedReleaseIsNotDownloadedAgain) {
     EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath}));
 }
 
+// A download that came short or damaged says nothing of the release: the next check that finds
+// the same listing downloads it again.
+TEST_F(Check, ADownloadThatCameWrongIsDownloadedAgain) {
+    struct Wrong {
+        const char* what;
+        std::string zip;
+        Status<UpdateError> verified;  // the size is checked by the steps' verify
+    };
+    const Wrong cases[] = {
+        {"ended early", "012345678", ok_unit},
+        {"damaged on the way", "0123456789", err(UpdateError{UpdateErrorKind::Checksum, "damaged"})},
+    };
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    for (const Wrong& c : cases) {
+        requested.clear();
+        core_->update.set(UpdateState{});
+        site[kTestSite + kZipPath] = Answer{200, c.zip};
+        verify_result = c.verified;
+        run_thread(true);
+        ASSERT_TRUE(std::holds_alternative<update_status::Failed>(state().status)) << c.what;
+        EXPECT_FALSE(state().refused) << c.what;
+        site[kTestSite + kZipPath] = Answer{200, "0123456789"};
+        verify_result = ok_unit;
+        run_thread(true);
+        EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status)) << update_status_word(state().status);
+        EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath, kManifestUrl,
+                                                       kTestSite + kZipPath}))
+            << c.what;
+    }
+}
+
 TEST_F(Check, NoBalloonWhenAskedOrWhileThePageShows) {
     site[kManifestUrl] = Answer{200, manifest_json()};
     site[kTestSite + kZipPath] = Answer{200, "0123456789"};

@@ -91,8 +91,9 @@ TEST_F(UpdateCore, AThreadThatCantStartIsTriedAgainSoon) {
 
 // Which failures may pass within the hour: the site out of reach, an answer it didn't give, a
 // download broken off, no memory for it. The others got the site's answer and refused it, a release
-// for a newer Windows included; of those, the ones after a download refuse the release itself, all
-// but this computer's disk failing to take it.
+// for a newer Windows included. Of those, only the ones that come after the checksum matched refuse
+// the release itself: a wrong size or checksum may be one bad transfer, and the release information
+// (WrongApp, Malformed) and this computer's disk are no download of it.
 TEST(FailureKinds, OnlyTheSiteMayPassAndOnlyTheReleaseIsRefused) {
     struct Case {
         UpdateErrorKind kind;
@@ -101,9 +102,9 @@ TEST(FailureKinds, OnlyTheSiteMayPassAndOnlyTheReleaseIsRefused) {
     };
     const Case cases[] = {
         {UpdateErrorKind::Download, true, false},     {UpdateErrorKind::System, false, true},
-        {UpdateErrorKind::WrongApp, false, true},     {UpdateErrorKind::Architecture, false, true},
-        {UpdateErrorKind::Malformed, false, true},    {UpdateErrorKind::Size, false, true},
-        {UpdateErrorKind::Checksum, false, true},     {UpdateErrorKind::Signature, false, true},
+        {UpdateErrorKind::WrongApp, false, false},    {UpdateErrorKind::Architecture, false, true},
+        {UpdateErrorKind::Malformed, false, false},   {UpdateErrorKind::Size, false, false},
+        {UpdateErrorKind::Checksum, false, false},    {UpdateErrorKind::Signature, false, true},
         {UpdateErrorKind::Archive, false, true},      {UpdateErrorKind::Install, false, false},
     };
     for (const Case& c : cases) {
@@ -113,8 +114,8 @@ TEST(FailureKinds, OnlyTheSiteMayPassAndOnlyTheReleaseIsRefused) {
 }
 
 // The end of a failed check: only a failure that may pass, with automatic checks running, brings the
-// next check forward; a download refused for what it is remembers that release, and a failure of the
-// check itself (no release fetched) remembers nothing.
+// next check forward; a download refused for what it is remembers that release, and a download that
+// came wrong or a failure of the check itself (no release fetched) remembers nothing.
 TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
     const double now = 1000.0;
     const double next_day = now + 80'000.0;
@@ -122,6 +123,8 @@ TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
     const UpdateError windows{UpdateErrorKind::System, "needs Windows 11.0 or later"};
     const UpdateError signature{UpdateErrorKind::Signature, "not signed"};
     const UpdateError disk{UpdateErrorKind::Install, "disk full"};
+    const UpdateError short_body{UpdateErrorKind::Size, "9 bytes instead of 10"};
+    const UpdateError checksum{UpdateErrorKind::Checksum, "changed or damaged on the way"};
     struct Case {
         const char* what;
         update_status::Failed failed;
@@ -138,6 +141,9 @@ TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
         {"a program for a newer Windows", {windows, true}, true, true, next_day, true},
         {"a download not signed", {signature, true}, true, true, next_day, true},
         {"the disk refused it", {disk, true}, true, true, next_day, false},
+        // One bad transfer waits the day, but the release may come whole next time.
+        {"a download that ended early", {short_body, true}, true, true, next_day, false},
+        {"a download damaged on the way", {checksum, true}, true, true, next_day, false},
     };
     for (const Case& c : cases) {
         core_->update.set(UpdateState{.status = c.fetching ? UpdateStatus{update_status::Downloading{manifest_of()}}
