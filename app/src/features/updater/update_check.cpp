@@ -222,7 +222,7 @@ UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps) {
 void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {
     UpdateStatus status = run_update_check(job, steps);
     const double now = steps.now();
-    const CheckEnd end = finish_check(*job.core, std::move(status), now, job.tried_again);
+    const CheckEnd end = finish_check(*job.core, std::move(status), now, job.env, job.tried_again);
     // Only a check that worked is the last check: a failed one is shown as such, and tried again.
     // A failed write of the preferences goes to app.log.
     if (!std::holds_alternative<update_status::Failed>(end.status)) change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });

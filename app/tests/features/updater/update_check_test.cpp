@@ -322,6 +322,39 @@ TEST_F(Check, AFailedCheckIsNotTheLastCheckAndIsTriedAgainSoon) {
     EXPECT_EQ(current_prefs(*core_).last_update_check, now);
 }
 
+// "Check for updates automatically" changed while the zip downloads: the failure is scheduled by the
+// setting at the end, and its message says what that schedule does, in either direction.
+TEST_F(Check, TheSettingAtTheEndDecidesTheRetryAndItsWords) {
+    const double now = 1'800'000'000.25;
+    const double next_day = 1'800'050'000.0;
+    const std::string zip_503 = "127.0.0.1 answered 503 for the download of version 1.0.3. ";
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kTestSite + kZipPath] = Answer{503};
+    for (const bool at_start : {true, false}) {
+        const bool at_end = !at_start;
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = at_start; });
+        core_->update.set(UpdateState{.next_auto_check = next_day});
+        start_update_check_with(core_, false, source(), keeping());
+        UpdateJob made = jobs_.back();
+        made.site = kTestSite;
+        CheckSteps s = steps();
+        auto inner = s.make_client;
+        s.make_client = [&]() -> HttpGet {
+            HttpGet get = inner();
+            return [&, get](const std::string& url, std::chrono::milliseconds budget) {
+                if (url != kManifestUrl) change_prefs(*core_, [&](Prefs& p) { p.check_updates = at_end; });
+                return get(url, budget);
+            };
+        };
+        updates_thread_main_with(std::move(made), s);
+        const std::string message =
+            zip_503 + (at_end ? "It will be tried again later." : "Check again from Software Update.");
+        EXPECT_EQ(failed_with(state().status), (UpdateError{UpdateErrorKind::Download, message})) << at_start;
+        EXPECT_EQ(state().next_auto_check, at_end ? now + kFailedCheckRetrySeconds : next_day) << at_start;
+        EXPECT_TRUE(logged_line("check finished: failed: " + message)) << at_start;
+    }
+}
+
 // A release refused for what it is (here its program needs a newer Windows than the manifest said)
 // is downloaded once: the next check that finds it again ends with the same answer without asking
 // for the zip, and without bringing the next check forward. Another release is downloaded.
@@ -470,6 +503,7 @@ TEST_F(Check, AFailedAllocationEndsTheCheckFailedNotTheProgram) {
             return answer;
         };
     };
+    change_prefs(*core_, [](Prefs& p) { p.check_updates = false; });
     start_update_check_with(core_, true, source(), keeping());
     updates_thread_main_with(job(true, "", false), s);
     const UpdateState after = state();
@@ -529,6 +563,7 @@ TEST_F(Check, ARequestEndsAtItsDeadline) {
         budgets.clear();
         site[kManifestUrl] = c.manifest;
         site[kTestSite + kZipPath] = c.zip;
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = c.tried_again; });
         start_update_check_with(core_, true, source(), keeping());
         updates_thread_main_with(job(true, "", c.tried_again), steps());
         const UpdateState after = state();

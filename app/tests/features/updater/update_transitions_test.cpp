@@ -66,7 +66,7 @@ TEST_F(UpdateCore, AThreadThatCantStartClearsTheFlagsAndFails) {
     // Nothing is left marked as running: the next start launches again.
     check_updates_now_with(core_, source(), keeping());
     EXPECT_EQ(jobs_.size(), 2u);
-    (void)finish_check(*core_, update_status::UpToDate{}, 1000.0, true);
+    (void)finish_check(*core_, update_status::UpToDate{}, 1000.0, {}, true);
     auto_check_tick_with(core_, 1000.0, source(), keeping(false));
     EXPECT_EQ(jobs_.size(), 3u);
     EXPECT_FALSE(state().checking);
@@ -129,7 +129,7 @@ TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
         const char* what;
         update_status::Failed failed;
         bool fetching;  // Downloading when it ended
-        bool tried_again;
+        bool automatic;  // "Check for updates automatically", at the start and at the end
         double next;
         bool remembered;
     };
@@ -146,25 +146,65 @@ TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
         {"a download damaged on the way", {checksum, true}, true, true, next_day, false},
     };
     for (const Case& c : cases) {
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = c.automatic; });
         core_->update.set(UpdateState{.status = c.fetching ? UpdateStatus{update_status::Downloading{manifest_of()}}
                                                            : UpdateStatus{update_status::Checking{}},
                                       .next_auto_check = next_day,
                                       .checking = true});
-        const CheckEnd end = finish_check(*core_, c.failed, now, c.tried_again);
+        const CheckEnd end = finish_check(*core_, c.failed, now, {}, c.automatic);
         EXPECT_EQ(end.status, UpdateStatus{c.failed}) << c.what;
         const UpdateState s = state();
         EXPECT_EQ(s.next_auto_check, c.next) << c.what;
         EXPECT_EQ(s.last_failed, (FailedCheck{now, c.failed.updating})) << c.what;
         if (c.remembered) {
-            EXPECT_EQ(s.refused, (RefusedRelease{manifest_of(), c.failed.error}))
-                << c.what;
+            EXPECT_EQ(s.refused, (RefusedRelease{manifest_of(), c.failed.error})) << c.what;
         } else {
             EXPECT_FALSE(s.refused) << c.what;
         }
     }
 }
 
-// The one decision: automatic checks run, and so a failure that may pass is tried again and says so.
+// "Check for updates automatically" turned on or off while a check ran (a long download): the end
+// of the check schedules by the setting then, and the message's last sentence follows it, made
+// again in the other words; a message that says nothing of what comes next stays as it is.
+TEST_F(UpdateCore, TheEndOfACheckFollowsTheSettingThen) {
+    const double now = 1000.0;
+    const double next_day = now + 80'000.0;
+    const std::string zip_503 = "h answered 503 for the download of version 1.0.3. ";
+    const std::string later = "It will be tried again later.";
+    const std::string check_again = "Check again from Software Update.";
+    const std::string unreachable = "h can’t be reached. Check the internet connection, then try again.";
+    struct Case {
+        const char* what;
+        std::string message;
+        bool worded_tried_again;  // automatic checks ran at the start
+        bool automatic;           // and at the end
+        std::string shown;
+        double next;
+    };
+    const Case cases[] = {
+        {"turned off", zip_503 + later, true, false, zip_503 + check_again, next_day},
+        {"turned on", zip_503 + check_again, false, true, zip_503 + later, now + kFailedCheckRetrySeconds},
+        {"left on", zip_503 + later, true, true, zip_503 + later, now + kFailedCheckRetrySeconds},
+        {"left off", zip_503 + check_again, false, false, zip_503 + check_again, next_day},
+        {"turned off, no word of a retry", unreachable, true, false, unreachable, next_day},
+        {"turned on, no word of a retry", unreachable, false, true, unreachable, now + kFailedCheckRetrySeconds},
+    };
+    for (const Case& c : cases) {
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = c.automatic; });
+        core_->update.set(UpdateState{.status = update_status::Downloading{manifest_of()},
+                                      .next_auto_check = next_day,
+                                      .checking = true});
+        const update_status::Failed failed{UpdateError{UpdateErrorKind::Download, c.message}, true};
+        const update_status::Failed shown{UpdateError{UpdateErrorKind::Download, c.shown}, true};
+        EXPECT_EQ(finish_check(*core_, failed, now, {}, c.worded_tried_again).status, UpdateStatus{shown}) << c.what;
+        EXPECT_EQ(state().status, UpdateStatus{shown}) << c.what;
+        EXPECT_EQ(state().next_auto_check, c.next) << c.what;
+    }
+}
+
+// A job starts with whether automatic checks run, what its messages are made for, and the
+// environment its end asks again with.
 TEST_F(UpdateCore, AJobCarriesWhetherAutomaticChecksRunAndTheRefusedRelease) {
     const RefusedRelease refused{manifest_of(), {UpdateErrorKind::System, "x"}};
     struct Case {
@@ -190,6 +230,7 @@ TEST_F(UpdateCore, AJobCarriesWhetherAutomaticChecksRunAndTheRefusedRelease) {
         EXPECT_EQ(jobs_[0].tried_again, c.tried_again) << c.what;
         EXPECT_EQ(automatic_checks_run(*core_, c.env), c.tried_again) << c.what;
         EXPECT_EQ(jobs_[0].refused, refused) << c.what;
+        EXPECT_EQ(jobs_[0].env, c.env) << c.what;  // for its end to ask again
     }
     EXPECT_EQ(passing_failure_ending(true), "It will be tried again later.");
     EXPECT_EQ(passing_failure_ending(false), "Check again from Software Update.");
@@ -255,7 +296,7 @@ TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
     EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
     EXPECT_EQ(state().status, UpdateStatus{update_status::Idle{}});
 
-    const CheckEnd end = finish_check(*core_, ready(), 1000.0, true);
+    const CheckEnd end = finish_check(*core_, ready(), 1000.0, {}, true);
     EXPECT_EQ(end.status, UpdateStatus{update_status::Idle{}});
     const UpdateState s = state();
     EXPECT_EQ(s.status, UpdateStatus{update_status::Idle{}});
@@ -264,7 +305,7 @@ TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
 
     // The next check is not affected by the earlier skip.
     check_updates_now_with(core_, source(), keeping());
-    EXPECT_EQ(finish_check(*core_, ready(), 1000.0, true).status, UpdateStatus{ready()});
+    EXPECT_EQ(finish_check(*core_, ready(), 1000.0, {}, true).status, UpdateStatus{ready()});
 }
 
 TEST_F(UpdateCore, SkipActsOnlyOnAnOfferedRelease) {
@@ -329,7 +370,7 @@ TEST(UpdateStatusWord, OneWordPerStatus) {
 
 TEST_F(UpdateCore, TheEndOfACheckClearsTheFlagsAndReportsAsked) {
     check_updates_now_with(core_, source(), keeping());
-    const CheckEnd end = finish_check(*core_, update_status::UpToDate{}, 1000.0, true);
+    const CheckEnd end = finish_check(*core_, update_status::UpToDate{}, 1000.0, {}, true);
     EXPECT_TRUE(end.asked);
     const UpdateState s = state();
     EXPECT_FALSE(s.checking);
