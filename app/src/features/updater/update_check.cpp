@@ -223,8 +223,10 @@ void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {
     UpdateStatus status = run_update_check(job, steps);
     const double now = steps.now();
     const CheckEnd end = finish_check(*job.core, std::move(status), now, job.env, job.tried_again);
-    // Only a check that worked is the last check: a failed one is shown as such, and tried again.
-    // A failed write of the preferences goes to app.log.
+    // Only a check that worked is the last check: a failed one is shown as such, and tried again at
+    // the next automatic check, which finish_check brought within the hour for a failure that may
+    // pass; with automatic checks off, only when the user asks. A failed write of the preferences
+    // goes to app.log.
     if (!std::holds_alternative<update_status::Failed>(end.status)) change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });
     const std::string word = update_status_word(end.status);
     steps.log(fmt::format("check finished: {}", word));
