@@ -186,6 +186,7 @@ expect_true "$c: told to check again" file_has "$log" \
 expect_true "$c: report line" wait_for_text "$scratch/$c/out" \
   "update: failed: $host answered 404 for the download of version 1.0.3. Check again from Software Update." 10
 expect_true "$c: never said it would be tried again" bash -c "! grep -q 'tried again' '$log'"
-# Timer 2 ticked each second all along: none of its ticks started a check.
+# A guard, not a test of the words above (it passes whatever they say): timer 2 ticked each second
+# all along, and with automatic checks off none of its ticks started a check.
 expect_true "$c: the asked check was the only one" file_count_is "$log" "checking " 1
 finish

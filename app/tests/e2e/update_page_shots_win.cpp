@@ -70,7 +70,8 @@ std::vector<std::pair<std::string, UpdateState>> states() {
     const UpdateError cut_off{UpdateErrorKind::Download,
                               "127.0.0.1 answered 503 for the download of version 1.0.3. It will be tried again later."};
     out.push_back({"failed-update", UpdateState{.status = update_status::Failed{cut_off, true}}});
-    // With automatic checks off, nothing tries again: the page says where the user can.
+    // With automatic checks off, nothing tries again, and the message says to check again from this
+    // page: the page leaves that sentence out beside its Try Again.
     const UpdateError check_again{UpdateErrorKind::Download, "127.0.0.1 took too long to send the download of "
                                                              "version 1.0.3. Check again from Software Update."};
     out.push_back({"failed-update-check-again", UpdateState{.status = update_status::Failed{check_again, true}}});

@@ -12,7 +12,6 @@
 #include <variant>
 #include <vector>
 
-#include "base/folder_entries.hpp"
 #include "base/handles_win.hpp"
 #include "base/os_error.hpp"
 #include "base/start_thread.hpp"
@@ -67,8 +66,9 @@ void remove_update_leftovers() {
     // Not cache_subdir: a missing Updates folder is no error and needn't be made.
     const std::filesystem::path updates = join_path(cache, "Updates");
     std::vector<std::string> removed;
-    // Only the file itself: never what a link of that name leads to.
-    if (remove_file_only(installed_json_path())) removed.emplace_back("installed.json");
+    // Only a note the start could read: never what a link of that name leads to, nor one too large
+    // that the start couldn't move aside and said it left as it is.
+    if (remove_installed_note(installed_json_path())) removed.emplace_back("installed.json");
     // Another copy on another data folder may share the cache folder, and its staged update lies in
     // Updates, its save of the kept copies' list in Captures: only the first copy on the folder
     // clears them.

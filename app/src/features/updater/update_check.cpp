@@ -92,8 +92,7 @@ Result<UpdateStatus, UpdateError> check_steps(const UpdateJob& job, const CheckS
         steps.log(fmt::format("{} is available but was skipped", version_shown));
         return UpdateStatus{update_status::Idle{}};
     }
-    if (const auto& refused = job.refused; refused && refused->version == manifest.version &&
-                                           refused->build == manifest.build && refused->sha256 == manifest.sha256) {
+    if (const auto& refused = job.refused; refused && refused->manifest == manifest) {
         steps.log(fmt::format("{} ({}) was refused before and is not downloaded again", version_shown,
                               manifest.build));
         updating = true;
@@ -223,9 +222,11 @@ UpdateStatus run_update_check(const UpdateJob& job, const CheckSteps& steps) {
 void updates_thread_main_with(UpdateJob job, const CheckSteps& steps) {
     UpdateStatus status = run_update_check(job, steps);
     const double now = steps.now();
-    const CheckEnd end = finish_check(*job.core, std::move(status), now, job.tried_again);
-    // Only a check that worked is the last check: a failed one is shown as such, and tried again.
-    // A failed write of the preferences goes to app.log.
+    const CheckEnd end = finish_check(*job.core, std::move(status), now, job.env, job.tried_again);
+    // Only a check that worked is the last check: a failed one is shown as such, and tried again at
+    // the next automatic check, which finish_check brought within the hour for a failure that may
+    // pass; with automatic checks off, only when the user asks. A failed write of the preferences
+    // goes to app.log.
     if (!std::holds_alternative<update_status::Failed>(end.status)) change_prefs(*job.core, [&](Prefs& p) { p.last_update_check = now; });
     const std::string word = update_status_word(end.status);
     steps.log(fmt::format("check finished: {}", word));

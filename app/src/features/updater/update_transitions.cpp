@@ -31,6 +31,14 @@ void note_failed_check(UpdateState& state, const update_status::Failed& failed, 
     if (retry_soon) state.next_auto_check = std::min(state.next_auto_check, now + kFailedCheckRetrySeconds);
 }
 
+// A message made for `worded` with the last sentence for `tried_again`; one that doesn't end with a
+// sentence of passing_failure_ending says nothing of what comes next and stays.
+void reword_passing_failure(std::string& message, bool worded, bool tried_again) {
+    const std::string_view said = passing_failure_ending(worded);
+    if (worded == tried_again || !message.ends_with(said)) return;
+    message.replace(message.size() - said.size(), said.size(), passing_failure_ending(tried_again));
+}
+
 void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSource& source,
                    const CheckLauncher& launch) {
     request_repaint(*core);
@@ -42,6 +50,7 @@ void launch_marked(const std::shared_ptr<Core>& core, bool asked, const JobSourc
     job.core = core;
     job.asked = asked;
     job.tried_again = automatic_checks_run(*core, source.env);
+    job.env = source.env;
     job.refused = core->update.with([](const UpdateState& state) { return state.refused; });
     const bool tried_again = job.tried_again;
     if (launch && launch(std::move(job))) return;
@@ -169,10 +178,22 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn) {
 bool failure_may_pass(const UpdateError& error) { return error.kind == UpdateErrorKind::Download; }
 
 bool refuses_the_release(const UpdateError& error) {
-    return !failure_may_pass(error) && error.kind != UpdateErrorKind::Install;
+    switch (error.kind) {
+        case UpdateErrorKind::System:
+        case UpdateErrorKind::Signature:
+        case UpdateErrorKind::Architecture:
+        case UpdateErrorKind::Archive: return true;
+        default: return false;
+    }
 }
 
-CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, bool tried_again) {
+CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, const AutoCheckEnv& env,
+                      bool worded_tried_again) {
+    // Before the update lock: this reads the preferences under theirs.
+    const bool tried_again = automatic_checks_run(core, env);
+    if (auto* failed = std::get_if<update_status::Failed>(&final_status); failed && failure_may_pass(failed->error)) {
+        reword_passing_failure(failed->error.message, worded_tried_again, tried_again);
+    }
     return core.update.with([&](UpdateState& state) {
         // Only Downloading can be skipped, so this check was about that version: whatever it
         // found, the user has said no to it.
@@ -185,8 +206,7 @@ CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, bool tr
             // Downloading still holds the release whose download failed.
             const auto* fetched = std::get_if<update_status::Downloading>(&state.status);
             if (failed->updating && fetched != nullptr && refuses_the_release(failed->error)) {
-                state.refused = RefusedRelease{fetched->manifest.version, fetched->manifest.build,
-                                               fetched->manifest.sha256, failed->error};
+                state.refused = RefusedRelease{fetched->manifest, failed->error};
             }
         } else {
             state.last_failed.reset();

@@ -21,6 +21,13 @@ inline constexpr double kAutoCheckIntervalSeconds = 86'400;
 // waits the whole day.
 inline constexpr double kFailedCheckRetrySeconds = 3'600;
 
+// The environment facts the automatic check depends on.
+struct AutoCheckEnv {
+    bool data_dir_set = false;      // CLIPBOARD_MANAGER_DATA_DIR present and not empty
+    bool site_overridden = false;   // CLIPBOARD_MANAGER_BASE_URL present, even empty
+    friend bool operator==(const AutoCheckEnv&, const AutoCheckEnv&) = default;
+};
+
 // What the thread "updates" is handed; it owns it from then on.
 struct UpdateJob {
     std::string site;
@@ -29,10 +36,12 @@ struct UpdateJob {
     std::filesystem::path staging;
     std::shared_ptr<Core> core;
     bool asked = false;
-    // Automatic checks run (automatic_checks_run when the check started): a failure that may pass
-    // by itself is tried again within the hour, and its message says so. The one decision for both.
+    // Automatic checks ran when the check started: the messages of failures that may pass by
+    // themselves are made for that. finish_check decides again at the end, from `env` and the
+    // preferences then, and makes the last sentence again when the answer changed meanwhile.
     bool tried_again = false;
     std::optional<RefusedRelease> refused;  // not downloaded again
+    AutoCheckEnv env;
 };
 
 // Starts the thread for a job; false when it could not be started.
@@ -42,19 +51,15 @@ using CheckLauncher = std::function<bool(UpdateJob)>;
 inline constexpr std::string_view kCheckNotStarted =
     "The check for updates couldn’t be started. Try again later.";
 
-// The environment facts the automatic check depends on.
-struct AutoCheckEnv {
-    bool data_dir_set = false;      // CLIPBOARD_MANAGER_DATA_DIR present and not empty
-    bool site_overridden = false;   // CLIPBOARD_MANAGER_BASE_URL present, even empty
-};
+// This process's facts, read from its environment.
 AutoCheckEnv auto_check_env();
 
 // Whether automatic checks run at all: on in the preferences, not in snapshot mode, and not a test
 // data folder with the maker's site.
 bool automatic_checks_run(const Core& core, const AutoCheckEnv& env);
 
-// The last sentence of the message of a failure that may pass by itself, by the job's
-// `tried_again`: a check within the hour, or, with nothing to try again, where the user can.
+// The last sentence of the message of a failure that may pass by itself, by whether automatic
+// checks run: a check within the hour, or, with nothing to try again, where the user can.
 std::string_view passing_failure_ending(bool tried_again);
 
 // Seconds since 1970 UTC with the fraction; 0 for a clock before 1970.
@@ -103,19 +108,24 @@ bool skip_update_version(Core& core, const UpdateStatus& drawn);
 bool failure_may_pass(const UpdateError& error);
 
 // Whether a failure after the download refuses the release itself (the Windows it needs, its
-// signature, its contents), not the way it came nor this computer's disk.
+// signature, its contents): those come after the checksum matched, so the bytes were exactly the
+// announced ones. A wrong size or checksum may be a transfer gone wrong (a body that ends early
+// reads as a wrong size), and this computer's disk is not the release's fault.
 bool refuses_the_release(const UpdateError& error);
 
-// The check thread's end at `now`, for a job whose `tried_again` is given: clears `checking` and
-// `asked`, stores the final status (Idle when the version being fetched was skipped while the check
-// ran) and returns what was stored and whether the check was asked (it worked unless what was
-// stored is Failed). A failed check is remembered as the last one (`last_failed`); one that may
-// pass, with `tried_again`, brings the next automatic check forward to within the hour; a download
-// refused for what it is remembers that release (`refused`). A check that worked forgets the failure.
+// The check thread's end at `now`: clears `checking` and `asked`, stores the final status (Idle
+// when the version being fetched was skipped while the check ran) and returns what was stored and
+// whether the check was asked (it worked unless what was stored is Failed). A failed check is
+// remembered as the last one (`last_failed`); one that may pass brings the next automatic check
+// forward to within the hour when automatic checks run now (automatic_checks_run with `env`: the
+// setting may have changed during a long download), and when that differs from `worded_tried_again`,
+// what its message was made for, its last sentence is made again. A download refused for what it
+// is remembers that release (`refused`). A check that worked forgets the failure.
 struct CheckEnd {
     UpdateStatus status;
     bool asked = false;
 };
-CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, bool tried_again);
+CheckEnd finish_check(Core& core, UpdateStatus final_status, double now, const AutoCheckEnv& env,
+                      bool worded_tried_again);
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/os_error.hpp"
+#include "base/text.hpp"
 #include "features/updater/update_rules.hpp"
 #include "features/updater/update_transitions.hpp"
 #include "gui/theme/styles.hpp"
@@ -173,8 +174,7 @@ void draw_update_status(const Theme& theme, const UpdateState& s, const UpdateVi
         void operator()(const update_status::Failed& f) const {
             strong_label(theme, headline);
             space(4);
-            // The system's codes are in updates.log, with the whole message.
-            weak_label(theme, os_error_words(f.error.message));
+            weak_label(theme, failure_text(f.error.message));
         }
     };
     std::visit(Block{theme, s, in}, s.status);
@@ -258,6 +258,12 @@ std::string update_headline(const UpdateState& s) {
 std::string idle_line(std::string_view last_checked) {
     if (last_checked.empty()) return "It hasn’t checked for updates yet.";
     return fmt::format("{}.", last_checked);
+}
+
+std::string failure_text(std::string_view message) {
+    const std::string_view check_again = passing_failure_ending(false);
+    if (message.ends_with(check_again)) message = trim_white_space(message.substr(0, message.size() - check_again.size()));
+    return os_error_words(message);
 }
 
 std::optional<UpdateAction> draw_update_view(UpdateViewState& state, const UpdateViewInput& in) {

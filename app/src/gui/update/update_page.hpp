@@ -40,6 +40,10 @@ inline constexpr std::string_view kMakerWebHost = "tavrin.app";
 std::string update_headline(const UpdateState& snapshot);
 // The line under the idle headline: when the last check was, or that none has run.
 std::string idle_line(std::string_view last_checked);
+// A failure's message as the page says it under its headline: without the sentence that sends the
+// user to this page to check again, since its Try Again stands right below; the system's codes are
+// left to updates.log.
+std::string failure_text(std::string_view message);
 
 // The Update view's state between frames: the status its buttons were last drawn for, which an
 // action refers to (Skip This Version skips the version the user saw). The update state itself

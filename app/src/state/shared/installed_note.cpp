@@ -51,4 +51,12 @@ std::optional<InstalledNote> read_installed_note(const std::filesystem::path& fi
     return std::nullopt;
 }
 
+bool remove_installed_note(const std::filesystem::path& file) {
+    auto bytes = read_plain_file(file, kInstalledNoteLimit);
+    if (!bytes || !*bytes) return false;
+    // Checked again on the handle that deletes: a name swapped for a link meanwhile stays.
+    auto removed = remove_plain_file(file);
+    return removed && *removed == PlainFileRemoval::removed;
+}
+
 }  // namespace tavrin

@@ -29,4 +29,9 @@ inline constexpr std::uintmax_t kInstalledNoteLimit = 1'048'576;
 std::optional<InstalledNote> read_installed_note(const std::filesystem::path& file,
                                                  std::string_view running_version);
 
+// Deletes the file once its start has read it, only when it is one read_installed_note reads (a
+// plain file of its own within kInstalledNoteLimit): one too large that couldn't be moved aside, a
+// link and what it leads to stay as they are. True when it was deleted.
+bool remove_installed_note(const std::filesystem::path& file);
+
 }  // namespace tavrin

@@ -1,7 +1,6 @@
 // The updater's part of Core, as far as start-up fills it.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,12 +63,11 @@ struct FailedCheck {
 
 // A release whose download was refused for what it is (the Windows it needs, its signature, its
 // contents): asking for it again would only bring the same bytes and the same answer, so it isn't
-// downloaded again while the site offers it. The announced checksum is part of it: the same
-// version put up again with other bytes is another release.
+// downloaded again while the site offers it. The whole release information is part of it: a
+// listing the site corrected (another signature, size or checksum) is another release, even for
+// the same zip.
 struct RefusedRelease {
-    std::string version;
-    std::uint64_t build = 0;
-    std::string sha256;
+    Manifest manifest;  // as the site announced it
     UpdateError error;  // why it was refused
     friend bool operator==(const RefusedRelease&, const RefusedRelease&) = default;
 };

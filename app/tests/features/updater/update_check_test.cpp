@@ -20,12 +20,13 @@ const std::string kManifestUrl = kTestSite + "/apps/tavrin-clipboard-manager-win
 const std::string kZipPath = "/apps/tavrin-clipboard-manager-windows/1.0.3/tavrin-clipboard-manager-windows-1.0.3.zip";
 
 std::string manifest_json(const std::string& version = "1.0.3", std::uint64_t size = 10,
-                          const std::string& windows = "10.0.19041", char sha256_digit = 'a') {
+                          const std::string& windows = "10.0.19041", char sha256_digit = 'a',
+                          char signature_digit = 'A') {
     return R"({"app":"ClipboardManager","version":")" + version +
            R"(","build":202612200900,"minimumSystemVersion":")" + windows +
            R"(","architectures":["x64"],"url":")" + kZipPath +
            R"(","size":)" + std::to_string(size) + R"(,"sha256":")" + std::string(64, sha256_digit) + R"(","signature":")" +
-           std::string(86, 'A') + R"(==","notes":["Faster."]})";
+           signature_digit + std::string(85, 'A') + R"(==","notes":["Faster."]})";
 }
 
 // What the fake site answers for an address: a body, an HTTP status, or no connection.
@@ -321,6 +322,39 @@ TEST_F(Check, AFailedCheckIsNotTheLastCheckAndIsTriedAgainSoon) {
     EXPECT_EQ(current_prefs(*core_).last_update_check, now);
 }
 
+// "Check for updates automatically" changed while the zip downloads: the failure is scheduled by the
+// setting at the end, and its message says what that schedule does, in either direction.
+TEST_F(Check, TheSettingAtTheEndDecidesTheRetryAndItsWords) {
+    const double now = 1'800'000'000.25;
+    const double next_day = 1'800'050'000.0;
+    const std::string zip_503 = "127.0.0.1 answered 503 for the download of version 1.0.3. ";
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    site[kTestSite + kZipPath] = Answer{503};
+    for (const bool at_start : {true, false}) {
+        const bool at_end = !at_start;
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = at_start; });
+        core_->update.set(UpdateState{.next_auto_check = next_day});
+        start_update_check_with(core_, false, source(), keeping());
+        UpdateJob made = jobs_.back();
+        made.site = kTestSite;
+        CheckSteps s = steps();
+        auto inner = s.make_client;
+        s.make_client = [&]() -> HttpGet {
+            HttpGet get = inner();
+            return [&, get](const std::string& url, std::chrono::milliseconds budget) {
+                if (url != kManifestUrl) change_prefs(*core_, [&](Prefs& p) { p.check_updates = at_end; });
+                return get(url, budget);
+            };
+        };
+        updates_thread_main_with(std::move(made), s);
+        const std::string message =
+            zip_503 + (at_end ? "It will be tried again later." : "Check again from Software Update.");
+        EXPECT_EQ(failed_with(state().status), (UpdateError{UpdateErrorKind::Download, message})) << at_start;
+        EXPECT_EQ(state().next_auto_check, at_end ? now + kFailedCheckRetrySeconds : next_day) << at_start;
+        EXPECT_TRUE(logged_line("check finished: failed: " + message)) << at_start;
+    }
+}
+
 // A release refused for what it is (here its program needs a newer Windows than the manifest said)
 // is downloaded once: the next check that finds it again ends with the same answer without asking
 // for the zip, and without bringing the next check forward. Another release is downloaded.
@@ -353,6 +387,56 @@ TEST_F(Check, ARefusedReleaseIsNotDownloadedAgain) {
         run_thread(true);
         EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status)) << update_status_word(state().status);
         EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath}));
+    }
+
+    // A signature refused: the same listing is not downloaded again, but one the site corrected to
+    // another signature is, though it announces the same zip.
+    const UpdateError not_signed{UpdateErrorKind::Signature, "not signed"};
+    core_->update.set(UpdateState{});
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    verify_result = err(not_signed);
+    for (const bool first : {true, false}) {
+        requested.clear();
+        run_thread(true);
+        EXPECT_EQ(state().status, UpdateStatus{(update_status::Failed{not_signed, true})}) << first;
+        EXPECT_EQ(requested.size(), first ? 2u : 1u) << first;
+    }
+    requested.clear();
+    site[kManifestUrl] = Answer{200, manifest_json("1.0.3", 10, "10.0.19041", 'a', 'B')};
+    verify_result = ok_unit;
+    run_thread(true);
+    EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status)) << update_status_word(state().status);
+    EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath}));
+}
+
+// A download that came short or damaged says nothing of the release: the next check that finds
+// the same listing downloads it again.
+TEST_F(Check, ADownloadThatCameWrongIsDownloadedAgain) {
+    struct Wrong {
+        const char* what;
+        std::string zip;
+        Status<UpdateError> verified;  // the size is checked by the steps' verify
+    };
+    const Wrong cases[] = {
+        {"ended early", "012345678", ok_unit},
+        {"damaged on the way", "0123456789", err(UpdateError{UpdateErrorKind::Checksum, "damaged"})},
+    };
+    site[kManifestUrl] = Answer{200, manifest_json()};
+    for (const Wrong& c : cases) {
+        requested.clear();
+        core_->update.set(UpdateState{});
+        site[kTestSite + kZipPath] = Answer{200, c.zip};
+        verify_result = c.verified;
+        run_thread(true);
+        ASSERT_TRUE(std::holds_alternative<update_status::Failed>(state().status)) << c.what;
+        EXPECT_FALSE(state().refused) << c.what;
+        site[kTestSite + kZipPath] = Answer{200, "0123456789"};
+        verify_result = ok_unit;
+        run_thread(true);
+        EXPECT_TRUE(std::holds_alternative<update_status::Ready>(state().status)) << update_status_word(state().status);
+        EXPECT_EQ(requested, (std::vector<std::string>{kManifestUrl, kTestSite + kZipPath, kManifestUrl,
+                                                       kTestSite + kZipPath}))
+            << c.what;
     }
 }
 
@@ -419,6 +503,7 @@ TEST_F(Check, AFailedAllocationEndsTheCheckFailedNotTheProgram) {
             return answer;
         };
     };
+    change_prefs(*core_, [](Prefs& p) { p.check_updates = false; });
     start_update_check_with(core_, true, source(), keeping());
     updates_thread_main_with(job(true, "", false), s);
     const UpdateState after = state();
@@ -478,6 +563,7 @@ TEST_F(Check, ARequestEndsAtItsDeadline) {
         budgets.clear();
         site[kManifestUrl] = c.manifest;
         site[kTestSite + kZipPath] = c.zip;
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = c.tried_again; });
         start_update_check_with(core_, true, source(), keeping());
         updates_thread_main_with(job(true, "", c.tried_again), steps());
         const UpdateState after = state();

@@ -66,7 +66,7 @@ TEST_F(UpdateCore, AThreadThatCantStartClearsTheFlagsAndFails) {
     // Nothing is left marked as running: the next start launches again.
     check_updates_now_with(core_, source(), keeping());
     EXPECT_EQ(jobs_.size(), 2u);
-    (void)finish_check(*core_, update_status::UpToDate{}, 1000.0, true);
+    (void)finish_check(*core_, update_status::UpToDate{}, 1000.0, {}, true);
     auto_check_tick_with(core_, 1000.0, source(), keeping(false));
     EXPECT_EQ(jobs_.size(), 3u);
     EXPECT_FALSE(state().checking);
@@ -91,8 +91,9 @@ TEST_F(UpdateCore, AThreadThatCantStartIsTriedAgainSoon) {
 
 // Which failures may pass within the hour: the site out of reach, an answer it didn't give, a
 // download broken off, no memory for it. The others got the site's answer and refused it, a release
-// for a newer Windows included; of those, the ones after a download refuse the release itself, all
-// but this computer's disk failing to take it.
+// for a newer Windows included. Of those, only the ones that come after the checksum matched refuse
+// the release itself: a wrong size or checksum may be one bad transfer, and the release information
+// (WrongApp, Malformed) and this computer's disk are no download of it.
 TEST(FailureKinds, OnlyTheSiteMayPassAndOnlyTheReleaseIsRefused) {
     struct Case {
         UpdateErrorKind kind;
@@ -101,9 +102,9 @@ TEST(FailureKinds, OnlyTheSiteMayPassAndOnlyTheReleaseIsRefused) {
     };
     const Case cases[] = {
         {UpdateErrorKind::Download, true, false},     {UpdateErrorKind::System, false, true},
-        {UpdateErrorKind::WrongApp, false, true},     {UpdateErrorKind::Architecture, false, true},
-        {UpdateErrorKind::Malformed, false, true},    {UpdateErrorKind::Size, false, true},
-        {UpdateErrorKind::Checksum, false, true},     {UpdateErrorKind::Signature, false, true},
+        {UpdateErrorKind::WrongApp, false, false},    {UpdateErrorKind::Architecture, false, true},
+        {UpdateErrorKind::Malformed, false, false},   {UpdateErrorKind::Size, false, false},
+        {UpdateErrorKind::Checksum, false, false},    {UpdateErrorKind::Signature, false, true},
         {UpdateErrorKind::Archive, false, true},      {UpdateErrorKind::Install, false, false},
     };
     for (const Case& c : cases) {
@@ -113,8 +114,8 @@ TEST(FailureKinds, OnlyTheSiteMayPassAndOnlyTheReleaseIsRefused) {
 }
 
 // The end of a failed check: only a failure that may pass, with automatic checks running, brings the
-// next check forward; a download refused for what it is remembers that release, and a failure of the
-// check itself (no release fetched) remembers nothing.
+// next check forward; a download refused for what it is remembers that release, and a download that
+// came wrong or a failure of the check itself (no release fetched) remembers nothing.
 TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
     const double now = 1000.0;
     const double next_day = now + 80'000.0;
@@ -122,11 +123,13 @@ TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
     const UpdateError windows{UpdateErrorKind::System, "needs Windows 11.0 or later"};
     const UpdateError signature{UpdateErrorKind::Signature, "not signed"};
     const UpdateError disk{UpdateErrorKind::Install, "disk full"};
+    const UpdateError short_body{UpdateErrorKind::Size, "9 bytes instead of 10"};
+    const UpdateError checksum{UpdateErrorKind::Checksum, "changed or damaged on the way"};
     struct Case {
         const char* what;
         update_status::Failed failed;
         bool fetching;  // Downloading when it ended
-        bool tried_again;
+        bool automatic;  // "Check for updates automatically", at the start and at the end
         double next;
         bool remembered;
     };
@@ -138,29 +141,72 @@ TEST_F(UpdateCore, TheEndOfAFailedCheckSchedulesAndRemembers) {
         {"a program for a newer Windows", {windows, true}, true, true, next_day, true},
         {"a download not signed", {signature, true}, true, true, next_day, true},
         {"the disk refused it", {disk, true}, true, true, next_day, false},
+        // One bad transfer waits the day, but the release may come whole next time.
+        {"a download that ended early", {short_body, true}, true, true, next_day, false},
+        {"a download damaged on the way", {checksum, true}, true, true, next_day, false},
     };
     for (const Case& c : cases) {
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = c.automatic; });
         core_->update.set(UpdateState{.status = c.fetching ? UpdateStatus{update_status::Downloading{manifest_of()}}
                                                            : UpdateStatus{update_status::Checking{}},
                                       .next_auto_check = next_day,
                                       .checking = true});
-        const CheckEnd end = finish_check(*core_, c.failed, now, c.tried_again);
+        const CheckEnd end = finish_check(*core_, c.failed, now, {}, c.automatic);
         EXPECT_EQ(end.status, UpdateStatus{c.failed}) << c.what;
         const UpdateState s = state();
         EXPECT_EQ(s.next_auto_check, c.next) << c.what;
         EXPECT_EQ(s.last_failed, (FailedCheck{now, c.failed.updating})) << c.what;
         if (c.remembered) {
-            EXPECT_EQ(s.refused, (RefusedRelease{"1.0.3", 202612200900ull, manifest_of().sha256, c.failed.error}))
-                << c.what;
+            EXPECT_EQ(s.refused, (RefusedRelease{manifest_of(), c.failed.error})) << c.what;
         } else {
             EXPECT_FALSE(s.refused) << c.what;
         }
     }
 }
 
-// The one decision: automatic checks run, and so a failure that may pass is tried again and says so.
+// "Check for updates automatically" turned on or off while a check ran (a long download): the end
+// of the check schedules by the setting then, and the message's last sentence follows it, made
+// again in the other words; a message that says nothing of what comes next stays as it is.
+TEST_F(UpdateCore, TheEndOfACheckFollowsTheSettingThen) {
+    const double now = 1000.0;
+    const double next_day = now + 80'000.0;
+    const std::string zip_503 = "h answered 503 for the download of version 1.0.3. ";
+    const std::string later = "It will be tried again later.";
+    const std::string check_again = "Check again from Software Update.";
+    const std::string unreachable = "h can’t be reached. Check the internet connection, then try again.";
+    struct Case {
+        const char* what;
+        std::string message;
+        bool worded_tried_again;  // automatic checks ran at the start
+        bool automatic;           // and at the end
+        std::string shown;
+        double next;
+    };
+    const Case cases[] = {
+        {"turned off", zip_503 + later, true, false, zip_503 + check_again, next_day},
+        {"turned on", zip_503 + check_again, false, true, zip_503 + later, now + kFailedCheckRetrySeconds},
+        {"left on", zip_503 + later, true, true, zip_503 + later, now + kFailedCheckRetrySeconds},
+        {"left off", zip_503 + check_again, false, false, zip_503 + check_again, next_day},
+        {"turned off, no word of a retry", unreachable, true, false, unreachable, next_day},
+        {"turned on, no word of a retry", unreachable, false, true, unreachable, now + kFailedCheckRetrySeconds},
+    };
+    for (const Case& c : cases) {
+        change_prefs(*core_, [&](Prefs& p) { p.check_updates = c.automatic; });
+        core_->update.set(UpdateState{.status = update_status::Downloading{manifest_of()},
+                                      .next_auto_check = next_day,
+                                      .checking = true});
+        const update_status::Failed failed{UpdateError{UpdateErrorKind::Download, c.message}, true};
+        const update_status::Failed shown{UpdateError{UpdateErrorKind::Download, c.shown}, true};
+        EXPECT_EQ(finish_check(*core_, failed, now, {}, c.worded_tried_again).status, UpdateStatus{shown}) << c.what;
+        EXPECT_EQ(state().status, UpdateStatus{shown}) << c.what;
+        EXPECT_EQ(state().next_auto_check, c.next) << c.what;
+    }
+}
+
+// A job starts with whether automatic checks run, what its messages are made for, and the
+// environment its end asks again with.
 TEST_F(UpdateCore, AJobCarriesWhetherAutomaticChecksRunAndTheRefusedRelease) {
-    const RefusedRelease refused{"1.0.3", 202612200900ull, std::string(64, 'a'), {UpdateErrorKind::System, "x"}};
+    const RefusedRelease refused{manifest_of(), {UpdateErrorKind::System, "x"}};
     struct Case {
         const char* what;
         bool check_updates;
@@ -184,6 +230,7 @@ TEST_F(UpdateCore, AJobCarriesWhetherAutomaticChecksRunAndTheRefusedRelease) {
         EXPECT_EQ(jobs_[0].tried_again, c.tried_again) << c.what;
         EXPECT_EQ(automatic_checks_run(*core_, c.env), c.tried_again) << c.what;
         EXPECT_EQ(jobs_[0].refused, refused) << c.what;
+        EXPECT_EQ(jobs_[0].env, c.env) << c.what;  // for its end to ask again
     }
     EXPECT_EQ(passing_failure_ending(true), "It will be tried again later.");
     EXPECT_EQ(passing_failure_ending(false), "Check again from Software Update.");
@@ -249,7 +296,7 @@ TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
     EXPECT_EQ(current_prefs(*core_).skipped_version, "1.0.3");
     EXPECT_EQ(state().status, UpdateStatus{update_status::Idle{}});
 
-    const CheckEnd end = finish_check(*core_, ready(), 1000.0, true);
+    const CheckEnd end = finish_check(*core_, ready(), 1000.0, {}, true);
     EXPECT_EQ(end.status, UpdateStatus{update_status::Idle{}});
     const UpdateState s = state();
     EXPECT_EQ(s.status, UpdateStatus{update_status::Idle{}});
@@ -258,7 +305,7 @@ TEST_F(UpdateCore, SkippingDuringADownloadIsNotUndoneWhenTheCheckEndsReady) {
 
     // The next check is not affected by the earlier skip.
     check_updates_now_with(core_, source(), keeping());
-    EXPECT_EQ(finish_check(*core_, ready(), 1000.0, true).status, UpdateStatus{ready()});
+    EXPECT_EQ(finish_check(*core_, ready(), 1000.0, {}, true).status, UpdateStatus{ready()});
 }
 
 TEST_F(UpdateCore, SkipActsOnlyOnAnOfferedRelease) {
@@ -323,7 +370,7 @@ TEST(UpdateStatusWord, OneWordPerStatus) {
 
 TEST_F(UpdateCore, TheEndOfACheckClearsTheFlagsAndReportsAsked) {
     check_updates_now_with(core_, source(), keeping());
-    const CheckEnd end = finish_check(*core_, update_status::UpToDate{}, 1000.0, true);
+    const CheckEnd end = finish_check(*core_, update_status::UpToDate{}, 1000.0, {}, true);
     EXPECT_TRUE(end.asked);
     const UpdateState s = state();
     EXPECT_FALSE(s.checking);

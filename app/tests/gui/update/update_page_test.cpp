@@ -152,6 +152,22 @@ TEST(UpdateHeadline, SaysWhatRunsAndWhatFailed) {
     EXPECT_EQ(idle_line(""), "It hasn’t checked for updates yet.");
 }
 
+// Beside Try Again the page leaves out the sentence that sends the user to it; a promise of a check
+// to come, and a message that ends otherwise, stay whole.
+TEST(FailureText, WithoutTheSentenceThatSendsTheUserHere) {
+    const std::string zip_503 = "h answered 503 for the download of version 1.0.3.";
+    const struct {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {zip_503 + " Check again from Software Update.", zip_503},
+        {zip_503 + " It will be tried again later.", zip_503 + " It will be tried again later."},
+        {"h can’t be reached. Check the internet connection, then try again.",
+         "h can’t be reached. Check the internet connection, then try again."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure_text(c.message), c.shown) << c.message;
+}
+
 TEST_F(Page, EscapeDismissesWhenNoButtonActed) {
     UpdateState s;
     s.status = update_status::Ready{release(), "x.exe", ""};

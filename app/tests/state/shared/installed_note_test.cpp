@@ -88,6 +88,30 @@ TEST_F(InstalledNoteFile, AFileOverTheCapIsKeptAsideAndTold) {
         << log;
 }
 
+// The start's clean-up deletes what the start could read and nothing else: a note too large (one the
+// start couldn't move aside, which it said it left as it is) and a folder at the name stay.
+TEST_F(InstalledNoteFile, OnlyANoteTheStartReadsIsDeleted) {
+    EXPECT_FALSE(remove_installed_note(file()));  // nothing there
+
+    testing::write_file(file(), note_of_size(kInstalledNoteLimit));
+    EXPECT_TRUE(remove_installed_note(file()));
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
+    testing::write_file(file(), "not a note of this version");
+    EXPECT_TRUE(remove_installed_note(file()));
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
+    const std::string big = note_of_size(kInstalledNoteLimit + 1);
+    testing::write_file(file(), big);
+    EXPECT_FALSE(remove_installed_note(file()));
+    EXPECT_EQ(testing::read_file(file()), big);
+    std::filesystem::remove(file());
+
+    std::filesystem::create_directories(file() / "inside");
+    EXPECT_FALSE(remove_installed_note(file()));
+    EXPECT_TRUE(std::filesystem::is_directory(file() / "inside"));
+}
+
 // A link at installed.json is never read through, however good a note what it leads to holds.
 TEST_F(InstalledNoteFile, ALinkIsNotFollowed) {
     const auto elsewhere = folders_.root() / "Documents" / "note.json";
@@ -98,6 +122,7 @@ TEST_F(InstalledNoteFile, ALinkIsNotFollowed) {
     // Under Wine the Windows test makes the link with the host's own tool (installed_note_test_win.cpp).
     if (ec || !std::filesystem::is_symlink(file())) GTEST_SKIP() << "no symbolic links here";
     EXPECT_EQ(read_installed_note(file(), kVersion), std::nullopt);
+    EXPECT_FALSE(remove_installed_note(file()));
     EXPECT_TRUE(std::filesystem::is_symlink(file()));
     EXPECT_EQ(testing::read_file(elsewhere), note_of_size(40));
     EXPECT_EQ(read_installed_note(elsewhere, kVersion), (InstalledNote{"1.0.2", {"A"}}));

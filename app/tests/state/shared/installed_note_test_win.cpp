@@ -22,6 +22,7 @@ TEST(InstalledNoteLink, ALinkIsNotFollowed) {
     testing::ScopedLinks links;
     if (!links.make(file, note)) GTEST_SKIP() << "no symbolic links here";
     EXPECT_EQ(read_installed_note(file, kVersion), std::nullopt);
+    EXPECT_FALSE(remove_installed_note(file));  // the start's clean-up leaves it too
     EXPECT_EQ(read_installed_note(note, kVersion), (InstalledNote{"1.0.2", {"the user's own"}}));
     EXPECT_EQ(testing::read_file(note), R"({"to":"1.0.2","notes":["the user's own"]})");
     EXPECT_TRUE(entry_kind(file).has_value()) << "the link stays";
