@@ -6,8 +6,8 @@
 # answered No keeps the file and the Preview, answered Yes deletes it and closes the Preview. The
 # end of the Windows session while the question is open closes it and quits in order.
 # With a screenshot's name made a link to a document of the user's (ln -s, which Wine reads as a
-# plain file), Delete leaves the link and the document as they are, with or without a Recycle Bin,
-# asks nothing more, and the Preview stays open and says so in its status line.
+# plain file), Delete asks nothing, leaves the link and the document as they are, with or without a
+# Recycle Bin, and the Preview stays open and says so at once in its status line.
 # Each question is looked at on the screen: its face and its text are drawn (the first run in the
 # light theme at 96 DPI, the second in the dark theme at 144 DPI).
 set -u
@@ -70,20 +70,27 @@ PY
 }
 # status_said BEFORE: more red pixels than BEFORE, by a line of text's worth.
 status_said() { [ "$(error_pixels)" -gt $(($1 + 40)) ]; }
-# expect_link_left N NAME SHOT: after Delete and its Yes, the link and the document stay, the
-# Preview too, and its status line says so in the error colour (for 6 s: looked at first).
+# expect_link_left NAME SHOT: Delete leaves the link unasked (a question left open would keep the
+# log from telling), the link and the document stay, the Preview too, and its status line says so
+# in the error colour (for 6 s: looked at first).
 expect_link_left() {
-  local before
+  local before told
   before=$(error_pixels)
-  expect_true "$2: Delete asks first" press_delete
-  answer_delete
-  expect_true "$2: the Preview leaves the link" wait_for_count "$app_log" "didn't delete " "$1" 20
-  expect_true "$2: and says so in its status line" wait_until 10 status_said "${before:-0}"
-  look "$3"
-  expect_true "$2: the link stays" test -L "$file"
-  expect_true "$2: the document keeps its bytes" document_whole
-  expect_true "$2: the Preview stays" test -n "$(preview)"
-  expect_true "$2: nothing more is asked" eval '[ -z "$(question "Confirm file deletion")" ] && [ -z "$(question Delete)" ]'
+  told=$(lines_with "$app_log" "didn't delete ")
+  # The Delete key until the Preview tells (a new window may not take keys at once under load).
+  left_unasked() {
+    file_count_over "$app_log" "didn't delete " "$told" && return 0
+    [ -z "$(question Delete)" ] && xdotool key --window "$(preview)" Delete
+    false
+  }
+  xdotool windowactivate --sync "$(preview)" 2>/dev/null || true
+  expect_true "$1: Delete leaves the link at once" wait_until 20 left_unasked
+  expect_true "$1: asking nothing" eval '[ -z "$(question Delete)" ] && [ -z "$(question "Confirm file deletion")" ]'
+  expect_true "$1: and says so in its status line" wait_until 10 status_said "${before:-0}"
+  look "$2"
+  expect_true "$1: the link stays" test -L "$file"
+  expect_true "$1: the document keeps its bytes" document_whole
+  expect_true "$1: the Preview stays" test -n "$(preview)"
 }
 
 # press_delete: the Delete key in the Preview, until its question shows (a new window may not take
@@ -118,7 +125,7 @@ expect_true "for the Recycle Bin" test -f "$XDG_DATA_HOME/Trash/files/$shot_name
 expect_true "the Preview closes" wait_until 20 eval '[ -z "$(preview)" ]'
 
 linked_in_preview 2
-expect_link_left 1 "a link, with a Recycle Bin" "link-left"
+expect_link_left "a link, with a Recycle Bin" "link-left"
 expect_true "nothing more went to the Recycle Bin" eval '[ "$(ls -A "$XDG_DATA_HOME/Trash/files" | wc -l)" -eq 1 ]'
 [ "$failures" -eq 0 ] || { echo "the folder: $(ls -A "$shots")"; echo "the Recycle Bin: $(ls -A "$XDG_DATA_HOME/Trash/files" 2>&1)"; }
 post_message 0x8009 >/dev/null
@@ -176,7 +183,7 @@ expect_true "Yes deletes the file" wait_until 20 eval '[ ! -e "$file" ]'
 expect_true "and closes the Preview" wait_until 20 eval '[ -z "$(preview)" ]'
 
 linked_in_preview 4
-expect_link_left 2 "a link, without a Recycle Bin" "link-left-144"
+expect_link_left "a link, without a Recycle Bin" "link-left-144"
 
 # --- The Windows session ends while the question is open ---
 # The question holds a frame of the windows' thread open: it closes as Cancel does, the frame ends,

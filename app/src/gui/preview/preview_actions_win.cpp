@@ -190,6 +190,11 @@ RecycleAnswer recycle_with_sh_file_operation(HWND owner, const std::filesystem::
 
 }  // namespace
 
+std::optional<std::string> not_deletable(const std::filesystem::path& path) {
+    if (is_gone(path) || is_plain_file(path)) return std::nullopt;
+    return not_deleted(path);
+}
+
 RecycleAnswer recycle_file(HWND owner, const std::filesystem::path& path) {
     // Said here rather than by the Windows Shell: Wine's asks whether to delete a missing file for good.
     if (is_gone(path)) return {RecycleAnswer::Kind::Failed, cant_delete(path, ERROR_FILE_NOT_FOUND)};

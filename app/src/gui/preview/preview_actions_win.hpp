@@ -19,6 +19,12 @@ namespace tavrin::gui::preview {
 std::optional<std::filesystem::path> run_save_dialog(HWND owner, const std::vector<FileType>& types,
                                                      const std::filesystem::path& folder, const std::string& name);
 
+// What Delete says at once of a name that holds something but a plain file of its own
+// (is_plain_file: a link, what one leads to, a file with another name too): not_deleted_message,
+// and app.log says it was left. None for a plain file of its own, and for nothing at all (the
+// delete tells that it is gone).
+std::optional<std::string> not_deletable(const std::filesystem::path& path);
+
 // Moves the file to the Recycle Bin (undo possible), and never deletes it for good: a file the
 // Recycle Bin can't take is left untouched and answered NotRecyclable. Where the system has no
 // file operation object that tells (Wine), the shell's older call is asked to warn before it

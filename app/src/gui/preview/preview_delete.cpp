@@ -9,6 +9,7 @@ std::string delete_for_good_content(const std::filesystem::path& path) {
 }
 
 DeleteOutcome run_delete(const DeleteSteps& steps, bool is_video, const std::filesystem::path& path) {
+    if (std::optional<std::string> left = steps.left_as_is()) return {false, std::move(left)};
     if (!steps.confirm(delete_instruction(is_video), delete_content(path))) return {};
     steps.let_go();
     const RecycleAnswer answer = steps.recycle();

@@ -177,6 +177,7 @@ bool carry_out_preview_action(PreviewState& s, PreviewAction action, const Core&
         case PreviewAction::Delete: {
             pause_player(s);
             DeleteSteps steps;
+            steps.left_as_is = [&] { return not_deletable(path); };
             steps.confirm = [&](const std::string& instruction, const std::string& content) {
                 s.confirming_delete = true;  // the Preview's keys wait while the question is open
                 const bool confirmed = confirm_dialog(owner, "Delete", instruction, content, "Delete");

@@ -117,9 +117,11 @@ std::string snapshot_wrote_line(const std::filesystem::path& path, std::uint32_t
 std::string snapshot_failed_line(const std::filesystem::path& path);
 std::string snapshot_missing_line(std::string_view name);
 
-// Undoes the alpha, writes the PNG as a file made anew (write_file_anew: a picture of an earlier
-// run is replaced, a link or a file with another name there is left and the picture not written)
-// and returns the line to print; `ok` tells whether it was written.
+// Undoes the alpha, writes the PNG as a file made anew (write_file_anew) and returns the line to
+// print; `ok` tells whether it was written. A plain file at the name, a picture of an earlier run or
+// a file with another name too, loses this name (a file's other names keep its bytes) and the
+// picture takes it; anything else there (a link, with what it leads to, or a folder) is left and
+// the picture not written.
 struct SavedPicture {
     bool ok = false;
     std::string line;

@@ -31,9 +31,10 @@ std::filesystem::path app_dir(std::string_view override_var, std::string_view ba
 void make_folder_variables_absolute();
 
 // The full path of a folder as given (relative to the current folder, or to a drive's current folder
-// for "C:" and "C:x"); links are not followed and the letter case is kept. On Windows in its plain
-// form (plain_local_form) with "." and ".." segments resolved. A path the system can't resolve comes
-// back as given.
+// for "C:" and "C:x"); links are not followed and the letter case is kept. On Windows as Win32 calls
+// read it, "." and ".." segments resolved; a "\\?\" path, which the file system takes untouched
+// (trailing dots and blanks, past MAX_PATH), is already absolute and comes back as given, and
+// "\??\X" as "\\?\X". A path the system can't resolve comes back as given.
 std::filesystem::path absolute_folder(const std::filesystem::path& folder);
 
 // A path that names a local drive or a network share through a device or NT prefix, in the plain

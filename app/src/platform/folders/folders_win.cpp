@@ -43,10 +43,16 @@ std::optional<std::wstring> full_path_name(const std::wstring& path) {
 }  // namespace
 
 std::filesystem::path absolute_folder(const std::filesystem::path& folder) {
-    // GetFullPathNameW reads "\??\C:\x" as a folder "??" on the current drive: the prefix goes first.
-    std::wstring text = plain_local_form(folder.native());
-    if (std::optional<std::wstring> full = full_path_name(text)) text = std::move(*full);
-    return std::filesystem::path(std::move(text));
+    const std::wstring& given = folder.native();
+    // "\\?\" hands the rest to the file system untouched: "C:\data." is a folder of its own there,
+    // and a path past MAX_PATH is reachable only so. Already absolute, it is used as given.
+    if (given.starts_with(L"\\\\?\\")) return folder;
+    // "\??\" means the same, but GetFullPathNameW and a name joined to it read a folder "??" on the
+    // current drive: the spelling Win32 calls take.
+    if (given.starts_with(L"\\??\\")) return std::filesystem::path(L"\\\\?\\" + given.substr(4));
+    // Anything else as every Win32 call reads it ("\\.\" keeps its prefix, the rest resolved).
+    if (std::optional<std::wstring> full = full_path_name(given)) return std::filesystem::path(std::move(*full));
+    return folder;
 }
 
 std::string canonical_folder_text(const std::filesystem::path& folder) {
@@ -54,8 +60,10 @@ std::string canonical_folder_text(const std::filesystem::path& folder) {
     // One folder reached through a link, a junction or a `subst` drive has one final path: two
     // copies of the program must not run on it under two spellings.
     if (std::optional<std::wstring> final_path = final_path_of(std::filesystem::path(text))) {
-        text = plain_local_form(*final_path);
+        text = std::move(*final_path);
     }
+    // A prefixed spelling and the plain one name one folder: one text for both.
+    text = plain_local_form(text);
     for (wchar_t& c : text) {
         if (c == L'/') c = L'\\';
     }

@@ -91,9 +91,9 @@ TEST(RecycleBin, DeletingForGood) {
 }
 
 // A capture's name that leads to another file (a user's document), or that is one of a file's two
-// names, is left as it is with what it leads to, by the Recycle Bin and by a delete for good alike,
-// and what the Preview shows says so. Wine reads a host link as a plain file: deleted, the document
-// went to the Recycle Bin.
+// names, is told at the first look, and left as it is with what it leads to by the Recycle Bin and
+// by a delete for good alike (the name may change after that look), and what the Preview shows says
+// so. Wine reads a host link as a plain file: deleted, the document went to the Recycle Bin.
 TEST(RecycleBin, ALinkOrAFileWithAnotherNameIsLeft) {
     ScratchDir dir("preview");
     const std::string document(5 << 20, 'd');
@@ -113,6 +113,7 @@ TEST(RecycleBin, ALinkOrAFileWithAnotherNameIsLeft) {
     const Case cases[] = {{"Screenshot 2026-12-10 090503.png", document}, {"Second name.png", two_names}};
     for (const Case& c : cases) {
         const std::filesystem::path path = dir / c.name;
+        EXPECT_EQ(not_deletable(path), std::optional<std::string>(not_deleted_message(path))) << c.name;
         const RecycleAnswer recycled = recycle_file(nullptr, path);
         EXPECT_EQ(recycled.kind, RecycleAnswer::Kind::Failed) << c.name;
         EXPECT_EQ(recycled.error, not_deleted_message(path)) << c.name;
@@ -124,6 +125,11 @@ TEST(RecycleBin, ALinkOrAFileWithAnotherNameIsLeft) {
     EXPECT_TRUE(read_file(dir / "Documents" / "report.docx") == document) << "the document keeps its bytes";
     EXPECT_EQ(read_file(dir / "Screenshot 2026-12-10 090504.png"), "two names");
     EXPECT_FALSE(answerer.answered()) << "asked: " << wide_to_utf8(answerer.dialog_text());
+    // A plain file of its own is asked for as before, and a name with nothing there is told as gone.
+    EXPECT_NE(not_deletable(dir / "Screenshot 2026-12-10 090504.png"), std::nullopt) << "a file with two names";
+    ASSERT_TRUE(std::filesystem::remove(dir / "Second name.png"));
+    EXPECT_EQ(not_deletable(dir / "Screenshot 2026-12-10 090504.png"), std::nullopt) << "its only name now";
+    EXPECT_EQ(not_deletable(dir / "gone.png"), std::nullopt);
 }
 
 // A file the Recycle Bin can't take is never deleted for good without a question. Wine keeps its

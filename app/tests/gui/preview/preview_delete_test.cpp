@@ -1,9 +1,10 @@
-// The Preview's Delete as a plan: what is asked, in which order the file is let go, recycled or
-// deleted for good, and what the Preview does after.
+// The Preview's Delete as a plan: whether the name is looked at first, what is asked, in which order
+// the file is let go, recycled or deleted for good, and what the Preview does after.
 #include "gui/preview/preview_delete.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ TEST(PreviewDelete, NothingIsDeletedForGoodWithoutItsOwnYes) {
     struct Case {
         const char* name;
         bool is_video;
-        std::vector<bool> answers;  // to the questions, in order
+        std::optional<std::string> left;  // what the look at the name says
+        std::vector<bool> answers;        // to the questions, in order
         RecycleAnswer recycled;
         bool deleted_for_good;
         std::vector<std::string> steps;
@@ -25,30 +27,39 @@ TEST(PreviewDelete, NothingIsDeletedForGoodWithoutItsOwnYes) {
     const std::string ask_recording = "ask: Delete this recording? | \u201CClip.mp4\u201D goes to the Recycle Bin.";
     const std::string ask_for_good =
         "ask: Delete this recording? | \u201CClip.mp4\u201D can\u2019t go to the Recycle Bin and will be deleted for good.";
+    const std::string left = "Clip.mp4 is a link or a file with another name too: nothing is deleted.";
     const std::vector<Case> cases{
-        {"cancelled", true, {false}, {Kind::Recycled, ""}, true, {ask_recording}, {}},
-        {"a screenshot is recycled", false, {true}, {Kind::Recycled, ""}, true,
-         {"ask: Delete this screenshot? | \u201CClip.mp4\u201D goes to the Recycle Bin.", "let go", "recycle"},
+        {"cancelled", true, std::nullopt, {false}, {Kind::Recycled, ""}, true, {"look", ask_recording}, {}},
+        {"a screenshot is recycled", false, std::nullopt, {true}, {Kind::Recycled, ""}, true,
+         {"look", "ask: Delete this screenshot? | \u201CClip.mp4\u201D goes to the Recycle Bin.", "let go", "recycle"},
          {true, std::nullopt}},
-        {"a recording is recycled", true, {true}, {Kind::Recycled, ""}, true, {ask_recording, "let go", "recycle"},
+        {"a recording is recycled", true, std::nullopt, {true}, {Kind::Recycled, ""}, true,
+         {"look", ask_recording, "let go", "recycle"}, {true, std::nullopt}},
+        {"the Recycle Bin refuses", true, std::nullopt, {true},
+         {Kind::Failed, "Clip.mp4 couldn't be deleted: Access is denied."}, true,
+         {"look", ask_recording, "let go", "recycle"}, {false, "Clip.mp4 couldn't be deleted: Access is denied."}},
+        {"the system's own question was answered no", true, std::nullopt, {true}, {Kind::Kept, ""}, true,
+         {"look", ask_recording, "let go", "recycle"}, {}},
+        {"too big for the Recycle Bin, and kept", true, std::nullopt, {true, false}, {Kind::NotRecyclable, ""}, true,
+         {"look", ask_recording, "let go", "recycle", ask_for_good}, {}},
+        {"too big for the Recycle Bin, and deleted for good", true, std::nullopt, {true, true},
+         {Kind::NotRecyclable, ""}, true, {"look", ask_recording, "let go", "recycle", ask_for_good, "delete for good"},
          {true, std::nullopt}},
-        {"the Recycle Bin refuses", true, {true}, {Kind::Failed, "Clip.mp4 couldn't be deleted: Access is denied."}, true,
-         {ask_recording, "let go", "recycle"}, {false, "Clip.mp4 couldn't be deleted: Access is denied."}},
-        {"the system's own question was answered no", true, {true}, {Kind::Kept, ""}, true,
-         {ask_recording, "let go", "recycle"}, {}},
-        {"too big for the Recycle Bin, and kept", true, {true, false}, {Kind::NotRecyclable, ""}, true,
-         {ask_recording, "let go", "recycle", ask_for_good}, {}},
-        {"too big for the Recycle Bin, and deleted for good", true, {true, true}, {Kind::NotRecyclable, ""}, true,
-         {ask_recording, "let go", "recycle", ask_for_good, "delete for good"}, {true, std::nullopt}},
-        {"deleting for good fails", true, {true, true}, {Kind::NotRecyclable, ""}, false,
-         {ask_recording, "let go", "recycle", ask_for_good, "delete for good"},
+        {"deleting for good fails", true, std::nullopt, {true, true}, {Kind::NotRecyclable, ""}, false,
+         {"look", ask_recording, "let go", "recycle", ask_for_good, "delete for good"},
          {false, "Clip.mp4 couldn't be deleted: it is in use."}},
+        // A link or another name at the capture's: told at once, nothing asked, let go or deleted.
+        {"a link is left unasked", true, left, {true, true}, {Kind::Recycled, ""}, true, {"look"}, {false, left}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> steps;
         std::size_t asked = 0;
         DeleteSteps s;
+        s.left_as_is = [&] {
+            steps.push_back("look");
+            return c.left;
+        };
         s.confirm = [&](const std::string& instruction, const std::string& content) {
             steps.push_back("ask: " + instruction + " | " + content);
             return asked < c.answers.size() && c.answers[asked++];

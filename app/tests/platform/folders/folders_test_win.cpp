@@ -50,6 +50,11 @@ TEST_F(FoldersTest, CanonicalFolderTextIsTheFullUpperCasePathWithoutTrailingSepa
         {L"\\\\.\\c:\\users\\me\\data\\", "C:\\USERS\\ME\\DATA"},
         {L"//?/C:/Users/Me/Data/", "C:\\USERS\\ME\\DATA"},
         {L"\\??\\C:\\", "C:\\"},
+        // A trailing dot or blank is dropped by a Win32 call, kept after the literal prefix.
+        {L"C:\\Users\\Me\\Data.", "C:\\USERS\\ME\\DATA"},
+        {L"\\\\.\\C:\\Users\\Me\\Data ", "C:\\USERS\\ME\\DATA"},
+        {L"\\\\?\\C:\\Users\\Me\\Data.", "C:\\USERS\\ME\\DATA."},
+        {L"\\??\\C:\\Users\\Me\\Data ", "C:\\USERS\\ME\\DATA "},
         {L"c:\\", "C:\\"},
         {L"C:\\Daten-\u00fc\u00ef\u00e7\u00f8\\", "C:\\DATEN-\xC3\x9C\xC3\x8F\xC3\x87\xC3\x98"},
         {L"\\\\server\\Share\\data\\", "\\\\SERVER\\SHARE\\DATA"},
@@ -61,8 +66,8 @@ TEST_F(FoldersTest, CanonicalFolderTextIsTheFullUpperCasePathWithoutTrailingSepa
 }
 
 // However a user types one folder into either variable (with a device or NT prefix, relative to the
-// current folder or to a drive's, "C:" alone), the program uses that folder by its full path and runs
-// one copy on it.
+// current folder or to a drive's, "C:" alone), the program uses that folder by its full path (after
+// the literal prefix as given) and runs one copy on it.
 TEST_F(FoldersTest, EverySpellingOfOneFolderIsThatFolderWithOneInstanceId) {
     const std::filesystem::path folder = in_scratch({kNonAsciiFolder});
     std::filesystem::create_directories(in_scratch({"sub"}));
@@ -72,23 +77,27 @@ TEST_F(FoldersTest, EverySpellingOfOneFolderIsThatFolderWithOneInstanceId) {
     const std::wstring drive = full.substr(0, 2);  // the current folder is on it
     std::wstring slashes = full;
     for (wchar_t& c : slashes) c = c == L'\\' ? L'/' : c;
+    const std::wstring literal = L"\\\\?\\" + full;
     const struct {
         std::wstring value;
         std::filesystem::path typed_in;  // the current folder
+        std::wstring used;               // the folder's path as the program uses it
     } cases[] = {
-        {full, scratch_},
-        {L"\\??\\" + full, scratch_},
-        {L"\\\\?\\" + full, scratch_},
-        {L"\\\\.\\" + full, scratch_},
-        {L"//?/" + slashes, scratch_},
-        {L"\\??\\" + scratch_.native() + L"\\sub\\..\\" + name, scratch_},
-        {name, scratch_},
-        {L".\\" + name, scratch_},
-        {L"sub\\..\\" + name, scratch_},
-        {L"..\\" + name, in_scratch({"sub"})},
-        {drive + name, scratch_},
-        {drive, folder},
-        {L".", folder},
+        {full, scratch_, full},
+        // Prefixed, already absolute: used with the prefix, which Win32 calls take.
+        {L"\\??\\" + full, scratch_, literal},
+        {literal, scratch_, literal},
+        // A device path, resolved as every Win32 call resolves it.
+        {L"\\\\.\\" + full, scratch_, L"\\\\.\\" + full},
+        {L"\\\\.\\" + scratch_.native() + L"\\sub\\..\\" + name, scratch_, L"\\\\.\\" + full},
+        {L"//?/" + slashes, scratch_, literal},  // no literal prefix with slashes: resolved too
+        {name, scratch_, full},
+        {L".\\" + name, scratch_, full},
+        {L"sub\\..\\" + name, scratch_, full},
+        {L"..\\" + name, in_scratch({"sub"}), full},
+        {drive + name, scratch_, full},
+        {drive, folder, full},
+        {L".", folder, full},
     };
     ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", full.c_str()));
     const std::string id = instance_name();
@@ -99,8 +108,8 @@ TEST_F(FoldersTest, EverySpellingOfOneFolderIsThatFolderWithOneInstanceId) {
         ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", c.value.c_str()));
         ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_CACHE_DIR", c.value.c_str()));
         // Wine gives a drive's current folder ("C:") with a separator at its end.
-        EXPECT_EQ(without_trailing_separator(data_dir().native()), full);
-        EXPECT_EQ(without_trailing_separator(cache_dir().native()), full);
+        EXPECT_EQ(without_trailing_separator(data_dir().native()), c.used);
+        EXPECT_EQ(without_trailing_separator(cache_dir().native()), c.used);
         EXPECT_EQ(instance_name(), id);
     }
     std::filesystem::current_path(scratch_);
@@ -110,6 +119,66 @@ TEST_F(FoldersTest, EverySpellingOfOneFolderIsThatFolderWithOneInstanceId) {
     for (const std::wstring& other : others) {
         ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", other.c_str()));
         EXPECT_NE(instance_name(), id) << wide_to_utf8(other);
+    }
+}
+
+// After "\\?\" (and "\??\") the file system reads a name as it stands: a trailing dot or blank is
+// part of it, ".." is no step up, and a path may be longer than MAX_PATH. Such a folder is used as
+// given, never taken for another that a plain spelling of it would name.
+TEST_F(FoldersTest, AFolderNamedAfterTheLiteralPrefixIsUsedAsGiven) {
+    const std::wstring data = in_scratch({"Data"}).native();
+    const std::wstring sub_up = scratch_.native() + L"\\sub\\..\\Data";
+    std::wstring deep = scratch_.native() + L"\\deep";
+    while (deep.size() <= MAX_PATH) deep += L"\\abcdefghijklmnopqrstuvwxyz";
+    ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", data.c_str()));
+    const std::string data_id = instance_name();
+    ASSERT_TRUE(std::filesystem::remove(data));
+    // By the listing: a plain path drops a name's trailing dots and blanks.
+    const auto listed = [&](const std::wstring& name) {
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_)) {
+            if (entry.path().filename().native() == name) return true;
+        }
+        return false;
+    };
+    const struct {
+        std::wstring value;
+        std::wstring used;
+        const wchar_t* made;  // the folder's name in the scratch folder; none when none can be made
+        bool deep;            // the long path's folder, whose plain spelling names it too
+    } cases[] = {
+        {L"\\\\?\\" + data + L".", L"\\\\?\\" + data + L".", L"Data.", false},
+        {L"\\??\\" + data + L" ", L"\\\\?\\" + data + L" ", L"Data ", false},
+        {L"\\\\?\\" + sub_up, L"\\\\?\\" + sub_up, nullptr, false},
+        {L"\\\\?\\" + deep, L"\\\\?\\" + deep, L"deep", true},
+        {L"\\??\\" + deep, L"\\\\?\\" + deep, L"deep", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wide_to_utf8(c.value));
+        ASSERT_TRUE(SetEnvironmentVariableW(L"CLIPBOARD_MANAGER_DATA_DIR", c.value.c_str()));
+        EXPECT_EQ(data_dir().native(), c.used);
+        EXPECT_EQ(GetFileAttributesW(c.used.c_str()) != INVALID_FILE_ATTRIBUTES, c.made != nullptr);
+        if (c.made != nullptr) {
+            EXPECT_TRUE(listed(c.made)) << "made under its own name";
+        }
+        const std::string id = instance_name();
+        if (c.deep) {
+            // However long, one folder: its plain spelling gets its name too.
+            EXPECT_EQ(id, instance_name_for_folder(canonical_folder_text(deep)));
+        } else if (c.made == nullptr || !under_wine()) {
+            // Wine's final path of a folder drops the trailing dots and blanks of its name: there
+            // "Data." shares the name of "Data", and a copy on one refuses one on the other.
+            EXPECT_NE(id, data_id);
+        }
+    }
+    EXPECT_FALSE(listed(L"Data")) << "the plain spelling's folder is never made";
+    // Gone before the scratch folder, whose removal by plain names would miss them; each is empty,
+    // and the long one is taken down from its end.
+    for (const std::wstring& made : {L"\\\\?\\" + data + L".", L"\\\\?\\" + data + L" "}) {
+        EXPECT_TRUE(RemoveDirectoryW(made.c_str())) << wide_to_utf8(made);
+    }
+    for (std::wstring path = L"\\\\?\\" + deep; path.size() > 4 + scratch_.native().size();
+         path.resize(path.rfind(L'\\'))) {
+        EXPECT_TRUE(RemoveDirectoryW(path.c_str())) << wide_to_utf8(path);
     }
 }
 
