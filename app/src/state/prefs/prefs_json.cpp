@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 #include "base/seconds.hpp"
@@ -292,13 +293,20 @@ bool is_declared_key(std::string_view key) {
     return std::any_of(kPrefsFields.begin(), kPrefsFields.end(), [key](const auto& f) { return f.name == key; });
 }
 
+// What stands for the value of each key of `extra`: a copy with its members sorted, or null, for a
+// measure that needn't copy them.
+enum class UnknownValues : std::uint8_t { copied, null };
+
 // Members in declared order, then `extra` in ascending key order.
-Value ordered_value(const Prefs& p) {
+Value ordered_value(const Prefs& p, UnknownValues values = UnknownValues::copied) {
     Value v = record_value(p, kPrefsFields);
     for (const auto& [key, value] : unknown_members(p.extra)) {
         if (is_declared_key(key)) continue;
-        Value copy = value;
-        json::sort_keys(copy);
+        Value copy;
+        if (values == UnknownValues::copied) {
+            copy = value;
+            json::sort_keys(copy);
+        }
         v.as_object().push_back(json::Member{key, std::move(copy), {}});
     }
     return v;
@@ -326,6 +334,23 @@ std::string_view picture_format_text(PictureFormat f) { return enum_text(kPictur
 std::string_view record_area_text(RecordArea a) { return enum_text(kRecordAreaNames, a); }
 
 std::string prefs_to_text(const Prefs& p) { return json::write_pretty(ordered_value(p)); }
+
+std::size_t prefs_text_size(const Prefs& p, std::size_t limit) {
+    // A member's value is laid out on its own, one level in, whatever stands around it, and sorted
+    // members take the room they took unsorted: so the text with null for each unknown value, less
+    // those nulls, and then each value's own text, is the file's text.
+    const Value outline = ordered_value(p, UnknownValues::null);
+    const std::size_t nulls = (outline.size() - kPrefsFields.size()) * std::string_view("null").size();
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    const std::size_t outline_limit = limit > most - nulls ? most : limit + nulls;
+    std::size_t size = json::pretty_size(outline, outline_limit) - nulls;
+    for (const auto& [key, value] : unknown_members(p.extra)) {
+        if (size > limit) break;
+        if (is_declared_key(key)) continue;
+        size += json::pretty_size(value, limit - size, 1);
+    }
+    return size;
+}
 
 Value preferences_to_value(const Prefs& p) {
     Value v = ordered_value(p);
