@@ -363,16 +363,17 @@ Result<Prefs, Error> parse_prefs(std::string_view text) {
     if (!parsed) return err(std::move(parsed).error());
     Prefs p;
     p.version = 0;  // a file without "version" predates the layout versions
-    std::map<std::string, Value> extra;
-    auto keep_unknown = [&extra](const Member& m) {
-        Value v = m.value;
-        json::keep_last_duplicates(v);
-        json::sort_keys(v);
-        extra.insert_or_assign(m.key, std::move(v));  // a repeated unknown key keeps its last value
-    };
-    if (auto r = read_record(*parsed, p, "struct Prefs", kPrefsFields, false, keep_unknown); !r)
+    if (auto r = read_record(*parsed, p, "struct Prefs", kPrefsFields, false, skip_member); !r)
         return err(std::move(r).error());
     if (auto r = check_time_in_range(text, *parsed); !r) return err(std::move(r).error());
+    // The unknown keys' values are taken from what was read, not copied: they may be most of the file.
+    std::map<std::string, Value> extra;
+    for (Member& m : parsed->as_object()) {
+        if (is_declared_key(m.key)) continue;
+        json::keep_last_duplicates(m.value);
+        json::sort_keys(m.value);
+        extra.insert_or_assign(std::move(m.key), std::move(m.value));  // a repeated unknown key keeps its last value
+    }
     p.extra = unknown_keys(std::move(extra));
     return p;
 }
