@@ -236,6 +236,12 @@ std::string write_pretty(const Value& v);
 // Appends `v` as if it stood at nesting level `level` (its inner lines are indented by 2*(level+1) spaces).
 void append_pretty(std::string& out, const Value& v, int level = 0);
 
+// The length of append_pretty's text of `v` at `level`, counted without writing it: exact when it is
+// at most `limit`, else some length past `limit`, where the count stopped. The pretty text may be far
+// longer than the text a value was read from (each element on a line indented by its depth), so a
+// writer bound to a size measures first.
+std::size_t pretty_size(const Value& v, std::size_t limit, int level = 0);
+
 // Pieces shared with hand-written writers.
 void append_string(std::string& out, std::string_view s);  // with the quotation marks
 void append_f64(std::string& out, double f);                // as above; non-finite -> null

@@ -1,4 +1,5 @@
-// The JSON writers: compact with sorted keys (replies, events) and pretty in stored order (files).
+// The JSON writers: compact with sorted keys (replies, events) and pretty in stored order (files), and
+// the pretty text's length measured without writing it.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,6 +13,20 @@ namespace {
 constexpr char hex_digits[] = "0123456789abcdef";
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// The two-character escape of a character that needs one, or empty for one written \u00xx.
+std::string_view short_escape(unsigned char c) {
+    switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    default: return {};
+    }
+}
 
 void append_integer(std::string& out, auto n) {
     char buf[24];
@@ -45,15 +60,9 @@ void append_string(std::string& out, std::string_view s) {
         if (!needs_escape(c)) continue;
         out.append(s.data() + run, i - run);
         run = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
+        if (const std::string_view escape = short_escape(c); !escape.empty()) {
+            out += escape;
+        } else {
             out += "\\u00";
             out.push_back(hex_digits[c >> 4]);
             out.push_back(hex_digits[c & 0xF]);
@@ -200,6 +209,61 @@ std::string write_pretty(const Value& v) {
     std::string out;
     append_pretty(out, v, 0);
     return out;
+}
+
+namespace {
+
+// The length append_string gives `s`.
+std::size_t string_size(std::string_view s) {
+    std::size_t size = s.size() + 2;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (needs_escape(c)) size += short_escape(c).empty() ? 5 : 1;
+    }
+    return size;
+}
+
+// Adds the length append_pretty gives `v` at `level` to `size`, laid out as append_pretty lays it
+// out, and stops once `size` is past `limit`.
+void add_pretty_size(std::size_t& size, const Value& v, int level, std::size_t limit) {
+    if (v.is_string()) {
+        size += string_size(v.as_string());
+        return;
+    }
+    if (!v.is_array() && !v.is_object()) {
+        std::string scalar;  // a number or a word: a few bytes
+        append_scalar(scalar, v);
+        size += scalar.size();
+        return;
+    }
+    if (v.size() == 0) {
+        size += 2;  // [] or {}
+        return;
+    }
+    // The opener; before each entry a line break (after a comma but for the first) and the entry's
+    // indentation; the closer on a line of its own at the opener's indentation.
+    const std::size_t inner = static_cast<std::size_t>(level + 1) * 2;
+    size += v.size() * (2 + inner) + static_cast<std::size_t>(level) * 2 + 2;
+    if (v.is_array()) {
+        for (const Value& element : v.as_array()) {
+            if (size > limit) return;
+            add_pretty_size(size, element, level + 1, limit);
+        }
+    } else {
+        for (const Member& member : v.as_object()) {
+            if (size > limit) return;
+            size += string_size(member.key) + 2;  // the key, a colon and a space
+            add_pretty_size(size, member.value, level + 1, limit);
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t pretty_size(const Value& v, std::size_t limit, int level) {
+    std::size_t size = 0;
+    add_pretty_size(size, v, level, limit);
+    return size;
 }
 
 }  // namespace tavrin::json

@@ -189,6 +189,42 @@ TEST(JsonWrite, PrettyKeepsStoredOrderAndScalarsStandAlone) {
     EXPECT_EQ(out, "x: [\n      1\n    ]");
 }
 
+// The measure of the pretty text agrees with the writer to the byte at every level, and stops past
+// its limit.
+TEST(JsonWrite, PrettySizeIsThePrettyTextsLength) {
+    const char* const texts[] = {
+        "null", "true", "false", "0", "-1", "18446744073709551615", "-9223372036854775808", "1.5e-7", "0.1", "-0.0",
+        "1.7976931348623157e308", "\"\"", "\"plain\"", R"("\"\\\b\f\n\r\t\u0000\u001b/\u007f")",
+        "\"\xC3\xA9\xE2\x80\x9C\xF0\x9F\x98\x80\"", "[]", "{}", "[[]]", "[{}]", R"({"":[]})", "[1,2,3]",
+        R"({"a":[1,[2,{"b":null,"c":"x\ny"}],[]],"\"":{"\t":{}},"a":false})", "[[[[1,2],[3]]],{}]",
+        R"([{"k\u0000\\":[{"":"\u001f"}]}])",
+    };
+    for (const char* text : texts) {
+        const Value v = parsed(text);
+        for (const int level : {0, 1, 5}) {
+            SCOPED_TRACE(std::string(text) + " at level " + std::to_string(level));
+            std::string out;
+            append_pretty(out, v, level);
+            const std::size_t size = out.size();
+            EXPECT_EQ(pretty_size(v, std::numeric_limits<std::size_t>::max(), level), size) << out;
+            EXPECT_EQ(pretty_size(v, size, level), size);
+            EXPECT_GT(pretty_size(v, size - 1, level), size - 1);
+        }
+    }
+    // A float no text holds is written as null, and measured so.
+    EXPECT_EQ(pretty_size(Value(std::numeric_limits<double>::infinity()), 100), 4u);
+}
+
+TEST(JsonWrite, PrettySizeStopsPastItsLimit) {
+    Value many = Value::array();
+    for (int i = 0; i < 100'000; ++i) many.push(Value::array()).push(i);
+    const std::size_t whole = write_pretty(many).size();
+    ASSERT_EQ(pretty_size(many, whole), whole);
+    const std::size_t stopped = pretty_size(many, 1000);
+    EXPECT_GT(stopped, 1000u);
+    EXPECT_LT(stopped, whole / 2) << "counted on past the limit";
+}
+
 // --- Randomized round trip ---------------------------------------------------------------------------------------
 
 // Draws from the engine directly: distributions differ between standard libraries.
@@ -311,6 +347,7 @@ TEST(JsonWrite, RandomValuesRoundTripThroughBothWriters) {
         ASSERT_EQ(from_pretty.value(), v) << pretty;
         ASSERT_EQ(write_pretty(from_pretty.value()), pretty);
         ASSERT_NE(pretty.back(), '\n');
+        ASSERT_EQ(pretty_size(v, std::numeric_limits<std::size_t>::max()), pretty.size()) << pretty;
     }
 }
 

@@ -134,6 +134,10 @@ Prefs normalize_prefs(Prefs p);
 
 // The file's text: declared order, two-space indentation, no line break at the end.
 std::string prefs_to_text(const Prefs& p);
+// The length of prefs_to_text(p), counted without writing the text or copying the unknown keys:
+// exact when it is at most `limit`, else some length past `limit`. The unknown keys may take far
+// more room in the file's layout than in the text they were read from.
+std::size_t prefs_text_size(const Prefs& p, std::size_t limit);
 
 // The same members as the file, as a JSON object with its keys in ascending order.
 json::Value preferences_to_value(const Prefs& p);

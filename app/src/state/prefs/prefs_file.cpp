@@ -70,12 +70,12 @@ void remove_unfinished_saves(const std::filesystem::path& data_dir) {
 
 Status<std::string> save_prefs(const Prefs& p, const std::filesystem::path& data_dir) {
     const std::filesystem::path target = join_path(data_dir, kPrefsFileName);
-    const std::string text = prefs_to_text(p);
-    // The next start would refuse such a file: the one there stays.
-    if (text.size() > kMaxPrefsFileBytes) {
+    // The next start would refuse such a file: the one there stays. Measured before the text is made.
+    if (prefs_text_size(p, kMaxPrefsFileBytes) > kMaxPrefsFileBytes) {
         return err(fmt::format("{} would be larger than {} MiB with the keys it holds that this program doesn't use",
                                kPrefsFileName, kMaxPrefsFileBytes >> 20));
     }
+    const std::string text = prefs_to_text(p);
     {
         UnreadFiles& unread = unread_files();
         std::lock_guard<std::mutex> hold(unread.lock);
@@ -159,13 +159,15 @@ PrefsLoad load_prefs_reporting(const std::filesystem::path& data_dir) {
         } else {
             Prefs prefs = normalize_prefs(std::move(parsed).value());
             // Unknown keys are written back in this program's layout, which may take far more room than
-            // the file gave them (one line for each element of an array): the next start would refuse
-            // the file a save made.
-            const std::size_t saved_bytes = prefs_to_text(prefs).size();
-            if (saved_bytes <= kMaxPrefsFileBytes) return {std::move(prefs), std::nullopt};
-            why = fmt::format("{} holds {} bytes that would be saved as {}, more than the {} a preferences file may "
+            // the file gave them (one line for each element of an array, indented by its depth): the next
+            // start would refuse the file a save made. Measured only up to the limit: written out, a
+            // hostile file's text could be a hundred times the file.
+            if (prefs_text_size(prefs, kMaxPrefsFileBytes) <= kMaxPrefsFileBytes) {
+                return {std::move(prefs), std::nullopt};
+            }
+            why = fmt::format("{} holds {} bytes that would be saved as more than the {} a preferences file may "
                               "hold",
-                              kPrefsFileName, (*read)->size(), saved_bytes, kMaxPrefsFileBytes);
+                              kPrefsFileName, (*read)->size(), kMaxPrefsFileBytes);
             what = fmt::format("{} holds so much that, saved again, it would be larger than {} MiB, which no "
                                "preferences need",
                                kPrefsFileName, kMaxPrefsFileBytes >> 20);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 #include "base/seconds.hpp"
@@ -292,13 +293,20 @@ bool is_declared_key(std::string_view key) {
     return std::any_of(kPrefsFields.begin(), kPrefsFields.end(), [key](const auto& f) { return f.name == key; });
 }
 
+// What stands for the value of each key of `extra`: a copy with its members sorted, or null, for a
+// measure that needn't copy them.
+enum class UnknownValues : std::uint8_t { copied, null };
+
 // Members in declared order, then `extra` in ascending key order.
-Value ordered_value(const Prefs& p) {
+Value ordered_value(const Prefs& p, UnknownValues values = UnknownValues::copied) {
     Value v = record_value(p, kPrefsFields);
     for (const auto& [key, value] : unknown_members(p.extra)) {
         if (is_declared_key(key)) continue;
-        Value copy = value;
-        json::sort_keys(copy);
+        Value copy;
+        if (values == UnknownValues::copied) {
+            copy = value;
+            json::sort_keys(copy);
+        }
         v.as_object().push_back(json::Member{key, std::move(copy), {}});
     }
     return v;
@@ -327,6 +335,23 @@ std::string_view record_area_text(RecordArea a) { return enum_text(kRecordAreaNa
 
 std::string prefs_to_text(const Prefs& p) { return json::write_pretty(ordered_value(p)); }
 
+std::size_t prefs_text_size(const Prefs& p, std::size_t limit) {
+    // A member's value is laid out on its own, one level in, whatever stands around it, and sorted
+    // members take the room they took unsorted: so the text with null for each unknown value, less
+    // those nulls, and then each value's own text, is the file's text.
+    const Value outline = ordered_value(p, UnknownValues::null);
+    const std::size_t nulls = (outline.size() - kPrefsFields.size()) * std::string_view("null").size();
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    const std::size_t outline_limit = limit > most - nulls ? most : limit + nulls;
+    std::size_t size = json::pretty_size(outline, outline_limit) - nulls;
+    for (const auto& [key, value] : unknown_members(p.extra)) {
+        if (size > limit) break;
+        if (is_declared_key(key)) continue;
+        size += json::pretty_size(value, limit - size, 1);
+    }
+    return size;
+}
+
 Value preferences_to_value(const Prefs& p) {
     Value v = ordered_value(p);
     json::sort_keys(v);
@@ -338,16 +363,17 @@ Result<Prefs, Error> parse_prefs(std::string_view text) {
     if (!parsed) return err(std::move(parsed).error());
     Prefs p;
     p.version = 0;  // a file without "version" predates the layout versions
-    std::map<std::string, Value> extra;
-    auto keep_unknown = [&extra](const Member& m) {
-        Value v = m.value;
-        json::keep_last_duplicates(v);
-        json::sort_keys(v);
-        extra.insert_or_assign(m.key, std::move(v));  // a repeated unknown key keeps its last value
-    };
-    if (auto r = read_record(*parsed, p, "struct Prefs", kPrefsFields, false, keep_unknown); !r)
+    if (auto r = read_record(*parsed, p, "struct Prefs", kPrefsFields, false, skip_member); !r)
         return err(std::move(r).error());
     if (auto r = check_time_in_range(text, *parsed); !r) return err(std::move(r).error());
+    // The unknown keys' values are taken from what was read, not copied: they may be most of the file.
+    std::map<std::string, Value> extra;
+    for (Member& m : parsed->as_object()) {
+        if (is_declared_key(m.key)) continue;
+        json::keep_last_duplicates(m.value);
+        json::sort_keys(m.value);
+        extra.insert_or_assign(std::move(m.key), std::move(m.value));  // a repeated unknown key keeps its last value
+    }
     p.extra = unknown_keys(std::move(extra));
     return p;
 }

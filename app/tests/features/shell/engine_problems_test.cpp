@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "features/shell/engine_problems.hpp"
+#include "list_events.hpp"
 #include "state/shell_inbox/shell_inbox.hpp"
 #include "support/app_core.hpp"
 
@@ -33,19 +34,7 @@ protected:
         }
         return out;
     }
-    // The events for the list, as text: "error TEXT", "lasting KIND TEXT", "resolved KIND".
-    std::vector<std::string> events() {
-        std::vector<std::string> out;
-        for (const UiEvent& e : rx_.drain()) {
-            if (const auto* error = std::get_if<ui_event::Error>(&e)) {
-                out.push_back(error->lasting.empty() ? "error " + error->text
-                                                     : "lasting " + error->lasting + " " + error->text);
-            } else if (const auto* resolved = std::get_if<ui_event::Resolved>(&e)) {
-                out.push_back("resolved " + resolved->kind);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> events() { return testing::list_events(rx_); }
 
     testing::CoreAndEvents app_ = testing::make_core(EngineClient{}, Prefs{}, std::filesystem::temp_directory_path());
     std::shared_ptr<Core>& core_ = app_.core;
@@ -108,13 +97,8 @@ TEST_F(EngineProblems, EachKindHasItsBalloonOncePerRunWhileTheListIsAway) {
 TEST_F(EngineProblems, TheNoteOfTheSettingsIsMarkedForTheList) {
     report_engine_problem(*core_, {"settings", "settings.json was damaged"}, post_);
     report_engine_problem(*core_, {"open", "history.json was damaged"}, post_);
-    std::vector<std::pair<std::string, bool>> marked;
-    for (const UiEvent& e : rx_.drain()) {
-        const auto* error = std::get_if<ui_event::Error>(&e);
-        if (error != nullptr) marked.emplace_back(error->text, error->about_settings);
-    }
-    EXPECT_EQ(marked, (std::vector<std::pair<std::string, bool>>{{"settings.json was damaged", true},
-                                                                 {"history.json was damaged", false}}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"error settings.json was damaged [settings]",
+                                                  "error history.json was damaged"}));
 }
 
 // Every title fits the balloon's title whole.

@@ -21,6 +21,7 @@
 #include "features/shell/engine_problems.hpp"
 #include "features/shell/shell_ids.hpp"
 #include "features/shell/shortcut_recorder_keys.hpp"
+#include "list_events.hpp"
 #include "platform/folders/folders.hpp"
 #include "platform/sys/dialogs.hpp"
 #include "state/engine_client/engine_client.hpp"
@@ -89,19 +90,6 @@ TEST_F(ShellThread, ANoticeLeftByAClosedWindowHoldsUpNoLaterShell) {
     posted_notices().take(left);
 }
 
-// What the list's line is sent, one string an error: its text, then its kind when it lasts and a
-// mark when it says why the history settings stand in.
-std::vector<std::string> lines_sent(UiEventReceiver& events) {
-    std::vector<std::string> lines;
-    for (const UiEvent& event : events.drain()) {
-        const auto* error = std::get_if<ui_event::Error>(&event);
-        if (error == nullptr) continue;
-        lines.push_back(error->text + (error->lasting.empty() ? "" : " [lasting " + error->lasting + "]") +
-                        (error->about_settings ? " [settings]" : ""));
-    }
-    return lines;
-}
-
 // A balloon holds only the beginning of a long text, and the list's line the whole, once: a
 // problem's balloon adds nothing to the line, which has it already with its kind; another
 // balloon's text goes there as a report.
@@ -136,15 +124,15 @@ TEST_F(ShellThread, ABalloonsWholeTextReachesTheListsLineOnce) {
     };
     const Case cases[] = {
         {"why the history settings stand in", [&] { report_engine_problem(*core_, {"settings", note}, counted); },
-         {note + " [settings]"}},
+         {"error " + note + " [settings]"}},
         {"a copy not saved", [&] { report_engine_problem(*core_, {"save", unsaved}, counted); },
-         {unsaved + " [lasting save]"}},
-        {"the preferences file", [&] { report_prefs_problem(*core_, prefs, counted); }, {prefs}},
+         {"lasting save " + unsaved}},
+        {"the preferences file", [&] { report_prefs_problem(*core_, prefs, counted); }, {"error " + prefs}},
         {"a balloon of its own", [&] {
              ++balloons;
              post_notice(*core_, "The recording failed", failed, notice_action::None{});
          },
-         {failed}},
+         {"error " + failed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +141,7 @@ TEST_F(ShellThread, ABalloonsWholeTextReachesTheListsLineOnce) {
         c.tell();
         sync();
         EXPECT_EQ(balloons, 1);
-        EXPECT_EQ(lines_sent(events_), c.lines);
+        EXPECT_EQ(list_events(events_), c.lines);
     }
 }
 

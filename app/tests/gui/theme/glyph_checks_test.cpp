@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -45,19 +46,20 @@ constexpr GlyphWaits kLongWait{60'000, false};  // a limit that holds on a busy 
 // The clocks let a thread they hold go as they end: a test that fails before it lets its threads go
 // still ends, and says what failed.
 TEST(GlyphClocks, LetAHeldThreadGoAsTheyEnd) {
-    std::atomic<bool> read{false};
+    // Shared with the thread, which keeps it should the test leave it behind.
+    const auto read = std::make_shared<std::atomic<bool>>(false);
     std::thread reader;
     {
         Clocks clocks;
         clocks.held = 1;
-        reader = std::thread([make = clocks.factory(), &read] {
+        reader = std::thread([make = clocks.factory(), read] {
             const ThreadTime clock = make();
             clock();  // held until the clocks let it go
-            read = true;
+            *read = true;
         });
         EXPECT_TRUE(testing::eventually([&] { return clocks.made == 1; }));
     }
-    const bool ended = testing::eventually([&] { return read.load(); });
+    const bool ended = testing::eventually([&] { return read->load(); });
     if (ended) {
         reader.join();
     } else {

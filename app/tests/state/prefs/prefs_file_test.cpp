@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "state/prefs/prefs.hpp"
 #include "support/app_core.hpp"
 #include "support/files.hpp"
+#include "support/json_text.hpp"
 
 namespace tavrin {
 namespace {
@@ -157,6 +159,42 @@ TEST(PrefsTextTest, DeclaredNamesInExtraAreNotWrittenTwice) {
     ASSERT_TRUE(back.ok()) << back.error().describe();
     EXPECT_EQ(back->version, 1u);
     EXPECT_EQ(unknown_members(back->extra).count("other"), 1u);
+}
+
+// The size a save checks before it writes is the text's, to the byte, whatever the unknown keys hold.
+TEST(PrefsTextTest, TheMeasuredSizeIsTheTexts) {
+    const auto with_extra = [](std::map<std::string, json::Value> extra) {
+        Prefs p;
+        p.extra = unknown_keys(std::move(extra));
+        return p;
+    };
+    Prefs escaped;
+    escaped.skipped_version = "1.2 \"beta\"\\\t\x01/é";
+    escaped.show_history.reset();
+    escaped.last_update_check = 1765357503.25;
+    const struct {
+        const char* what;
+        Prefs prefs;
+    } cases[] = {
+        {"the defaults", Prefs{}},
+        {"texts with escapes, no shortcut, a time", escaped},
+        {"unknown keys of every kind",
+         with_extra({{"a", json::Value(nullptr)},
+                     {"b\n\"", json::Value(-2.5e-7)},
+                     {"c", testing::parsed(R"({"z":[1,[],{}],"a":{"\u0001":"x\ty"},"m":[[[true]]]})")},
+                     {"d", json::Value::array()},
+                     {"e", json::Value::object()}})},
+        {"declared names among the unknown keys",
+         with_extra({{"version", json::Value(7)}, {"recording", json::Value::array()}, {"zz", json::Value(1)}})},
+        {"members out of order, as code may make them", with_extra({{"x", testing::parsed(R"({"b":[2],"a":1})")}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t size = prefs_to_text(c.prefs).size();
+        EXPECT_EQ(prefs_text_size(c.prefs, std::numeric_limits<std::size_t>::max()), size);
+        EXPECT_EQ(prefs_text_size(c.prefs, size), size);
+        EXPECT_GT(prefs_text_size(c.prefs, size - 1), size - 1);
+    }
 }
 
 TEST(PrefsValueTest, SortedKeysSameMembers) {
@@ -370,24 +408,40 @@ TEST_F(PrefsFolder, AFileAtTheLimitIsReadAndItsUnknownKeysWrittenBack) {
     EXPECT_TRUE(read_file(file()) == saved);
 }
 
-// A file that would be over the limit once saved again (an array's elements each take a line of
-// their own) is kept aside at once: a save would make a file the next start refuses.
+// A file that would be over the limit once saved again is kept aside at once: a save would make a
+// file the next start refuses. Each element of an array takes a line of its own, indented by its
+// depth: 126 arrays deep, each two bytes "1," make a line of 257.
 TEST_F(PrefsFolder, AFileThatASaveWouldTakeOverTheLimitIsKeptAsideAndTold) {
-    std::string text = "{\"quick_paste\":false,\"future\":[1";
-    while (text.size() < kMaxPrefsFileBytes / 2) text += ",1";
-    text += "]}";
-    write_file(file(), text);
-    const PrefsLoad loaded = load_prefs_reporting(dir_);
-    EXPECT_EQ(loaded.prefs, defaults_after_a_first_run());
-    EXPECT_EQ(loaded.problem, "windows-settings.json holds so much that, saved again, it would be larger than 1 MiB, "
-                              "which no preferences need, so every preference is back to its default: set them "
-                              "again in Settings. The file is kept as windows-settings.damaged.json in " +
-                                  path_to_utf8(dir_) + ".");
-    EXPECT_TRUE(read_file(dir_ / "windows-settings.damaged.json") == text);
-    EXPECT_NE(app_log().find("couldn't read the preferences: windows-settings.json holds " +
-                             std::to_string(text.size()) + " bytes that would be saved as "),
-              std::string::npos)
-        << app_log();
+    const auto ones = [](std::size_t depth) {
+        std::string text = "{\"quick_paste\":false,\"future\":" + std::string(depth, '[') + "1";
+        while (text.size() < kMaxPrefsFileBytes - 1000) text += ",1";
+        return text + std::string(depth, ']') + "}";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one array", ones(1)},
+        {"arrays nested as deep as may be read", ones(static_cast<std::size_t>(json::max_depth) - 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.text.size(), kMaxPrefsFileBytes);
+        ASSERT_TRUE(parse_prefs(c.text).ok());
+        write_file(file(), c.text);
+        const PrefsLoad loaded = load_prefs_reporting(dir_);
+        EXPECT_EQ(loaded.prefs, defaults_after_a_first_run());
+        EXPECT_EQ(loaded.problem, "windows-settings.json holds so much that, saved again, it would be larger than 1 "
+                                  "MiB, which no preferences need, so every preference is back to its default: set "
+                                  "them again in Settings. The file is kept as windows-settings.damaged.json in " +
+                                      path_to_utf8(dir_) + ".");
+        EXPECT_TRUE(read_file(dir_ / "windows-settings.damaged.json") == c.text);
+        EXPECT_NE(app_log().find("couldn't read the preferences: windows-settings.json holds " +
+                                 std::to_string(c.text.size()) + " bytes that would be saved as "),
+                  std::string::npos)
+            << app_log();
+        fs::remove(dir_ / "windows-settings.damaged.json");
+    }
 }
 
 TEST_F(PrefsFolder, OnlyAMissingFileIsAFirstRun) {

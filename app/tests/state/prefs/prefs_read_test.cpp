@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "state/prefs/prefs.hpp"
@@ -169,6 +171,35 @@ TEST(PrefsReadTest, AbsentVersionReadsZeroBeforeNormalising) {
 TEST(PrefsReadTest, RejectedFileKeepsNoUnknownKeys) {
     Prefs p = prefs_from_json(R"({"keep":1,"quick_paste":null})");
     EXPECT_TRUE(unknown_members(p.extra).empty());
+}
+
+// Unknown keys compare by what they hold, shared or not: what the reading tests above expect of
+// them rests on it.
+TEST(PrefsReadTest, UnknownKeysAreEqualWhenTheyHoldTheSame) {
+    const UnknownKeys shared = unknown_keys({{"a", json::Value(1)}, {"b", parse_value(R"({"c":[true]})")}});
+    const struct {
+        const char* what;
+        UnknownKeys left;
+        UnknownKeys right;
+        bool equal;
+    } cases[] = {
+        {"the same map", shared, shared, true},
+        {"another map that holds the same", shared,
+         unknown_keys({{"a", json::Value(1)}, {"b", parse_value(R"({"c":[true]})")}}), true},
+        {"an empty map and none", UnknownKeys{std::make_shared<const std::map<std::string, json::Value>>()},
+         UnknownKeys{}, true},
+        {"none and none", UnknownKeys{}, UnknownKeys{}, true},
+        {"another value for a key", shared,
+         unknown_keys({{"a", json::Value(1)}, {"b", parse_value(R"({"c":[false]})")}}), false},
+        {"a key missing", shared, unknown_keys({{"a", json::Value(1)}}), false},
+        {"a key more", shared,
+         unknown_keys({{"a", json::Value(1)}, {"b", parse_value(R"({"c":[true]})")}, {"d", json::Value()}}), false},
+        {"some and none", shared, UnknownKeys{}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.left == c.right, c.equal) << c.what;
+        EXPECT_EQ(c.right == c.left, c.equal) << c.what;
+    }
 }
 
 TEST(NormalizePrefsTest, QuickModifiers) {
